@@ -1,0 +1,25 @@
+#pragma once
+// Helpers shared by every test executable and the benchmarks.
+#include <QString>
+#include <QDateTime>
+
+namespace kvtest {
+
+// Points HOME, the XDG folders and TMPDIR at a fresh temporary folder for the
+// whole process, so that tests never touch the real user's files.
+void IsolateEnvironment();
+
+// The process's temporary root made by IsolateEnvironment().
+QString TempRoot();
+
+// A new, empty folder below the temporary root; `hint` becomes part of its name.
+QString NewTempDir(const QString& hint = QStringLiteral("t"));
+
+// The instant every test starts at: 2026-12-14 10:00:00 local time.
+QDateTime DefaultTestNow();
+
+// Sets up a QApplication-ready process: offscreen platform, isolated folders,
+// the clock fixed at DefaultTestNow().
+void PrepareProcess();
+
+}  // namespace kvtest
