@@ -62,3 +62,23 @@ void PrepareProcess() {
 }
 
 }  // namespace kvtest
+
+namespace kvtest {
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  previous_ = KvSetMessageBoxHandler([this](const KvMessageBoxCall& call) {
+    calls_.append(call);
+    if (!answers_.isEmpty()) return answers_.takeFirst();
+    return fallback >= 0 ? fallback : KvMessageBoxDefaultAnswer(call.type);
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { KvSetMessageBoxHandler(std::move(previous_)); }
+
+QStringList MessageBoxRecorder::Texts() const {
+  QStringList out;
+  for (const auto& c : calls_) out.append(c.text);
+  return out;
+}
+
+}  // namespace kvtest

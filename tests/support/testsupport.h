@@ -23,3 +23,29 @@ QDateTime DefaultTestNow();
 void PrepareProcess();
 
 }  // namespace kvtest
+
+#include <QList>
+#include "framework/kvmessagebox.h"
+
+namespace kvtest {
+
+// Answers every message box while alive and records what was shown.
+// Answers are taken from the queue in order; when it is empty, `fallback`
+// answers (by default the box's Esc answer).
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  void Queue(int answer) { answers_.append(answer); }
+  const QList<KvMessageBoxCall>& Calls() const { return calls_; }
+  QStringList Texts() const;
+  void Clear() { calls_.clear(); }
+  int fallback = -1;
+
+ private:
+  QList<KvMessageBoxCall> calls_;
+  QList<int> answers_;
+  KvMessageBoxHandler previous_;
+};
+
+}  // namespace kvtest

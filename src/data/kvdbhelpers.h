@@ -1,0 +1,69 @@
+#pragma once
+// Database helper functions: the data-file password list, opening, creating
+// and re-keying data files, copying tables, single values and schema tests.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "data/kvdatabase.h"
+
+// ---- The data-file password list ------------------------------------------
+// An installation setting (group "DataFile" of the program's settings:
+// "Current", "Previous", "Migration"), defaulting to the design's values. No
+// password is ever logged or shown.
+QString GetCurrentDataFilePassword();
+QString GetPreviousDataFilePassword();
+QString GetMigrationDataFilePassword();
+// Empties the list, then appends the current and the previous password; returns the count.
+int GetDataFilePasswords(QStringList* pList);
+// Overrides the list for this process (tests; an installation sets the
+// settings instead). Empty texts restore the settings' values.
+void SetDataFilePasswordsForProcess(const QString& current, const QString& previous,
+                                    const QString& migration);
+
+// ---- Opening and creating ---------------------------------------------------
+// Re-keys the open database from sOld to sNew; true on success. Raises nothing.
+bool ChangeDataFilePassword(CKvDatabase* pDb, const QString& sOld, const QString& sNew);
+// Opens a data file trying the current, then the previous password; false
+// (database closed) when neither opens it. Never creates a missing file. A
+// database open on another path is closed and reopened on sPath; one open on
+// the same path stays as it is.
+bool OpenDataFile(CKvDatabase* pDb, const QString& sPath);
+// Closes the database and opens its file again; false when it was not open.
+bool ReopenDataFile(CKvDatabase* pDb);
+// Moves an open data file to the current password (opened on the migration,
+// current or previous password); false (file closed) on any failure.
+bool MigrateDataFilePassword(CKvDatabase* pDb);
+// Creates an empty data file keyed with the current password, left open.
+bool CreateDataFile(CKvDatabase* pDb, const QString& sPath);
+
+// ---- Copying ----------------------------------------------------------------
+// Progress of a copy: called for every row; `keyText` is the row's key values
+// each followed by two blanks (empty without keys).
+using KvCopyProgress = std::function<void(const QString& keyText)>;
+
+// Inserts the rows of table sTable of pSrc into the same table of pDst, in one
+// transaction on pDst (nothing is left behind when it fails). With key
+// columns, a row whose key values exist in pDst already is skipped. Only long,
+// double and text columns can be copied: a table with any other field type
+// fails before a row is read. False on failure.
+bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable,
+                   const KvCopyProgress& progress = {}, const QStringList& keys = {});
+// Copies every user table of one data file into the same-named tables of
+// another; "" on success, else the error text.
+QString CopyDataFileTables(const QString& sSrcPath, const QString& sDstPath);
+
+// ---- Single values and schema tests ----------------------------------------
+// The first column of the first row; 0, 0.0 or "" when there is no row.
+// Throws on an invalid statement.
+long QueryLong(CKvDatabase* pDb, const QString& sSql);
+double QueryDouble(CKvDatabase* pDb, const QString& sSql);
+QString QueryText(CKvDatabase* pDb, const QString& sSql);
+long QueryLong(CKvDatabase* pDb, const QString& sSql, const QVariantList& params);
+double QueryDouble(CKvDatabase* pDb, const QString& sSql, const QVariantList& params);
+QString QueryText(CKvDatabase* pDb, const QString& sSql, const QVariantList& params);
+
+// Case-insensitive. FieldExists throws when the table is missing.
+bool TableExists(CKvDatabase* pDb, const QString& sTable);
+bool FieldExists(CKvDatabase* pDb, const QString& sTable, const QString& sField);
