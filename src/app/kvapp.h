@@ -1,0 +1,203 @@
+#pragma once
+// CKvApp: the one application object. It starts the program (settings
+// database, product identity, modules, main frame, updater, database-engine
+// check, log-in), owns the databases and the log task of the run, answers the
+// questions other code asks about the product and the logged-in operator, and
+// shuts the program down.
+//
+// CKvApp holds what does not depend on the product; CKvwtApp (kvwtapp.h) is
+// this product, the fee-collection program.
+//
+// The object is not the QApplication: main() makes the QApplication first,
+// then the application object, then calls InitInstance(), runs the event loop
+// and calls ExitInstance(). GetKvApp() returns the object made last.
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/kvdatatype.h"
+#include "data/kvdatabase.h"
+
+class CKvWndPosStore;
+class CKvAccountSet;
+class CKvLogTask;
+class CKvPrintFormat;
+class CCaculateChild;
+class CMainFrame;
+class QWidget;
+
+class CKvApp {
+ public:
+  CKvApp();
+  virtual ~CKvApp();
+  CKvApp(const CKvApp&) = delete;
+  CKvApp& operator=(const CKvApp&) = delete;
+
+  // ---- Start-up and shutdown ----
+  // Runs the start-up steps in order; false ends the program (the caller
+  // then runs ExitInstance and exits with its result). `args` is the command
+  // line without the program name.
+  virtual bool InitInstance(const QStringList& args);
+  // Saves window positions, ends the run's log task, closes the yearly data
+  // file. Copes with a start-up that ended half way. Returns the exit code.
+  virtual int ExitInstance();
+
+  // Start-up steps that others may call again.
+  bool OpenSettingsDatabase();
+  bool RegisterDataFileType();
+  bool CheckDatabaseEngine();
+  // Opens the yearly data file and logs the operator in; `file` is a file
+  // named on the command line or "". False: cancelled or failed.
+  virtual bool OpenDataFile(const QString& file);
+
+  // ---- Product identity ----
+  virtual void InitProductIdentity();
+  // Creates and registers the modules; base: none.
+  virtual void CreateDataTypes();
+  // Called by the main frame when its template box exists; does nothing.
+  virtual void OnTemplateBoxCreated(QWidget* pBox);
+  virtual int GetDataVersion() const { return 7; }
+  virtual QString GetVersionText() const { return QStringLiteral("4.6"); }
+  virtual int GetDataRevision() const { return 18; }
+  QString GetVersionPrefix() const { return QStringLiteral("A"); }
+
+  int GetProductNumber() const { return m_nProductNumber; }
+  const QString& GetVersionKey() const { return m_strVersionKey; }   // "A4.6"
+  const QString& GetVersionTag() const { return m_strVersionTag; }   // "A4.6.22"
+  const QString& GetDataFileExt() const { return m_strDataFileExt; } // "wtd"
+  const QString& GetDataFileTypeText() const { return m_strDataFileType; }
+  const QString& GetProductCode() const { return m_strProductCode; } // "Kvwt"
+  const QString& GetProductName() const { return m_strProductName; }
+  const QString& GetModuleCode() const { return m_strModuleCode; }
+  // The main window's title: product name + "(" + version key + ")".
+  QString GetTitle() const;
+
+  // ---- Accessors used everywhere ----
+  // The settings database (qcfee.PST in the user's config folder).
+  CKvDatabase* GetSettingsDatabase() { return &m_settingsDb; }
+  // Path of the settings database.
+  static QString SettingsDatabasePath();
+  // Full path of the running program file.
+  QString GetExePath() const;
+  // Tests and tools point the program path elsewhere (updater, engine test).
+  void SetExePath(const QString& path) { m_strExePath = path; }
+  bool IsLogOn() const { return m_bLog; }
+  void SetLogOn(bool bOn) { m_bLog = bOn; }
+  int GetUpdateCheck() const { return m_nUpdateCheck; }
+  CKvWndPosStore* GetWndPosStore() { return m_pWndPos.get(); }
+  // Unprintable left/top margin (0.1 mm) of the last paper set up.
+  int m_nPaperOffsetX = 0;
+  int m_nPaperOffsetY = 0;
+  // Text to which each table-form document opened in this run appends " %d ".
+  QString m_strDocNumbers;
+
+  // True when the logged-in operator holds the permission code.
+  bool HasRight(const QString& strCode) const;
+
+  // Main window.
+  CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+  QWidget* GetMainWindow() const;
+  bool IsDocumentWindowOpen() const;
+  bool IsTemplateBoxVisible() const;
+  void ShowTemplateBox(bool bShow);
+
+  // ---- Modules (registration order = tab order) ----
+  // Appends the module (the application owns it from now on) and adds the
+  // template to the application's templates.
+  void AddDataType(CKvDataType* pType, CKvDocTemplateBase* pTemplate);
+  const QList<CKvDataType*>& GetDataTypes() const { return m_dataTypes; }
+  const QList<CKvDocTemplateBase*>& GetDocTemplates() const { return m_docTemplates; }
+  // The module of the selected template-box tab; null when none.
+  CKvDataType* GetActiveDataType() const;
+  // The first module with that id; null when none (also for 0).
+  CKvDataType* FindDataType(int nModuleId) const;
+
+  // ---- Broadcasts to the modules ----
+  virtual void GetPermissionList(QStringList& codes, QStringList& names);
+  virtual void GetTransferItems(QList<int>& codes, QStringList& names, QStringList& tables);
+  virtual int GetLogOperations(QList<int>& codes, QStringList& names);
+  virtual bool CanChange(int nKind, const QString& strOld, const QString& strNew);
+  virtual void NotifyChanged(int nKind, const QString& strOld, const QString& strNew);
+  virtual int EvaluateModuleFunction(CCaculateChild* pCalc, const QString& strName,
+                                     const QString& strArgs, QString& strResult, int& nType);
+  virtual void GetPrintTemplates(bool bReset, int nTemplate, QList<int>& ids, QStringList& names,
+                                 CKvDatabase* pDb);
+  virtual void NotifyModules(int nCode, const QString& strText);
+  virtual bool HasExportRight();
+  virtual void LogExport(const QString& strNote);
+
+  // ---- Yearly data file (schema, account set, log) ----
+  // Declared and defined with the yearly data file's schema, the account set
+  // and the operation log (kvschema*.cpp, kvaccountset.cpp, kvlogtask.cpp).
+  // The rest of the application object relies on the accessors below:
+  // The open yearly data file with its operator and permissions.
+  CKvAccountSet* GetAccountSet();
+  // The yearly data file's database inside the account set (may be closed).
+  CKvDatabase* GetYearDatabase();
+  // The logged-in operator's number ("101") and name; the year of the file.
+  QString GetOperatorNo() const;
+  QString GetOperatorName() const;
+  int GetYear() const;
+  // The operator's permission codes, four characters each followed by a blank.
+  QString GetPermissionText() const;
+  // The year's log database and this run's log task.
+  CKvDatabase* GetLogDatabase();
+  CKvLogTask* GetLogTask();
+  // Shutdown of the yearly data: ends the run's log task with an empty note,
+  // then closes the account set. Safe when nothing was ever opened.
+  void CloseYearData();
+  // ---- end of yearly data file block ----
+
+  // ---- Start-up hooks (tests answer the steps that need a person) ----
+  // Replaces the log-in of start-up step "open the data file": called with
+  // the command line's file name; its result is OpenDataFile's.
+  using OpenDataFileHook = std::function<bool(CKvApp* app, const QString& file)>;
+  void SetOpenDataFileHook(OpenDataFileHook hook) { m_openDataFileHook = std::move(hook); }
+  // The command line's file name of the last start-up ("" when none).
+  const QString& GetCommandLineFile() const { return m_strCmdFile; }
+
+ protected:
+  // Product identity fields; InitProductIdentity sets them.
+  int m_nProductNumber = 10;
+  QString m_strVersionKey;
+  QString m_strVersionTag;
+  QString m_strDataFileExt;
+  QString m_strDataFileType;
+  QString m_strProductCode;
+  QString m_strProductName;
+  QString m_strModuleCode;
+
+  int m_nUpdateCheck = 3;
+  bool m_bLog = true;
+
+  CKvDatabase m_settingsDb;
+  std::unique_ptr<CKvWndPosStore> m_pWndPos;
+  QList<CKvDataType*> m_dataTypes;
+  QList<CKvDocTemplateBase*> m_docTemplates;
+  CMainFrame* m_pMainFrame = nullptr;
+
+ private:
+  QString m_strExePath;
+  QString m_strCmdFile;
+  OpenDataFileHook m_openDataFileHook;
+};
+
+// The running application object; null before one is made.
+CKvApp* GetKvApp();
+// The settings database of the running application.
+CKvDatabase* GetSettingsDatabase();
+QString GetExePath();
+// True when the logged-in operator's permission text contains the code.
+bool HasRightCode(const QString& strCode);
+// The code is the last four characters of Format("%d%s", module id + 100,
+// code): module 12 with "01" tests "1201", module 0 with "12" tests "0012".
+bool HasModuleRight(int nModuleId, const QString& strCode);
+// The four-character permission code of a module's own code.
+QString ModuleRightCode(int nModuleId, const QString& strCode);
+bool IsDocumentWindowOpen();
+bool IsTemplateBoxVisible();
