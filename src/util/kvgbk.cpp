@@ -10,31 +10,53 @@ namespace kvgbk {
 
 namespace {
 
-// Byte length of every BMP code point, computed once: encoding character by
-// character on every call would dominate the cost of measuring.
-const std::array<quint8, 65536>& BmpLengths() {
-  static std::array<quint8, 65536> table;
+// Byte length and sort weight of every BMP code point, computed once:
+// encoding character by character on every call would dominate the cost.
+struct BmpTables {
+  std::array<quint8, 65536> length;
+  std::array<quint32, 65536> weight;
+};
+
+quint32 WeightOf(const QByteArray& b) {
+  quint32 w = 0;
+  for (int i = 0; i < 4; ++i) w = (w << 8) | (i < b.size() ? static_cast<quint8>(b[i]) : 0);
+  return w;
+}
+
+const BmpTables& Tables() {
+  static BmpTables* tables = new BmpTables;
   static std::once_flag once;
   std::call_once(once, [] {
     QStringEncoder enc("GB18030");
     for (int cp = 0; cp < 65536; ++cp) {
       if (cp < 0x80) {
-        table[cp] = 1;
+        tables->length[cp] = 1;
+        tables->weight[cp] = static_cast<quint32>(cp) << 24;
         continue;
       }
       if (cp >= 0xD800 && cp <= 0xDFFF) {  // lone surrogate: counted as one unknown character
-        table[cp] = 4;
+        tables->length[cp] = 4;
+        tables->weight[cp] = 0xFFFFFF00u;
         continue;
       }
       const QChar ch(static_cast<char16_t>(cp));
       const QByteArray b = enc.encode(QStringView(&ch, 1));
-      table[cp] = static_cast<quint8>(b.isEmpty() ? 1 : b.size());
+      tables->length[cp] = static_cast<quint8>(b.isEmpty() ? 1 : b.size());
+      tables->weight[cp] = WeightOf(b);
     }
   });
-  return table;
+  return *tables;
 }
 
+const std::array<quint8, 65536>& BmpLengths() { return Tables().length; }
+
 }  // namespace
+
+quint32 SortWeight(char32_t codePoint) {
+  if (codePoint < 0x10000) return Tables().weight[codePoint];
+  const char32_t cp[1] = {codePoint};
+  return WeightOf(Encode(QString::fromUcs4(cp, 1)));
+}
 
 int CharUnits(QStringView text, qsizetype index) {
   if (index + 1 < text.size() && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate())
@@ -63,6 +85,16 @@ int Length(QStringView text) {
     i += CharUnits(text, i);
   }
   return n;
+}
+
+int EncodedCharLength(QByteArrayView gbk, qsizetype pos) {
+  const auto lead = static_cast<quint8>(gbk[pos]);
+  if (lead < 0x80) return 1;
+  if (pos + 1 < gbk.size()) {
+    const auto next = static_cast<quint8>(gbk[pos + 1]);
+    if (next >= 0x30 && next <= 0x39) return 4;
+  }
+  return 2;
 }
 
 QByteArray Encode(QStringView text) {

@@ -6,6 +6,7 @@
 // ASCII, two for a GBK character. A character outside GBK counts as its
 // GB18030 length (four bytes for most). Cutting never splits a character.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -17,6 +18,12 @@ int Length(QStringView text);
 int CharLength(QStringView text, qsizetype index);
 // Number of QChar units (from the start) of the character at `index`: 1 or 2.
 int CharUnits(QStringView text, qsizetype index);
+
+// Length of the encoded character that starts at gbk[pos]: 1 below 0x80; a
+// byte of 0x80 or more starts a two-byte character, or a four-byte one when
+// the next byte is a digit 0x30-0x39 (GB18030). The length may reach past
+// the end when the bytes were cut inside a character.
+int EncodedCharLength(QByteArrayView gbk, qsizetype pos);
 
 // Converts between Unicode and GBK bytes (GB18030, a superset of GBK).
 QByteArray Encode(QStringView text);
@@ -30,6 +37,11 @@ QString Right(const QString& text, int bytes);
 // bytes (all the rest when `bytes` < 0). A character that straddles either
 // edge is left out.
 QString Mid(const QString& text, int start, int bytes = -1);
+
+// Sort weight of a code point: its GB18030 bytes left-aligned in 32 bits, so
+// that comparing weights orders texts as their GBK bytes would (ASCII first,
+// then the GBK characters, level-1 Hanzi in pinyin order).
+quint32 SortWeight(char32_t codePoint);
 
 // Index in `text` (QChar units) of the character holding byte `byteOffset`;
 // text.size() when the offset lies at or past the end.
