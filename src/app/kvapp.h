@@ -151,6 +151,39 @@ class CKvApp {
   // Shutdown of the yearly data: ends the run's log task with an empty note,
   // then closes the account set. Safe when nothing was ever opened.
   void CloseYearData();
+
+  // System tables of a new, empty yearly data file, its version stamp, then
+  // every module's tables. Engine errors reach the caller.
+  virtual void CreateSystemTables(CKvDatabase* pDb);
+  // First rows of a new yearly data file for year nYear, then every module's.
+  virtual void InsertInitialRows(CKvDatabase* pDb, int nYear);
+  // False as soon as a table that the modules name for the kind of code
+  // ("OPR": operator numbers) holds the code: pnValue given, the integer,
+  // else the text.
+  virtual bool IsCodeUnused(CKvDatabase* pDb, const QString& strKind, const QString& strText,
+                            int* pnValue = nullptr);
+  // Rewrites the code in every referring table; no transaction of its own.
+  virtual void ReplaceCode(CKvDatabase* pDb, const QString& strKind, const QString& strOld,
+                           const QString& strNew, int* pnOld = nullptr, int* pnNew = nullptr);
+  // Lets every module set the defaults of a print format of its own keys.
+  virtual void GetDefaultPrintFormat(int nFlag, const QString& sFieldMode,
+                                     CKvPrintFormat* pFormat);
+  // Copies the tables carried into a new year's file, then the modules'.
+  virtual void CopySystemTables(CKvDatabase* pSrc, CKvDatabase* pDst);
+  // Width of OPR.PSD in a new file: room for the stored-password form.
+  static constexpr int kOperatorPasswordWidth = 128;
+
+ private:
+  // The account set, the log database and the log task of the run, made on
+  // first use (kvaccountset.cpp).
+  struct YearData;
+  struct YearDataDeleter {
+    void operator()(YearData* p) const;
+  };
+  YearData& Year();
+  std::unique_ptr<YearData, YearDataDeleter> m_pYearData;
+
+ public:
   // ---- end of yearly data file block ----
 
   // ---- Start-up hooks (tests answer the steps that need a person) ----

@@ -1,0 +1,138 @@
+#pragma once
+// CKvAccountSet: one yearly data file together with the operator working on
+// it. It validates a candidate file, opens it with the data-file password,
+// reads the file's environment row (SYSTAB), loads the operator and the
+// operator's permission codes, and keeps the values everybody else reads.
+//
+// The application owns one for the whole run; dialogs that look into other
+// data files make short-lived ones of their own.
+#include <QString>
+
+#include "data/kvdatabase.h"
+
+class CKvAccountSet {
+ public:
+  // Validation and loading codes (the result of ValidatePath, ReadSysTab, ...
+  // is 0 whatever the code, see ShowOpenError).
+  enum OpenError {
+    errFileMissing = -1,
+    errEmptyName = -2,
+    errIsFolder = -4,
+    errReadOnly = -5,
+    errSystemFile = -6,
+    errHiddenFile = -7,
+    errBadYearName = -8,
+    errNoEnvironment = -9,
+    errYearMismatch = -10,
+    errNoOperators = -11,
+    errNoSuchOperator = -12,
+    errCannotOpen = -13,
+  };
+
+  CKvAccountSet();
+  virtual ~CKvAccountSet();
+  CKvAccountSet(const CKvAccountSet&) = delete;
+  CKvAccountSet& operator=(const CKvAccountSet&) = delete;
+
+  // Validates and opens a data file, reads its environment and its operator
+  // (strOpno, else the default operator). strExt is the product's extension.
+  bool Open(const QString& strPath, const QString& strOpno, bool bShowErrors,
+            const QString& strExt);
+  // Completes the extension of strPath, tests the file and its name and
+  // test-opens it; gives its folder and year.
+  bool ValidatePath(QString& strPath, QString& strFolder, int* pnYear, bool bShowErrors);
+  // Shows the message of a code when bShow; always 0, so callers can return it.
+  int ShowOpenError(int nCode, bool bShow);
+  // The message text of a code; empty for a code without one.
+  QString OpenErrorText(int nCode) const;
+  bool ReadSysTab(bool bShowErrors);
+  bool LoadOperator(bool bShowErrors);
+  bool LoadDefaultOperator(bool bShowErrors);
+  bool LoadRights();
+  // Closes the database; every other field keeps its value.
+  void Close();
+  // Whether the last Open succeeded (the database's own state tells whether
+  // a file is open now).
+  bool IsOpen() const { return m_bOpen; }
+
+  CKvDatabase* GetDatabase() { return &m_db; }
+  QString GetDataDir() const { return m_strDataDir; }
+  QString GetFilePath() const { return m_strPath; }
+  QString GetUnitName(bool bReload = false);
+  QString GetSupervisor(bool bReload = false);
+  QString GetIdCode(bool bReload = false);
+  QString GetLegalRep(bool bReload = false);
+  QString GetT13(bool bReload = false);
+  int GetYear(bool bReload = false);
+  long GetMM() const { return m_nMM; }
+  QString GetOperatorNo() const { return m_strOpno; }
+  QString GetOperatorName() const { return m_strOpName; }
+  QString GetOperatorPassword() const { return m_strOpPassword; }
+  QString GetRights() const { return m_strRights; }
+  QString GetExtension() const { return m_strExt; }
+  // The operator as the log shows him: name + "(" + number + ")".
+  QString GetOperatorLabel() const;
+
+  void SetSysTabTexts(const QString& na, const QString& kj, const QString& t1, const QString& t13);
+  void SetIdCode(const QString& an) { m_strAN = an; }
+  void SetOperatorName(const QString& na) { m_strOpName = na; }
+  void SetOperatorPassword(const QString& psd) { m_strOpPassword = psd; }
+  void SetPathAndOperator(const QString& path, const QString& opno);
+
+  // Root folder of the folder tree shown at log-in, and the two remembered
+  // open options (kept and written back; nothing else depends on them).
+  QString GetDataRoot() const { return m_strDataRoot; }
+  void SetDataRoot(const QString& root) { m_strDataRoot = root; }
+  int GetOpenMode() const { return m_nOpenMode; }
+  void SetOpenMode(int n) { m_nOpenMode = n; }
+  int GetListStyle() const { return m_nListStyle; }
+  void SetListStyle(int n) { m_nListStyle = n; }
+
+  // The remembered log-in, under "Software\VaRazid\<product code>\<version key>".
+  // Each value read replaces the caller's; true only when all five were read.
+  bool ReadLoginSettings(QString& strDataDir, QString& strOpno, const QString& strProductCode,
+                         const QString& strVersionKey, QString& strRootDir, int& nOpenMode,
+                         int& nListStyle);
+  // Writes DataDir, Opno, IsFileDialogOpenMode, ListStyle, RootDir in this
+  // order, stopping at the first failure; true when all five were written.
+  bool WriteLoginSettings(const QString& strDataDir, const QString& strOpno,
+                          const QString& strProductCode, const QString& strVersionKey,
+                          const QString& strRootDir, int nOpenMode, int nListStyle);
+  // Automatic-backup settings under "Software\RiRove\<product number>\<version key>"
+  // of the running application; defaults mode 1, interval code 1 and the
+  // folder "备份" in the default data folder.
+  void ReadBackupSettings(int* pnMode, int* pnDays, QString* pPath);
+  // Deletes the three values, then writes only what differs from the defaults.
+  void WriteBackupSettings(int nMode, int nDays, const QString& strPath);
+  // The default backup folder: "备份" in the default data folder.
+  static QString DefaultBackupFolder();
+
+  // Whether the permission bits make the file, or the folder that must take
+  // the engine's journal, read-only (the owner's access test alone is no
+  // test: it always passes for root).
+  static bool IsReadOnlyLocation(const QString& strFile);
+
+ private:
+  static QString LoginKeyPath(const QString& strProductCode, const QString& strVersionKey);
+  static QString BackupKeyPath();
+
+  CKvDatabase m_db;
+  QString m_strDataRoot;
+  int m_nOpenMode = 1;
+  int m_nListStyle = 0;
+  QString m_strDataDir;
+  QString m_strPath;
+  bool m_bOpen = false;
+  QString m_strNA;
+  QString m_strKJ;
+  int m_nYear = 0;
+  long m_nMM = 0;
+  QString m_strOpno;
+  QString m_strOpName;
+  QString m_strAN;
+  QString m_strOpPassword;
+  QString m_strRights;
+  QString m_strExt;
+  QString m_strT1;
+  QString m_strT13;
+};
