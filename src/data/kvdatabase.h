@@ -14,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Options of CKvDatabase::Execute.
 enum : int { dbFailOnError = 128 };
@@ -81,6 +82,8 @@ class CKvDatabase {
   // True when the connection is read-only (the file's permission bits or folder).
   bool IsReadOnly() const;
 
+  // Whether the open file was opened with `key` (compared, never shown).
+  bool HasKey(const QString& key) const;
   // Changes the key of the open file (a rekey). Throws on failure.
   void Rekey(const QString& newKey);
 
@@ -107,6 +110,9 @@ class CKvDatabase {
   std::vector<CKvFieldInfo> GetFields(const QString& table) const;
 
   sqlite3* Handle() const;
+  // Prepares a reading statement (the caller finalizes it). Throws when it
+  // fails to prepare or would change the database.
+  sqlite3_stmt* PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
 
  private:
   friend class KV_Dbset;
@@ -126,6 +132,10 @@ class CKvTransaction {
   CKvDatabase* m_db;
   bool m_done = false;
 };
+
+// A result column as text the way the program reads texts: NULL as "",
+// numbers in the C locale, trailing blanks removed.
+QString KvColumnText(sqlite3_stmt* stmt, int col);
 
 // The one quoting helper: `text` as an SQL text literal with every single
 // quote doubled.

@@ -1,0 +1,732 @@
+#include "data/jetsql.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+#include "data/kvdatabase.h"
+#include "sqlite3.h"
+
+namespace kvjet {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+enum class Kind { Space, Word, Quoted, String, Number, Param, Op };
+
+struct Token {
+  Kind kind;
+  QString text;
+};
+
+bool IsWordStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; }
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
+
+QString TextLiteral(const QString& content) {
+  QString out;
+  out.reserve(content.size() + 2);
+  out += u'\'';
+  for (QChar c : content) {
+    if (c == u'\'') out += u'\'';
+    out += c;
+  }
+  out += u'\'';
+  return out;
+}
+
+std::vector<Token> Tokenize(const QString& sql) {
+  std::vector<Token> out;
+  const qsizetype n = sql.size();
+  qsizetype i = 0;
+  auto fail = [](const char* what) {
+    throw CKvDbException(SQLITE_ERROR, QStringLiteral("语法错误: %1").arg(QLatin1String(what)));
+  };
+  while (i < n) {
+    const QChar c = sql[i];
+    if (c.isSpace()) {
+      qsizetype j = i;
+      while (j < n && sql[j].isSpace()) ++j;
+      out.push_back({Kind::Space, sql.mid(i, j - i)});
+      i = j;
+    } else if (c == u'\'') {
+      qsizetype j = i + 1;
+      for (;;) {
+        if (j >= n) fail("unterminated text literal");
+        if (sql[j] == u'\'') {
+          if (j + 1 < n && sql[j + 1] == u'\'') {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      out.push_back({Kind::String, sql.mid(i, j + 1 - i)});
+      i = j + 1;
+    } else if (c == u'"') {
+      // Jet reads a double-quoted text as a text literal.
+      QString content;
+      qsizetype j = i + 1;
+      for (;;) {
+        if (j >= n) fail("unterminated text literal");
+        if (sql[j] == u'"') {
+          if (j + 1 < n && sql[j + 1] == u'"') {
+            content += u'"';
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        content += sql[j++];
+      }
+      out.push_back({Kind::String, TextLiteral(content)});
+      i = j + 1;
+    } else if (c == u'#') {
+      // A #...# date literal outside text literals.
+      const qsizetype j = sql.indexOf(u'#', i + 1);
+      if (j < 0) fail("unterminated date literal");
+      out.push_back({Kind::String, TextLiteral(sql.mid(i + 1, j - i - 1))});
+      i = j + 1;
+    } else if (c == u'[') {
+      const qsizetype j = sql.indexOf(u']', i + 1);
+      if (j < 0) fail("unterminated name");
+      out.push_back({Kind::Quoted, sql.mid(i, j + 1 - i)});
+      i = j + 1;
+    } else if (c == u'`') {
+      const qsizetype j = sql.indexOf(u'`', i + 1);
+      if (j < 0) fail("unterminated name");
+      out.push_back({Kind::Quoted, u'[' + sql.mid(i + 1, j - i - 1) + u']'});
+      i = j + 1;
+    } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+      qsizetype j = i;
+      while (j < n && sql[j].isDigit()) ++j;
+      if (j < n && sql[j] == u'.') {
+        ++j;
+        while (j < n && sql[j].isDigit()) ++j;
+      }
+      if (j < n && (sql[j] == u'e' || sql[j] == u'E')) {
+        qsizetype k = j + 1;
+        if (k < n && (sql[k] == u'+' || sql[k] == u'-')) ++k;
+        if (k < n && sql[k].isDigit()) {
+          while (k < n && sql[k].isDigit()) ++k;
+          j = k;
+        }
+      }
+      out.push_back({Kind::Number, sql.mid(i, j - i)});
+      i = j;
+    } else if (IsWordStart(c)) {
+      qsizetype j = i;
+      while (j < n && IsWordChar(sql[j])) ++j;
+      out.push_back({Kind::Word, sql.mid(i, j - i)});
+      i = j;
+    } else if (c == u'?') {
+      out.push_back({Kind::Param, QStringLiteral("?")});
+      ++i;
+    } else {
+      static const char* twoChar[] = {"<=", ">=", "<>", "!=", "||", "=="};
+      QString op(c);
+      if (i + 1 < n) {
+        const QString two = sql.mid(i, 2);
+        for (const char* t : twoChar)
+          if (two == QLatin1String(t)) op = two;
+      }
+      out.push_back({Kind::Op, op});
+      i += op.size();
+    }
+  }
+  return out;
+}
+
+bool WordIs(const Token& t, const char* word) {
+  return t.kind == Kind::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// Index of the next non-space token at or after `i`; tokens.size() when none.
+size_t NextSolid(const std::vector<Token>& tokens, size_t i) {
+  while (i < tokens.size() && tokens[i].kind == Kind::Space) ++i;
+  return i;
+}
+
+// ---------------------------------------------------------------------------
+// Data definition
+
+struct TypeMap {
+  const char* jet;
+  int type;
+};
+
+const TypeMap kTypeNames[] = {
+    {"LONG", dbLong},         {"INTEGER", dbLong},        {"INT", dbLong},
+    {"INTEGER4", dbLong},     {"SHORT", dbInteger},       {"SMALLINT", dbInteger},
+    {"INTEGER2", dbInteger},  {"BYTE", dbByte},           {"TINYINT", dbByte},
+    {"INTEGER1", dbByte},     {"BIT", dbBoolean},         {"YESNO", dbBoolean},
+    {"LOGICAL", dbBoolean},   {"LOGICAL1", dbBoolean},    {"BOOLEAN", dbBoolean},
+    {"DOUBLE", dbDouble},     {"FLOAT", dbDouble},        {"FLOAT8", dbDouble},
+    {"NUMBER", dbDouble},     {"NUMERIC", dbDouble},      {"IEEEDOUBLE", dbDouble},
+    {"SINGLE", dbSingle},     {"REAL", dbSingle},         {"FLOAT4", dbSingle},
+    {"IEEESINGLE", dbSingle}, {"CURRENCY", dbCurrency},   {"MONEY", dbCurrency},
+    {"DATETIME", dbDate},     {"DATE", dbDate},           {"TIME", dbDate},
+    {"TIMESTAMP", dbDate},    {"TEXT", dbText},           {"CHAR", dbText},
+    {"VARCHAR", dbText},      {"CHARACTER", dbText},      {"STRING", dbText},
+    {"ALPHANUMERIC", dbText}, {"NCHAR", dbText},          {"NVARCHAR", dbText},
+    {"MEMO", dbMemo},         {"LONGTEXT", dbMemo},       {"LONGCHAR", dbMemo},
+    {"NOTE", dbMemo},         {"NTEXT", dbMemo},          {"BINARY", dbLongBinary},
+    {"VARBINARY", dbLongBinary}, {"LONGBINARY", dbLongBinary}, {"OLEOBJECT", dbLongBinary},
+    {"GENERAL", dbLongBinary}, {"IMAGE", dbLongBinary},   {"COUNTER", -1},
+    {"AUTOINCREMENT", -1},    {"IDENTITY", -1},
+};
+
+// -1: counter; 0: not a Jet type name.
+int JetTypeOfName(const QString& name) {
+  for (const TypeMap& m : kTypeNames)
+    if (name.compare(QLatin1String(m.jet), Qt::CaseInsensitive) == 0) return m.type;
+  return 0;
+}
+
+// Rewrites one column definition: name, Jet type, the rest kept.
+QString ColumnDefinition(const std::vector<Token>& tokens, size_t begin, size_t end) {
+  size_t nameAt = NextSolid(tokens, begin);
+  if (nameAt >= end) return QString();
+  QString out;
+  for (size_t i = begin; i < end; ++i) out += tokens[i].text;
+  const Token& name = tokens[nameAt];
+  static const char* constraintWords[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"};
+  for (const char* w : constraintWords)
+    if (WordIs(name, w)) return out;
+  const size_t typeAt = NextSolid(tokens, nameAt + 1);
+  if (typeAt >= end || tokens[typeAt].kind != Kind::Word) return out;
+  const int jetType = JetTypeOfName(tokens[typeAt].text);
+  if (jetType == 0) return out;
+  size_t after = typeAt + 1;
+  int size = 0;
+  const size_t paren = NextSolid(tokens, after);
+  if (paren < end && tokens[paren].text == u"(") {
+    const size_t num = NextSolid(tokens, paren + 1);
+    const size_t close = NextSolid(tokens, num + 1);
+    if (num < end && tokens[num].kind == Kind::Number && close < end && tokens[close].text == u")") {
+      size = tokens[num].text.toInt();
+      after = close + 1;
+    }
+  }
+  QString rest;
+  for (size_t i = after; i < end; ++i) rest += tokens[i].text;
+
+  QString def;
+  for (size_t i = begin; i <= nameAt; ++i) def += tokens[i].text;
+  def += u' ';
+  if (jetType == -1) {
+    def += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+  } else {
+    if (jetType == dbText && size <= 0) size = 255;
+    def += DeclaredTypeFor(jetType, size);
+    if (jetType == dbText || jetType == dbMemo) def += QStringLiteral(" COLLATE NOCASE");
+    if (jetType == dbText)
+      def += QStringLiteral(" CHECK (jet_gbklen(%1) <= %2)").arg(name.text).arg(size);
+  }
+  def += rest;
+  return def;
+}
+
+QString UnquoteName(const Token& t) {
+  if (t.kind == Kind::Quoted) return t.text.mid(1, t.text.size() - 2);
+  return t.text;
+}
+
+QString TranslateCreateTable(const std::vector<Token>& tokens) {
+  // CREATE TABLE name ( defs )
+  size_t open = 0;
+  while (open < tokens.size() && tokens[open].text != u"(") ++open;
+  if (open >= tokens.size()) return QString();
+  QString out;
+  for (size_t i = 0; i <= open; ++i) out += tokens[i].text;
+  int depth = 0;
+  size_t start = open + 1;
+  size_t i = open + 1;
+  for (; i < tokens.size(); ++i) {
+    const QString& t = tokens[i].text;
+    if (tokens[i].kind != Kind::Op) continue;
+    if (t == u"(") {
+      ++depth;
+    } else if (t == u")") {
+      if (depth == 0) break;
+      --depth;
+    } else if (t == u"," && depth == 0) {
+      out += ColumnDefinition(tokens, start, i) + u',';
+      start = i + 1;
+    }
+  }
+  out += ColumnDefinition(tokens, start, i);
+  for (; i < tokens.size(); ++i) out += tokens[i].text;
+  return out;
+}
+
+QString TranslateAlterTable(const std::vector<Token>& tokens) {
+  // ALTER TABLE name ADD [COLUMN] def
+  size_t k = NextSolid(tokens, 0);          // ALTER
+  k = NextSolid(tokens, k + 1);             // TABLE
+  const size_t nameAt = NextSolid(tokens, k + 1);
+  const size_t verb = NextSolid(tokens, nameAt + 1);
+  if (verb >= tokens.size() || !WordIs(tokens[verb], "ADD")) return QString();
+  size_t defAt = verb + 1;
+  const size_t maybeColumn = NextSolid(tokens, defAt);
+  QString out;
+  for (size_t i = 0; i <= verb; ++i) out += tokens[i].text;
+  out += QStringLiteral(" COLUMN");
+  if (maybeColumn < tokens.size() && WordIs(tokens[maybeColumn], "COLUMN")) defAt = maybeColumn + 1;
+  size_t end = tokens.size();
+  while (end > defAt && (tokens[end - 1].kind == Kind::Space || tokens[end - 1].text == u";")) --end;
+  out += ColumnDefinition(tokens, defAt, end);
+  return out;
+}
+
+QString TranslateCreateIndex(const std::vector<Token>& tokens) {
+  // CREATE [UNIQUE] INDEX name ON table (cols) [WITH PRIMARY | DISALLOW NULL | IGNORE NULL]
+  std::vector<size_t> solid;
+  for (size_t i = 0; i < tokens.size(); ++i)
+    if (tokens[i].kind != Kind::Space) solid.push_back(i);
+  size_t p = 1;
+  bool unique = false;
+  if (p < solid.size() && WordIs(tokens[solid[p]], "UNIQUE")) unique = true, ++p;
+  if (p >= solid.size() || !WordIs(tokens[solid[p]], "INDEX")) return QString();
+  ++p;
+  if (p + 2 >= solid.size() || !WordIs(tokens[solid[p + 1]], "ON")) return QString();
+  const QString index = UnquoteName(tokens[solid[p]]);
+  const QString table = UnquoteName(tokens[solid[p + 2]]);
+  const size_t colsAt = solid[p + 2] + 1;
+  QString cols;
+  size_t i = colsAt;
+  int depth = 0;
+  for (; i < tokens.size(); ++i) {
+    cols += tokens[i].text;
+    if (tokens[i].text == u"(") ++depth;
+    if (tokens[i].text == u")" && --depth == 0) {
+      ++i;
+      break;
+    }
+  }
+  for (; i < tokens.size(); ++i)
+    if (WordIs(tokens[i], "PRIMARY")) unique = true;
+  return QStringLiteral("CREATE %1INDEX %2 ON [%3]%4")
+      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), StoredIndexName(table, index), table, cols);
+}
+
+QString TranslateDropIndex(const std::vector<Token>& tokens) {
+  // DROP INDEX name ON table
+  std::vector<size_t> solid;
+  for (size_t i = 0; i < tokens.size(); ++i)
+    if (tokens[i].kind != Kind::Space && tokens[i].text != u";") solid.push_back(i);
+  if (solid.size() != 5 || !WordIs(tokens[solid[3]], "ON")) return QString();
+  return QStringLiteral("DROP INDEX %1")
+      .arg(StoredIndexName(UnquoteName(tokens[solid[4]]), UnquoteName(tokens[solid[2]])));
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+const QHash<QString, QString>& FunctionNames() {
+  static const QHash<QString, QString> names = {
+      {"mid", "jet_mid"},     {"left", "jet_left"},   {"right", "jet_right"},
+      {"len", "jet_len"},     {"val", "jet_val"},     {"iif", "jet_iif"},
+      {"instr", "jet_instr"}, {"ucase", "upper"},     {"lcase", "lower"},
+      {"str", "jet_str"},     {"cstr", "jet_cstr"},   {"clng", "jet_clng"},
+      {"cint", "jet_clng"},   {"cdbl", "jet_cdbl"},   {"int", "jet_int"},
+      {"fix", "jet_fix"},     {"nz", "jet_nz"},       {"space", "jet_space"},
+      {"sgn", "jet_sgn"},     {"isnull", "jet_isnull"}, {"now", "jet_now"},
+      {"date", "jet_date"},
+  };
+  return names;
+}
+
+const QSet<QString>& Keywords() {
+  static const QSet<QString> words = {
+      "select", "distinct", "distinctrow", "top",   "percent", "from",   "where",  "and",
+      "or",     "not",      "xor",         "eqv",   "imp",     "on",     "as",     "by",
+      "order",  "group",    "having",      "like",  "between", "in",     "is",     "asc",
+      "desc",   "union",    "all",         "join",  "inner",   "left",   "right",  "outer",
+      "full",   "cross",    "set",         "values", "into",   "insert", "update", "delete",
+      "exists", "escape",   "case",        "when",  "then",    "else",   "end",    "limit",
+      "offset", "glob",     "collate",     "create", "drop",   "table",  "index",  "alter",
+  };
+  return words;
+}
+
+bool IsKeyword(const Token& t) {
+  return t.kind == Kind::Word && Keywords().contains(t.text.toLower());
+}
+
+struct Node {
+  Token tok;
+  bool group = false;
+  bool closed = false;
+  std::vector<Node> kids;
+};
+
+std::vector<Node> BuildTree(const std::vector<Token>& tokens) {
+  std::vector<Node> root;
+  std::vector<std::vector<Node>*> stack{&root};
+  std::vector<Node*> groups;
+  for (const Token& t : tokens) {
+    if (t.kind == Kind::Op && t.text == u"(") {
+      stack.back()->push_back(Node{t, true, false, {}});
+      Node* g = &stack.back()->back();
+      groups.push_back(g);
+      stack.push_back(&g->kids);
+    } else if (t.kind == Kind::Op && t.text == u")" && stack.size() > 1) {
+      groups.back()->closed = true;
+      groups.pop_back();
+      stack.pop_back();
+    } else {
+      stack.back()->push_back(Node{t, false, false, {}});
+    }
+  }
+  return root;
+}
+
+QString EmitSeq(const std::vector<Node>& seq);
+
+QString EmitNode(const Node& n) {
+  if (!n.group) return n.tok.text;
+  return u'(' + EmitSeq(n.kids) + (n.closed ? QStringLiteral(")") : QString());
+}
+
+bool IsBoundary(const std::vector<Node>& seq, size_t i) {
+  const Node& n = seq[i];
+  if (n.group) return false;
+  const Token& t = n.tok;
+  if (t.kind == Kind::Op) {
+    static const QSet<QString> ops = {",", ";", "=", "<", ">", "<=", ">=", "<>", "!=", "==", "||"};
+    return ops.contains(t.text);
+  }
+  if (IsKeyword(t)) {
+    // A keyword used as a function name (Left(...)) is not a boundary.
+    size_t j = i + 1;
+    while (j < seq.size() && !seq[j].group && seq[j].tok.kind == Kind::Space) ++j;
+    if (j < seq.size() && seq[j].group) {
+      const QString w = t.text.toLower();
+      return !(w == u"left" || w == u"right");
+    }
+    return true;
+  }
+  return false;
+}
+
+// A segment holds no boundary; it is rewritten for "&" and "+".
+QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
+  // Units: operands and the operators that split them.
+  struct Unit {
+    QString text;
+    QChar op;  // '+', '-', '&' when this unit is such an operator, else null
+    bool isOperator = false;
+  };
+  std::vector<Unit> units;
+  bool hasSplit = false;
+  for (size_t i = begin; i < end; ++i) {
+    const Node& n = seq[i];
+    if (!n.group && n.tok.kind == Kind::Space) {
+      if (!units.empty()) units.back().text += n.tok.text;
+      else units.push_back({n.tok.text, QChar(), false});
+      continue;
+    }
+    if (!n.group && n.tok.kind == Kind::Op) {
+      const QString& o = n.tok.text;
+      if (o == u"&" || o == u"+" || o == u"-" || o == u"*" || o == u"/" || o == u"\\" || o == u"^" ||
+          o == u"%") {
+        units.push_back({o == u"\\" ? QStringLiteral("/") : o, o.size() == 1 ? o[0] : QChar(), true});
+        if (o == u"&" || o == u"+") hasSplit = true;
+        continue;
+      }
+    }
+    units.push_back({EmitNode(n), QChar(), false});
+  }
+  if (!hasSplit) {
+    QString out;
+    for (const Unit& u : units) out += u.text;
+    return out;
+  }
+  // Which operators are binary: those that follow an operand.
+  struct Part {
+    QChar op;  // operator before this term (null for the first)
+    QString text;
+  };
+  std::vector<std::vector<Part>> concatParts(1);
+  bool lastWasOperand = false;
+  QString current;
+  QChar pendingOp;
+  auto flushTerm = [&](QChar nextOp) {
+    concatParts.back().push_back({pendingOp, current.trimmed()});
+    current.clear();
+    pendingOp = nextOp;
+  };
+  for (const Unit& u : units) {
+    if (u.isOperator && lastWasOperand && (u.op == u'&' || u.op == u'+' || u.op == u'-')) {
+      if (u.op == u'&') {
+        flushTerm(QChar());
+        concatParts.emplace_back();
+      } else {
+        flushTerm(u.op);
+      }
+      lastWasOperand = false;
+      continue;
+    }
+    current += u.text;
+    if (u.isOperator) lastWasOperand = false;
+    else if (!u.text.trimmed().isEmpty()) lastWasOperand = true;
+  }
+  flushTerm(QChar());
+
+  auto additive = [](const std::vector<Part>& terms) {
+    QString acc = terms[0].text;
+    for (size_t k = 1; k < terms.size(); ++k) {
+      if (terms[k].op == u'+') acc = QStringLiteral("jet_add(%1,%2)").arg(acc, terms[k].text);
+      else acc = acc + QStringLiteral(" - ") + terms[k].text;
+    }
+    return acc;
+  };
+  QString out;
+  if (concatParts.size() == 1) {
+    out = additive(concatParts[0]);
+  } else {
+    QStringList args;
+    for (const auto& p : concatParts) args << additive(p);
+    out = QStringLiteral("jet_concat(") + args.join(u',') + u')';
+  }
+  // Keep the blanks around the segment so neighbouring keywords stay apart.
+  QString lead, trail;
+  for (size_t i = begin; i < end && !seq[i].group && seq[i].tok.kind == Kind::Space; ++i)
+    lead += seq[i].tok.text;
+  if (end > begin && !seq[end - 1].group && seq[end - 1].tok.kind == Kind::Space) trail = QStringLiteral(" ");
+  return lead + out + trail;
+}
+
+// Whether the select item seq[begin, end) already has a name: a plain column,
+// "*", or an alias after As.
+bool SelectItemNamed(const std::vector<Node>& seq, size_t begin, size_t end) {
+  std::vector<const Node*> solid;
+  for (size_t i = begin; i < end; ++i)
+    if (seq[i].group || seq[i].tok.kind != Kind::Space) solid.push_back(&seq[i]);
+  if (solid.empty()) return true;
+  if (solid.size() >= 2 && !solid[solid.size() - 2]->group && WordIs(solid[solid.size() - 2]->tok, "AS"))
+    return true;
+  // name, [name], a.b, a.*, *
+  for (size_t k = 0; k < solid.size(); ++k) {
+    const Node* n = solid[k];
+    if (n->group) return false;
+    const bool even = k % 2 == 0;
+    if (even) {
+      if (n->tok.kind == Kind::Word && !IsKeyword(n->tok)) continue;
+      if (n->tok.kind == Kind::Quoted) continue;
+      if (n->tok.kind == Kind::Op && n->tok.text == u"*") continue;
+      return false;
+    }
+    if (!(n->tok.kind == Kind::Op && n->tok.text == u".")) return false;
+  }
+  return solid.size() % 2 == 1;
+}
+
+QString EmitSeq(const std::vector<Node>& seq) {
+  // Aliases for unnamed computed select items: position in seq -> alias.
+  QHash<size_t, QString> aliasAfter;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (seq[i].group || !WordIs(seq[i].tok, "SELECT")) continue;
+    size_t j = i + 1;
+    auto skipSpace = [&](size_t k) {
+      while (k < seq.size() && !seq[k].group && seq[k].tok.kind == Kind::Space) ++k;
+      return k;
+    };
+    j = skipSpace(j);
+    if (j < seq.size() && !seq[j].group &&
+        (WordIs(seq[j].tok, "DISTINCT") || WordIs(seq[j].tok, "DISTINCTROW") || WordIs(seq[j].tok, "ALL")))
+      j = skipSpace(j + 1);
+    size_t itemStart = j;
+    int position = 0;
+    for (; j <= seq.size(); ++j) {
+      const bool atEnd = j == seq.size();
+      const bool stop = atEnd || (!seq[j].group && (WordIs(seq[j].tok, "FROM") || WordIs(seq[j].tok, "INTO") ||
+                                                   WordIs(seq[j].tok, "UNION") || seq[j].tok.text == u";"));
+      const bool comma = !atEnd && !seq[j].group && seq[j].tok.text == u",";
+      if (stop || comma) {
+        size_t itemEnd = j;
+        while (itemEnd > itemStart && !seq[itemEnd - 1].group && seq[itemEnd - 1].tok.kind == Kind::Space)
+          --itemEnd;
+        if (itemEnd > itemStart && !SelectItemNamed(seq, itemStart, itemEnd))
+          aliasAfter.insert(itemEnd - 1, QStringLiteral(" AS Expr%1").arg(1000 + position));
+        ++position;
+        itemStart = j + 1;
+        if (stop) break;
+      }
+    }
+    i = j;
+  }
+
+  QString out;
+  size_t segStart = 0;
+  auto flush = [&](size_t end) {
+    if (end <= segStart) return;
+    // Split the segment at items that carry an alias, so the alias lands after them.
+    size_t s = segStart;
+    for (size_t k = segStart; k < end; ++k) {
+      auto it = aliasAfter.constFind(k);
+      if (it != aliasAfter.constEnd()) {
+        out += EmitSegment(seq, s, k + 1) + it.value();
+        s = k + 1;
+      }
+    }
+    out += EmitSegment(seq, s, end);
+  };
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (IsBoundary(seq, i)) {
+      flush(i);
+      out += seq[i].tok.text;
+      auto it = aliasAfter.constFind(i);
+      if (it != aliasAfter.constEnd()) out += it.value();
+      segStart = i + 1;
+    }
+  }
+  flush(seq.size());
+  return out;
+}
+
+// Token-level rewrites that need no structure: function names, Mod,
+// True/False, DistinctRow, Top n.
+void RewriteWords(std::vector<Token>& tokens, QString* limit) {
+  const auto& names = FunctionNames();
+  bool seenSelect = false;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    Token& t = tokens[i];
+    if (t.kind != Kind::Word) continue;
+    const size_t next = NextSolid(tokens, i + 1);
+    const bool call = next < tokens.size() && tokens[next].text == u"(";
+    const bool member = i > 0 && tokens[i - 1].text == u".";
+    const QString lower = t.text.toLower();
+    if (call && !member) {
+      auto it = names.constFind(lower);
+      if (it != names.constEnd()) t.text = it.value();
+      continue;
+    }
+    if (member) continue;
+    if (lower == u"mod") t = {Kind::Op, QStringLiteral("%")};
+    else if (lower == u"true") t = {Kind::Number, QStringLiteral("1")};
+    else if (lower == u"false") t = {Kind::Number, QStringLiteral("0")};
+    else if (lower == u"distinctrow") t.text = QStringLiteral("DISTINCT");
+    if (WordIs(t, "DISTINCT")) {
+      // Jet reads "Distinct distinct x" as one Distinct.
+      const size_t k = NextSolid(tokens, i + 1);
+      if (k < tokens.size() && (WordIs(tokens[k], "DISTINCT") || WordIs(tokens[k], "DISTINCTROW")))
+        tokens[k] = {Kind::Space, QString()};
+    }
+    else if (lower == u"select" && !seenSelect) {
+      seenSelect = true;
+      // Select [Distinct] Top n -> Limit n at the end of the statement.
+      size_t k = NextSolid(tokens, i + 1);
+      if (k < tokens.size() && (WordIs(tokens[k], "DISTINCT") || WordIs(tokens[k], "DISTINCTROW")))
+        k = NextSolid(tokens, k + 1);
+      if (k < tokens.size() && WordIs(tokens[k], "TOP")) {
+        const size_t num = NextSolid(tokens, k + 1);
+        if (num < tokens.size() && tokens[num].kind == Kind::Number) {
+          *limit = tokens[num].text;
+          tokens[k] = {Kind::Space, QString()};
+          tokens[num] = {Kind::Space, QString()};
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+QString StoredIndexName(const QString& table, const QString& index) {
+  QString name = QStringLiteral("jetidx_%1_%2").arg(table, index).toLower();
+  name.replace(u']', QStringLiteral("]]"));
+  return u'[' + name + u']';
+}
+
+QString DeclaredTypeFor(int jetType, int size) {
+  switch (jetType) {
+    case dbLong: return QStringLiteral("JetLong_INT");
+    case dbInteger: return QStringLiteral("JetShort_INT");
+    case dbByte: return QStringLiteral("JetByte_INT");
+    case dbBoolean: return QStringLiteral("JetBit_INT");
+    case dbDouble: return QStringLiteral("JetDouble_REAL");
+    case dbSingle: return QStringLiteral("JetSingle_REAL");
+    case dbCurrency: return QStringLiteral("JetCurrency_REAL");
+    case dbDate: return QStringLiteral("JetDateTime");
+    case dbText: return QStringLiteral("JetText(%1)").arg(size > 0 ? size : 255);
+    case dbMemo: return QStringLiteral("JetMemo_TEXT");
+    case dbLongBinary: return QStringLiteral("JetBinary_BLOB");
+    default: return QStringLiteral("JetMemo_TEXT");
+  }
+}
+
+int JetTypeFromDeclared(const QString& declared, int* size, bool* autoIncrement) {
+  if (size) *size = 0;
+  if (autoIncrement) *autoIncrement = false;
+  const QString d = declared.trimmed().toUpper();
+  struct Known {
+    const char* prefix;
+    int type;
+  } known[] = {{"JETLONG_INT", dbLong},       {"JETSHORT_INT", dbInteger},   {"JETBYTE_INT", dbByte},
+               {"JETBIT_INT", dbBoolean},     {"JETDOUBLE_REAL", dbDouble},  {"JETSINGLE_REAL", dbSingle},
+               {"JETCURRENCY_REAL", dbCurrency}, {"JETDATETIME", dbDate},    {"JETMEMO_TEXT", dbMemo},
+               {"JETBINARY_BLOB", dbLongBinary}};
+  for (const Known& k : known)
+    if (d == QLatin1String(k.prefix)) return k.type;
+  if (d.startsWith(QLatin1String("JETTEXT"))) {
+    const qsizetype open = d.indexOf(u'(');
+    if (size && open >= 0) *size = d.mid(open + 1, d.indexOf(u')') - open - 1).toInt();
+    return dbText;
+  }
+  // Plain SQLite declarations (tables not made through the dialect).
+  if (d == u"INTEGER") {
+    if (autoIncrement) *autoIncrement = true;
+    return dbLong;
+  }
+  if (d.contains(QLatin1String("INT"))) return dbLong;
+  if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB"))) {
+    const qsizetype open = d.indexOf(u'(');
+    if (size && open >= 0) *size = d.mid(open + 1, d.indexOf(u')') - open - 1).toInt();
+    return (size && *size > 0) ? dbText : dbMemo;
+  }
+  if (d.contains(QLatin1String("BLOB")) || d.isEmpty()) return dbLongBinary;
+  if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+    return dbDouble;
+  return dbDouble;
+}
+
+QString Translate(const QString& jetSql) {
+  std::vector<Token> tokens = Tokenize(jetSql);
+  const size_t first = NextSolid(tokens, 0);
+  if (first < tokens.size() && tokens[first].kind == Kind::Word) {
+    const size_t second = NextSolid(tokens, first + 1);
+    const Token* t2 = second < tokens.size() ? &tokens[second] : nullptr;
+    QString ddl;
+    if (WordIs(tokens[first], "CREATE") && t2) {
+      if (WordIs(*t2, "TABLE")) ddl = TranslateCreateTable(tokens);
+      else if (WordIs(*t2, "INDEX") || WordIs(*t2, "UNIQUE")) ddl = TranslateCreateIndex(tokens);
+    } else if (WordIs(tokens[first], "ALTER") && t2 && WordIs(*t2, "TABLE")) {
+      ddl = TranslateAlterTable(tokens);
+    } else if (WordIs(tokens[first], "DROP") && t2 && WordIs(*t2, "INDEX")) {
+      ddl = TranslateDropIndex(tokens);
+    }
+    if (!ddl.isEmpty()) return ddl;
+    if (WordIs(tokens[first], "CREATE") || WordIs(tokens[first], "ALTER") || WordIs(tokens[first], "DROP") ||
+        WordIs(tokens[first], "PRAGMA")) {
+      QString out;
+      for (const Token& t : tokens) out += t.text;
+      return out;
+    }
+  }
+  QString limit;
+  RewriteWords(tokens, &limit);
+  QString out = EmitSeq(BuildTree(tokens));
+  if (!limit.isEmpty()) {
+    qsizetype end = out.size();
+    while (end > 0 && (out[end - 1].isSpace() || out[end - 1] == u';')) --end;
+    out = out.left(end) + QStringLiteral(" LIMIT ") + limit;
+  }
+  return out;
+}
+
+}  // namespace kvjet

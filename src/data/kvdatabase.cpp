@@ -1,0 +1,482 @@
+#include "data/kvdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+
+#include "data/jetsql.h"
+#include "sqlite3.h"
+
+// ---------------------------------------------------------------------------
+// Connections
+
+namespace kvdata_detail {
+
+struct Connection {
+  sqlite3* db = nullptr;
+  QString path;       // canonical path, the registry key
+  QByteArray key;     // the key it was opened with; compared, never shown
+  int lockFd = -1;    // holds a shared (or exclusive) flock while open
+  bool exclusive = false;
+  bool readOnly = false;
+  int depth = 0;      // transaction nesting
+  QHash<QString, QString> translated;  // Jet text -> SQLite text
+
+  ~Connection();
+};
+
+}  // namespace kvdata_detail
+
+using kvdata_detail::Connection;
+
+namespace {
+
+std::map<QString, std::weak_ptr<Connection>>& Registry() {
+  static std::map<QString, std::weak_ptr<Connection>> registry;
+  return registry;
+}
+
+QString CanonicalPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+std::shared_ptr<Connection> FindOpen(const QString& canonical) {
+  auto& reg = Registry();
+  auto it = reg.find(canonical);
+  if (it == reg.end()) return nullptr;
+  auto conn = it->second.lock();
+  if (!conn) reg.erase(it);
+  return conn;
+}
+
+[[noreturn]] void Throw(sqlite3* db, int rc) {
+  const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+  throw CKvDbException(rc, msg);
+}
+
+// Read-only by the permission bits of the file or its folder (the engine
+// writes a journal beside the file), not by access(): root may write anything.
+bool ReadOnlyByPermissions(const QString& path) {
+  const QFileInfo info(path);
+  if (!(info.permissions() & QFileDevice::WriteOwner)) return true;
+  const QFileInfo dir(info.absolutePath());
+  return !(dir.permissions() & QFileDevice::WriteOwner);
+}
+
+int TakeLock(const QString& path, bool exclusive) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    ::close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+void ApplyKey(sqlite3* db, const QByteArray& key) {
+  const int rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+  if (rc != SQLITE_OK) Throw(db, rc);
+}
+
+void SetUp(sqlite3* db) {
+  sqlite3_busy_timeout(db, 3000);
+  sqlite3_extended_result_codes(db, 0);
+  kvjet::RegisterFunctions(db);
+}
+
+sqlite3_stmt* Prepare(Connection* c, const QString& jetSql) {
+  QString sql;
+  auto it = c->translated.constFind(jetSql);
+  if (it != c->translated.constEnd()) {
+    sql = it.value();
+  } else {
+    sql = kvjet::Translate(jetSql);
+    if (c->translated.size() > 512) c->translated.clear();
+    c->translated.insert(jetSql, sql);
+  }
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(c->db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) Throw(c->db, rc);
+  if (!stmt) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("空的 SQL 语句"));
+  // One statement per execution: anything after the first but blanks and
+  // semicolons refuses the whole text.
+  for (const char* p = tail; p && *p; ++p) {
+    if (*p == ';' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
+    sqlite3_finalize(stmt);
+    throw CKvDbException(SQLITE_MISUSE, QStringLiteral("一次只能执行一条 SQL 语句"));
+  }
+  return stmt;
+}
+
+void Bind(Connection* c, sqlite3_stmt* stmt, const QVariantList& params) {
+  const int count = sqlite3_bind_parameter_count(stmt);
+  if (count != params.size()) {
+    sqlite3_finalize(stmt);
+    throw CKvDbException(SQLITE_RANGE, QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(count).arg(params.size()));
+  }
+  for (int i = 0; i < count; ++i) {
+    const QVariant& v = params[i];
+    int rc = SQLITE_OK;
+    if (v.isNull() || !v.isValid()) {
+      rc = sqlite3_bind_null(stmt, i + 1);
+    } else {
+      switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+          rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+          break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+          rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+          break;
+        case QMetaType::QByteArray: {
+          const QByteArray b = v.toByteArray();
+          rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default: {
+          const QString s = v.toString();
+          rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+          break;
+        }
+      }
+    }
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      Throw(c->db, rc);
+    }
+  }
+}
+
+void Exec(Connection* c, const char* sql) {
+  char* err = nullptr;
+  const int rc = sqlite3_exec(c->db, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    throw CKvDbException(rc, msg);
+  }
+}
+
+}  // namespace
+
+Connection::~Connection() {
+  if (db) sqlite3_close_v2(db);
+  // The lock goes only after the engine has let go of the file.
+  if (lockFd >= 0) ::close(lockFd);
+  auto& reg = Registry();
+  auto it = reg.find(path);
+  if (it != reg.end() && it->second.expired()) reg.erase(it);
+}
+
+// ---------------------------------------------------------------------------
+
+CKvDbException::CKvDbException(int code, const QString& message)
+    : std::runtime_error(message.toStdString()), m_nCode(code), m_strError(message) {}
+
+CKvDatabase::CKvDatabase() = default;
+CKvDatabase::~CKvDatabase() { Close(); }
+
+void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) {
+  Close();
+  const QString canonical = CanonicalPath(path);
+  const QByteArray keyBytes = key.toUtf8();
+  if (auto shared = FindOpen(canonical)) {
+    if (exclusive || shared->exclusive)
+      throw CKvDbException(SQLITE_BUSY, QStringLiteral("文件“%1”正在使用").arg(path));
+    if (shared->key != keyBytes) throw CKvDbException(SQLITE_NOTADB, QStringLiteral("密码错误"));
+    m_conn = shared;
+    return;
+  }
+  if (!QFileInfo(canonical).isFile())
+    throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("文件“%1”不存在").arg(path));
+
+  auto conn = std::make_shared<Connection>();
+  conn->path = canonical;
+  conn->key = keyBytes;
+  conn->exclusive = exclusive;
+  conn->lockFd = TakeLock(canonical, exclusive);
+  if (conn->lockFd == -2) throw CKvDbException(SQLITE_BUSY, QStringLiteral("文件“%1”正在使用").arg(path));
+  if (conn->lockFd < 0) throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("无法打开文件“%1”").arg(path));
+  conn->readOnly = ReadOnlyByPermissions(canonical);
+  const int flags = (conn->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+  int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &conn->db, flags, nullptr);
+  if (rc != SQLITE_OK) Throw(conn->db, rc);
+  ApplyKey(conn->db, keyBytes);
+  // A wrong key shows only when a page is read.
+  rc = sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const int code = rc;
+    throw CKvDbException(code == SQLITE_NOTADB ? SQLITE_NOTADB : code,
+                         code == SQLITE_NOTADB ? QStringLiteral("密码错误或不是数据文件")
+                                               : QString::fromUtf8(sqlite3_errmsg(conn->db)));
+  }
+  SetUp(conn->db);
+  Registry()[canonical] = conn;
+  m_conn = std::move(conn);
+}
+
+void CKvDatabase::Create(const QString& path, const QString& key) {
+  Close();
+  const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  if (QFileInfo::exists(abs)) throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("文件“%1”已存在").arg(path));
+  auto conn = std::make_shared<Connection>();
+  const QByteArray keyBytes = key.toUtf8();
+  int rc = sqlite3_open_v2(QFile::encodeName(abs).constData(), &conn->db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(conn->db));
+    sqlite3_close_v2(conn->db);
+    conn->db = nullptr;
+    throw CKvDbException(rc, msg);
+  }
+  try {
+    // Keyed before the first write, so no byte of the file is ever plain.
+    ApplyKey(conn->db, keyBytes);
+    Exec(conn.get(), "PRAGMA user_version = 1");
+  } catch (...) {
+    sqlite3_close_v2(conn->db);
+    conn->db = nullptr;
+    QFile::remove(abs);
+    throw;
+  }
+  conn->path = CanonicalPath(abs);
+  conn->key = keyBytes;
+  conn->lockFd = TakeLock(conn->path, false);
+  SetUp(conn->db);
+  Registry()[conn->path] = conn;
+  m_conn = std::move(conn);
+}
+
+void CKvDatabase::Close() {
+  if (!m_conn) return;
+  // A transaction left open by this holder dies with the last holder.
+  if (m_conn.use_count() == 1 && m_conn->depth > 0) {
+    sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_conn->depth = 0;
+  }
+  m_conn.reset();
+}
+
+bool CKvDatabase::HasKey(const QString& key) const { return m_conn && m_conn->key == key.toUtf8(); }
+
+QString CKvDatabase::GetName() const { return m_conn ? m_conn->path : QString(); }
+bool CKvDatabase::IsReadOnly() const { return m_conn && m_conn->readOnly; }
+sqlite3* CKvDatabase::Handle() const { return m_conn ? m_conn->db : nullptr; }
+
+void CKvDatabase::Rekey(const QString& newKey) {
+  if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  const QByteArray key = newKey.toUtf8();
+  const int rc = sqlite3_rekey(m_conn->db, key.constData(), static_cast<int>(key.size()));
+  if (rc != SQLITE_OK) Throw(m_conn->db, rc);
+  m_conn->key = key;
+}
+
+void CKvDatabase::Execute(const QString& sql, int options) { Execute(sql, QVariantList(), options); }
+
+void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int options) {
+  if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  m_nAffected = 0;
+  sqlite3_stmt* stmt = Prepare(m_conn.get(), sql);
+  Bind(m_conn.get(), stmt, params);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_conn->db));
+    sqlite3_finalize(stmt);
+    // Without fail-on-error the engine skips a row it refuses.
+    if (!(options & dbFailOnError) && (rc == SQLITE_CONSTRAINT || rc == SQLITE_MISMATCH)) return;
+    throw CKvDbException(rc, msg);
+  }
+  m_nAffected = sqlite3_changes(m_conn->db);
+  sqlite3_finalize(stmt);
+}
+
+void CKvDatabase::BeginTrans() {
+  if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  if (m_conn->depth == 0) {
+    Exec(m_conn.get(), m_conn->readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+  } else {
+    Exec(m_conn.get(), QStringLiteral("SAVEPOINT kv_sp%1").arg(m_conn->depth).toLatin1().constData());
+  }
+  ++m_conn->depth;
+}
+
+void CKvDatabase::CommitTrans() {
+  if (!m_conn || m_conn->depth == 0) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("没有进行中的事务"));
+  if (m_conn->depth == 1) {
+    Exec(m_conn.get(), "COMMIT");
+  } else {
+    Exec(m_conn.get(), QStringLiteral("RELEASE kv_sp%1").arg(m_conn->depth - 1).toLatin1().constData());
+  }
+  --m_conn->depth;
+}
+
+void CKvDatabase::Rollback() {
+  if (!m_conn || m_conn->depth == 0) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("没有进行中的事务"));
+  if (m_conn->depth == 1) {
+    // The engine may have rolled back already after a failure.
+    if (!sqlite3_get_autocommit(m_conn->db)) Exec(m_conn.get(), "ROLLBACK");
+  } else {
+    const QByteArray name = QStringLiteral("kv_sp%1").arg(m_conn->depth - 1).toLatin1();
+    Exec(m_conn.get(), ("ROLLBACK TO " + name).constData());
+    Exec(m_conn.get(), ("RELEASE " + name).constData());
+  }
+  --m_conn->depth;
+}
+
+int CKvDatabase::TransactionDepth() const { return m_conn ? m_conn->depth : 0; }
+
+QStringList CKvDatabase::TableNames() const {
+  QStringList names;
+  if (!m_conn) return names;
+  sqlite3_stmt* stmt = nullptr;
+  const char* sql =
+      "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' ORDER BY rowid";
+  const int rc = sqlite3_prepare_v2(m_conn->db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) Throw(m_conn->db, rc);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  return names;
+}
+
+std::vector<CKvFieldInfo> CKvDatabase::GetFields(const QString& table) const {
+  if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  QString quoted = table;
+  quoted.replace(u'"', QStringLiteral("\"\""));
+  const QByteArray sql = ("PRAGMA table_info(\"" + quoted + "\")").toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(m_conn->db, sql.constData(), -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) Throw(m_conn->db, rc);
+  std::vector<CKvFieldInfo> fields;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    CKvFieldInfo f;
+    f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    f.type = kvjet::JetTypeFromDeclared(declared, &f.size, &f.autoIncrement);
+    if (f.autoIncrement && sqlite3_column_int(stmt, 5) == 0) f.autoIncrement = false;
+    fields.push_back(f);
+  }
+  sqlite3_finalize(stmt);
+  if (fields.empty()) throw CKvDbException(SQLITE_ERROR, QStringLiteral("表“%1”不存在").arg(table));
+  return fields;
+}
+
+sqlite3_stmt* CKvDatabase::PrepareQuery(const QString& sql, const QVariantList& params) const {
+  if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  sqlite3_stmt* stmt = Prepare(m_conn.get(), sql);
+  if (!sqlite3_stmt_readonly(stmt)) {
+    sqlite3_finalize(stmt);
+    throw CKvDbException(SQLITE_MISUSE, QStringLiteral("查询语句不能修改数据"));
+  }
+  Bind(m_conn.get(), stmt, params);
+  return stmt;
+}
+
+QString KvColumnText(sqlite3_stmt* stmt, int col) {
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL: return QString();
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(stmt, col);
+      if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(static_cast<qint64>(v));
+      return QString::number(v, 'g', 15);
+    }
+    default: {
+      const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt, col));
+      qsizetype n = sqlite3_column_bytes16(stmt, col) / 2;
+      while (n > 0 && p[n - 1] == u' ') --n;
+      return QString(p, n);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+CKvTransaction::~CKvTransaction() {
+  if (!m_done) {
+    try {
+      m_db->Rollback();
+    } catch (const CKvDbException&) {
+    }
+  }
+}
+
+void CKvTransaction::Commit() {
+  m_db->CommitTrans();
+  m_done = true;
+}
+
+void CKvTransaction::Rollback() {
+  m_done = true;
+  m_db->Rollback();
+}
+
+QString SqlQuote(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 2);
+  out += u'\'';
+  for (QChar c : text) {
+    if (c == u'\'') out += u'\'';
+    out += c;
+  }
+  out += u'\'';
+  return out;
+}
+
+bool IsDataFileInUse(const QString& path) {
+  const QString canonical = CanonicalPath(path);
+  // Never open and close a second descriptor on a file this process has
+  // open: closing it would drop the engine's own locks on the file.
+  if (FindOpen(canonical)) return true;
+  if (!QFileInfo::exists(canonical)) return false;
+  const int fd = TakeLock(canonical, true);
+  if (fd == -2) return true;
+  if (fd >= 0) ::close(fd);
+  return false;
+}
+
+bool DeleteDataFile(const QString& path) {
+  const QString canonical = CanonicalPath(path);
+  if (FindOpen(canonical)) return false;
+  const int fd = TakeLock(canonical, true);
+  if (fd < 0) return false;
+  const bool ok = QFile::remove(canonical);
+  QFile::remove(canonical + "-journal");
+  ::close(fd);
+  return ok;
+}
+
+bool ReplaceDataFile(const QString& source, const QString& target) {
+  const QString canonical = CanonicalPath(target);
+  if (FindOpen(canonical) || FindOpen(CanonicalPath(source))) return false;
+  int fd = -1;
+  if (QFileInfo::exists(canonical)) {
+    fd = TakeLock(canonical, true);
+    if (fd < 0) return false;
+  }
+  const bool ok = ::rename(QFile::encodeName(source).constData(), QFile::encodeName(canonical).constData()) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}

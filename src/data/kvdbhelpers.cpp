@@ -1,0 +1,318 @@
+#include "data/kvdbhelpers.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include "sqlite3.h"
+#include "util/kvsettings.h"
+
+// ---- Password list -------------------------------------------------------------
+
+namespace {
+
+struct PasswordOverride {
+  QString current, previous, migration;
+};
+
+PasswordOverride& Override() {
+  static PasswordOverride o;
+  return o;
+}
+
+QString Setting(const char* name, const QString& fallback) {
+  auto s = KvSettings();
+  return s->value(QStringLiteral("DataFile/") + QLatin1String(name), fallback).toString();
+}
+
+}  // namespace
+
+QString GetCurrentDataFilePassword() {
+  if (!Override().current.isEmpty()) return Override().current;
+  return Setting("Current", QStringLiteral("qx.LMD.go"));
+}
+
+QString GetPreviousDataFilePassword() {
+  if (!Override().previous.isEmpty()) return Override().previous;
+  return Setting("Previous", QStringLiteral("rv.PLUMAGE.yz"));
+}
+
+QString GetMigrationDataFilePassword() {
+  if (!Override().migration.isEmpty()) return Override().migration;
+  return Setting("Migration", QStringLiteral("Tovarelkin"));
+}
+
+int GetDataFilePasswords(QStringList* pList) {
+  pList->clear();
+  pList->append(GetCurrentDataFilePassword());
+  pList->append(GetPreviousDataFilePassword());
+  return static_cast<int>(pList->size());
+}
+
+void SetDataFilePasswordsForProcess(const QString& current, const QString& previous, const QString& migration) {
+  Override() = {current, previous, migration};
+}
+
+// ---- Opening and creating -----------------------------------------------------
+
+bool ChangeDataFilePassword(CKvDatabase* pDb, const QString& sOld, const QString& sNew) {
+  if (!pDb || !pDb->IsOpen() || !pDb->HasKey(sOld)) return false;
+  try {
+    pDb->Rekey(sNew);
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+bool OpenDataFile(CKvDatabase* pDb, const QString& sPath) {
+  if (pDb->IsOpen()) {
+    // Open on this very file: nothing to do. Open on another file: the caller
+    // asked for sPath, so it must not go on working on the old one.
+    const QString wanted = QFileInfo(sPath).canonicalFilePath();
+    if (!wanted.isEmpty() && wanted == pDb->GetName()) return true;
+    pDb->Close();
+  }
+  QStringList passwords;
+  GetDataFilePasswords(&passwords);
+  for (const QString& pw : passwords) {
+    try {
+      pDb->Open(sPath, pw);
+      return true;
+    } catch (const CKvDbException&) {
+    }
+  }
+  return false;
+}
+
+bool ReopenDataFile(CKvDatabase* pDb) {
+  if (!pDb->IsOpen()) return false;
+  const QString path = pDb->GetName();
+  pDb->Close();
+  return OpenDataFile(pDb, path);
+}
+
+bool MigrateDataFilePassword(CKvDatabase* pDb) {
+  if (!pDb->IsOpen()) return false;
+  const QString file = pDb->GetName();
+  pDb->Close();
+  const QString current = GetCurrentDataFilePassword();
+  const QStringList list = {GetMigrationDataFilePassword(), current, GetPreviousDataFilePassword()};
+  for (int i = 0; i < list.size(); ++i) {
+    try {
+      pDb->Open(file, list[i], true);
+    } catch (const CKvDbException&) {
+      continue;
+    }
+    // Opened exclusively with list[i]: move it to the current password. The
+    // old key is the one it opened with (an empty old key cannot rekey a
+    // file that has a key).
+    if (i != 1 && !ChangeDataFilePassword(pDb, list[i], current)) {
+      pDb->Close();  // never leave the file locked after a failure
+      return false;
+    }
+    return ReopenDataFile(pDb);
+  }
+  try {
+    pDb->Open(file, current);
+    return true;
+  } catch (const CKvDbException&) {
+    pDb->Close();
+    return false;
+  }
+}
+
+bool CreateDataFile(CKvDatabase* pDb, const QString& sPath) {
+  pDb->Close();
+  try {
+    pDb->Create(sPath, GetCurrentDataFilePassword());
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+// ---- Copying ----------------------------------------------------------------------
+
+namespace {
+
+QString Bracket(const QString& name) {
+  QString n = name;
+  n.replace(u']', QStringLiteral("]]"));
+  return u'[' + n + u']';
+}
+
+enum class ColKind { Long, Double, Text };
+
+struct CopyColumn {
+  QString name;
+  ColKind kind;
+  bool key;
+};
+
+// A key value as compared by the engine: texts ignore ASCII case.
+QString KeyPart(sqlite3_stmt* stmt, int col, ColKind kind) {
+  switch (kind) {
+    case ColKind::Long: return QString::number(sqlite3_column_int64(stmt, col));
+    case ColKind::Double: return QString::number(sqlite3_column_double(stmt, col), 'g', 17);
+    default: {
+      QString t = KvColumnText(stmt, col);
+      for (QChar& c : t)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+      return t;
+    }
+  }
+}
+
+struct StmtGuard {
+  sqlite3_stmt* s = nullptr;
+  ~StmtGuard() {
+    if (s) sqlite3_finalize(s);
+  }
+};
+
+}  // namespace
+
+bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
+                   const QStringList& keys) {
+  if (!TableExists(pSrc, sTable) || !TableExists(pDst, sTable)) return false;
+  const std::vector<CKvFieldInfo> fields = pSrc->GetFields(sTable);
+  // Long columns first, then doubles, then texts, each in definition order.
+  std::vector<CopyColumn> cols;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const CKvFieldInfo& f : fields) {
+      ColKind kind;
+      if (f.type == dbInteger || f.type == dbLong) kind = ColKind::Long;
+      else if (f.type == dbDouble) kind = ColKind::Double;
+      else if (f.type == dbText) kind = ColKind::Text;
+      else return false;  // any other type cannot be copied
+      if (static_cast<int>(kind) != pass) continue;
+      bool isKey = false;
+      for (const QString& k : keys)
+        if (k.compare(f.name, Qt::CaseInsensitive) == 0) isKey = true;
+      cols.push_back({f.name, kind, isKey});
+    }
+  }
+  if (cols.empty()) return false;
+
+  QStringList names, marks;
+  for (const CopyColumn& c : cols) names << Bracket(c.name), marks << QStringLiteral("?");
+  const QString columnList = names.join(u',');
+
+  try {
+    CKvTransaction trans(pDst);
+    // Keys already in the destination, read once: testing each row with a
+    // query of its own would make the copy quadratic on an unindexed table.
+    QSet<QString> present;
+    std::vector<int> keyCols;
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+      if (cols[i].key) keyCols.push_back(i);
+    if (!keyCols.empty()) {
+      QStringList keyNames;
+      for (int i : keyCols) keyNames << Bracket(cols[i].name);
+      StmtGuard existing{pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), Bracket(sTable)))};
+      while (sqlite3_step(existing.s) == SQLITE_ROW) {
+        QString k;
+        for (int j = 0; j < static_cast<int>(keyCols.size()); ++j)
+          k += KeyPart(existing.s, j, cols[keyCols[j]].kind) + QChar(0x1F);
+        present.insert(k);
+      }
+    }
+
+    StmtGuard read{pSrc->PrepareQuery(QStringLiteral("Select %1 From %2").arg(columnList, Bracket(sTable)))};
+    const QByteArray insertSql =
+        QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(Bracket(sTable), columnList, marks.join(u',')).toUtf8();
+    StmtGuard insert;
+    if (sqlite3_prepare_v2(pDst->Handle(), insertSql.constData(), -1, &insert.s, nullptr) != SQLITE_OK) return false;
+
+    int rc;
+    while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {
+      QString keyText, keyValue;
+      for (int i : keyCols) {
+        keyValue += KeyPart(read.s, i, cols[i].kind) + QChar(0x1F);
+        keyText += KvColumnText(read.s, i) + QStringLiteral("  ");
+      }
+      if (progress) progress(keyText);
+      if (!keyCols.empty()) {
+        if (present.contains(keyValue)) continue;
+        present.insert(keyValue);
+      }
+      sqlite3_reset(insert.s);
+      for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const int p = i + 1;
+        switch (cols[i].kind) {
+          case ColKind::Long: sqlite3_bind_int64(insert.s, p, sqlite3_column_int64(read.s, i)); break;
+          case ColKind::Double: sqlite3_bind_double(insert.s, p, sqlite3_column_double(read.s, i)); break;
+          case ColKind::Text: {
+            const QString t = KvColumnText(read.s, i);
+            sqlite3_bind_text16(insert.s, p, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            break;
+          }
+        }
+      }
+      if (sqlite3_step(insert.s) != SQLITE_DONE) return false;  // the transaction rolls back
+    }
+    if (rc != SQLITE_DONE) return false;
+    sqlite3_reset(insert.s);
+    trans.Commit();
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+QString CopyDataFileTables(const QString& sSrcPath, const QString& sDstPath) {
+  CKvDatabase src, dst;
+  if (!OpenDataFile(&src, sSrcPath)) return QStringLiteral("打开 “%1” 失败！").arg(sSrcPath);
+  if (!QFileInfo::exists(sDstPath)) return QStringLiteral("“%1” 不存在！").arg(sDstPath);
+  if (!OpenDataFile(&dst, sDstPath)) return QStringLiteral("打开 “%1” 失败！").arg(sDstPath);
+  for (const QString& table : src.TableNames()) {
+    if (!CopyTableRows(&src, &dst, table)) return QStringLiteral("拷贝表 “%1” 失败！").arg(table);
+  }
+  return QString();
+}
+
+// ---- Single values ------------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename Read>
+T QueryFirst(CKvDatabase* pDb, const QString& sql, const QVariantList& params, T none, Read read) {
+  StmtGuard g{pDb->PrepareQuery(sql, params)};
+  const int rc = sqlite3_step(g.s);
+  if (rc == SQLITE_ROW) return read(g.s);
+  if (rc != SQLITE_DONE) throw CKvDbException(rc, QString::fromUtf8(sqlite3_errmsg(pDb->Handle())));
+  return none;
+}
+
+}  // namespace
+
+long QueryLong(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
+  return QueryFirst<long>(pDb, sSql, params, 0L, [](sqlite3_stmt* s) {
+    if (sqlite3_column_type(s, 0) == SQLITE_FLOAT) return static_cast<long>(sqlite3_column_double(s, 0));
+    return static_cast<long>(sqlite3_column_int64(s, 0));
+  });
+}
+
+double QueryDouble(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
+  return QueryFirst<double>(pDb, sSql, params, 0.0, [](sqlite3_stmt* s) { return sqlite3_column_double(s, 0); });
+}
+
+QString QueryText(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
+  return QueryFirst<QString>(pDb, sSql, params, QString(), [](sqlite3_stmt* s) { return KvColumnText(s, 0); });
+}
+
+long QueryLong(CKvDatabase* pDb, const QString& sSql) { return QueryLong(pDb, sSql, QVariantList()); }
+double QueryDouble(CKvDatabase* pDb, const QString& sSql) { return QueryDouble(pDb, sSql, QVariantList()); }
+QString QueryText(CKvDatabase* pDb, const QString& sSql) { return QueryText(pDb, sSql, QVariantList()); }
+
+bool TableExists(CKvDatabase* pDb, const QString& sTable) {
+  for (const QString& t : pDb->TableNames())
+    if (t.compare(sTable, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool FieldExists(CKvDatabase* pDb, const QString& sTable, const QString& sField) {
+  for (const CKvFieldInfo& f : pDb->GetFields(sTable))
+    if (f.name.compare(sField, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}

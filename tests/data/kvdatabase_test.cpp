@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "data/kvdbset.h"
+#include "support/testsupport.h"
+
+namespace {
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDataFilePasswordsForProcess("cur-pw", "prev-pw", "mig-pw");
+    dir = kvtest::NewTempDir("data");
+  }
+  void TearDown() override { SetDataFilePasswordsForProcess({}, {}, {}); }
+
+  QString Path(const QString& name) const { return dir + "/" + name; }
+
+  // A file keyed with `key`, holding table T(A Long).
+  QString MakeFile(const QString& name, const QString& key) {
+    CKvDatabase db;
+    db.Create(Path(name), key);
+    db.Execute("Create Table T(A Long)");
+    db.Execute("Insert Into T(A) Values(7)");
+    return Path(name);
+  }
+
+  // Runs the sqlcipher command-line tool on `path` with `script` on its input.
+  static QString Sqlcipher(const QString& path, const QString& script) {
+    QProcess p;
+    p.start("sqlcipher", {path});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  }
+
+  QString dir;
+};
+
+TEST_F(DataFileTest, CreatedFileIsKeyedBeforeItsFirstWrite) {
+  CKvDatabase db;
+  ASSERT_TRUE(CreateDataFile(&db, Path("new.wtd")));
+  db.Execute("Create Table T(A Long)");
+  db.Execute("Insert Into T(A) Values(42)");
+  db.Close();
+  EXPECT_FALSE(Sqlcipher(Path("new.wtd"), "SELECT A FROM T;\n").contains("42"));
+  EXPECT_TRUE(Sqlcipher(Path("new.wtd"), "PRAGMA key='cur-pw';\nSELECT A FROM T;\n").contains("42"));
+  // Creating over an existing file is refused.
+  EXPECT_FALSE(CreateDataFile(&db, Path("new.wtd")));
+}
+
+TEST_F(DataFileTest, OpenTriesCurrentThenPreviousPasswordAndNeverCreates) {
+  MakeFile("cur.wtd", "cur-pw");
+  MakeFile("prev.wtd", "prev-pw");
+  MakeFile("other.wtd", "something-else");
+  CKvDatabase db;
+  EXPECT_TRUE(OpenDataFile(&db, Path("cur.wtd")));
+  EXPECT_TRUE(db.HasKey("cur-pw"));
+  EXPECT_TRUE(OpenDataFile(&db, Path("prev.wtd")));  // open on another path: reopened there
+  EXPECT_EQ(db.GetName(), Path("prev.wtd"));
+  EXPECT_TRUE(db.HasKey("prev-pw"));
+  EXPECT_FALSE(OpenDataFile(&db, Path("other.wtd")));
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(OpenDataFile(&db, Path("missing.wtd")));
+  EXPECT_FALSE(QFile::exists(Path("missing.wtd")));
+  // A plain file is no data file.
+  QFile f(Path("plain.wtd"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a database at all, just some text to fill a page");
+  f.close();
+  EXPECT_FALSE(OpenDataFile(&db, Path("plain.wtd")));
+}
+
+TEST_F(DataFileTest, MigrateMovesEveryKnownPasswordToTheCurrentOne) {
+  for (const char* key : {"cur-pw", "prev-pw", "mig-pw"}) {
+    const QString path = MakeFile(QString("m-%1.wtd").arg(key), key);
+    CKvDatabase db;
+    db.Open(path, key);
+    EXPECT_TRUE(MigrateDataFilePassword(&db)) << key;
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(db.HasKey("cur-pw")) << key;
+    EXPECT_EQ(QueryLong(&db, "Select A From T"), 7);
+    db.Close();
+    CKvDatabase again;
+    EXPECT_NO_THROW(again.Open(path, "cur-pw")) << key;
+  }
+  // None of the three keys opens it: the last shared try decides, and fails.
+  const QString path = MakeFile("unknown.wtd", "unknown");
+  CKvDatabase db;
+  db.Open(path, "unknown");
+  EXPECT_FALSE(MigrateDataFilePassword(&db));
+  EXPECT_FALSE(db.IsOpen());
+}
+
+TEST_F(DataFileTest, MigrateFailureLeavesTheFileClosed) {
+  const QString path = MakeFile("busy.wtd", "prev-pw");
+  CKvDatabase db, other;
+  db.Open(path, "prev-pw");
+  other.Open(path, "prev-pw");  // a second holder: no exclusive open, and the
+                                // final shared try with the current key fails
+  EXPECT_FALSE(MigrateDataFilePassword(&db));
+  EXPECT_FALSE(db.IsOpen());
+}
+
+TEST_F(DataFileTest, SharedConnectionPerFile) {
+  const QString path = MakeFile("shared.wtd", "cur-pw");
+  CKvDatabase a, b;
+  ASSERT_TRUE(OpenDataFile(&a, path));
+  ASSERT_TRUE(OpenDataFile(&b, path));
+  EXPECT_EQ(a.Handle(), b.Handle());
+  a.BeginTrans();
+  a.Execute("Insert Into T(A) Values(8)");
+  EXPECT_EQ(QueryLong(&b, "Select Count(*) From T"), 2);  // one connection: b sees a's work
+  a.Rollback();
+  EXPECT_EQ(QueryLong(&b, "Select Count(*) From T"), 1);
+  EXPECT_TRUE(IsDataFileInUse(path));
+  EXPECT_FALSE(DeleteDataFile(path));
+  a.Close();
+  b.Close();
+  EXPECT_FALSE(IsDataFileInUse(path));
+  EXPECT_TRUE(DeleteDataFile(path));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+class DbTest : public DataFileTest {
+ protected:
+  void SetUp() override {
+    DataFileTest::SetUp();
+    ASSERT_TRUE(CreateDataFile(&db, Path("t.wtd")));
+  }
+  CKvDatabase db;
+};
+
+TEST_F(DbTest, RecordsetBindsByNameInAnyOrder) {
+  db.Execute("Create Table KH(KNO Char(10),KNA Char(20),N Long,M Double)");
+  db.Execute("Insert Into KH(KNO,KNA,N,M) Values('0012','张三  ',3,1.5)");
+  db.Execute("Insert Into KH(KNO,KNA) Values('0013',Null)");
+  KV_Dbset rs(2, 2, 2, &db);
+  rs.m_sLongNames = QStringList{"n", "Expr1004"};
+  rs.m_sDoubleNames = QStringList{"M", "Expr1005"};
+  rs.m_sTextNames = QStringList{"kna", "KNO"};
+  rs.Open("Select KNA,M,KNO,N,Len(KNO),M*2 From KH Order By KNO");
+  ASSERT_FALSE(rs.IsEOF());
+  EXPECT_EQ(rs.m_lValues[0], 3);
+  EXPECT_EQ(rs.m_lValues[1], 4);
+  EXPECT_DOUBLE_EQ(rs.m_dValues[0], 1.5);
+  EXPECT_DOUBLE_EQ(rs.m_dValues[1], 3.0);
+  EXPECT_EQ(rs.m_sValues[0], QString("张三"));  // right-trimmed
+  EXPECT_EQ(rs.m_sValues[1], QString("0012"));
+  rs.MoveNext();
+  ASSERT_FALSE(rs.IsEOF());
+  EXPECT_EQ(rs.m_lValues[0], 0);  // NULL reads as 0, 0.0, ""
+  EXPECT_DOUBLE_EQ(rs.m_dValues[0], 0.0);
+  EXPECT_EQ(rs.m_sValues[0], QString());
+  rs.MoveNext();
+  EXPECT_TRUE(rs.IsEOF());
+
+  KV_Dbset missing(1, 0, 0, &db);
+  missing.m_sLongNames[0] = "Nope";
+  EXPECT_THROW(missing.Open("Select N From KH"), CKvDbException);
+  KV_Dbset count(1, 0, 0, &db);
+  count.m_sLongNames[0] = "Expr1000";
+  count.Open("Select Count(*) From KH");
+  EXPECT_EQ(count.m_lValues[0], 2);
+}
+
+TEST_F(DbTest, QueriesAreReadOnlyAndOneStatementAtATime) {
+  db.Execute("Create Table T(A Long)");
+  KV_Dbset rs(1, 0, 0, &db);
+  rs.m_sLongNames[0] = "A";
+  EXPECT_THROW(rs.Open("Delete From T"), CKvDbException);
+  EXPECT_THROW(QueryLong(&db, "Insert Into T(A) Values(1)"), CKvDbException);
+  EXPECT_THROW(db.Execute("Insert Into T(A) Values(1); Drop Table T"), CKvDbException);
+  EXPECT_TRUE(TableExists(&db, "t"));
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 0);  // refused whole: nothing ran
+  db.Execute("Insert Into T(A) Values(1);");               // a trailing semicolon is fine
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
+}
+
+TEST_F(DbTest, SingleValuesAndSchemaTests) {
+  db.Execute("Create Table T(A Long,B Double,C Char(5))");
+  EXPECT_EQ(QueryLong(&db, "Select A From T"), 0);
+  EXPECT_EQ(QueryDouble(&db, "Select B From T"), 0.0);
+  EXPECT_EQ(QueryText(&db, "Select C From T"), QString());
+  db.Execute("Insert Into T(A,B,C) Values(5,2.25,'ab  ')");
+  EXPECT_EQ(QueryLong(&db, "Select A From T"), 5);  // a plain first column, by position
+  EXPECT_EQ(QueryDouble(&db, "Select B From T"), 2.25);
+  EXPECT_EQ(QueryText(&db, "Select C From T"), QString("ab"));
+  EXPECT_EQ(QueryText(&db, "Select B*2 From T"), QString("4.5"));
+  EXPECT_THROW(QueryLong(&db, "Select Nope From T"), CKvDbException);
+  EXPECT_TRUE(TableExists(&db, "t"));
+  EXPECT_FALSE(TableExists(&db, "U"));
+  EXPECT_TRUE(FieldExists(&db, "T", "c"));
+  EXPECT_FALSE(FieldExists(&db, "T", "D"));
+  EXPECT_THROW(FieldExists(&db, "U", "A"), CKvDbException);
+}
+
+TEST_F(DbTest, ExecuteWithoutFailOnErrorSkipsRowFailuresOnly) {
+  db.Execute("Create Table T(A Char(2))");
+  EXPECT_THROW(db.Execute("Insert Into T(A) Values('abc')"), CKvDbException);
+  EXPECT_NO_THROW(db.Execute("Insert Into T(A) Values('abc')", 0));
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 0);
+  EXPECT_THROW(db.Execute("Insert Into Nowhere(A) Values('a')", 0), CKvDbException);
+  EXPECT_THROW(db.Execute("Insert Into T(A) Valuez('a')", 0), CKvDbException);
+}
+
+TEST_F(DbTest, NestedTransactionsAreSavepoints) {
+  db.Execute("Create Table T(A Long)");
+  db.BeginTrans();
+  db.Execute("Insert Into T(A) Values(1)");
+  db.BeginTrans();
+  db.Execute("Insert Into T(A) Values(2)");
+  db.Rollback();
+  db.BeginTrans();
+  db.Execute("Insert Into T(A) Values(3)");
+  db.CommitTrans();
+  db.CommitTrans();
+  EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
+  {
+    CKvTransaction t(&db);
+    db.Execute("Insert Into T(A) Values(100)");
+  }  // not committed: rolled back
+  EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
+TEST_F(DbTest, ParametersAndQuotingKeepOutsideInputOutOfTheStatement) {
+  db.Execute("Create Table T(A Char(40))");
+  const QString nasty = "x'); Drop Table T; --";
+  db.Execute("Insert Into T(A) Values(?)", {nasty});
+  db.Execute("Insert Into T(A) Values(" + SqlQuote("it's") + ")");
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T Where A=?", {nasty}), 1);
+  EXPECT_EQ(QueryText(&db, "Select A From T Where A Like 'it*'"), QString("it's"));
+  EXPECT_THROW(db.Execute("Insert Into T(A) Values(?)", {}), CKvDbException);
+}
+
+}  // namespace
