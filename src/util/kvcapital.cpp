@@ -1,4 +1,4 @@
-#include "util/capitalfigures.h"
+#include "util/kvcapital.h"
 
 #include <cmath>
 

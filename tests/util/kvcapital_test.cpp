@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "util/capitalfigures.h"
+#include "util/kvcapital.h"
 
 namespace {
 
