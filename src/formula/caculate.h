@@ -1,0 +1,167 @@
+#pragma once
+// The formula evaluator: one line of text typed by a user (a report cell, a
+// table-form column, a data relation topic, a formula variable, the
+// calculator) evaluated to a value.
+//
+// Every value travels as text with a type, also between the steps of one
+// formula: an operator reads its operands back from their texts and writes
+// its result through NumberToText (six decimals at most, zero as the empty
+// text). Results depend on that round trip, so it is kept.
+//
+// Use: construct, set m_bComments (and m_bPassFilter/m_nPass for passes),
+// call Prepare() once, then Calculate() or CalculateNumber() per formula; on
+// false, GetErrorInfo() gives the code and the message to show.
+//
+// Subclasses extend the language through two hooks: GetVariable() for "#"
+// names and CallFunction() for function names that are not built in (the
+// built-ins are always found first and cannot be replaced). Every argument
+// and sub-formula is evaluated in a new object of the caller's own class,
+// made by NewInstance(), which every subclass must override.
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <memory>
+
+class CCaculate {
+ public:
+  // Types of a value.
+  enum ValueType {
+    TYPE_NUMBER = 4,  // a decimal number text, empty for zero
+    TYPE_TEXT = 5,
+    TYPE_EMPTY = 100,  // the formula was empty once its comments were removed
+  };
+
+  CCaculate();
+  virtual ~CCaculate();
+  CCaculate(const CCaculate&) = delete;
+  CCaculate& operator=(const CCaculate&) = delete;
+
+  // A new, freshly constructed object of this object's own class.
+  virtual std::unique_ptr<CCaculate> NewInstance() const;
+
+  // The error of the last evaluation: true for a negative code, with the
+  // message "<context>：<text of the code>" (the context and the colon only
+  // when there is a context). For code 0 the message is the context alone and
+  // the result is false.
+  virtual bool GetErrorInfo(int& code, QString& message);
+  // Value and type of a "#" variable; `name` includes the "#". The base knows
+  // no variable: -6.
+  virtual bool GetVariable(QStringView name, QString& value, int& type);
+  // A function that is not built in; `args` is the raw text between the
+  // brackets. The base knows none: -7.
+  virtual bool CallFunction(QStringView name, QStringView args, QString& result, int& type);
+  // Copies into a new object of the same class what a sub-calculation needs.
+  virtual void CopySettingsTo(CCaculate* target);
+  // Takes the source's error code always, its context and note when not empty.
+  virtual void CopyErrorFrom(CCaculate* source);
+  // One-time preparation before a series of formulas.
+  virtual bool Prepare();
+
+  // Evaluates a formula. True with the value in result and type; false with
+  // m_nError set (a few functions fail with the code left at 0).
+  bool Calculate(QString& result, int& type, QStringView formula);
+  // Calculate, requiring a number (types 5 and 100 give -14); value is 0
+  // unless the formula gives a number.
+  bool CalculateNumber(double& value, QStringView formula);
+  // Evaluates `text` as a separate formula in a new object of this class
+  // (settings copied, preprocessing as `comments`, never pass filtering); an
+  // error there becomes this object's error. In number mode the result is
+  // NumberToText of the number and `type` is not written; `type` may be null.
+  bool CalculateArg(QStringView text, QString& result, int* type, bool numberMode, bool comments);
+
+  // Arguments of a call's raw argument text: commas split only outside
+  // double quotes and at bracket depth 0. A blank text has no argument.
+  static int CountArgs(QStringView args);
+  // Argument `index` (from 0), untrimmed; empty when there is no such argument.
+  static QString GetArg(QStringView args, int index);
+  // CountArgs equal to n (or within min..max), else -11 for fewer, -12 for more.
+  bool CheckArgCount(QStringView args, int n);
+  bool CheckArgRange(QStringView args, int min, int max);
+
+  QString GetNote() const { return m_strNote; }
+
+  // Error code of the last evaluation: 0 none, negative an error.
+  int m_nError = 0;
+  // Text of the last operator, name or function-call token read.
+  QString m_strContext;
+  // Inner text of the last note ({...}) removed from the formula.
+  QString m_strNote;
+  // Preprocess formulas: remove comments and notes, read a pass prefix.
+  bool m_bComments = false;
+  // With m_bComments: skip formulas whose pass differs from m_nPass.
+  bool m_bPassFilter = false;
+  // The pass being calculated, set by the caller.
+  int m_nPass = 0;
+  // The pass read from the last formula's prefix, 0 without one.
+  int m_nFormulaPass = 0;
+
+ protected:
+  // Evaluates the function-call token just read; names that are not built in
+  // go to CallFunction().
+  bool CallBuiltinFunction(QString& result, int& type);
+
+  // The built-in functions, one member per group. `args` holds the raw
+  // argument texts.
+  using ArgList = QVarLengthArray<QStringView, 8>;
+  bool CallMathFunction(int id, const ArgList& args, QString& result, int& type);
+  bool CallIif(const ArgList& args, QString& result, int& type);
+  bool CallCaseFunction(bool graded, const ArgList& args, QString& result, int& type);
+  bool CallStrRepl(const ArgList& args, QString& result, int& type);
+  bool CallFormatCode(const ArgList& args, QString& result, int& type);
+  bool CallRound(const ArgList& args, QString& result, int& type);
+  bool CallLenVal(bool length, const ArgList& args, QString& result, int& type);
+  bool CallStr(const ArgList& args, QString& result, int& type);
+  bool CallLeftRight(bool left, const ArgList& args, QString& result, int& type);
+  bool CallTrim(int ends, const ArgList& args, QString& result, int& type);
+  bool CallDate(const ArgList& args, QString& result, int& type);
+  bool CallDay(const ArgList& args, QString& result, int& type);
+  bool CallMoneyNum(bool money, const ArgList& args, QString& result, int& type);
+  bool CallChangeDay(const ArgList& args, QString& result, int& type);
+
+  // Splits raw argument text as CountArgs/GetArg do, in one pass.
+  static void SplitArgs(QStringView args, ArgList& out);
+  // Sets m_nError and returns false.
+  bool Fail(int code) {
+    m_nError = code;
+    return false;
+  }
+
+ private:
+  enum TokenKind { TOKEN_OPERATOR, TOKEN_TEXT, TOKEN_NUMBER, TOKEN_NAME, TOKEN_CALL, TOKEN_END };
+
+  // The scanner: a cursor into the formula being evaluated and the current token.
+  struct Scanner {
+    QStringView src;
+    qsizetype pos = 0;
+    QStringView token;
+    TokenKind kind = TOKEN_END;
+    int depth = 0;
+  };
+
+  bool Preprocess(QString& text);
+  bool NextToken();
+  void SetContext(QStringView token);
+  void FlushContext();
+
+  bool ParseLogical(QString& value, int& type);
+  bool ParseComparison(QString& value, int& type);
+  bool ParseSum(QString& value, int& type);
+  bool ParseProduct(QString& value, int& type);
+  bool ParsePower(QString& value, int& type);
+  bool ParseUnary(QString& value, int& type);
+  bool ParsePrimary(QString& value, int& type);
+  bool Combine(int op, QString& left, int& leftType, const QString& right, int rightType);
+
+  // Evaluates argument `arg` as a number (type 4, else -14).
+  bool EvalNumberArg(QStringView arg, double& value);
+  bool EvalIntArg(QStringView arg, int& value);
+  // Evaluates an argument of a text function: a number is rewritten with NumberToText.
+  bool EvalTextArg(QStringView arg, QString& text);
+
+  Scanner m_scan;
+  // The context is kept as a view into the formula while scanning and copied
+  // into m_strContext only when somebody may look at it.
+  QStringView m_pendingContext;
+  bool m_contextPending = false;
+};
