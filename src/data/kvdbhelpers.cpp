@@ -149,18 +149,29 @@ struct CopyColumn {
   bool key;
 };
 
-// A key value as compared by the engine: texts ignore ASCII case.
-QString KeyPart(sqlite3_stmt* stmt, int col, ColKind kind) {
+// A key value as compared by the engine (texts ignore ASCII case and
+// trailing blanks), appended to `out` in a form that only equal keys share.
+void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, QByteArray* out) {
   switch (kind) {
-    case ColKind::Long: return QString::number(sqlite3_column_int64(stmt, col));
-    case ColKind::Double: return QString::number(sqlite3_column_double(stmt, col), 'g', 17);
+    case ColKind::Long: {
+      const qint64 v = sqlite3_column_int64(stmt, col);
+      out->append(reinterpret_cast<const char*>(&v), sizeof v);
+      break;
+    }
+    case ColKind::Double: {
+      const double v = sqlite3_column_double(stmt, col);
+      out->append(reinterpret_cast<const char*>(&v), sizeof v);
+      break;
+    }
     default: {
-      QString t = KvColumnText(stmt, col);
-      for (QChar& c : t)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-      return t;
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      int n = sqlite3_column_bytes(stmt, col);
+      while (n > 0 && t[n - 1] == ' ') --n;
+      for (int i = 0; i < n; ++i) out->append((t[i] >= 'a' && t[i] <= 'z') ? char(t[i] - 32) : t[i]);
+      break;
     }
   }
+  out->append('\0');
 }
 
 struct StmtGuard {
@@ -202,7 +213,7 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
     CKvTransaction trans(pDst);
     // Keys already in the destination, read once: testing each row with a
     // query of its own would make the copy quadratic on an unindexed table.
-    QSet<QString> present;
+    QSet<QByteArray> present;
     std::vector<int> keyCols;
     for (int i = 0; i < static_cast<int>(cols.size()); ++i)
       if (cols[i].key) keyCols.push_back(i);
@@ -211,9 +222,8 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
       for (int i : keyCols) keyNames << Bracket(cols[i].name);
       StmtGuard existing{pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), Bracket(sTable)))};
       while (sqlite3_step(existing.s) == SQLITE_ROW) {
-        QString k;
-        for (int j = 0; j < static_cast<int>(keyCols.size()); ++j)
-          k += KeyPart(existing.s, j, cols[keyCols[j]].kind) + QChar(0x1F);
+        QByteArray k;
+        for (int j = 0; j < static_cast<int>(keyCols.size()); ++j) AppendKeyPart(existing.s, j, cols[keyCols[j]].kind, &k);
         present.insert(k);
       }
     }
@@ -226,12 +236,13 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
 
     int rc;
     while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {
-      QString keyText, keyValue;
-      for (int i : keyCols) {
-        keyValue += KeyPart(read.s, i, cols[i].kind) + QChar(0x1F);
-        keyText += KvColumnText(read.s, i) + QStringLiteral("  ");
+      QByteArray keyValue;
+      for (int i : keyCols) AppendKeyPart(read.s, i, cols[i].kind, &keyValue);
+      if (progress) {
+        QString keyText;
+        for (int i : keyCols) keyText += KvColumnText(read.s, i) + QStringLiteral("  ");
+        progress(keyText);
       }
-      if (progress) progress(keyText);
       if (!keyCols.empty()) {
         if (present.contains(keyValue)) continue;
         present.insert(keyValue);
@@ -243,8 +254,11 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
           case ColKind::Long: sqlite3_bind_int64(insert.s, p, sqlite3_column_int64(read.s, i)); break;
           case ColKind::Double: sqlite3_bind_double(insert.s, p, sqlite3_column_double(read.s, i)); break;
           case ColKind::Text: {
-            const QString t = KvColumnText(read.s, i);
-            sqlite3_bind_text16(insert.s, p, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            // Texts go across as the engine's own bytes, right-trimmed.
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(read.s, i));
+            int n = sqlite3_column_bytes(read.s, i);
+            while (n > 0 && t[n - 1] == ' ') --n;
+            sqlite3_bind_text(insert.s, p, t ? t : "", n, SQLITE_TRANSIENT);
             break;
           }
         }
