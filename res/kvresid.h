@@ -1,0 +1,74 @@
+#pragma once
+// Numeric ids of the program's resources, commands and dialog controls.
+//
+// Commands keep the numbers the program has always used, so that menus,
+// accelerators, tool buttons and update handlers all speak of the same id.
+// Dialog controls are named by id as well (CKvDlg::GetDlgItem).
+
+// ---- Standard dialog answers and controls -------------------------------------
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+// Enter pressed outside a push button arrives in a dialog as this command.
+constexpr int IDC_ENTERKEY = 3;
+// Labels without an id of their own.
+constexpr int IDC_STATIC = 0xFFFF;
+
+// ---- Shared resources ---------------------------------------------------------
+// Main frame: application icon, menu, toolbar, accelerators and title string.
+constexpr int IDR_MAINFRAME = 128;
+// Context menus: lists, dialogs, trees, the main frame.
+constexpr int IDM_LIST_CONTEXT = 300;
+constexpr int IDM_DIALOG_CONTEXT = 301;
+constexpr int IDM_TREE_CONTEXT = 302;
+constexpr int IDM_FRAME_CONTEXT = 303;
+// Pictures.
+constexpr int IDB_WAIT_SPLASH = 403;
+constexpr int IDB_STARTUP_SPLASH = 404;
+// Caption buttons of docking bars: three 13 x 13 icons on RGB(0, 255, 0).
+constexpr int IDB_BAR_BUTTONS = 1001;
+
+// ---- Dialog templates ---------------------------------------------------------
+constexpr int IDD_CALCULATOR = 800;
+constexpr int IDD_WAIT_SPLASH = 802;
+constexpr int IDD_FOLDER = 804;
+constexpr int IDD_STARTUP_SPLASH = 805;
+
+// ---- Commands -----------------------------------------------------------------
+constexpr int ID_CALCULATOR = 43002;
+constexpr int ID_NEW_ITEM = 43004;
+constexpr int ID_OPEN_ITEM = 43005;
+constexpr int ID_MODIFY_ITEM = 43006;
+constexpr int ID_DELETE_ITEM = 43007;
+constexpr int ID_BAR_HIDE = 43020;
+constexpr int ID_BAR_FLOAT = 43021;
+constexpr int ID_CHANGE_BACKGROUND = 43022;
+constexpr int ID_INVERT_SELECTION = 43025;
+constexpr int ID_HELP_FINDER = 57667;
+constexpr int ID_CONTEXT_HELP = 57669;
+constexpr int ID_HELP = 57670;
+constexpr int ID_DEFAULT_HELP = 57671;
+
+// ---- Controls -----------------------------------------------------------------
+// Calculator.
+constexpr int IDC_CALC_EXPRESSION = 1000;
+constexpr int IDC_CALC_SEND = 1001;
+constexpr int IDC_CALC_CLEAR = 1002;
+constexpr int IDC_CALC_CALCULATE = 1003;
+constexpr int IDC_CALC_RESULT = 1004;
+// Folder dialog.
+constexpr int IDC_FOLDER_PATH = 1013;
+constexpr int IDC_FOLDER_TREE = 1014;
+// Start-up splash picture.
+constexpr int IDC_SPLASH_PICTURE = 1001;
+
+// ---- Dock sides (ids of the frame's dock bars) --------------------------------
+constexpr int IDW_DOCKBAR_TOP = 59419;
+constexpr int IDW_DOCKBAR_LEFT = 59420;
+constexpr int IDW_DOCKBAR_RIGHT = 59421;
+constexpr int IDW_DOCKBAR_BOTTOM = 59422;
+
+// ---- Strings ------------------------------------------------------------------
+// The name of a new document that has none of its own.
+constexpr int IDS_UNTITLED = 61443;
+// The standard report of a document that cannot be opened.
+constexpr int IDS_FAILED_TO_OPEN_DOC = 61697;

@@ -1,0 +1,119 @@
+#include "framework/kvcommands.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace {
+const char kActionIdProperty[] = "kvCommandId";
+}
+
+int KvActionId(const QAction* action) {
+  return action ? action->property(kActionIdProperty).toInt() : 0;
+}
+
+void KvSetActionId(QAction* action, int id) {
+  if (action) action->setProperty(kActionIdProperty, id);
+}
+
+// ---- CKvIdle ----
+
+CKvIdle* CKvIdle::Instance() {
+  static CKvIdle* instance = new CKvIdle;
+  instance->Hook();
+  return instance;
+}
+
+CKvIdle::CKvIdle() = default;
+
+// The dispatcher of the user-interface thread exists once the application
+// object does; before that nothing can be idle, so hooking waits for it.
+void CKvIdle::Hook() {
+  if (m_bHooked || !QCoreApplication::instance()) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &CKvIdle::Emit);
+    m_bHooked = true;
+  }
+}
+
+void CKvIdle::Emit() {
+  // Idle work may itself spin the loop (a repaint); never nest.
+  if (m_bRunning) return;
+  m_bRunning = true;
+  emit idle();
+  m_bRunning = false;
+}
+
+void CKvIdle::RunNow() { Instance()->Emit(); }
+
+// ---- CKvCommandSet ----
+
+CKvCommandSet::CKvCommandSet(ChainProvider chain, QObject* parent)
+    : QObject(parent), m_chain(std::move(chain)) {
+  SetAutoUpdate(true);
+}
+
+CKvCommandSet::~CKvCommandSet() { disconnect(m_idle); }
+
+void CKvCommandSet::SetAutoUpdate(bool on) {
+  disconnect(m_idle);
+  if (on) m_idle = connect(CKvIdle::Instance(), &CKvIdle::idle, this, &CKvCommandSet::UpdateAll);
+}
+
+QAction* CKvCommandSet::FindAction(int id) const { return m_actions.value(id); }
+
+QAction* CKvCommandSet::Action(int id) {
+  if (QAction* a = m_actions.value(id)) return a;
+  auto* a = new QAction(this);
+  KvSetActionId(a, id);
+  connect(a, &QAction::triggered, this, [this, id] { Execute(id); });
+  m_actions.insert(id, a);
+  return a;
+}
+
+bool CKvCommandSet::Execute(int id) {
+  const bool done = KvRouteCommand(m_chain(), id);
+  // The command may have changed what is enabled; show it without waiting.
+  Update(id);
+  return done;
+}
+
+void CKvCommandSet::Apply(QAction* action, const CKvCmdUI& ui) {
+  // Only real changes are written, so that idle updates settle.
+  if (action->isEnabled() != ui.IsEnabled()) action->setEnabled(ui.IsEnabled());
+  if (ui.GetCheck() >= 0) {
+    if (!action->isCheckable()) action->setCheckable(true);
+    if (action->isChecked() != (ui.GetCheck() == 1)) action->setChecked(ui.GetCheck() == 1);
+  }
+  if (ui.HasText() && action->text() != ui.GetText()) action->setText(ui.GetText());
+}
+
+void CKvCommandSet::Update(int id) {
+  QAction* action = m_actions.value(id);
+  if (!action) return;
+  CKvCmdUI ui(id);
+  KvRouteUpdate(m_chain(), ui);
+  Apply(action, ui);
+}
+
+void CKvCommandSet::UpdateAll() {
+  if (m_actions.isEmpty()) return;
+  const KvCmdChain chain = m_chain();
+  for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+    CKvCmdUI ui(it.key());
+    KvRouteUpdate(chain, ui);
+    Apply(it.value(), ui);
+  }
+}
+
+void CKvCommandSet::UpdateMenu(QMenu* menu) {
+  const KvCmdChain chain = m_chain();
+  for (QAction* action : menu->actions()) {
+    const int id = KvActionId(action);
+    if (id <= 0 || m_actions.value(id) != action) continue;
+    CKvCmdUI ui(id);
+    KvRouteUpdate(chain, ui);
+    Apply(action, ui);
+  }
+}

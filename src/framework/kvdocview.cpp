@@ -1,0 +1,429 @@
+#include "framework/kvdocview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenuBar>
+
+#include "framework/kvcommands.h"
+#include "framework/kvmenus.h"
+#include "res/kvresources.h"
+
+// ============================================================================
+// Document
+// ============================================================================
+
+CKvDocumentBase::CKvDocumentBase(QObject* parent) : QObject(parent) {}
+
+CKvDocumentBase::~CKvDocumentBase() {
+  for (CKvViewBase* view : m_views) view->m_pDocument = nullptr;
+  m_views.clear();
+  if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
+}
+
+void CKvDocumentBase::SetTitle(const QString& title) {
+  if (m_strTitle == title) return;
+  m_strTitle = title;
+  emit titleChanged(title);
+}
+
+void CKvDocumentBase::SetPathName(const QString& path) {
+  m_strPathName = path;
+  SetTitle(QFileInfo(path).fileName());
+}
+
+void CKvDocumentBase::AddView(CKvViewBase* view) {
+  if (!view || m_views.contains(view)) return;
+  if (view->m_pDocument) view->m_pDocument->RemoveView(view);
+  m_views.append(view);
+  view->m_pDocument = this;
+  OnChangedViewList();
+}
+
+void CKvDocumentBase::RemoveView(CKvViewBase* view) {
+  if (!m_views.removeOne(view)) return;
+  view->m_pDocument = nullptr;
+  OnChangedViewList();
+}
+
+void CKvDocumentBase::OnChangedViewList() {
+  if (m_views.isEmpty() && m_bAutoDelete && !m_bClosing) OnCloseDocument();
+}
+
+void CKvDocumentBase::UpdateAllViews(CKvViewBase* sender, int hint, QObject* hintObject) {
+  const QList<CKvViewBase*> views = m_views;
+  for (CKvViewBase* view : views)
+    if (view != sender) view->OnUpdate(sender, hint, hintObject);
+}
+
+QList<CKvChildFrameBase*> CKvDocumentBase::GetFrames() const {
+  QList<CKvChildFrameBase*> frames;
+  for (CKvViewBase* view : m_views)
+    if (CKvChildFrameBase* f = view->GetParentFrame(); f && !frames.contains(f)) frames.append(f);
+  return frames;
+}
+
+bool CKvDocumentBase::OnNewDocument() {
+  DeleteContents();
+  m_strPathName.clear();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CKvDocumentBase::OnOpenDocument(const QString&) {
+  DeleteContents();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CKvDocumentBase::OnSaveDocument(const QString&) {
+  SetModifiedFlag(false);
+  return true;
+}
+
+void CKvDocumentBase::OnCloseDocument() {
+  if (m_bClosing) return;
+  m_bClosing = true;
+  // The frames go from the event loop: a command of one of their views may
+  // be what closes the document.
+  const QList<CKvChildFrameBase*> frames = GetFrames();
+  const QList<CKvViewBase*> views = m_views;
+  for (CKvViewBase* view : views) RemoveView(view);
+  for (CKvChildFrameBase* frame : frames) {
+    frame->hide();
+    frame->deleteLater();
+  }
+  DeleteContents();
+  if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
+  if (m_bAutoDelete) deleteLater();
+  m_bClosing = false;
+}
+
+void CKvDocumentBase::DeleteContents() {}
+
+bool CKvDocumentBase::SaveModified() { return true; }
+
+bool CKvDocumentBase::CanCloseFrame(CKvChildFrameBase* frame) {
+  const QList<CKvChildFrameBase*> frames = GetFrames();
+  for (CKvChildFrameBase* f : frames)
+    if (f != frame) return true;
+  return SaveModified();
+}
+
+// ============================================================================
+// View
+// ============================================================================
+
+CKvViewBase::~CKvViewBase() {
+  if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+CKvChildFrameBase* CKvViewBase::GetParentFrame() {
+  for (QWidget* w = GetWidget(); w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<CKvChildFrameBase*>(w)) return frame;
+  return nullptr;
+}
+
+void CKvViewBase::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+
+void CKvViewBase::OnUpdate(CKvViewBase*, int, QObject*) {
+  if (QWidget* w = GetWidget()) w->update();
+}
+
+void CKvViewBase::OnActivateView(bool, CKvViewBase*, CKvViewBase*) {}
+
+// ============================================================================
+// Child frame
+// ============================================================================
+
+CKvChildFrameBase::CKvChildFrameBase(QWidget* parent) : QMdiSubWindow(parent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  connect(qApp, &QApplication::focusChanged, this, &CKvChildFrameBase::OnFocusChanged);
+}
+
+CKvChildFrameBase::~CKvChildFrameBase() = default;
+
+bool CKvChildFrameBase::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
+  CKvViewBase* view = newView ? newView() : nullptr;
+  if (!view) return false;
+  if (doc) doc->AddView(view);
+  SetView(view);
+  return true;
+}
+
+void CKvChildFrameBase::SetView(CKvViewBase* view) {
+  if (!view) return;
+  setWidget(view->GetWidget());
+  SetActiveView(view);
+}
+
+CKvViewBase* CKvChildFrameBase::GetActiveView() const { return m_activeWidget ? m_pActiveView : nullptr; }
+
+void CKvChildFrameBase::SetActiveView(CKvViewBase* view) {
+  CKvViewBase* old = GetActiveView();
+  if (old == view) return;
+  m_pActiveView = view;
+  m_activeWidget = view ? view->GetWidget() : nullptr;
+  if (view && view->GetDocument()) m_document = view->GetDocument();
+  if (old) old->OnActivateView(false, view, old);
+  if (view) view->OnActivateView(true, view, old);
+}
+
+CKvDocumentBase* CKvChildFrameBase::GetActiveDocument() const {
+  if (CKvViewBase* view = GetActiveView()) return view->GetDocument();
+  return m_document;
+}
+
+QList<CKvViewBase*> CKvChildFrameBase::GetViews() const {
+  QList<CKvViewBase*> views;
+  CKvDocumentBase* doc = GetActiveDocument();
+  if (!doc) return views;
+  for (CKvViewBase* view : doc->GetViews())
+    if (view->GetParentFrame() == this) views.append(view);
+  return views;
+}
+
+void CKvChildFrameBase::OnFocusChanged(QWidget*, QWidget* now) {
+  if (!now || !isAncestorOf(now)) return;
+  const QList<CKvViewBase*> views = GetViews();
+  for (QWidget* w = now; w && w != this; w = w->parentWidget())
+    for (CKvViewBase* view : views)
+      if (view->GetWidget() == w) {
+        SetActiveView(view);
+        return;
+      }
+}
+
+void CKvChildFrameBase::OnUpdateFrameTitle() {
+  CKvDocumentBase* doc = GetActiveDocument();
+  if (!doc) return;
+  QString title = doc->GetTitle();
+  const QList<CKvChildFrameBase*> frames = doc->GetFrames();
+  if (frames.size() > 1) title += QStringLiteral(":%1").arg(frames.indexOf(this) + 1);
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
+void CKvChildFrameBase::closeEvent(QCloseEvent* event) {
+  CKvDocumentBase* doc = GetActiveDocument();
+  if (doc && !doc->CanCloseFrame(this)) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+}
+
+// ============================================================================
+// Main frame
+// ============================================================================
+
+namespace {
+QList<QPointer<CKvFrameBase>>& MainFrames() {
+  static QList<QPointer<CKvFrameBase>> frames;
+  return frames;
+}
+}  // namespace
+
+CKvFrameBase::CKvFrameBase(QWidget* parent)
+    : QMainWindow(parent),
+      m_pMdiArea(new QMdiArea(this)),
+      m_pCommands(new CKvCommandSet([this] { return GetCommandChain(); }, this)) {
+  setCentralWidget(m_pMdiArea);
+  MainFrames().append(this);
+  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
+          [this](QMdiSubWindow* w) { OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w)); });
+  // The command set refreshes itself at idle time; the titles follow it.
+  connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] { OnIdleUpdate(); });
+}
+
+CKvFrameBase::~CKvFrameBase() { MainFrames().removeAll(this); }
+
+CKvFrameBase* CKvFrameBase::GetMain() {
+  for (const QPointer<CKvFrameBase>& f : MainFrames())
+    if (f) return f;
+  return nullptr;
+}
+
+bool CKvFrameBase::LoadFrame(int resourceId) {
+  m_nResourceId = resourceId;
+  const QIcon icon = KvLoadIcon(resourceId);
+  if (!icon.isNull()) setWindowIcon(icon);
+  const QString text = KvLoadString(resourceId);
+  if (!text.isEmpty()) m_strTitle = text.section(QLatin1Char('\n'), 0, 0);
+  KvInstallAccelerators(this, resourceId, m_pCommands);
+  m_nMenuShown = 0;
+  OnActiveChildChanged(MDIGetActive());
+  OnUpdateFrameTitle(m_bAddToTitle);
+  return KvFindMenu(resourceId) != nullptr;
+}
+
+void CKvFrameBase::AddChildFrame(CKvChildFrameBase* frame) {
+  if (frame && frame->mdiArea() != m_pMdiArea) m_pMdiArea->addSubWindow(frame);
+}
+
+CKvChildFrameBase* CKvFrameBase::MDIGetActive() const {
+  // currentSubWindow stays set while another top-level window has the focus.
+  return qobject_cast<CKvChildFrameBase*>(m_pMdiArea->currentSubWindow());
+}
+
+CKvViewBase* CKvFrameBase::GetActiveView() const {
+  CKvChildFrameBase* child = MDIGetActive();
+  return child ? child->GetActiveView() : nullptr;
+}
+
+CKvDocumentBase* CKvFrameBase::GetActiveDocument() const {
+  CKvChildFrameBase* child = MDIGetActive();
+  return child ? child->GetActiveDocument() : nullptr;
+}
+
+KvCmdChain CKvFrameBase::GetCommandChain() {
+  KvCmdChain chain;
+  if (CKvChildFrameBase* child = MDIGetActive()) {
+    if (CKvViewBase* view = child->GetActiveView()) chain.append(view);
+    if (CKvDocumentBase* doc = child->GetActiveDocument()) chain.append(doc);
+    chain.append(child);
+  }
+  chain.append(this);
+  if (CKvCmdTarget* app = KvGetAppCmdTarget()) chain.append(app);
+  return chain;
+}
+
+bool CKvFrameBase::RouteCommand(int id) { return m_pCommands->Execute(id); }
+
+void CKvFrameBase::OnUpdateFrameTitle(bool addToTitle) {
+  QString title = m_strTitle;
+  if (addToTitle)
+    if (CKvDocumentBase* doc = GetActiveDocument(); doc && !doc->GetTitle().isEmpty())
+      title += QStringLiteral(" - ") + doc->GetTitle();
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
+void CKvFrameBase::OnIdleUpdate() {
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+    if (auto* child = qobject_cast<CKvChildFrameBase*>(w)) child->OnUpdateFrameTitle();
+  OnUpdateFrameTitle(m_bAddToTitle);
+}
+
+void CKvFrameBase::OnActiveChildChanged(CKvChildFrameBase* frame) {
+  int menu = m_nResourceId;
+  if (frame)
+    if (CKvDocumentBase* doc = frame->GetActiveDocument(); doc && doc->GetDocTemplate())
+      if (const int own = doc->GetDocTemplate()->GetResourceId(); KvFindMenu(own)) menu = own;
+  if (menu == m_nMenuShown || !KvFindMenu(menu)) return;
+  KvBuildMenuBar(menuBar(), menu, m_pCommands);
+  m_nMenuShown = menu;
+}
+
+void CKvFrameBase::closeEvent(QCloseEvent* event) {
+  m_pMdiArea->closeAllSubWindows();
+  if (!m_pMdiArea->subWindowList().isEmpty()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+// ============================================================================
+// Document template
+// ============================================================================
+
+CKvDocTemplateBase::CKvDocTemplateBase(int resourceId, DocumentFactory newDocument, FrameFactory newFrame,
+                                       ViewFactory newView)
+    : m_nResourceId(resourceId),
+      m_newDocument(std::move(newDocument)),
+      m_newFrame(std::move(newFrame)),
+      m_newView(std::move(newView)) {}
+
+CKvDocTemplateBase::~CKvDocTemplateBase() {
+  for (CKvDocumentBase* doc : m_documents) doc->m_pDocTemplate = nullptr;
+}
+
+QString CKvDocTemplateBase::GetDocString(int index) const {
+  return KvLoadString(m_nResourceId).section(QLatin1Char('\n'), index, index);
+}
+
+CKvFrameBase* CKvDocTemplateBase::GetFrame() const { return m_frame ? m_frame.data() : CKvFrameBase::GetMain(); }
+
+void CKvDocTemplateBase::AddDocument(CKvDocumentBase* doc) {
+  if (!doc || m_documents.contains(doc)) return;
+  if (doc->m_pDocTemplate && doc->m_pDocTemplate != this) doc->m_pDocTemplate->RemoveDocument(doc);
+  m_documents.append(doc);
+  doc->m_pDocTemplate = this;
+}
+
+void CKvDocTemplateBase::RemoveDocument(CKvDocumentBase* doc) {
+  if (m_documents.removeOne(doc)) doc->m_pDocTemplate = nullptr;
+}
+
+CKvDocumentBase* CKvDocTemplateBase::CreateNewDocument() {
+  CKvDocumentBase* doc = m_newDocument ? m_newDocument() : nullptr;
+  if (doc) AddDocument(doc);
+  return doc;
+}
+
+CKvChildFrameBase* CKvDocTemplateBase::CreateNewFrame(CKvDocumentBase* doc) {
+  CKvChildFrameBase* frame = m_newFrame ? m_newFrame() : new CKvChildFrameBase;
+  if (!frame) return nullptr;
+  if (!frame->OnCreateClient(doc, m_newView)) {
+    delete frame;
+    return nullptr;
+  }
+  return frame;
+}
+
+void CKvDocTemplateBase::InitialUpdateFrame(CKvChildFrameBase* frame, CKvDocumentBase* doc, bool makeVisible) {
+  if (CKvFrameBase* main = GetFrame()) main->AddChildFrame(frame);
+  if (doc)
+    for (CKvViewBase* view : doc->GetViews())
+      if (view->GetParentFrame() == frame) view->OnInitialUpdate();
+  frame->OnUpdateFrameTitle();
+  if (makeVisible) {
+    frame->show();
+    if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+  }
+}
+
+void CKvDocTemplateBase::SetDefaultTitle(CKvDocumentBase* doc) {
+  QString name = GetDocString(1);
+  if (name.isEmpty()) name = KvLoadString(IDS_UNTITLED);
+  doc->SetTitle(name + QString::number(++m_nUntitled));
+}
+
+CKvDocumentBase* CKvDocTemplateBase::OpenDocumentFile(const QString& path, bool makeVisible) {
+  CKvDocumentBase* doc = CreateNewDocument();
+  if (!doc) return nullptr;
+  // The document must outlive the failed frame below; it is deleted here.
+  doc->m_bAutoDelete = false;
+  CKvChildFrameBase* frame = CreateNewFrame(doc);
+  bool ok = frame != nullptr;
+  if (ok) {
+    if (path.isEmpty()) {
+      SetDefaultTitle(doc);
+      ok = doc->OnNewDocument();
+    } else {
+      ok = doc->OnOpenDocument(path);
+      if (ok) doc->SetPathName(path);
+    }
+  }
+  if (!ok) {
+    delete frame;
+    RemoveDocument(doc);
+    delete doc;
+    return nullptr;
+  }
+  doc->m_bAutoDelete = true;
+  InitialUpdateFrame(frame, doc, makeVisible);
+  return doc;
+}
+
+bool CKvDocTemplateBase::SaveAllModified() {
+  const QList<CKvDocumentBase*> docs = m_documents;
+  for (CKvDocumentBase* doc : docs)
+    if (!doc->SaveModified()) return false;
+  return true;
+}
+
+void CKvDocTemplateBase::CloseAllDocuments() {
+  const QList<CKvDocumentBase*> docs = m_documents;
+  for (CKvDocumentBase* doc : docs) doc->OnCloseDocument();
+}

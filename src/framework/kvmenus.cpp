@@ -1,0 +1,183 @@
+#include "framework/kvmenus.h"
+
+#include <QAction>
+#include <QBitmap>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QToolBar>
+
+#include "framework/kvcommands.h"
+#include "res/kvresources.h"
+
+namespace {
+
+// Adds lines[i..] of depth `depth` to `menu`; returns the index after them.
+// `make` gives the action of a command id.
+template <typename MakeAction>
+int FillMenu(QMenu* menu, const KvMenuRes& res, int i, int depth, MakeAction& make) {
+  while (i < res.count && res.lines[i].depth >= depth) {
+    const KvMenuLine& line = res.lines[i];
+    if (line.depth > depth) {  // deeper lines without a popup above them: skip
+      ++i;
+      continue;
+    }
+    const QString text = QString::fromUtf8(line.text ? line.text : "");
+    if (line.id == kvMenuPopup) {
+      QMenu* sub = menu->addMenu(text);
+      i = FillMenu(sub, res, i + 1, depth + 1, make);
+      continue;
+    }
+    if (line.id == 0)
+      menu->addSeparator();
+    else
+      menu->addAction(make(line.id, text));
+    ++i;
+  }
+  return i;
+}
+
+// The start of popup `index` (a depth-0 popup line); -1 when there is none.
+int FindPopup(const KvMenuRes& res, int index) {
+  int seen = 0;
+  for (int i = 0; i < res.count; ++i) {
+    if (res.lines[i].depth != 0 || res.lines[i].id != kvMenuPopup) continue;
+    if (seen++ == index) return i;
+  }
+  return -1;
+}
+
+void RefreshOnShow(QMenu* menu, CKvCommandSet* commands) {
+  QObject::connect(menu, &QMenu::aboutToShow, commands, [menu, commands] { commands->UpdateMenu(menu); });
+  for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) RefreshOnShow(sub, commands);
+}
+
+}  // namespace
+
+bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands) {
+  const KvMenuRes* res = KvFindMenu(menuId);
+  if (!res) return false;
+  KvBuildMenuBar(bar, *res, commands);
+  return true;
+}
+
+void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menuRes, CKvCommandSet* commands) {
+  const KvMenuRes* res = &menuRes;
+  bar->clear();
+  auto make = [commands](int id, const QString& text) {
+    QAction* a = commands->Action(id);
+    a->setText(text);
+    return a;
+  };
+  for (int i = 0; i < res->count;) {
+    const KvMenuLine& line = res->lines[i];
+    if (line.depth != 0) {
+      ++i;
+      continue;
+    }
+    if (line.id != kvMenuPopup) {  // a command directly on the bar
+      if (line.id != 0) bar->addAction(make(line.id, QString::fromUtf8(line.text)));
+      ++i;
+      continue;
+    }
+    QMenu* menu = bar->addMenu(QString::fromUtf8(line.text));
+    i = FillMenu(menu, *res, i + 1, 1, make);
+    RefreshOnShow(menu, commands);
+  }
+}
+
+QMenu* KvBuildPopup(int menuId, int index, CKvCommandSet* commands, QWidget* parent) {
+  const KvMenuRes* res = KvFindMenu(menuId);
+  if (!res) return nullptr;
+  const int start = FindPopup(*res, index);
+  if (start < 0) return nullptr;
+  auto make = [commands](int id, const QString& text) {
+    QAction* a = commands->Action(id);
+    a->setText(text);
+    return a;
+  };
+  auto* menu = new QMenu(QString::fromUtf8(res->lines[start].text), parent);
+  FillMenu(menu, *res, start + 1, 1, make);
+  RefreshOnShow(menu, commands);
+  return menu;
+}
+
+QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent) {
+  const KvMenuRes* res = KvFindMenu(menuId);
+  if (!res) return nullptr;
+  const int start = FindPopup(*res, index);
+  if (start < 0) return nullptr;
+  auto* menu = new QMenu(QString::fromUtf8(res->lines[start].text), parent);
+  auto make = [menu](int id, const QString& text) {
+    auto* a = new QAction(text, menu);
+    KvSetActionId(a, id);
+    return a;
+  };
+  FillMenu(menu, *res, start + 1, 1, make);
+  return menu;
+}
+
+int KvTrackPopupMenu(QMenu* menu, const QPoint& globalPos) {
+  if (!menu) return 0;
+  QAction* chosen = menu->exec(globalPos);
+  return KvActionId(chosen);
+}
+
+bool KvInstallAccelerators(QWidget* window, int accelId, CKvCommandSet* commands) {
+  const KvAccelRes* res = KvFindAccelerators(accelId);
+  if (!res) return false;
+  KvInstallAccelerators(window, *res, commands);
+  return true;
+}
+
+void KvInstallAccelerators(QWidget* window, const KvAccelRes& accels, CKvCommandSet* commands) {
+  const KvAccelRes* res = &accels;
+  for (int i = 0; i < res->count; ++i) {
+    QAction* a = commands->Action(res->lines[i].command);
+    QList<QKeySequence> keys = a->shortcuts();
+    const QKeySequence key(QString::fromLatin1(res->lines[i].key), QKeySequence::PortableText);
+    if (!keys.contains(key)) keys.append(key);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (!window->actions().contains(a)) window->addAction(a);
+  }
+}
+
+QList<QIcon> KvLoadImageStrip(const QPixmap& strip, int imageWidth, int maskRgb) {
+  QList<QIcon> icons;
+  if (strip.isNull() || imageWidth <= 0) return icons;
+  QPixmap all = strip;
+  if (maskRgb >= 0) all.setMask(all.createMaskFromColor(QColor::fromRgb(QRgb(maskRgb)), Qt::MaskInColor));
+  for (int x = 0; x + imageWidth <= all.width(); x += imageWidth)
+    icons.append(QIcon(all.copy(x, 0, imageWidth, all.height())));
+  return icons;
+}
+
+bool KvBuildToolBar(QToolBar* bar, int toolBarId, CKvCommandSet* commands) {
+  const KvToolBarRes* res = KvFindToolBar(toolBarId);
+  if (!res) return false;
+  KvBuildToolBar(bar, *res, commands);
+  return true;
+}
+
+void KvBuildToolBar(QToolBar* bar, const KvToolBarRes& toolBar, CKvCommandSet* commands) {
+  const KvToolBarRes* res = &toolBar;
+  bar->clear();
+  const QList<QIcon> icons = KvLoadImageStrip(KvLoadBitmap(res->picture), res->imageWidth, res->maskRgb);
+  int image = 0;
+  for (int i = 0; i < res->count; ++i) {
+    const int id = res->buttons[i];
+    if (id == 0) {
+      bar->addSeparator();
+      continue;
+    }
+    QAction* a = commands->Action(id);
+    if (image < icons.size()) a->setIcon(icons[image]);
+    ++image;
+    const QString text = KvLoadString(id);
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+    if (nl >= 0) a->setToolTip(text.mid(nl + 1));
+    bar->addAction(a);
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Menus, tool bars and accelerators built from the resource tables
+// (res/kvresources.h).
+//
+// A window that routes commands through a chain (the main frame) builds them
+// with its CKvCommandSet, so that one action per id serves the menu item, the
+// tool button and the key. A window that handles the chosen command itself
+// (a dialog's context menu) takes a popup with actions of its own and reads
+// the chosen id (KvTrackPopupMenu).
+#include <QIcon>
+#include <QList>
+#include <QPoint>
+
+class CKvCommandSet;
+struct KvAccelRes;
+struct KvMenuRes;
+struct KvToolBarRes;
+class QMenu;
+class QMenuBar;
+class QPixmap;
+class QToolBar;
+class QWidget;
+
+// Fills `bar` with the popups of menu table `menuId` (clearing it first);
+// false when there is no such table.
+bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands);
+void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menu, CKvCommandSet* commands);
+
+// Popup `index` of menu table `menuId` with the set's actions; null when the
+// table or the popup does not exist. The menu refreshes its items' state as
+// it opens.
+QMenu* KvBuildPopup(int menuId, int index, CKvCommandSet* commands, QWidget* parent);
+
+// Popup `index` of menu table `menuId` with actions of its own, each carrying
+// its command id (KvActionId); null when the table or popup does not exist.
+QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent);
+
+// Shows the popup at a screen position and returns the id of the chosen
+// command, 0 when none was chosen.
+int KvTrackPopupMenu(QMenu* menu, const QPoint& globalPos);
+
+// Gives the set's actions the keys of accelerator table `accelId` and makes
+// them work anywhere in `window`; false when there is no such table.
+bool KvInstallAccelerators(QWidget* window, int accelId, CKvCommandSet* commands);
+void KvInstallAccelerators(QWidget* window, const KvAccelRes& accels, CKvCommandSet* commands);
+
+// Fills `bar` with the buttons of tool-bar table `toolBarId` (clearing it
+// first): the set's actions with their images, and tips from the string
+// table (the text after "\n" of the command's string); false when there is
+// no such table.
+bool KvBuildToolBar(QToolBar* bar, int toolBarId, CKvCommandSet* commands);
+void KvBuildToolBar(QToolBar* bar, const KvToolBarRes& toolBar, CKvCommandSet* commands);
+
+// Cuts a picture that holds images side by side, `imageWidth` pixels each,
+// into icons; `maskRgb` (0xRRGGBB, or -1 for none) becomes transparent.
+QList<QIcon> KvLoadImageStrip(const QPixmap& strip, int imageWidth, int maskRgb);
