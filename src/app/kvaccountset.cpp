@@ -41,7 +41,7 @@ QString CKvApp::GetOperatorName() const {
   return m_pYearData ? m_pYearData->accountSet.GetOperatorName() : QString();
 }
 int CKvApp::GetYear() const {
-  return m_pYearData ? const_cast<CKvAccountSet&>(m_pYearData->accountSet).GetYear() : 0;
+  return m_pYearData ? m_pYearData->accountSet.GetYear() : 0;
 }
 QString CKvApp::GetPermissionText() const {
   return m_pYearData ? m_pYearData->accountSet.GetRights() : QString();
@@ -264,13 +264,13 @@ void CKvAccountSet::SetPathAndOperator(const QString& path, const QString& opno)
 }
 
 bool CKvAccountSet::IsReadOnlyLocation(const QString& strFile) {
-  constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup |
-                            QFileDevice::WriteOther;
+  // The owner's write bit decides, as it does for the data layer; the access
+  // test adds the cases where somebody else owns the file.
   const QFileInfo file(strFile);
-  if (!file.isWritable() || !(file.permissions() & anyWrite)) return true;
+  if (!(file.permissions() & QFileDevice::WriteOwner) || !file.isWritable()) return true;
   // The engine writes its journal beside the file.
   const QFileInfo folder(file.absolutePath());
-  return !folder.isWritable() || !(folder.permissions() & anyWrite);
+  return !(folder.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
 }
 
 // ---- Remembered log-in and backup settings -----------------------------------
