@@ -1,14 +1,20 @@
 // qcfee: the program's entry point.
 #include <QApplication>
-#include <QGuiApplication>
-#include <QMainWindow>
+#include <QStringList>
 
-#include <cstdio>
+#include "app/kvwtapp.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QString::fromUtf8("晴川宇收费软件(A4.6)"));
-  window.showMaximized();
-  return app.exec();
+  QApplication qapp(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("qcfee"));
+
+  // The command line after Qt took its own options out of it.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+
+  CKvwtApp app;
+  if (!app.InitInstance(args)) return app.ExitInstance();
+  const int rc = QApplication::exec();
+  app.ExitInstance();
+  return rc;
 }

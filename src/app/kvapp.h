@@ -20,7 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+
 #include "app/kvdatatype.h"
+#include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
 
 class CKvWndPosStore;
@@ -28,7 +31,6 @@ class CKvAccountSet;
 class CKvLogTask;
 class CKvPrintFormat;
 class CCaculateChild;
-class CMainFrame;
 class QWidget;
 
 class CKvApp {
@@ -51,6 +53,21 @@ class CKvApp {
   bool OpenSettingsDatabase();
   bool RegisterDataFileType();
   bool CheckDatabaseEngine();
+  // Starts the updater ("QjrUp.exe" in the folder above the program's
+  // folder) when it exists, without waiting; true when it was started.
+  bool StartUpdater();
+  // The parameter text handed to the updater as its one argument.
+  QString UpdaterParameterText() const;
+  // Selects the module tab of the last run (settings row 1201/-2), else tab 0.
+  void SelectLastModuleTab();
+  // Reads the command line: false for a shell command the program does not
+  // carry out (print, print-to, DDE, unregister); else *pFile is the first
+  // file name ("" when none), made absolute.
+  static bool ParseCommandLine(const QStringList& args, QString* pFile);
+  // The keyed database the engine check opens or creates (user data folder).
+  static QString EngineTestDatabasePath();
+  // Registry key of the engine-check value "DaoJet" and the backup settings.
+  QString RiRoveKeyPath() const;
   // Opens the yearly data file and logs the operator in; `file` is a file
   // named on the command line or "". False: cancelled or failed.
   virtual bool OpenDataFile(const QString& file);
@@ -100,7 +117,7 @@ class CKvApp {
   bool HasRight(const QString& strCode) const;
 
   // Main window.
-  CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+  CKvMainFrm* GetMainFrame() const { return m_pMainFrame.data(); }
   QWidget* GetMainWindow() const;
   bool IsDocumentWindowOpen() const;
   bool IsTemplateBoxVisible() const;
@@ -212,7 +229,7 @@ class CKvApp {
   std::unique_ptr<CKvWndPosStore> m_pWndPos;
   QList<CKvDataType*> m_dataTypes;
   QList<CKvDocTemplateBase*> m_docTemplates;
-  CMainFrame* m_pMainFrame = nullptr;
+  QPointer<CKvMainFrm> m_pMainFrame;
 
  private:
   QString m_strExePath;
