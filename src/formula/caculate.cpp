@@ -158,7 +158,20 @@ bool CCaculate::Prepare() { return true; }
 // ---------------------------------------------------------------------------
 // Calculate
 
-bool CCaculate::Calculate(QString& result, int& type, QStringView formula) {
+bool CCaculate::Calculate(QString& result, int& type, const QString& formula) {
+  // A copy that shares the text: the formula may be a field of this object
+  // (the note, the context) or the result itself, which are written before
+  // the evaluation ends.
+  const QString held = formula;
+  return Evaluate(result, type, held);
+}
+
+bool CCaculate::CalculateNumber(double& value, const QString& formula) {
+  const QString held = formula;
+  return EvaluateNumber(value, held);
+}
+
+bool CCaculate::Evaluate(QString& result, int& type, QStringView formula) {
   type = TYPE_NUMBER;
   m_strNote.clear();
   m_nFormulaPass = 0;
@@ -167,8 +180,6 @@ bool CCaculate::Calculate(QString& result, int& type, QStringView formula) {
     return true;
   }
 
-  // The formula may be a view of `result` or of a field: work on a copy
-  // whenever it has to be rewritten, and write `result` only at the end.
   QString cleaned;
   QStringView text = formula;
   if (m_bComments) {
@@ -206,11 +217,11 @@ bool CCaculate::Calculate(QString& result, int& type, QStringView formula) {
   return ok;
 }
 
-bool CCaculate::CalculateNumber(double& value, QStringView formula) {
+bool CCaculate::EvaluateNumber(double& value, QStringView formula) {
   value = 0;
   QString text;
   int type = TYPE_NUMBER;
-  if (!Calculate(text, type, formula)) return false;
+  if (!Evaluate(text, type, formula)) return false;
   if (type != TYPE_NUMBER) return Fail(-14);
   value = ReadNumber(text);
   return true;
@@ -225,11 +236,11 @@ bool CCaculate::CalculateArg(QStringView text, QString& result, int* type, bool 
   bool ok;
   if (numberMode) {
     double number = 0;
-    ok = sub->CalculateNumber(number, text);
+    ok = sub->EvaluateNumber(number, text);
     result = NumberToText(number);
   } else {
     int t = TYPE_NUMBER;
-    ok = sub->Calculate(result, t, text);
+    ok = sub->Evaluate(result, t, text);
     if (type) *type = t;
   }
   if (!ok) CopyErrorFrom(sub.get());
@@ -327,10 +338,23 @@ bool CCaculate::Preprocess(QString& text) {
 // ---------------------------------------------------------------------------
 // Scanner
 
-void CCaculate::SetContext(QStringView token) { m_strContext = token.toString(); }
+// Most tokens are replaced by the next one before anybody looks at the
+// context, so it is copied out of the formula only when it may be read: when
+// the evaluation ends and before a hook or a function runs.
+void CCaculate::SetContext(QStringView token) {
+  m_pendingContext = token;
+  m_contextPending = true;
+}
 
-void CCaculate::FlushContext() {}
+void CCaculate::FlushContext() {
+  if (!m_contextPending) return;
+  m_strContext = m_pendingContext.toString();
+  m_contextPending = false;
+}
 
+// The scanner reads characters, not bytes: a Chinese character is one
+// character of a name or a text, and its second byte is never taken for an
+// operator or a bracket.
 bool CCaculate::NextToken() {
   Scanner& s = m_scan;
   const QStringView src = s.src;
@@ -381,7 +405,8 @@ bool CCaculate::NextToken() {
     s.pos = end;
     // Only plain digits with at most one point are numbers: "1e5", "1,5"
     // and "2.3.4" are texts.
-    s.kind = IsNumberText(s.token.toString(), 0, -1) ? TOKEN_NUMBER : TOKEN_TEXT;
+    const QString view = QString::fromRawData(s.token.data(), s.token.size());
+    s.kind = IsNumberText(view, 0, -1) ? TOKEN_NUMBER : TOKEN_TEXT;
     return true;
   }
 
@@ -469,6 +494,9 @@ Op ProductOp(QStringView t) {
 
 constexpr double kTolerance = 1e-7;
 
+// A true or false number as NumberToText writes 1 and 0.
+QString TruthText(bool truth) { return truth ? QStringLiteral("1") : QString(); }
+
 }  // namespace
 
 bool CCaculate::ParseLogical(QString& value, int& type) {
@@ -544,10 +572,10 @@ bool CCaculate::ParseUnary(QString& value, int& type) {
   if (!ParsePrimary(value, type)) return false;
   if (type != TYPE_NUMBER) return Fail(-14);
   const double x = ReadNumber(value);
-  double r = x;
-  if (op == u'-') r = -x;
-  else if (op == u'!') r = std::fabs(x) <= kTolerance ? 1 : 0;
-  value = NumberToText(r);
+  if (op == u'!')
+    value = TruthText(std::fabs(x) <= kTolerance);
+  else
+    value = NumberToText(op == u'-' ? -x : x);
   return true;
 }
 
@@ -628,6 +656,7 @@ bool CCaculate::Combine(int op, QString& left, int& leftType, const QString& rig
 
   const double a = ReadNumber(left), b = ReadNumber(right);
   double r = 0;
+  bool truth = false;
   switch (op) {
     case OP_ADD: r = a + b; break;
     case OP_SUB: r = a - b; break;
@@ -638,18 +667,22 @@ bool CCaculate::Combine(int op, QString& left, int& leftType, const QString& rig
       r = static_cast<double>(static_cast<qint64>(TruncInt32(a)) % static_cast<qint64>(TruncInt32(b)));
       break;
     case OP_POW: r = std::pow(a, b); break;
-    case OP_EQ: r = std::fabs(a - b) < kTolerance; break;
-    case OP_NE: r = std::fabs(a - b) > kTolerance; break;
-    case OP_LT: r = a - b < -kTolerance; break;
-    case OP_GT: r = a - b > kTolerance; break;
-    case OP_LE: r = a - b <= 0; break;
-    case OP_GE: r = a - b >= 0; break;
-    case OP_AND: r = std::fabs(a) > kTolerance && std::fabs(b) > kTolerance; break;
-    case OP_OR: r = std::fabs(a) > kTolerance || std::fabs(b) > kTolerance; break;
+    case OP_EQ: truth = std::fabs(a - b) < kTolerance; break;
+    case OP_NE: truth = std::fabs(a - b) > kTolerance; break;
+    case OP_LT: truth = a - b < -kTolerance; break;
+    case OP_GT: truth = a - b > kTolerance; break;
+    case OP_LE: truth = a - b <= 0; break;
+    case OP_GE: truth = a - b >= 0; break;
+    case OP_AND: truth = std::fabs(a) > kTolerance && std::fabs(b) > kTolerance; break;
+    case OP_OR: truth = std::fabs(a) > kTolerance || std::fabs(b) > kTolerance; break;
     default: break;
   }
-  left = NumberToText(r);
   leftType = TYPE_NUMBER;
+  if (op >= OP_OR && op <= OP_NE) {
+    left = TruthText(truth);
+    return true;
+  }
+  left = NumberToText(r);
   return true;
 }
 

@@ -60,10 +60,10 @@ class CCaculate {
 
   // Evaluates a formula. True with the value in result and type; false with
   // m_nError set (a few functions fail with the code left at 0).
-  bool Calculate(QString& result, int& type, QStringView formula);
+  bool Calculate(QString& result, int& type, const QString& formula);
   // Calculate, requiring a number (types 5 and 100 give -14); value is 0
   // unless the formula gives a number.
-  bool CalculateNumber(double& value, QStringView formula);
+  bool CalculateNumber(double& value, const QString& formula);
   // Evaluates `text` as a separate formula in a new object of this class
   // (settings copied, preprocessing as `comments`, never pass filtering); an
   // error there becomes this object's error. In number mode the result is
@@ -139,6 +139,9 @@ class CCaculate {
     int depth = 0;
   };
 
+  // Calculate and CalculateNumber on a formula that stays put meanwhile.
+  bool Evaluate(QString& result, int& type, QStringView formula);
+  bool EvaluateNumber(double& value, QStringView formula);
   bool Preprocess(QString& text);
   bool NextToken();
   void SetContext(QStringView token);

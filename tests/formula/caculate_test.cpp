@@ -404,6 +404,13 @@ TEST(Caculate, ResultMayAliasFormula) {
   int type = 0;
   EXPECT_TRUE(calc.Calculate(text, type, text));
   EXPECT_EQ(text, "3");
+
+  // A note evaluated as the next formula: the note is emptied as that
+  // evaluation starts.
+  calc.m_bComments = true;
+  EXPECT_TRUE(calc.Calculate(text, type, QStringLiteral("5 {2*3}")));
+  EXPECT_TRUE(calc.Calculate(text, type, calc.m_strNote));
+  EXPECT_EQ(text, "6");
 }
 
 TEST(Caculate, CLocaleWhateverTheProcessLocale) {
