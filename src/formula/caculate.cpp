@@ -452,44 +452,33 @@ bool CCaculate::NextToken() {
 
 namespace {
 
-// Infix operators are recognised by the text of the current token, whatever its kind.
-Op LogicalOp(QStringView t) {
-  if (t.size() != 2) return OP_NONE;
-  if (t == u"||") return OP_OR;
-  if (t == u"&&") return OP_AND;
-  return OP_NONE;
-}
-
-Op ComparisonOp(QStringView t) {
+// Infix operators are recognised by the text of the current token, whatever
+// its kind. Levels, lowest precedence first: 0 logical, 1 comparison, 2 sum,
+// 3 product.
+Op InfixOp(int level, QStringView t) {
   if (t.size() == 1) {
     switch (t[0].unicode()) {
-      case u'>': return OP_GT;
-      case u'<': return OP_LT;
-      case u'=': return OP_EQ;
+      case u'>': return level == 1 ? OP_GT : OP_NONE;
+      case u'<': return level == 1 ? OP_LT : OP_NONE;
+      case u'=': return level == 1 ? OP_EQ : OP_NONE;
+      case u'+': return level == 2 ? OP_ADD : OP_NONE;
+      case u'-': return level == 2 ? OP_SUB : OP_NONE;
+      case u'*': return level == 3 ? OP_MUL : OP_NONE;
+      case u'/': return level == 3 ? OP_DIV : OP_NONE;
+      case u'%': return level == 3 ? OP_MOD : OP_NONE;
       default: return OP_NONE;
     }
   }
-  if (t == u">=") return OP_GE;
-  if (t == u"<=") return OP_LE;
-  if (t == u"!=") return OP_NE;
-  return OP_NONE;
-}
-
-Op SumOp(QStringView t) {
-  if (t.size() != 1) return OP_NONE;
-  if (t[0] == u'+') return OP_ADD;
-  if (t[0] == u'-') return OP_SUB;
-  return OP_NONE;
-}
-
-Op ProductOp(QStringView t) {
-  if (t.size() != 1) return OP_NONE;
-  switch (t[0].unicode()) {
-    case u'*': return OP_MUL;
-    case u'/': return OP_DIV;
-    case u'%': return OP_MOD;
-    default: return OP_NONE;
+  if (t.size() != 2) return OP_NONE;
+  if (level == 0) {
+    if (t == u"||") return OP_OR;
+    if (t == u"&&") return OP_AND;
+  } else if (level == 1) {
+    if (t == u">=") return OP_GE;
+    if (t == u"<=") return OP_LE;
+    if (t == u"!=") return OP_NE;
   }
+  return OP_NONE;
 }
 
 constexpr double kTolerance = 1e-7;
@@ -499,53 +488,26 @@ QString TruthText(bool truth) { return truth ? QStringLiteral("1") : QString(); 
 
 }  // namespace
 
-bool CCaculate::ParseLogical(QString& value, int& type) {
-  if (!ParseComparison(value, type)) return false;
-  for (Op op; (op = LogicalOp(m_scan.token)) != OP_NONE;) {
-    if (!NextToken()) return false;
-    QString right;
-    int rightType = TYPE_NUMBER;
-    if (!ParseComparison(right, rightType)) return false;
-    if (!Combine(op, value, type, right, rightType)) return false;
-  }
-  return true;
-}
+bool CCaculate::ParseLogical(QString& value, int& type) { return ParseInfix(0, value, type); }
 
-bool CCaculate::ParseComparison(QString& value, int& type) {
-  if (!ParseSum(value, type)) return false;
-  for (Op op; (op = ComparisonOp(m_scan.token)) != OP_NONE;) {
+// One level of left-associative infix operators; the level above the
+// product is the power.
+bool CCaculate::ParseInfix(int level, QString& value, int& type) {
+  auto operand = [this, level](QString& v, int& t) {
+    return level == 3 ? ParsePower(v, t) : ParseInfix(level + 1, v, t);
+  };
+  if (!operand(value, type)) return false;
+  for (Op op; (op = InfixOp(level, m_scan.token)) != OP_NONE;) {
     if (!NextToken()) return false;
     QString right;
     int rightType = TYPE_NUMBER;
-    if (!ParseSum(right, rightType)) return false;
-    if (!Combine(op, value, type, right, rightType)) return false;
-  }
-  return true;
-}
-
-bool CCaculate::ParseSum(QString& value, int& type) {
-  if (!ParseProduct(value, type)) return false;
-  for (Op op; (op = SumOp(m_scan.token)) != OP_NONE;) {
-    if (!NextToken()) return false;
-    QString right;
-    int rightType = TYPE_NUMBER;
-    if (!ParseProduct(right, rightType)) return false;
-    if (!Combine(op, value, type, right, rightType)) return false;
-  }
-  return true;
-}
-
-bool CCaculate::ParseProduct(QString& value, int& type) {
-  if (!ParsePower(value, type)) return false;
-  for (Op op; (op = ProductOp(m_scan.token)) != OP_NONE;) {
-    if (!NextToken()) return false;
-    QString right;
-    int rightType = TYPE_NUMBER;
-    if (!ParsePower(right, rightType)) return false;
-    // The divisor is checked as a number whatever its type.
-    const double divisor = std::fabs(ReadNumber(right));
-    if (op == OP_DIV && divisor < kTolerance) return Fail(-2);
-    if (op == OP_MOD && divisor < 1.0000001) return Fail(-2);
+    if (!operand(right, rightType)) return false;
+    if (op == OP_DIV || op == OP_MOD) {
+      // The divisor is checked as a number whatever its type.
+      const double divisor = std::fabs(ReadNumber(right));
+      if (op == OP_DIV && divisor < kTolerance) return Fail(-2);
+      if (op == OP_MOD && divisor < 1.0000001) return Fail(-2);
+    }
     if (!Combine(op, value, type, right, rightType)) return false;
   }
   return true;

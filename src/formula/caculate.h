@@ -148,9 +148,7 @@ class CCaculate {
   void FlushContext();
 
   bool ParseLogical(QString& value, int& type);
-  bool ParseComparison(QString& value, int& type);
-  bool ParseSum(QString& value, int& type);
-  bool ParseProduct(QString& value, int& type);
+  bool ParseInfix(int level, QString& value, int& type);
   bool ParsePower(QString& value, int& type);
   bool ParseUnary(QString& value, int& type);
   bool ParsePrimary(QString& value, int& type);
