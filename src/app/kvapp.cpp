@@ -64,12 +64,16 @@ const char* const kUpdaterName = "QjrUp.exe";
 
 // ---- Construction -------------------------------------------------------------
 
-CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) { CurrentApp() = this; }
+CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
+  CurrentApp() = this;
+  KvSetAppCmdTarget(this);
+}
 
 CKvApp::~CKvApp() {
   if (m_pMainFrame) delete m_pMainFrame.data();
   qDeleteAll(m_dataTypes);
   m_dataTypes.clear();
+  if (KvGetAppCmdTarget() == this) KvSetAppCmdTarget(nullptr);
   if (CurrentApp() == this) CurrentApp() = nullptr;
 }
 

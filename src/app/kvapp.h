@@ -10,7 +10,8 @@
 //
 // The object is not the QApplication: main() makes the QApplication first,
 // then the application object, then calls InitInstance(), runs the event loop
-// and calls ExitInstance(). GetKvApp() returns the object made last.
+// and calls ExitInstance(). GetKvApp() returns the object made last, which is
+// also the last command target of every frame's command chain.
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -25,6 +26,7 @@
 #include "app/kvdatatype.h"
 #include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
+#include "framework/kvcmdtarget.h"
 
 class CKvWndPosStore;
 class CKvAccountSet;
@@ -33,10 +35,10 @@ class CKvPrintFormat;
 class CCaculateChild;
 class QWidget;
 
-class CKvApp {
+class CKvApp : public CKvCmdTarget {
  public:
   CKvApp();
-  virtual ~CKvApp();
+  ~CKvApp() override;
   CKvApp(const CKvApp&) = delete;
   CKvApp& operator=(const CKvApp&) = delete;
 

@@ -56,14 +56,17 @@ void CKvTemplateBox::SelectModule(int nIndex) {
   }
 }
 
-CKvMainFrm::CKvMainFrm(QWidget* parent) : QMainWindow(parent), m_pMdiArea(new QMdiArea(this)) {
+CKvMainFrm::CKvMainFrm(QWidget* parent) : CKvFrameBase(parent) {
   setObjectName(QStringLiteral("CKvMainFrm"));
-  setCentralWidget(m_pMdiArea);
 }
 
 CKvMainFrm::~CKvMainFrm() = default;
 
-bool CKvMainFrm::LoadFrame(int /*resourceId*/, CKvApp* app) {
+bool CKvMainFrm::LoadFrame(int resourceId, CKvApp* app) {
+  // The frame's menu bar is not among the resources yet: the base's answer
+  // about it does not decide the start-up.
+  CKvFrameBase::LoadFrame(resourceId);
+  SetTitle(app->GetTitle());
   setWindowTitle(app->GetTitle());
   m_pTemplateBox = new CKvTemplateBox(this);
   m_pTemplateBox->setWindowTitle(QString());
@@ -71,4 +74,4 @@ bool CKvMainFrm::LoadFrame(int /*resourceId*/, CKvApp* app) {
   return m_pTemplateBox->CreateTabs(app);
 }
 
-bool CKvMainFrm::HasActiveDocument() const { return m_pMdiArea->currentSubWindow() != nullptr; }
+bool CKvMainFrm::HasActiveDocument() const { return GetMdiArea()->currentSubWindow() != nullptr; }

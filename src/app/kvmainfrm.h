@@ -2,15 +2,16 @@
 // CKvMainFrm: the program's main window, and CKvTemplateBox: the docking box
 // with one tab per registered module.
 //
-// For now the frame is a plain QMainWindow with the product's title, a
-// multiple-document area and the template box docked at the left; the
-// toolbar, status bar, menus, background picture, command routing and the
-// stored size of the box come with the frame's own work.
+// For now the frame is the framework's main frame (document area, command
+// routing, idle updates) with the product's title and the template box docked
+// at the left; the toolbar, status bar, menu bar of resource 128, background
+// picture, settings menu of the selected module and the stored size of the
+// box come with the frame's own work.
 #include <QDockWidget>
-#include <QMainWindow>
+
+#include "framework/kvdocview.h"
 
 class CKvApp;
-class QMdiArea;
 class QTabWidget;
 
 class CKvTemplateBox : public QDockWidget {
@@ -35,21 +36,20 @@ class CKvTemplateBox : public QDockWidget {
   int m_nCurrent = 0;
 };
 
-class CKvMainFrm : public QMainWindow {
+class CKvMainFrm : public CKvFrameBase {
   Q_OBJECT
  public:
   explicit CKvMainFrm(QWidget* parent = nullptr);
   ~CKvMainFrm() override;
 
-  // Builds the frame of resource `resourceId`: title, document area and the
-  // template box with the application's modules. False on failure.
+  // Builds the frame of resource `resourceId`: icon, accelerators, the
+  // product's title and the template box with the application's modules.
+  // False when a module's pane cannot be made.
   bool LoadFrame(int resourceId, CKvApp* app);
-  QMdiArea* GetMdiArea() const { return m_pMdiArea; }
   CKvTemplateBox* GetTemplateBox() const { return m_pTemplateBox; }
   // Whether a document window is open and current.
   bool HasActiveDocument() const;
 
  private:
-  QMdiArea* m_pMdiArea;
   CKvTemplateBox* m_pTemplateBox = nullptr;
 };

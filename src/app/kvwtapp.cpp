@@ -1,5 +1,12 @@
 #include "app/kvwtapp.h"
 
+CKvwtApp::CKvwtApp() {
+  for (int id : {ID_WT_SYSTEM_PARAMS, ID_WT_UNITS, ID_WT_CATEGORIES, ID_WT_CUSTOMERS, ID_WT_BUSINESS_LOG}) {
+    MapCommand(id, [this, id] { OnSettingsCommand(id); });
+    MapUpdate(id, [this, id](CKvCmdUI& ui) { ui.Enable(IsSettingsCommandEnabled(id)); });
+  }
+}
+
 void CKvwtApp::InitProductIdentity() {
   m_nProductNumber = 22;
   m_strVersionKey = QString();  // no suffix: the version key is "A4.6"

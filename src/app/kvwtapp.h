@@ -27,7 +27,7 @@ class CKvwtApp : public CKvApp {
   using ModuleFactory = std::function<CKvDataType*()>;
   using DialogRunner = std::function<void()>;
 
-  CKvwtApp() = default;
+  CKvwtApp();
 
   void InitProductIdentity() override;
   // Creates each module in the order given and initialises it (which
@@ -40,7 +40,8 @@ class CKvwtApp : public CKvApp {
   // The dialog a settings command runs modally (given by the fee module).
   void SetSettingsDialog(int nCommand, DialogRunner run) { m_dialogs[nCommand] = std::move(run); }
   // Runs the command's dialog; false when the command is not one of these,
-  // is disabled, or has no dialog yet.
+  // is disabled, or has no dialog yet. The commands are mapped on the
+  // application's command target with these two.
   bool OnSettingsCommand(int nCommand);
   // 44402 needs permission "1201" and no open document window; the others
   // are always enabled.

@@ -393,3 +393,32 @@ TEST_F(EngineTest, UpdaterStartedOnlyWhenItExists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsCommands, EnabledStatesAndDialogs) {
+  CKvwtApp app;
+  int runs = 0;
+  app.SetSettingsDialog(ID_WT_UNITS, [&] { ++runs; });
+  app.SetSettingsDialog(ID_WT_SYSTEM_PARAMS, [&] { runs += 100; });
+  ASSERT_EQ(KvGetAppCmdTarget(), &app);
+
+  // Nobody logged in: no permission 1201, so the system parameters stay shut.
+  CKvCmdUI params(ID_WT_SYSTEM_PARAMS);
+  EXPECT_TRUE(KvRouteUpdate({&app}, params));
+  EXPECT_FALSE(params.IsEnabled());
+  EXPECT_TRUE(KvRouteCommand({&app}, ID_WT_SYSTEM_PARAMS));  // mapped, but does nothing
+  EXPECT_EQ(runs, 0);
+
+  for (int id : {ID_WT_UNITS, ID_WT_CATEGORIES, ID_WT_CUSTOMERS, ID_WT_BUSINESS_LOG}) {
+    CKvCmdUI ui(id);
+    EXPECT_TRUE(KvRouteUpdate({&app}, ui));
+    EXPECT_TRUE(ui.IsEnabled()) << id;
+  }
+  EXPECT_TRUE(KvRouteCommand({&app}, ID_WT_UNITS));
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(app.OnSettingsCommand(ID_WT_CATEGORIES));  // no dialog handed over yet
+  EXPECT_FALSE(app.OnSettingsCommand(12345));
+}
+
+}  // namespace
