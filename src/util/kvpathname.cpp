@@ -377,7 +377,14 @@ bool RegisterFileType(const QString& ext, const QString& typeText, const QString
   // Rebuild the user's MIME cache when the type changed; never waited for.
   if (mimeChanged) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-    if (!tool.isEmpty()) QProcess::startDetached(tool, {mimeRoot});
+    if (!tool.isEmpty()) {
+      QProcess update;
+      update.setProgram(tool);
+      update.setArguments({mimeRoot});
+      update.setStandardOutputFile(QProcess::nullDevice());
+      update.setStandardErrorFile(QProcess::nullDevice());
+      update.startDetached();
+    }
   }
   return ok;
 }
