@@ -49,7 +49,8 @@ class CCaculate {
   // no variable: -6.
   virtual bool GetVariable(QStringView name, QString& value, int& type);
   // A function that is not built in; `args` is the raw text between the
-  // brackets. The base knows none: -7.
+  // brackets. The base knows none: -7. The views of these two hooks point
+  // into the formula and are valid for the call only.
   virtual bool CallFunction(QStringView name, QStringView args, QString& result, int& type);
   // Copies into a new object of the same class what a sub-calculation needs.
   virtual void CopySettingsTo(CCaculate* target);

@@ -59,6 +59,9 @@ TEST(Caculate, ScannerAndGrammar) {
       {"abc", "abc", 5},
       {"x%2", "x%2", 5},
       {"中文", "中文", 5},
+      // Characters, not bytes: the second GBK bytes of 癩 (B05D) and 皚 (B07D)
+      // are "]" and "}", which never count as a bracket or a note's end.
+      {"癩+皚", "癩皚", 5},
       {"a b", "a", 5},
       // After a complete expression only the next token is read.
       {"1 2", "1", 4},
@@ -258,6 +261,7 @@ TEST(Caculate, Preprocessing) {
       {"\"/*\"+1", "/*1", 5},
       {"\"{\"+\"}\"", "{}", 5},
       {"{note}1+1", "2", 4},
+      {"{皚}1+1", "2", 4},
       {"12:3", "3", 4},
       {"  1: 4", "4", 4},
       {"123:4", "123:4", 5},  // a colon further on is no pass prefix
