@@ -1,0 +1,81 @@
+#pragma once
+// CKvEdit: the data-entry field. It refuses typing that would break its
+// input mask (util/kvinputmask.h), undoes any other change that breaks it
+// (a paste, an input-method commit, a text set by the program) by restoring
+// the last text that passed, and opens the calculator on F12, preloaded with
+// the field's number and sending the result back.
+//
+// While the user types, a date field accepts every text that can still
+// become a valid date; IsInputComplete tells whether the text is finished,
+// and the dialog base refuses OK while it is not.
+//
+// CKvTextEdit is the same for a field of several lines: a text of two or
+// more lines is not judged keystroke by keystroke, but a change that breaks
+// the mask is still undone. Enter presses the dialog's default button
+// (Ctrl+Enter starts a new line) unless SetWantReturn(true).
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+
+class CKvEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit CKvEdit(QWidget* parent = nullptr);
+
+  // "MDBSTRING" is kept as "STRING NOT |[]'"; limits of -1 mean none.
+  void SetInputMask(const QString& mask, int limit1 = -1, int limit2 = -1);
+  const QString& GetInputMask() const { return m_strMask; }
+  int GetLimit1() const { return m_nLimit1; }
+  int GetLimit2() const { return m_nLimit2; }
+
+  // Whether the text is a finished value for the mask (a date has every
+  // part); an empty text is.
+  bool IsInputComplete() const;
+
+  // F12: runs the calculator with the field's number; the result replaces
+  // the text when the field is enabled, visible and not read-only.
+  void OpenCalculator();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  bool Accepts(const QString& text) const;
+  void OnTextChanged(const QString& text);
+
+  QString m_strMask;
+  int m_nLimit1 = -1;
+  int m_nLimit2 = -1;
+  QString m_strLastValid;
+  int m_nLastCursor = 0;
+  bool m_bRestoring = false;
+};
+
+class CKvTextEdit : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit CKvTextEdit(QWidget* parent = nullptr);
+
+  void SetInputMask(const QString& mask, int limit1 = -1, int limit2 = -1);
+  const QString& GetInputMask() const { return m_strMask; }
+  bool IsInputComplete() const;
+  void OpenCalculator();
+  void SetWantReturn(bool want) { m_bWantReturn = want; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  bool Accepts(const QString& text) const;
+  void OnTextChanged();
+
+  QString m_strMask;
+  int m_nLimit1 = -1;
+  int m_nLimit2 = -1;
+  QString m_strLastValid;
+  int m_nLastCursor = 0;
+  bool m_bRestoring = false;
+  bool m_bWantReturn = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the window tests: answering a modal dialog, pictures on disk.
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace uitest {
+
+// Runs `fn` with the modal dialog that opens next, once the event loop
+// reaches it; `fn` must close it.
+inline void WhenModal(std::function<void(QWidget*)> fn) {
+  auto attempt = std::make_shared<std::function<void(int)>>();
+  *attempt = [fn, attempt](int left) {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w || left == 0) {
+      fn(w);
+      return;
+    }
+    QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
+  };
+  QTimer::singleShot(0, [attempt] { (*attempt)(200); });
+}
+
+// A picture of `size` in which column x has colour fn(x, y), saved as a .bmp
+// (24 bits unless `format` says otherwise).
+inline bool SaveBmp(const QString& path, QSize size, std::function<QColor(int, int)> fn,
+                    QImage::Format format = QImage::Format_RGB888) {
+  QImage img(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) img.setPixelColor(x, y, fn(x, y));
+  return img.convertToFormat(format).save(path, "BMP");
+}
+
+inline bool SaveSolidBmp(const QString& path, QSize size, QColor colour) {
+  return SaveBmp(path, size, [colour](int, int) { return colour; });
+}
+
+}  // namespace uitest
