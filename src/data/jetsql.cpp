@@ -25,18 +25,6 @@ struct Token {
 bool IsWordStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; }
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
 
-QString TextLiteral(const QString& content) {
-  QString out;
-  out.reserve(content.size() + 2);
-  out += u'\'';
-  for (QChar c : content) {
-    if (c == u'\'') out += u'\'';
-    out += c;
-  }
-  out += u'\'';
-  return out;
-}
-
 std::vector<Token> Tokenize(const QString& sql) {
   std::vector<Token> out;
   const qsizetype n = sql.size();
@@ -82,13 +70,13 @@ std::vector<Token> Tokenize(const QString& sql) {
         }
         content += sql[j++];
       }
-      out.push_back({Kind::String, TextLiteral(content)});
+      out.push_back({Kind::String, SqlQuote(content)});
       i = j + 1;
     } else if (c == u'#') {
       // A #...# date literal outside text literals.
       const qsizetype j = sql.indexOf(u'#', i + 1);
       if (j < 0) fail("unterminated date literal");
-      out.push_back({Kind::String, TextLiteral(sql.mid(i + 1, j - i - 1))});
+      out.push_back({Kind::String, SqlQuote(sql.mid(i + 1, j - i - 1))});
       i = j + 1;
     } else if (c == u'[') {
       const qsizetype j = sql.indexOf(u']', i + 1);

@@ -8,6 +8,21 @@
 namespace {
 // A list keeps its order through a three-character position prefix.
 constexpr int kMaxListElements = 1000;
+
+// Opens the whole rows of SysCsTab that `where` selects.
+void OpenRows(KV_Dbset& rs, const QString& where) {
+  rs.m_sLongNames[0] = QStringLiteral("Cs");
+  rs.m_sLongNames[1] = QStringLiteral("CsN");
+  rs.m_sTextNames[0] = QStringLiteral("Expr1002");
+  rs.m_sTextNames[1] = QStringLiteral("Expr1003");
+  rs.Open(QStringLiteral("Select Cs,CsN,Rtrim(CsNa),Rtrim(CsVal) From SysCsTab Where ") + where);
+}
+
+CSysCsRecord RowOf(const KV_Dbset& rs) {
+  CSysCsRecord r;
+  r.Set(static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1]), rs.m_sValues[0], rs.m_sValues[1]);
+  return r;
+}
 }  // namespace
 
 QString CSysCsRecord::GetValue(int nCs, int nCsN) const {
@@ -39,13 +54,9 @@ int CSysCsRecord::Select(int nCs, int nCsN, CSysCsRecord* pOut, CKvDatabase* pDb
   CKvDatabase* db = pDb ? pDb : m_pDb;
   if (!db) return -1;
   KV_Dbset rs(2, 0, 2, db);
-  rs.m_sLongNames[0] = QStringLiteral("Cs");
-  rs.m_sLongNames[1] = QStringLiteral("CsN");
-  rs.m_sTextNames[0] = QStringLiteral("Expr1002");
-  rs.m_sTextNames[1] = QStringLiteral("Expr1003");
-  rs.Open(QStringLiteral("Select Cs,CsN,Rtrim(CsNa),Rtrim(CsVal) From SysCsTab Where Cs=%1 And CsN=%2").arg(nCs).arg(nCsN));
+  OpenRows(rs, QStringLiteral("Cs=%1 And CsN=%2").arg(nCs).arg(nCsN));
   if (rs.IsEOF()) return 0;
-  pOut->Set(static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1]), rs.m_sValues[0], rs.m_sValues[1]);
+  pOut->CopyValues(RowOf(rs));
   return 1;
 }
 
@@ -53,17 +64,9 @@ int CSysCsRecord::SelectAll(int nCs, QList<CSysCsRecord>* pArray, CKvDatabase* p
   CKvDatabase* db = pDb ? pDb : m_pDb;
   if (!db) return -1;
   KV_Dbset rs(2, 0, 2, db);
-  rs.m_sLongNames[0] = QStringLiteral("Cs");
-  rs.m_sLongNames[1] = QStringLiteral("CsN");
-  rs.m_sTextNames[0] = QStringLiteral("Expr1002");
-  rs.m_sTextNames[1] = QStringLiteral("Expr1003");
-  rs.Open(QStringLiteral("Select Cs,CsN,Rtrim(CsNa),Rtrim(CsVal) From SysCsTab Where Cs=%1 Order By CsN").arg(nCs));
+  OpenRows(rs, QStringLiteral("Cs=%1 Order By CsN").arg(nCs));
   int n = 0;
-  for (; !rs.IsEOF(); rs.MoveNext(), ++n) {
-    CSysCsRecord r;
-    r.Set(static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1]), rs.m_sValues[0], rs.m_sValues[1]);
-    pArray->append(r);
-  }
+  for (; !rs.IsEOF(); rs.MoveNext(), ++n) pArray->append(RowOf(rs));
   return n;
 }
 
