@@ -53,6 +53,15 @@ void RefreshOnShow(QMenu* menu, CKvCommandSet* commands) {
   for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) RefreshOnShow(sub, commands);
 }
 
+// The maker of menu items that are the set's shared actions.
+auto SetAction(CKvCommandSet* commands) {
+  return [commands](int id, const QString& text) {
+    QAction* a = commands->Action(id);
+    a->setText(text);
+    return a;
+  };
+}
+
 }  // namespace
 
 bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands) {
@@ -65,11 +74,7 @@ bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands) {
 void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menuRes, CKvCommandSet* commands) {
   const KvMenuRes* res = &menuRes;
   bar->clear();
-  auto make = [commands](int id, const QString& text) {
-    QAction* a = commands->Action(id);
-    a->setText(text);
-    return a;
-  };
+  auto make = SetAction(commands);
   for (int i = 0; i < res->count;) {
     const KvMenuLine& line = res->lines[i];
     if (line.depth != 0) {
@@ -92,11 +97,7 @@ QMenu* KvBuildPopup(int menuId, int index, CKvCommandSet* commands, QWidget* par
   if (!res) return nullptr;
   const int start = FindPopup(*res, index);
   if (start < 0) return nullptr;
-  auto make = [commands](int id, const QString& text) {
-    QAction* a = commands->Action(id);
-    a->setText(text);
-    return a;
-  };
+  auto make = SetAction(commands);
   auto* menu = new QMenu(QString::fromUtf8(res->lines[start].text), parent);
   FillMenu(menu, *res, start + 1, 1, make);
   RefreshOnShow(menu, commands);

@@ -2,7 +2,6 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include "res/kvresid.h"
@@ -10,11 +9,33 @@
 #include "util/kvinputmask.h"
 #include "util/numbertext.h"
 
-namespace {
+// ============================================================================
+// CKvMaskRule
+// ============================================================================
 
-QString StoredMask(const QString& mask) {
-  return mask == QLatin1String("MDBSTRING") ? QStringLiteral("STRING NOT |[]'") : mask;
+void CKvMaskRule::Set(const QString& mask, int limit1, int limit2) {
+  m_strMask = mask == QLatin1String("MDBSTRING") ? QStringLiteral("STRING NOT |[]'") : mask;
+  m_nLimit1 = limit1;
+  m_nLimit2 = limit2;
 }
+
+bool CKvMaskRule::Accepts(const QString& text) const {
+  return m_strMask.isEmpty() || IsValidTypingInput(text, m_strMask, m_nLimit1, m_nLimit2);
+}
+
+bool CKvMaskRule::IsComplete(const QString& text) const {
+  return m_strMask.isEmpty() || IsCompleteInput(text, m_strMask, m_nLimit1, m_nLimit2);
+}
+
+bool CKvMaskRule::TakeChange(const QString& text) {
+  if (Accepts(text)) {
+    m_strLastValid = text;
+    return true;
+  }
+  return text == m_strLastValid;
+}
+
+namespace {
 
 // Typed text that is a character, not a control code.
 bool IsTypedText(const QKeyEvent* event) {
@@ -25,19 +46,33 @@ bool IsTypedText(const QKeyEvent* event) {
   return true;
 }
 
-// The text after an input-method commit replaced the selection (or part of
-// the text around the caret) in `text`.
-QString AfterCommit(QString text, int pos, int selLength, const QInputMethodEvent* event) {
+// Whether the rule refuses the text an input-method commit would leave:
+// the selection (pos, selLength) of `text`, or the part of the text around
+// the caret the event names, replaced by the committed text.
+bool RefusesCommit(const CKvMaskRule& rule, QString text, int pos, int selLength, const QInputMethodEvent* event) {
+  if (rule.GetMask().isEmpty() || event->commitString().isEmpty()) return false;
   if (selLength > 0) text.remove(pos, selLength);
-  int at = pos + event->replacementStart();
-  at = qBound(0, at, int(text.size()));
+  const int at = qBound(0, pos + event->replacementStart(), int(text.size()));
   if (event->replacementLength() > 0) text.remove(at, event->replacementLength());
   text.insert(at, event->commitString());
-  return text;
+  return !rule.Accepts(text);
 }
 
-// The preload of the calculator: the field's number, "" when it is none or 0.
-QString CalculatorExpression(const QString& text) { return NumberToText(TextToDouble(text)); }
+// The same event without the committed text: the composition still ends.
+QInputMethodEvent WithoutCommit(const QInputMethodEvent* event) { return {QString(), event->attributes()}; }
+
+bool IsF12(const QKeyEvent* event) {
+  return event->key() == Qt::Key_F12 && (event->modifiers() & ~Qt::KeypadModifier) == 0;
+}
+
+// Runs the calculator for a field showing `text`: preloaded with its number
+// ("" when it is none or 0); true with the result when one was sent back.
+bool RunCalculator(QWidget* field, const QString& text, bool canReceive, QString* result) {
+  CKvCalcDlg calc(canReceive, NumberToText(TextToDouble(text)), field->window());
+  if (calc.DoModal() != IDOK || !canReceive) return false;
+  *result = calc.m_sResult;
+  return true;
+}
 
 }  // namespace
 
@@ -52,43 +87,24 @@ CKvEdit::CKvEdit(QWidget* parent) : QLineEdit(parent) {
   });
 }
 
-void CKvEdit::SetInputMask(const QString& mask, int limit1, int limit2) {
-  m_strMask = StoredMask(mask);
-  m_nLimit1 = limit1;
-  m_nLimit2 = limit2;
-}
-
-bool CKvEdit::Accepts(const QString& text) const {
-  return m_strMask.isEmpty() || IsValidTypingInput(text, m_strMask, m_nLimit1, m_nLimit2);
-}
-
-bool CKvEdit::IsInputComplete() const {
-  return m_strMask.isEmpty() || IsCompleteInput(text(), m_strMask, m_nLimit1, m_nLimit2);
-}
-
 void CKvEdit::OnTextChanged(const QString& text) {
-  if (m_bRestoring) return;
-  if (Accepts(text)) {
-    m_strLastValid = text;
-    return;
-  }
-  if (text == m_strLastValid) return;
+  if (m_bRestoring || m_rule.TakeChange(text)) return;
   // Undo the change: back to the last text that passed, caret where it was.
   m_bRestoring = true;
   const int cursor = m_nLastCursor;
-  setText(m_strLastValid);
-  setCursorPosition(qMin(cursor, int(m_strLastValid.size())));
+  setText(m_rule.GetLastValid());
+  setCursorPosition(qMin(cursor, int(m_rule.GetLastValid().size())));
   m_bRestoring = false;
   m_nLastCursor = cursorPosition();
 }
 
 void CKvEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F12 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+  if (IsF12(event)) {
     OpenCalculator();
     event->accept();
     return;
   }
-  if (!m_strMask.isEmpty() && !isReadOnly() && IsTypedText(event)) {
+  if (!m_rule.GetMask().isEmpty() && !isReadOnly() && IsTypedText(event)) {
     // Judge the text as it would be: the selection replaced, or the
     // character inserted at the caret.
     QString predicted = text();
@@ -98,7 +114,7 @@ void CKvEdit::keyPressEvent(QKeyEvent* event) {
       predicted.remove(pos, selectedText().size());
     }
     predicted.insert(pos, event->text());
-    if (!Accepts(predicted)) {
+    if (!m_rule.Accepts(predicted)) {
       event->accept();  // swallowed silently
       return;
     }
@@ -107,24 +123,20 @@ void CKvEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void CKvEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!m_strMask.isEmpty() && !isReadOnly() && !event->commitString().isEmpty()) {
-    const int pos = hasSelectedText() ? selectionStart() : cursorPosition();
-    const int sel = hasSelectedText() ? int(selectedText().size()) : 0;
-    if (!Accepts(AfterCommit(text(), pos, sel, event))) {
-      // Keep the composition's end but drop the refused text.
-      QInputMethodEvent stripped(QString(), event->attributes());
-      QLineEdit::inputMethodEvent(&stripped);
-      event->accept();
-      return;
-    }
+  const int pos = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int sel = hasSelectedText() ? int(selectedText().size()) : 0;
+  if (!isReadOnly() && RefusesCommit(m_rule, text(), pos, sel, event)) {
+    QInputMethodEvent stripped = WithoutCommit(event);
+    QLineEdit::inputMethodEvent(&stripped);
+    event->accept();
+    return;
   }
   QLineEdit::inputMethodEvent(event);
 }
 
 void CKvEdit::OpenCalculator() {
-  const bool canReceive = !isReadOnly() && isEnabled() && isVisible();
-  CKvCalcDlg calc(canReceive, CalculatorExpression(text()), window());
-  if (calc.DoModal() == IDOK && canReceive) setText(calc.m_sResult);
+  QString result;
+  if (RunCalculator(this, text(), !isReadOnly() && isEnabled() && isVisible(), &result)) setText(result);
 }
 
 // ============================================================================
@@ -139,33 +151,13 @@ CKvTextEdit::CKvTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
   });
 }
 
-void CKvTextEdit::SetInputMask(const QString& mask, int limit1, int limit2) {
-  m_strMask = StoredMask(mask);
-  m_nLimit1 = limit1;
-  m_nLimit2 = limit2;
-}
-
-bool CKvTextEdit::Accepts(const QString& text) const {
-  return m_strMask.isEmpty() || IsValidTypingInput(text, m_strMask, m_nLimit1, m_nLimit2);
-}
-
-bool CKvTextEdit::IsInputComplete() const {
-  return m_strMask.isEmpty() || IsCompleteInput(toPlainText(), m_strMask, m_nLimit1, m_nLimit2);
-}
-
 void CKvTextEdit::OnTextChanged() {
-  if (m_bRestoring) return;
-  const QString text = toPlainText();
-  if (Accepts(text)) {
-    m_strLastValid = text;
-    return;
-  }
-  if (text == m_strLastValid) return;
+  if (m_bRestoring || m_rule.TakeChange(toPlainText())) return;
   m_bRestoring = true;
   const int cursor = m_nLastCursor;
-  setPlainText(m_strLastValid);
+  setPlainText(m_rule.GetLastValid());
   QTextCursor c = textCursor();
-  c.setPosition(qMin(cursor, int(m_strLastValid.size())));
+  c.setPosition(qMin(cursor, int(m_rule.GetLastValid().size())));
   setTextCursor(c);
   m_bRestoring = false;
   m_nLastCursor = textCursor().position();
@@ -182,18 +174,17 @@ void CKvTextEdit::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
-  if (event->key() == Qt::Key_F12 && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+  if (IsF12(event)) {
     OpenCalculator();
     event->accept();
     return;
   }
   // A text of two or more lines is not judged keystroke by keystroke.
-  if (!m_strMask.isEmpty() && !isReadOnly() && IsTypedText(event) && document()->blockCount() < 2) {
-    QTextCursor c = textCursor();
+  if (!m_rule.GetMask().isEmpty() && !isReadOnly() && IsTypedText(event) && document()->blockCount() < 2) {
+    const QTextCursor c = textCursor();
     QString predicted = toPlainText();
-    const int start = c.selectionStart(), end = c.selectionEnd();
-    predicted.replace(start, end - start, event->text());
-    if (!Accepts(predicted)) {
+    predicted.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), event->text());
+    if (!m_rule.Accepts(predicted)) {
       event->accept();
       return;
     }
@@ -202,20 +193,19 @@ void CKvTextEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void CKvTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!m_strMask.isEmpty() && !isReadOnly() && !event->commitString().isEmpty() && document()->blockCount() < 2) {
-    const QTextCursor c = textCursor();
-    if (!Accepts(AfterCommit(toPlainText(), c.selectionStart(), c.selectionEnd() - c.selectionStart(), event))) {
-      QInputMethodEvent stripped(QString(), event->attributes());
-      QPlainTextEdit::inputMethodEvent(&stripped);
-      event->accept();
-      return;
-    }
+  const QTextCursor c = textCursor();
+  if (!isReadOnly() && document()->blockCount() < 2 &&
+      RefusesCommit(m_rule, toPlainText(), c.selectionStart(), c.selectionEnd() - c.selectionStart(), event)) {
+    QInputMethodEvent stripped = WithoutCommit(event);
+    QPlainTextEdit::inputMethodEvent(&stripped);
+    event->accept();
+    return;
   }
   QPlainTextEdit::inputMethodEvent(event);
 }
 
 void CKvTextEdit::OpenCalculator() {
-  const bool canReceive = !isReadOnly() && isEnabled() && isVisible();
-  CKvCalcDlg calc(canReceive, CalculatorExpression(toPlainText()), window());
-  if (calc.DoModal() == IDOK && canReceive) setPlainText(calc.m_sResult);
+  QString result;
+  if (RunCalculator(this, toPlainText(), !isReadOnly() && isEnabled() && isVisible(), &result))
+    setPlainText(result);
 }

@@ -17,20 +17,45 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+// A field's input mask with its limits and the last text that passed it.
+class CKvMaskRule {
+ public:
+  // "MDBSTRING" is kept as "STRING NOT |[]'"; limits of -1 mean none.
+  void Set(const QString& mask, int limit1, int limit2);
+  const QString& GetMask() const { return m_strMask; }
+  int GetLimit1() const { return m_nLimit1; }
+  int GetLimit2() const { return m_nLimit2; }
+  // The check while typing (a date may still be unfinished).
+  bool Accepts(const QString& text) const;
+  // The check of a finished value (a date must be whole; "" passes).
+  bool IsComplete(const QString& text) const;
+  // After a change of the field's text: true when it passed (it becomes the
+  // last valid text) or equals the last valid text; false when the field
+  // must go back to GetLastValid().
+  bool TakeChange(const QString& text);
+  const QString& GetLastValid() const { return m_strLastValid; }
+
+ private:
+  QString m_strMask;
+  int m_nLimit1 = -1;
+  int m_nLimit2 = -1;
+  QString m_strLastValid;
+};
+
 class CKvEdit : public QLineEdit {
   Q_OBJECT
  public:
   explicit CKvEdit(QWidget* parent = nullptr);
 
   // "MDBSTRING" is kept as "STRING NOT |[]'"; limits of -1 mean none.
-  void SetInputMask(const QString& mask, int limit1 = -1, int limit2 = -1);
-  const QString& GetInputMask() const { return m_strMask; }
-  int GetLimit1() const { return m_nLimit1; }
-  int GetLimit2() const { return m_nLimit2; }
+  void SetInputMask(const QString& mask, int limit1 = -1, int limit2 = -1) { m_rule.Set(mask, limit1, limit2); }
+  const QString& GetInputMask() const { return m_rule.GetMask(); }
+  int GetLimit1() const { return m_rule.GetLimit1(); }
+  int GetLimit2() const { return m_rule.GetLimit2(); }
 
   // Whether the text is a finished value for the mask (a date has every
   // part); an empty text is.
-  bool IsInputComplete() const;
+  bool IsInputComplete() const { return m_rule.IsComplete(text()); }
 
   // F12: runs the calculator with the field's number; the result replaces
   // the text when the field is enabled, visible and not read-only.
@@ -41,13 +66,9 @@ class CKvEdit : public QLineEdit {
   void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
-  bool Accepts(const QString& text) const;
   void OnTextChanged(const QString& text);
 
-  QString m_strMask;
-  int m_nLimit1 = -1;
-  int m_nLimit2 = -1;
-  QString m_strLastValid;
+  CKvMaskRule m_rule;
   int m_nLastCursor = 0;
   bool m_bRestoring = false;
 };
@@ -57,9 +78,9 @@ class CKvTextEdit : public QPlainTextEdit {
  public:
   explicit CKvTextEdit(QWidget* parent = nullptr);
 
-  void SetInputMask(const QString& mask, int limit1 = -1, int limit2 = -1);
-  const QString& GetInputMask() const { return m_strMask; }
-  bool IsInputComplete() const;
+  void SetInputMask(const QString& mask, int limit1 = -1, int limit2 = -1) { m_rule.Set(mask, limit1, limit2); }
+  const QString& GetInputMask() const { return m_rule.GetMask(); }
+  bool IsInputComplete() const { return m_rule.IsComplete(toPlainText()); }
   void OpenCalculator();
   void SetWantReturn(bool want) { m_bWantReturn = want; }
 
@@ -68,13 +89,9 @@ class CKvTextEdit : public QPlainTextEdit {
   void inputMethodEvent(QInputMethodEvent* event) override;
 
  private:
-  bool Accepts(const QString& text) const;
   void OnTextChanged();
 
-  QString m_strMask;
-  int m_nLimit1 = -1;
-  int m_nLimit2 = -1;
-  QString m_strLastValid;
+  CKvMaskRule m_rule;
   int m_nLastCursor = 0;
   bool m_bRestoring = false;
   bool m_bWantReturn = false;

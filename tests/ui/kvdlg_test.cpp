@@ -301,17 +301,20 @@ TEST_F(DlgTest, FailedCopyKeepsTheOldPicture) {
   kvtest::MessageBoxRecorder boxes;
   const QString own = UserPicture(QString::number(kId));
   QDir().mkpath(own + "/blocked");  // a folder where the picture would go
-  const QString source = kvtest::NewTempDir() + "/chosen.bmp";
-  uitest::SaveSolidBmp(source, QSize(6, 6), Qt::yellow);
+  const QString dir = kvtest::NewTempDir();
+  uitest::SaveSolidBmp(dir + "/old.bmp", QSize(6, 6), Qt::blue);
+  uitest::SaveSolidBmp(dir + "/chosen.bmp", QSize(6, 6), Qt::yellow);
   TestDlg dlg;
   ShowAndWait(&dlg);
-  dlg.chosen = source;
+  dlg.SetBackground(dir + "/old.bmp", CKvDlg::kStretch);
+  dlg.chosen = dir + "/chosen.bmp";
   dlg.OnCmdMsg(ID_CHANGE_BACKGROUND);
+  EXPECT_TRUE(QFileInfo(own).isDir());
   QDir(own).removeRecursively();
   ASSERT_EQ(boxes.Calls().size(), 1);
   EXPECT_EQ(boxes.Calls()[0].text, "拷贝文件失败！");
   EXPECT_EQ(boxes.Calls()[0].type & 0xF0, unsigned(KVMB_ICONERROR));
-  EXPECT_TRUE(dlg.GetBackground().IsEmpty());
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(3, 3), QColor(Qt::blue));
 }
 
 class PosDlgTest : public DlgTest {
