@@ -17,6 +17,7 @@
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
 #include "res/kvresources.h"
+#include "ui/kvdlg.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
 #include "util/numbertext.h"
@@ -74,6 +75,7 @@ CKvApp::~CKvApp() {
   qDeleteAll(m_dataTypes);
   m_dataTypes.clear();
   if (KvGetAppCmdTarget() == this) KvSetAppCmdTarget(nullptr);
+  if (CKvPosDlg::GetWndPosStore() == m_pWndPos.get()) CKvPosDlg::SetWndPosStore(nullptr);
   if (CurrentApp() == this) CurrentApp() = nullptr;
 }
 
@@ -149,6 +151,7 @@ bool CKvApp::OpenSettingsDatabase() {
   }
 
   m_pWndPos->Load(&m_settingsDb);
+  CKvPosDlg::SetWndPosStore(m_pWndPos.get());  // dialogs remember their places here
 
   CSysCsRecord rec(&m_settingsDb);
   m_bLog = rec.GetValue(0, 0) != QStringLiteral("0");
