@@ -1,7 +1,9 @@
 #include "util/numbertext.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "util/kvnumtext.h"
 #include "util/textfuncs.h"
@@ -40,24 +42,52 @@ QString FormatCore(double value, int width, int minDecimals, int maxDecimals, bo
   if (width < 0) width = -width;
   if (minDecimals < 0) minDecimals = 0;
   if (maxDecimals < minDecimals) maxDecimals = minDecimals;
+  // Infinity and NaN are no number texts: they read back as zero.
+  if (!std::isfinite(value)) return QString(width, u' ');
+  if (maxDecimals > 17) maxDecimals = 17;
 
-  // Round, then carry on with the value the rounded text reads back as, so
-  // that whatever rounds to zero is zero from here on.
-  const double v = TextToDouble(kvnum::ToText(RoundTo(value, maxDecimals), maxDecimals));
+  // Every formula result passes through here, so the steps below print and
+  // read in a stack buffer instead of through temporary strings:
+  // round (the nudged value printed and read back), then carry on with the
+  // value the rounded text reads back as, so that whatever rounds to zero is
+  // zero from here on.
+  char buf[400];
+  auto print = [&buf](double x, int decimals) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    return static_cast<int>(res.ptr - buf);
+  };
+  auto read = [&buf](int len) {
+    double x = 0;
+    std::from_chars(buf, buf + len, x);
+    return x;
+  };
+  int len = print(value + (value >= 0 ? 1e-10 : -1e-10), maxDecimals);
+  const double rounded = read(len);
+  // Below 1e9 a double is finer than half a millionth, so printing the
+  // read-back value again with at most six decimals gives the same text:
+  // the rounded text itself is the text of the magnitude.
+  const bool sameText = maxDecimals <= 6 && std::fabs(rounded) < 1e9;
+  const double v = sameText ? rounded : read(print(rounded, maxDecimals));
   if (GetSign(v) == 0) return QString(width, u' ');
 
   const bool negative = v < 0;
-  QString digits = kvnum::ToText(std::fabs(v), maxDecimals);
-  const qsizetype point = digits.indexOf(u'.');
-  const qsizetype intLen = point < 0 ? digits.size() : point;
-  if (point >= 0) {
-    qsizetype decimals = digits.size() - point - 1;
-    while (decimals > minDecimals && digits.endsWith(u'0')) {
-      digits.chop(1);
-      --decimals;
+  if (sameText) {
+    if (buf[0] == '-') {
+      std::memmove(buf, buf + 1, len - 1);
+      --len;
     }
-    if (digits.endsWith(u'.')) digits.chop(1);
+  } else {
+    len = print(std::fabs(v), maxDecimals);
   }
+  qsizetype intLen = len;
+  for (int i = 0; i < len; ++i)
+    if (buf[i] == '.') intLen = i;
+  if (intLen < len) {
+    int decimals = len - static_cast<int>(intLen) - 1;
+    while (decimals > minDecimals && buf[len - 1] == '0') --len, --decimals;
+    if (buf[len - 1] == '.') --len;
+  }
+  const QString digits = QString::fromLatin1(buf, len);
 
   const qsizetype length = digits.size() + (negative ? 1 : 0);
   if (width > 0 && width < length) return QString(width, u'*');

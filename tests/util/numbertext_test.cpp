@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <clocale>
 #include <string>
 
@@ -65,6 +67,18 @@ TEST(NumberText, NumberToTextAndRounding) {
   EXPECT_EQ(NumberToText(1.0 / 3), "0.333333");
   EXPECT_EQ(NumberToText(2.0 / 3), "0.666667");
   EXPECT_EQ(NumberToText(1e15), "1000000000000000");
+  // Around the edge of the short path: halves of the sixth decimal, values
+  // that round to zero, and magnitudes where doubles are coarser than 1e-6.
+  EXPECT_EQ(NumberToText(0.0000005), "0.000001");
+  EXPECT_EQ(NumberToText(-0.0000004), "");
+  EXPECT_EQ(NumberToText(-0.0000006), "-0.000001");
+  EXPECT_EQ(NumberToText(2500000000.25), "2500000000.25");
+  EXPECT_EQ(NumberToText(999999999.9999996), "1000000000");
+  EXPECT_EQ(NumberToText(-1e20), "-100000000000000000000");
+  EXPECT_EQ(NumberToText(123456789.1234564), "123456789.123456");
+  EXPECT_EQ(NumberToText(std::numeric_limits<double>::infinity()), "");
+  EXPECT_EQ(FormatNumber(-1234.005, 0, 2, 2, false), "-1,234.01");
+  EXPECT_EQ(FormatNumber(1e9 + 0.125, 0, 0, 6, false), "1,000,000,000.125");
 
   const struct {
     double value;
