@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
-#include <QLabel>
 #include <QProcess>
-#include <QScreen>
 
 #include <utility>
 
@@ -15,9 +13,9 @@
 #include "data/kvwndposstore.h"
 #include "data/syscsrecord.h"
 #include "framework/kvmessagebox.h"
-#include "framework/kvwaitcursor.h"
 #include "res/kvresources.h"
 #include "ui/kvdlg.h"
+#include "ui/kvwaitsplash.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
 #include "util/numbertext.h"
@@ -36,18 +34,6 @@ void SetFontSubstitutions() {
   QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"));
   QFont::insertSubstitution(QStringLiteral("楷体_GB2312"), QStringLiteral("AR PL UKai CN"));
   QFont::insertSubstitution(QStringLiteral("仿宋_GB2312"), QStringLiteral("AR PL UMing CN"));
-}
-
-// The start-up splash: a bordered picture in the middle of the screen.
-QWidget* ShowSplash() {
-  auto* splash = new QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
-  splash->setFrameStyle(QFrame::Box | QFrame::Plain);
-  splash->setPixmap(KvLoadBitmap(IDB_STARTUP_SPLASH));
-  splash->adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    splash->move(screen->availableGeometry().center() - splash->rect().center());
-  splash->show();
-  return splash;
 }
 
 // Switches the framework understands; each one asks for a shell command the
@@ -86,7 +72,8 @@ CKvApp* GetKvApp() { return CurrentApp(); }
 bool CKvApp::InitInstance(const QStringList& args) {
   SetFontSubstitutions();
 
-  std::unique_ptr<QWidget> splash(ShowSplash());
+  auto splash = std::make_unique<CKvSplashDlg>();
+  splash->show();
   if (!OpenSettingsDatabase()) return false;
 
   InitProductIdentity();
@@ -121,33 +108,35 @@ bool CKvApp::InitInstance(const QStringList& args) {
 }
 
 int CKvApp::ExitInstance() {
+  // The main window goes first, as it does when the user closes it: what it
+  // remembers on the way out is then saved below.
+  if (m_pMainFrame) delete m_pMainFrame.data();
   try {
     m_pWndPos->Save(&m_settingsDb);
   } catch (const CKvDbException&) {
     // The positions are a convenience; shutdown goes on without them.
   }
   CloseYearData();
-  if (m_pMainFrame) delete m_pMainFrame.data();
   return 0;
 }
 
 bool CKvApp::OpenSettingsDatabase() {
   const QString path = SettingsDatabasePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
-  if (!::OpenDataFile(&m_settingsDb, path)) {
-    bool created = CreateDataFile(&m_settingsDb, path);
-    if (created) {
-      try {
-        CreateSysCsTable(&m_settingsDb);
-      } catch (const CKvDbException&) {
-        created = false;
-      }
+  bool ok = ::OpenDataFile(&m_settingsDb, path) || CreateDataFile(&m_settingsDb, path);
+  if (ok) {
+    // A new file gets its table here; a file left without it (its creation
+    // broke off) gets it now instead of failing every read below.
+    try {
+      CreateSysCsTable(&m_settingsDb);
+    } catch (const CKvDbException&) {
+      ok = false;
     }
-    if (!created) {
-      m_settingsDb.Close();
-      KvMessageBox(QStringLiteral("无法使用数据库，请重新安装软件！"), QString(), KVMB_ICONERROR);
-      return false;
-    }
+  }
+  if (!ok) {
+    m_settingsDb.Close();
+    KvMessageBox(QStringLiteral("无法使用数据库，请重新安装软件！"), QString(), KVMB_ICONERROR);
+    return false;
   }
 
   m_pWndPos->Load(&m_settingsDb);
@@ -304,7 +293,11 @@ void CKvApp::ShowTemplateBox(bool bShow) {
 void CKvApp::AddDataType(CKvDataType* pType, CKvDocTemplateBase* pTemplate) {
   if (!pType || m_dataTypes.contains(pType)) return;
   m_dataTypes.append(pType);
-  if (pTemplate) m_docTemplates.append(pTemplate);
+  AddDocTemplate(pTemplate);
+}
+
+void CKvApp::AddDocTemplate(CKvDocTemplateBase* pTemplate) {
+  if (pTemplate && !m_docTemplates.contains(pTemplate)) m_docTemplates.append(pTemplate);
 }
 
 CKvDataType* CKvApp::GetActiveDataType() const {
@@ -441,7 +434,7 @@ void CKvApp::GetPrintTemplates(bool bReset, int nTemplate, QList<int>& ids, QStr
 }
 
 void CKvApp::NotifyModules(int nCode, const QString& strText) {
-  CKvWaitCursor wait;
+  CKvWaitSplash wait;
   for (CKvDataType* type : m_dataTypes) type->OnNotify(nCode, strText);
 }
 

@@ -129,6 +129,8 @@ class CKvApp : public CKvCmdTarget {
   // Appends the module (the application owns it from now on) and adds the
   // template to the application's templates.
   void AddDataType(CKvDataType* pType, CKvDocTemplateBase* pTemplate);
+  // A module's further templates (its first one comes with AddDataType).
+  void AddDocTemplate(CKvDocTemplateBase* pTemplate);
   const QList<CKvDataType*>& GetDataTypes() const { return m_dataTypes; }
   const QList<CKvDocTemplateBase*>& GetDocTemplates() const { return m_docTemplates; }
   // The module of the selected template-box tab; null when none.

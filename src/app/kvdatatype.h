@@ -13,8 +13,28 @@
 // of RegisterTemplates() sets m_nModuleId, m_nResourceId and m_strTabLabel,
 // creates its document templates, calls RegisterWithApp() once with its first
 // template, then calls the base CKvDataType::RegisterTemplates(), which reads
-// a tab label the user saved in the registry.
+// a tab label the user saved in the registry. Further templates of a module
+// go to CKvApp::AddDocTemplate.
+//
+// What the shell relies on of this program's modules:
+// - Table-form modules (the fee module derives from them): Initialize also
+//   registers the operation-log document template (form 990) under module 0
+//   unless one is registered already; CreatePane makes the template list
+//   (false makes the template box, and so start-up, fail); RefreshPane after
+//   every log-in; Restore/SavePaneState keep the list's view style in settings
+//   row (1201, module id); GetSettingsMenu gives a new "设置" menu on every
+//   call; OpenLogViewer opens the log document and answers true.
+// - Fee module: id 12, resource 321, tab "收费", registered first.
+//   Permissions "01" to "11"; code references of kind "OPR" (PDS.OPR,
+//   OPLOG.KNO); transfer items 0 "客户类别" (KHLB), 1 "收费单位" (SFDW),
+//   2 "客户目录" (KH); print template 9601 "收费收据"; never refuses a change.
+// - Report module: id 3, resource 304, tab "报表", registered second.
+//   Permissions "03" 导出报表 and "04" 载入报表; transfer item 0 "报表表样"
+//   (qrInfo qrInfo1); no settings menu, log viewer, print template or pane
+//   state; NotifyModules(1, "<report> <sub table>") when it makes sub tables
+//   by unit.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -116,10 +136,11 @@ class CKvDataType {
   int GetResourceId() const { return m_nResourceId; }
   const QString& GetTabLabel() const { return m_strTabLabel; }
   void SetTabLabel(const QString& label) { m_strTabLabel = label; }
-  QWidget* GetPane() const { return m_pPane; }
+  QWidget* GetPane() const { return m_pPane.data(); }
   void SetPane(QWidget* pPane) { m_pPane = pPane; }
 
-  QWidget* m_pPane = nullptr;
+  // The pane belongs to the template box and goes with it.
+  QPointer<QWidget> m_pPane;
   int m_nModuleId = -1;
   int m_nResourceId = 0;
   QString m_strTabLabel;

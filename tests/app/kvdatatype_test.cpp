@@ -4,6 +4,7 @@
 
 #include "app/kvapp.h"
 #include "app/kvdatatype.h"
+#include "framework/kvdocview.h"
 #include "util/kvregkey.h"
 
 namespace {
@@ -91,6 +92,15 @@ TEST_F(ModuleTest, RegistrationOrderAndLookup) {
   EXPECT_EQ(app.GetActiveDataType(), nullptr);  // no template box, no tab
   app.AddDataType(fee, nullptr);                 // once only
   EXPECT_EQ(app.GetDataTypes().size(), 2);
+
+  // A module's first template comes with it, its others are added directly.
+  CKvDocTemplateBase first(1, nullptr, nullptr, nullptr), second(2, nullptr, nullptr, nullptr);
+  auto* third = new ProbeModule(5, "x");
+  third->RegisterWithApp(&first);
+  app.AddDocTemplate(&second);
+  app.AddDocTemplate(&second);
+  EXPECT_EQ(app.GetDataTypes().size(), 3);
+  EXPECT_EQ(app.GetDocTemplates(), (QList<CKvDocTemplateBase*>{&first, &second}));
 
   CKvDataType plain;
   EXPECT_EQ(plain.GetModuleId(), -1);

@@ -179,6 +179,19 @@ TEST_F(StartupTest, SettingsDatabaseThatCanNeitherOpenNorBeCreatedEndsStartUp) {
   EXPECT_EQ(app.ExitInstance(), 0);  // copes with the half-done start
 }
 
+TEST_F(StartupTest, SettingsDatabaseLeftWithoutItsTableGetsIt) {
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(CKvApp::SettingsDatabasePath()).absolutePath()));
+    ASSERT_TRUE(CreateDataFile(&db, CKvApp::SettingsDatabasePath()));
+  }
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_TRUE(boxes.Calls().isEmpty());
+  EXPECT_TRUE(TableExists(app.GetSettingsDatabase(), "SysCsTab"));
+  EXPECT_TRUE(app.IsLogOn());
+  app.ExitInstance();
+}
+
 TEST_F(StartupTest, CommandLine) {
   struct Case {
     QStringList args;
