@@ -21,6 +21,7 @@
 #include "res/kvresources.h"
 #include "ui/kvcalcdlg.h"
 #include "ui/kvedit.h"
+#include "util/kvinputmask.h"
 #include "util/kvpathname.h"
 
 namespace {
@@ -80,11 +81,16 @@ void CKvDlg::PrepareContextMenu(QMenu*) {}
 bool CKvDlg::IsContextCommandEnabled(int) { return true; }
 
 bool CKvDlg::CheckInputsComplete() {
+  // Only a date can be left unfinished by typing; a field the user cannot
+  // change (disabled, read-only) is not held against him.
   const QList<QWidget*> children = findChildren<QWidget*>();
   for (QWidget* w : children) {
     if (!w->isEnabled()) continue;
     auto* edit = qobject_cast<CKvEdit*>(w);
     auto* text = qobject_cast<CKvTextEdit*>(w);
+    const bool open = (edit && !edit->isReadOnly() && IsDateMask(edit->GetInputMask())) ||
+                      (text && !text->isReadOnly() && IsDateMask(text->GetInputMask()));
+    if (!open) continue;
     if ((edit && !edit->IsInputComplete()) || (text && !text->IsInputComplete())) {
       KvMessageBox(QStringLiteral("日期输入不完整！"), QString(), KVMB_ICONERROR, this);
       w->setFocus();

@@ -101,8 +101,6 @@ bool CheckDate(const QString& candidate, int code) {
   return true;
 }
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // Whether digits can be appended to `text` so that it becomes a whole date
 // the strict check accepts.
 bool CanCompleteDate(const QString& text, int code) {
@@ -117,7 +115,7 @@ bool CanCompleteDate(const QString& text, int code) {
   if (p.y) {
     const QString prefix = text.left(4);
     for (int year = 1990; year <= 9999 && !(leap && common); ++year)
-      if (QString::number(year).startsWith(prefix)) (IsLeap(year) ? leap : common) = true;
+      if (QString::number(year).startsWith(prefix)) (GetDaysInMonth(year, 2) == 29 ? leap : common) = true;
     if (!leap && !common) return false;
   } else {
     leap = true;  // the strict check reads the day of a month without a year in 2000

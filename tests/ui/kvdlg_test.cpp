@@ -215,6 +215,23 @@ TEST_F(DlgTest, OkRefusesAnIncompleteDate) {
   EXPECT_EQ(dlg.result(), IDOK);
 }
 
+TEST_F(DlgTest, OnlyDatesTheUserCanFinishHoldOkBack) {
+  kvtest::MessageBoxRecorder boxes;
+  TestDlg dlg;
+  // A read-only date the program left unfinished, and a text that was there
+  // before its field got a mask: neither is the user's to finish.
+  dlg.first->SetInputMask("TIMESTRING", 111, -1);
+  dlg.first->setText("200603");
+  dlg.first->setReadOnly(true);
+  dlg.second->setText("abc");
+  dlg.second->SetInputMask("STRING DIGIT", -1, -1);
+  ShowAndWait(&dlg);
+  dlg.ok->click();
+  EXPECT_TRUE(boxes.Calls().isEmpty());
+  EXPECT_EQ(dlg.checks, 1);
+  EXPECT_EQ(dlg.result(), IDOK);
+}
+
 TEST_F(DlgTest, CancelAndEscapeCloseWithCancel) {
   TestDlg dlg;
   ShowAndWait(&dlg);
