@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/kvaccountset.h"
+#include "app/kvlogtask.h"
 #include "yearfixture.h"
 
 namespace {
@@ -18,6 +21,19 @@ TEST_F(YearFileTest, RightsOfTheLoggedInOperator) {
   EXPECT_FALSE(HasModuleRight(12, "01"));
   EXPECT_FALSE(app.HasExportRight());
   EXPECT_EQ(app.GetYearDatabase(), app.GetAccountSet()->GetDatabase());
+}
+
+TEST_F(YearFileTest, ExportIsLoggedAsOperation29) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(app.GetAccountSet()->Open(path, "101", false, "wtd"));
+  ASSERT_TRUE(CKvLogTask::BeginTask("()"));
+  app.LogExport("收费明细表.xlsx");
+  CKvLogEntryArray entries;
+  CKvLogTask::ReadEntries(app.GetLogTask()->nTask, &entries, app.GetLogDatabase());
+  const auto it = std::find_if(entries.begin(), entries.end(),
+                               [](const CKvLogEntry& e) { return e.nTaskID == 29; });
+  ASSERT_NE(it, entries.end());
+  EXPECT_EQ(it->sNote, "收费明细表.xlsx");
 }
 
 }  // namespace
