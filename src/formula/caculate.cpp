@@ -1,10 +1,8 @@
 #include "formula/caculate.h"
 
-#include <QByteArray>
-
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <typeinfo>
 
 #include "formula/caculate_p.h"
@@ -52,8 +50,6 @@ bool EndsName(char16_t c) {
   }
 }
 
-bool IsBlankChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 // The message of each code of the evaluator and its functions.
 QString ErrorText(int code) {
   switch (code) {
@@ -78,22 +74,32 @@ QString ErrorText(int code) {
   }
 }
 
-// Orders two texts as their GBK bytes compare, unsigned, like strcmp.
+// The code point of the character that starts at text[i].
+char32_t CodePointAt(QStringView text, qsizetype i) {
+  return kvgbk::CharUnits(text, i) == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+}
+
+// Orders two texts as their GBK bytes compare, unsigned, like strcmp. A
+// character's sort weight is its GB18030 bytes left-aligned, so the first
+// pair of characters with different weights decides as the bytes would.
 int CompareGbk(QStringView a, QStringView b) {
   const qsizetype n = std::min(a.size(), b.size());
   qsizetype i = 0;
   while (i < n && a[i] == b[i]) ++i;
-  if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-  const char16_t ca = a[i].unicode(), cb = b[i].unicode();
-  // An ASCII byte is below the first byte of any other character.
-  if (ca < 0x80 || cb < 0x80) return ca < cb ? -1 : 1;
-  // Step back to the start of a surrogate pair so that it is encoded whole.
+  // Step back to the start of a surrogate pair so that it is weighed whole.
   if (i > 0 && a[i - 1].isHighSurrogate()) --i;
-  const QByteArray ea = kvgbk::Encode(a.mid(i)), eb = kvgbk::Encode(b.mid(i));
-  const qsizetype m = std::min(ea.size(), eb.size());
-  const int c = std::memcmp(ea.constData(), eb.constData(), static_cast<size_t>(m));
-  if (c != 0) return c < 0 ? -1 : 1;
-  return ea.size() == eb.size() ? 0 : (ea.size() < eb.size() ? -1 : 1);
+  qsizetype j = i;
+  while (i < a.size() && j < b.size()) {
+    const char32_t ca = CodePointAt(a, i), cb = CodePointAt(b, j);
+    if (ca != cb) {
+      const quint32 wa = kvgbk::SortWeight(ca), wb = kvgbk::SortWeight(cb);
+      if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    i += kvgbk::CharUnits(a, i);
+    j += kvgbk::CharUnits(b, j);
+  }
+  if (i < a.size()) return 1;
+  return j < b.size() ? -1 : 0;
 }
 
 }  // namespace
@@ -233,6 +239,7 @@ bool CCaculate::CalculateArg(QStringView text, QString& result, int* type, bool 
              "a subclass must override NewInstance()");
   CopySettingsTo(sub.get());
   sub->m_bComments = comments;
+  sub->m_bPassFilter = false;  // an argument belongs to its formula's pass
   bool ok;
   if (numberMode) {
     double number = 0;

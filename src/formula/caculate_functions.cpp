@@ -2,6 +2,7 @@
 // name a subclass adds, and their names are case-sensitive.
 #include <QDate>
 
+#include <climits>
 #include <cmath>
 
 #include "formula/caculate.h"
@@ -26,7 +27,7 @@ enum FunctionId {
 };
 
 struct FunctionName {
-  const char16_t* name;
+  QStringView name;
   FunctionId id;
 };
 
@@ -47,7 +48,7 @@ constexpr FunctionName kFunctions[] = {
 
 FunctionId FindFunction(QStringView name) {
   for (const FunctionName& f : kFunctions)
-    if (name == QStringView(f.name)) return f.id;
+    if (name == f.name) return f.id;
   return F_NONE;
 }
 
@@ -56,12 +57,11 @@ constexpr double kTolerance = 1e-7;
 // Blanks, tabs, carriage returns and line feeds at the start (ends & 1) and
 // at the end (ends & 2) removed.
 QString TrimBlanks(const QString& text, int ends) {
-  auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
   qsizetype b = 0, e = text.size();
   if (ends & 1)
-    while (b < e && blank(text[b])) ++b;
+    while (b < e && IsBlankChar(text[b].unicode())) ++b;
   if (ends & 2)
-    while (e > b && blank(text[e - 1])) --e;
+    while (e > b && IsBlankChar(text[e - 1].unicode())) --e;
   return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
 }
 
@@ -338,6 +338,8 @@ bool CCaculate::CallStr(const ArgList& args, QString& result, int& type) {
   if (args.size() > 2 && !EvalIntArg(args[2], count)) return false;
   if (start < 0) start = 0;
   if (args.size() > 2 && count < 0) count = 0;
+  // Past the end is past the end: keep start + count within an int.
+  if (count > INT_MAX - start) count = INT_MAX - start;
   result = kvgbk::Mid(text, start, count);
   type = TYPE_TEXT;
   return true;

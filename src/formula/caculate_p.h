@@ -14,6 +14,8 @@ int ReadInt(QStringView text);
 int TruncInt32(double value);
 // "%lf": six decimals, zero written out.
 QString LfText(double value);
+// Blank, tab, carriage return or line feed: what separates tokens and what trim removes.
+inline bool IsBlankChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 // Empty or only blanks, tabs, carriage returns and line feeds.
 bool IsBlank(QStringView text);
 // ASCII letter, digit or underscore: what function and variable names are made of.

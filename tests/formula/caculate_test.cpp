@@ -11,23 +11,6 @@ using namespace formulatest;
 
 namespace {
 
-void ExpectValues(const ValueCase* begin, const ValueCase* end, bool comments = false) {
-  for (const ValueCase* c = begin; c != end; ++c) {
-    const Outcome o = Eval(QString::fromUtf8(c->formula), comments);
-    EXPECT_TRUE(o.ok) << c->formula << " failed with " << o.code << " " << o.message.toStdString();
-    EXPECT_EQ(o.result, QString::fromUtf8(c->result)) << c->formula;
-    EXPECT_EQ(o.type, c->type) << c->formula;
-  }
-}
-
-void ExpectErrors(const ErrorCase* begin, const ErrorCase* end, bool comments = false) {
-  for (const ErrorCase* c = begin; c != end; ++c) {
-    const Outcome o = Eval(QString::fromUtf8(c->formula), comments);
-    EXPECT_FALSE(o.ok) << c->formula << " gave " << o.result.toStdString();
-    EXPECT_EQ(o.code, c->code) << c->formula;
-  }
-}
-
 TEST(Caculate, ScannerAndGrammar) {
   const ValueCase cases[] = {
       {"", "", 4},
@@ -74,7 +57,7 @@ TEST(Caculate, ScannerAndGrammar) {
       {"\"\"", "", 5},
       {"\"a b\"+\"c\"", "a bc", 5},
   };
-  ExpectValues(std::begin(cases), std::end(cases));
+  ExpectValues(cases);
 }
 
 TEST(Caculate, Operators) {
@@ -135,8 +118,13 @@ TEST(Caculate, Operators) {
       {"\"啊\"<\"中\"", "1", 4},
       {"\"x中\">\"x啊\"", "1", 4},
       {"\"中\">\"z\"", "1", 4},
+      // A four-byte character (U+20000 is 95 32 82 36) sorts before 中 by its
+      // bytes, whatever the code points say; a longer text after its start.
+      {"\"𠀀\"<\"中\"", "1", 4},
+      {"\"a𠀀\">\"a\"", "1", 4},
+      {"\"a𠀀\"=\"a𠀀\"", "1", 4},
   };
-  ExpectValues(std::begin(cases), std::end(cases));
+  ExpectValues(cases);
 }
 
 TEST(Caculate, Errors) {
@@ -179,10 +167,13 @@ TEST(Caculate, Errors) {
       {"\"abc\"^2", -14},
       {"\"a\"&&1", -14},
       {"1||\"a\"", -14},
+      // No short-circuit: the right operand is evaluated even when the left decides.
+      {"0 && 1/0", -2},
+      {"1 || 1/0", -2},
       {"-\"a\"", -14},
       {"!\"a\"", -14},
   };
-  ExpectErrors(std::begin(cases), std::end(cases));
+  ExpectErrors(cases);
 }
 
 TEST(Caculate, ErrorMessages) {
@@ -267,14 +258,14 @@ TEST(Caculate, Preprocessing) {
       {"123:4", "123:4", 5},  // a colon further on is no pass prefix
       {"a1:5", "a1:5", 5},
   };
-  ExpectValues(std::begin(values), std::end(values), true);
+  ExpectValues(values, true);
 
   const ErrorCase errors[] = {
       {"\"a//b", -13},
       {"\"a/*b", -13},
       {"\"a{b", -13},
   };
-  ExpectErrors(std::begin(errors), std::end(errors), true);
+  ExpectErrors(errors, true);
 
   // Without preprocessing comments are formula text.
   EXPECT_EQ(Eval("1+1 // x").code, -8);  // a division with an operator for its divisor

@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the formula tests: one evaluation and everything it left behind.
+#include <gtest/gtest.h>
+
 #include <QHash>
 #include <QString>
 
@@ -48,6 +50,27 @@ struct ErrorCase {
 
 inline void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.formula; }
 inline void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.formula; }
+
+// Each formula evaluated alone must give its result text and type.
+template <typename Range>
+void ExpectValues(const Range& cases, bool comments = false) {
+  for (const ValueCase& c : cases) {
+    const Outcome o = Eval(QString::fromUtf8(c.formula), comments);
+    EXPECT_TRUE(o.ok) << c.formula << " failed with " << o.code << " " << o.message.toStdString();
+    EXPECT_EQ(o.result, QString::fromUtf8(c.result)) << c.formula;
+    EXPECT_EQ(o.type, c.type) << c.formula;
+  }
+}
+
+// Each formula evaluated alone must fail with its code.
+template <typename Range>
+void ExpectErrors(const Range& cases, bool comments = false) {
+  for (const ErrorCase& c : cases) {
+    const Outcome o = Eval(QString::fromUtf8(c.formula), comments);
+    EXPECT_FALSE(o.ok) << c.formula << " gave " << o.result.toStdString();
+    EXPECT_EQ(o.code, c.code) << c.formula;
+  }
+}
 
 // An evaluator with "#" variables (value and type) and a record of the
 // functions it was asked for; sub-calculations run in objects of this class.

@@ -12,17 +12,8 @@ using namespace formulatest;
 namespace {
 
 void Check(std::initializer_list<ValueCase> values, std::initializer_list<ErrorCase> errors) {
-  for (const ValueCase& c : values) {
-    const Outcome o = Eval(QString::fromUtf8(c.formula));
-    EXPECT_TRUE(o.ok) << c.formula << " failed with " << o.code << " " << o.message.toStdString();
-    EXPECT_EQ(o.result, QString::fromUtf8(c.result)) << c.formula;
-    EXPECT_EQ(o.type, c.type) << c.formula;
-  }
-  for (const ErrorCase& c : errors) {
-    const Outcome o = Eval(QString::fromUtf8(c.formula));
-    EXPECT_FALSE(o.ok) << c.formula << " gave " << o.result.toStdString();
-    EXPECT_EQ(o.code, c.code) << c.formula;
-  }
+  ExpectValues(values);
+  ExpectErrors(errors);
 }
 
 TEST(Functions, Math) {
@@ -146,6 +137,7 @@ TEST(Functions, Text) {
           {"str(\"abcdef\", -2, 2)", "ab", 5},
           {"str(\"abcdef\", 2, -1)", "", 5},
           {"str(\"abcdef\", 10)", "", 5},
+          {"str(\"abcdef\", 2000000000, 2000000000)", "", 5},
           {"str(12345, 1, 2)", "23", 5},
           {"str(1.50)", "1.5", 5},
           {"str(\"中文字\", 2, 2)", "文", 5},
