@@ -10,7 +10,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "framework/kvmessagebox.h"
-#include "util/kvclock.h"
+#include "util/kvdates.h"
 #include "util/kvgbk.h"
 #include "util/kvpathname.h"
 
@@ -55,8 +55,8 @@ bool CreateLogFile(CKvDatabase* db, const QString& path, QString* pError) {
 // goes before the extension ("2016_wtd.20261214100000.slg").
 QString AsideName(const QString& path) {
   const QFileInfo fi(path);
-  const QString stamp = KvClock::Now().toString(QStringLiteral("yyyyMMddHHmmss"));
-  const QString base = fi.absolutePath() + u'/' + fi.completeBaseName() + u'.' + stamp;
+  const QString base =
+      fi.absolutePath() + u'/' + fi.completeBaseName() + u'.' + CKvLogTask::GetNowText();
   QString aside = base + u'.' + fi.suffix();
   for (int n = 2; QFileInfo::exists(aside); ++n)
     aside = base + u'-' + QString::number(n) + u'.' + fi.suffix();
@@ -85,10 +85,22 @@ bool CKvLogTask::OpenLogDatabase(QString* pError) {
   CKvDatabase* db = app->GetLogDatabase();
 
   if (!QFileInfo::exists(path)) return CreateLogFile(db, path, pError);
-  if (OpenDataFile(db, path)) return true;
+  if (OpenDataFile(db, path)) {
+    // Every caller goes on to write: a log that opens read-only is no log.
+    if (db->IsReadOnly()) {
+      db->Close();
+      if (pError) *pError = QStringLiteral("日志文件是只读文件。");
+      return false;
+    }
+    if (TableExists(db, QStringLiteral("KvTask")) && TableExists(db, QStringLiteral("KvLog")) &&
+        TableExists(db, QStringLiteral("KvLogOp")))
+      return true;
+    // A database without the log's tables (an empty file) is no log either.
+    db->Close();
+  }
 
   // The year's log is never thrown away because it did not open. Held by
-  // somebody else: a failure. Not a database of ours: kept under another
+  // somebody else: a failure. Not a log database of ours: kept under another
   // name, and a new log starts in its place.
   if (IsDataFileInUse(path)) {
     if (pError) *pError = QStringLiteral("日志文件正被其他用户使用。");
@@ -131,9 +143,7 @@ QString CKvLogTask::GetOperationName(int nOpCode) {
   return QString();
 }
 
-QString CKvLogTask::GetNowText() {
-  return KvClock::Now().toString(QStringLiteral("yyyyMMddHHmmss"));
-}
+QString CKvLogTask::GetNowText() { return FormatNow(QStringLiteral("%Y%m%d%H%M%S")); }
 
 bool CKvLogTask::BeginTask(const QString& strPrevOperator) {
   CKvApp* app = GetKvApp();

@@ -51,9 +51,11 @@ class CKvLogTask {
   static QString GetLogFilePath();
   // Opens, or creates, the log database into the application's log database.
   // False when the log is off, the file cannot be created, or an existing
-  // file cannot be opened. An existing file is never deleted: a file in use
-  // elsewhere is a failure, a file that is no database is renamed aside with
-  // a time stamp and a new one is made in its place. *pError gets the reason.
+  // file cannot be opened for writing. An existing file is never deleted: a
+  // file in use elsewhere or read-only is a failure; a file that is no log
+  // database (not a database, or without the log's tables) is renamed aside
+  // with a time stamp and a new one is made in its place. *pError gets the
+  // reason.
   static bool OpenLogDatabase(QString* pError = nullptr);
   static void CreateLogTables(CKvDatabase* pLogDb);
   // Name of an operation code; empty when the code has none.

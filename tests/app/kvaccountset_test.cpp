@@ -81,6 +81,21 @@ TEST_F(AccountSetTest, OpenReadsTheEnvironmentAndTheDefaultOperator) {
   EXPECT_EQ(set.GetOperatorNo(), "102");
 }
 
+TEST_F(AccountSetTest, FailedValidationKeepsTheOpenFileAndANewPathReplacesIt) {
+  const QString year2017 = MakeYearFile(app, dir, 2017);
+  CKvAccountSet set;
+  ASSERT_TRUE(set.Open(year2016, "101", false, "wtd"));
+  EXPECT_FALSE(set.Open(dir + "/2015", "101", false, "wtd"));
+  EXPECT_FALSE(set.IsOpen());
+  EXPECT_TRUE(set.GetDatabase()->IsOpen());
+  EXPECT_EQ(QFileInfo(set.GetDatabase()->GetName()).fileName(), "2016.wtd");
+
+  ASSERT_TRUE(set.Open(year2017, "101", false, "wtd"));
+  EXPECT_EQ(QFileInfo(set.GetDatabase()->GetName()).fileName(), "2017.wtd");
+  EXPECT_EQ(set.GetYear(), 2017);
+  EXPECT_EQ(set.GetFilePath(), year2017);
+}
+
 TEST_F(AccountSetTest, ValidationCodesInTheOrderTheTestsRun) {
   Copy(dir + "/02016.wtd");
   Copy(dir + "/upper/2016.WTD");

@@ -248,20 +248,46 @@ TEST_F(LogTaskTest, AnotherYearFileContinuesTheRunInItsOwnLog) {
   EXPECT_EQ(QueryLong(&old, "Select Count(*) From KvLog Where nTaskID=1"), 1);
 }
 
-TEST_F(LogTaskTest, LogFileThatIsNoDatabaseIsKeptAsideNotDeleted) {
-  {
-    QFile f(logPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("some other workstation's garbage");
+TEST_F(LogTaskTest, LogFileThatIsNoLogDatabaseIsKeptAsideNotDeleted) {
+  // Garbage, and an empty file (which opens as an empty database without the log's tables).
+  for (const QByteArray content : {QByteArray("some other workstation's garbage"), QByteArray()}) {
+    {
+      QFile f(logPath);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(content);
+    }
+    kvtest::MessageBoxRecorder boxes;
+    ASSERT_TRUE(CKvLogTask::BeginTask("()"));
+    EXPECT_TRUE(boxes.Calls().isEmpty());
+    QFile aside(dir + "/2016_wtd.20261214100000.slg");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), content);
+    EXPECT_EQ(Tasks().size(), 1);
+    EXPECT_EQ(Entries(1).size(), 1);
+
+    NextRun();
+    ASSERT_TRUE(aside.remove());
+    ASSERT_TRUE(DeleteDataFile(logPath));
+    KvClock::SetFixed(kvtest::DefaultTestNow());
   }
-  kvtest::MessageBoxRecorder boxes;
+}
+
+TEST_F(LogTaskTest, ReadOnlyLogFileIsAFailureAndIsLeftAsItIs) {
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
-  EXPECT_TRUE(boxes.Calls().isEmpty());
-  QFile aside(dir + "/2016_wtd.20261214100000.slg");
-  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-  EXPECT_EQ(aside.readAll(), QByteArray("some other workstation's garbage"));
+  NextRun();
+  QFile::setPermissions(logPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+
+  kvtest::MessageBoxRecorder boxes;
+  EXPECT_FALSE(CKvLogTask::BeginTask("()"));
+  ASSERT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts()[0].contains("只读"));
+  EXPECT_FALSE(app.IsLogOn());
+  EXPECT_FALSE(Log()->IsOpen());
+
+  QFile::setPermissions(logPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(OpenDataFile(Log(), logPath));
   EXPECT_EQ(Tasks().size(), 1);
-  EXPECT_EQ(Entries(1).size(), 1);
+  EXPECT_EQ(QueryLong(Log(), "Select Count(*) From KvLog"), 2);
 }
 
 TEST_F(LogTaskTest, LogFileInUseElsewhereIsAFailureToldAndTheRunGoesOn) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/kvmontharray.h"
+#include "data/jetsql.h"
 #include "data/kvdbset.h"
 #include "data/syscsrecord.h"
 #include "yearfixture.h"
+
+#include "sqlite3.h"
 
 namespace {
 
@@ -14,6 +17,21 @@ QStringList Column(CKvDatabase* db, const QString& sql) {
   KV_Dbset rs(0, 0, 1, db);
   rs.m_sTextNames = {"Expr1000"};
   for (rs.Open(sql); !rs.IsEOF(); rs.MoveNext()) out << rs.m_sValues[0];
+  return out;
+}
+
+// The engine's indexes as "table:name(columns)", sorted.
+QStringList Indexes(CKvDatabase* db) {
+  QStringList out;
+  sqlite3_stmt* stmt = db->PrepareQuery(
+      "Select tbl_name, name, sql From sqlite_master Where type='index' And sql Is Not Null");
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const QString sql = KvColumnText(stmt, 2);
+    out << KvColumnText(stmt, 0).toUpper() + ':' + KvColumnText(stmt, 1) +
+               sql.mid(sql.lastIndexOf('('));
+  }
+  sqlite3_finalize(stmt);
+  out.sort();
   return out;
 }
 
@@ -36,6 +54,12 @@ TEST_F(SchemaTest, NewFileHoldsTheSystemTablesAndTheFirstRowsOfItsYear) {
                     "KvFormTopWord", "KvFormHeadNote", "KVVAR", "KVPAGESET", "FIELDWIDTH",
                     "KVFONT", "PDS", "OPLOG"}));
   EXPECT_EQ(app.module->createCalls, 1);
+  auto stored = [](const char* table, const char* index) {
+    return kvjet::StoredIndexName(table, index).mid(1).chopped(1);
+  };
+  EXPECT_EQ(Indexes(&db), QStringList({"KVVAR:" + stored("KVVAR", "KVVAR") + "(nSoft,nNo)",
+                                       "PWR:" + stored("PWR", "PWR") + "(OPNO)",
+                                       "SYSCSTAB:" + stored("SysCsTab", "SYSCSTAB") + "(CS)"}));
   EXPECT_EQ(db.GetFields("OPR")[2].size, CKvApp::kOperatorPasswordWidth);
 
   EXPECT_EQ(Column(&db, "Select RTrim(NA) & '|' & KJ & '|' & PY & '|' & MM & '|' & JT & '|' & "
