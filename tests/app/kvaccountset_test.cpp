@@ -210,7 +210,9 @@ TEST_F(AccountSetTest, DefaultOperatorIsTheFirstBesidesTheAdministrator) {
     kvtest::MessageBoxRecorder boxes;
     EXPECT_EQ(set.Open(year2016, "", true, "wtd"), c.opens) << c.setup;
     EXPECT_EQ(set.GetOperatorNo(), c.opno) << c.setup;
-    if (!c.opens) EXPECT_EQ(boxes.Texts(), QStringList({"本账套无操作员！"}));
+    if (!c.opens) {
+      EXPECT_EQ(boxes.Texts(), QStringList({"本账套无操作员！"}));
+    }
   }
 }
 

@@ -250,7 +250,7 @@ TEST_F(LogTaskTest, AnotherYearFileContinuesTheRunInItsOwnLog) {
 
 TEST_F(LogTaskTest, LogFileThatIsNoLogDatabaseIsKeptAsideNotDeleted) {
   // Garbage, and an empty file (which opens as an empty database without the log's tables).
-  for (const QByteArray content : {QByteArray("some other workstation's garbage"), QByteArray()}) {
+  for (const QByteArray& content : {QByteArray("some other workstation's garbage"), QByteArray()}) {
     {
       QFile f(logPath);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -213,7 +213,9 @@ TEST_F(StartupTest, CommandLine) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     QString file = "unchanged";
     EXPECT_EQ(CKvApp::ParseCommandLine(c.args, &file), c.ok);
-    if (c.ok) EXPECT_EQ(file, c.file);
+    if (c.ok) {
+      EXPECT_EQ(file, c.file);
+    }
   }
 }
 

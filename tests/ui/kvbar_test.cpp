@@ -277,7 +277,7 @@ TEST_F(BarTest, ContextMenuCommandsGoToTheFrame) {
       if (KvActionId(a) == ID_CALCULATOR) a->trigger();
     menu->close();
   });
-  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
   QApplication::sendEvent(bar, &event);
   EXPECT_EQ(frame.calculator, 1);
 }

@@ -266,7 +266,7 @@ TEST_F(DlgTest, ContextMenuEntriesAndTheirState) {
   // From the keyboard, or outside the dialog's area: no menu.
   shown = nullptr;
   QTimer::singleShot(50, [&] { shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); if (shown) shown->close(); });
-  QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(5, 5));
+  QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
   QApplication::sendEvent(&dlg, &keyboard);
   QContextMenuEvent outside(QContextMenuEvent::Mouse, QPoint(-5, -5), dlg.mapToGlobal(QPoint(-5, -5)));
   QApplication::sendEvent(&dlg, &outside);
