@@ -302,8 +302,10 @@ void JetDate(sqlite3_context* ctx, int, sqlite3_value**) {
 
 // One element of a compiled pattern.
 struct PatternItem {
-  enum Kind { Literal, AnyChar, AnyRun, Digit, Set } kind;
-  char32_t ch = 0;
+  enum Kind { Literal, AnyChar, AnyRun, Digit, Set };
+  explicit PatternItem(Kind k, char32_t c = 0) : kind(k), ch(c) {}
+  Kind kind;
+  char32_t ch;
   bool negate = false;
   std::vector<std::pair<char32_t, char32_t>> ranges;
 };
@@ -319,14 +321,14 @@ std::vector<PatternItem>* CompilePattern(const QString& pattern) {
   for (qsizetype i = 0; i < cps.size(); ++i) {
     const char32_t c = cps[i];
     if (c == '*') {
-      items->push_back({PatternItem::AnyRun});
+      items->emplace_back(PatternItem::AnyRun);
     } else if (c == '?') {
-      items->push_back({PatternItem::AnyChar});
+      items->emplace_back(PatternItem::AnyChar);
     } else if (c == '#') {
-      items->push_back({PatternItem::Digit});
+      items->emplace_back(PatternItem::Digit);
     } else if (c == '[') {
       qsizetype j = i + 1;
-      PatternItem set{PatternItem::Set};
+      PatternItem set(PatternItem::Set);
       if (j < cps.size() && cps[j] == '!') set.negate = true, ++j;
       bool closed = false;
       bool firstInSet = true;
@@ -345,14 +347,14 @@ std::vector<PatternItem>* CompilePattern(const QString& pattern) {
         ++j;
       }
       if (!closed) {  // a lone "[" matches itself
-        items->push_back({PatternItem::Literal, '['});
+        items->emplace_back(PatternItem::Literal, U'[');
         continue;
       }
       if (set.ranges.empty() && !set.negate) continue;  // "[]" matches the empty text
       items->push_back(set);
       i = j;
     } else {
-      items->push_back({PatternItem::Literal, Fold(c)});
+      items->emplace_back(PatternItem::Literal, Fold(c));
     }
   }
   return items;
