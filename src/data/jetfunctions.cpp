@@ -330,10 +330,10 @@ std::vector<PatternItem>* CompilePattern(const QString& pattern) {
       qsizetype j = i + 1;
       PatternItem set(PatternItem::Set);
       if (j < cps.size() && cps[j] == '!') set.negate = true, ++j;
+      // "]" always ends the brackets: it cannot stand for itself inside them.
       bool closed = false;
-      bool firstInSet = true;
       while (j < cps.size()) {
-        if (cps[j] == ']' && !firstInSet) {
+        if (cps[j] == ']') {
           closed = true;
           break;
         }
@@ -343,14 +343,16 @@ std::vector<PatternItem>* CompilePattern(const QString& pattern) {
           j += 2;
         }
         set.ranges.push_back({Fold(lo), Fold(hi)});
-        firstInSet = false;
         ++j;
       }
       if (!closed) {  // a lone "[" matches itself
         items->emplace_back(PatternItem::Literal, U'[');
         continue;
       }
-      if (set.ranges.empty() && !set.negate) continue;  // "[]" matches the empty text
+      if (set.ranges.empty() && !set.negate) {  // "[]" matches the empty text
+        i = j;
+        continue;
+      }
       items->push_back(set);
       i = j;
     } else {

@@ -206,7 +206,11 @@ QString ColumnDefinition(const std::vector<Token>& tokens, size_t begin, size_t 
   for (size_t i = begin; i <= nameAt; ++i) def += tokens[i].text;
   def += u' ';
   if (jetType == -1) {
-    def += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    // The engine's own auto-numbered key; a definition that makes the
+    // counter the key itself must not say so twice.
+    bool key = false;
+    for (size_t i = after; i < end; ++i) key = key || WordIs(tokens[i], "PRIMARY");
+    def += key ? QStringLiteral("INTEGER") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
   } else {
     if (jetType == dbText && size <= 0) size = 255;
     def += DeclaredTypeFor(jetType, size);
@@ -350,7 +354,39 @@ struct Node {
   bool group = false;
   bool closed = false;
   std::vector<Node> kids;
+  QString limit;  // a group's "Top n" as a Limit at its end
 };
+
+// Select [Distinct] Top n: n becomes a Limit at the end of the level (the
+// statement or the sub-query) whose first Select says it.
+QString TakeTop(std::vector<Node>& seq) {
+  auto solid = [&](size_t k) {
+    while (k < seq.size() && !seq[k].group && seq[k].tok.kind == Kind::Space) ++k;
+    return k;
+  };
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (seq[i].group || !WordIs(seq[i].tok, "SELECT")) continue;
+    size_t k = solid(i + 1);
+    if (k < seq.size() && !seq[k].group && (WordIs(seq[k].tok, "DISTINCT") || WordIs(seq[k].tok, "ALL")))
+      k = solid(k + 1);
+    if (k >= seq.size() || seq[k].group || !WordIs(seq[k].tok, "TOP")) return QString();
+    const size_t num = solid(k + 1);
+    if (num >= seq.size() || seq[num].group || seq[num].tok.kind != Kind::Number) return QString();
+    const QString n = seq[num].tok.text;
+    seq[k].tok = {Kind::Space, QString()};
+    seq[num].tok = {Kind::Space, QString()};
+    return n;
+  }
+  return QString();
+}
+
+void TakeTops(std::vector<Node>& seq) {
+  for (Node& n : seq) {
+    if (!n.group) continue;
+    n.limit = TakeTop(n.kids);
+    TakeTops(n.kids);
+  }
+}
 
 std::vector<Node> BuildTree(const std::vector<Token>& tokens) {
   std::vector<Node> root;
@@ -377,7 +413,9 @@ QString EmitSeq(const std::vector<Node>& seq);
 
 QString EmitNode(const Node& n) {
   if (!n.group) return n.tok.text;
-  return u'(' + EmitSeq(n.kids) + (n.closed ? QStringLiteral(")") : QString());
+  QString inner = EmitSeq(n.kids);
+  if (!n.limit.isEmpty()) inner += QStringLiteral(" LIMIT ") + n.limit;
+  return u'(' + inner + (n.closed ? QStringLiteral(")") : QString());
 }
 
 bool IsBoundary(const std::vector<Node>& seq, size_t i) {
@@ -504,7 +542,7 @@ bool SelectItemNamed(const std::vector<Node>& seq, size_t begin, size_t end) {
     if (n->group) return false;
     const bool even = k % 2 == 0;
     if (even) {
-      if (n->tok.kind == Kind::Word && !IsKeyword(n->tok)) continue;
+      if (n->tok.kind == Kind::Word && !IsKeyword(n->tok) && !WordIs(n->tok, "NULL")) continue;
       if (n->tok.kind == Kind::Quoted) continue;
       if (n->tok.kind == Kind::Op && n->tok.text == u"*") continue;
       return false;
@@ -578,23 +616,24 @@ QString EmitSeq(const std::vector<Node>& seq) {
 }
 
 // Token-level rewrites that need no structure: function names, Mod,
-// True/False, DistinctRow, Top n.
-void RewriteWords(std::vector<Token>& tokens, QString* limit) {
+// True/False, DistinctRow.
+void RewriteWords(std::vector<Token>& tokens) {
   const auto& names = FunctionNames();
-  bool seenSelect = false;
   for (size_t i = 0; i < tokens.size(); ++i) {
     Token& t = tokens[i];
     if (t.kind != Kind::Word) continue;
     const size_t next = NextSolid(tokens, i + 1);
     const bool call = next < tokens.size() && tokens[next].text == u"(";
     const bool member = i > 0 && tokens[i - 1].text == u".";
-    const QString lower = t.text.toLower();
-    if (call && !member) {
-      auto it = names.constFind(lower);
-      if (it != names.constEnd()) t.text = it.value();
-      continue;
-    }
     if (member) continue;
+    const QString lower = t.text.toLower();
+    if (call) {
+      auto it = names.constFind(lower);
+      if (it != names.constEnd()) {
+        t.text = it.value();
+        continue;
+      }
+    }
     if (lower == u"mod") t = {Kind::Op, QStringLiteral("%")};
     else if (lower == u"true") t = {Kind::Number, QStringLiteral("1")};
     else if (lower == u"false") t = {Kind::Number, QStringLiteral("0")};
@@ -604,21 +643,6 @@ void RewriteWords(std::vector<Token>& tokens, QString* limit) {
       const size_t k = NextSolid(tokens, i + 1);
       if (k < tokens.size() && (WordIs(tokens[k], "DISTINCT") || WordIs(tokens[k], "DISTINCTROW")))
         tokens[k] = {Kind::Space, QString()};
-    }
-    else if (lower == u"select" && !seenSelect) {
-      seenSelect = true;
-      // Select [Distinct] Top n -> Limit n at the end of the statement.
-      size_t k = NextSolid(tokens, i + 1);
-      if (k < tokens.size() && (WordIs(tokens[k], "DISTINCT") || WordIs(tokens[k], "DISTINCTROW")))
-        k = NextSolid(tokens, k + 1);
-      if (k < tokens.size() && WordIs(tokens[k], "TOP")) {
-        const size_t num = NextSolid(tokens, k + 1);
-        if (num < tokens.size() && tokens[num].kind == Kind::Number) {
-          *limit = tokens[num].text;
-          tokens[k] = {Kind::Space, QString()};
-          tokens[num] = {Kind::Space, QString()};
-        }
-      }
     }
   }
 }
@@ -706,9 +730,11 @@ QString Translate(const QString& jetSql) {
       return out;
     }
   }
-  QString limit;
-  RewriteWords(tokens, &limit);
-  QString out = EmitSeq(BuildTree(tokens));
+  RewriteWords(tokens);
+  std::vector<Node> tree = BuildTree(tokens);
+  const QString limit = TakeTop(tree);
+  TakeTops(tree);
+  QString out = EmitSeq(tree);
   if (!limit.isEmpty()) {
     qsizetype end = out.size();
     while (end > 0 && (out[end - 1].isSpace() || out[end - 1] == u';')) --end;

@@ -166,6 +166,17 @@ void Bind(Connection* c, sqlite3_stmt* stmt, const QVariantList& params) {
   }
 }
 
+// A failure such as a full disk, or a trigger's Raise(Rollback), makes the
+// engine roll the whole transaction back while the holders still count
+// their levels. Until they have rolled their levels back, nothing may run:
+// it would run outside any transaction and could not be undone.
+bool TransactionLost(const Connection* c) { return c->depth > 0 && sqlite3_get_autocommit(c->db); }
+
+void RefuseInLostTransaction(const Connection* c) {
+  if (TransactionLost(c))
+    throw CKvDbException(SQLITE_ABORT, QStringLiteral("事务已被数据库引擎回滚，请先回滚事务"));
+}
+
 void Exec(Connection* c, const char* sql) {
   char* err = nullptr;
   const int rc = sqlite3_exec(c->db, sql, nullptr, nullptr, &err);
@@ -295,6 +306,7 @@ void CKvDatabase::Execute(const QString& sql, int options) { Execute(sql, QVaria
 void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int options) {
   if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
   m_nAffected = 0;
+  RefuseInLostTransaction(m_conn.get());
   sqlite3_stmt* stmt = Prepare(m_conn.get(), sql);
   Bind(m_conn.get(), stmt, params);
   int rc;
@@ -313,6 +325,7 @@ void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int op
 
 void CKvDatabase::BeginTrans() {
   if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  RefuseInLostTransaction(m_conn.get());
   if (m_conn->depth == 0) {
     Exec(m_conn.get(), m_conn->readOnly ? "BEGIN" : "BEGIN IMMEDIATE");
   } else {
@@ -323,6 +336,8 @@ void CKvDatabase::BeginTrans() {
 
 void CKvDatabase::CommitTrans() {
   if (!m_conn || m_conn->depth == 0) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("没有进行中的事务"));
+  // Work the engine has rolled back is never reported as committed.
+  RefuseInLostTransaction(m_conn.get());
   if (m_conn->depth == 1) {
     Exec(m_conn.get(), "COMMIT");
   } else {
@@ -333,9 +348,11 @@ void CKvDatabase::CommitTrans() {
 
 void CKvDatabase::Rollback() {
   if (!m_conn || m_conn->depth == 0) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("没有进行中的事务"));
-  if (m_conn->depth == 1) {
-    // The engine may have rolled back already after a failure.
-    if (!sqlite3_get_autocommit(m_conn->db)) Exec(m_conn.get(), "ROLLBACK");
+  if (sqlite3_get_autocommit(m_conn->db)) {
+    // The engine has rolled everything back already after a failure: only
+    // the level is left to unwind.
+  } else if (m_conn->depth == 1) {
+    Exec(m_conn.get(), "ROLLBACK");
   } else {
     const QByteArray name = QStringLiteral("kv_sp%1").arg(m_conn->depth - 1).toLatin1();
     Exec(m_conn.get(), ("ROLLBACK TO " + name).constData());
@@ -384,6 +401,7 @@ std::vector<CKvFieldInfo> CKvDatabase::GetFields(const QString& table) const {
 
 sqlite3_stmt* CKvDatabase::PrepareQuery(const QString& sql, const QVariantList& params) const {
   if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  RefuseInLostTransaction(m_conn.get());
   sqlite3_stmt* stmt = Prepare(m_conn.get(), sql);
   if (!sqlite3_stmt_readonly(stmt)) {
     sqlite3_finalize(stmt);

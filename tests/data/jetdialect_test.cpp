@@ -44,6 +44,8 @@ TEST_F(JetTest, ExpressionsBehaveAsInJet) {
       {"Select 10-2+1 From KH Where KNO='7'", "9"},
       {"Select -SL+10 From KH Where KNO='7'", "7"},
       {"Select 7 Mod 4 From KH Where KNO='7'", "3"},
+      {"Select 7 Mod (4) From KH Where KNO='7'", "3"},
+      {"Select SL Mod(2)+1 From KH Where KNO='7'", "2"},
       // Functions.
       {"Select Mid('abcdef',3) From KH Where KNO='7'", "cdef"},
       {"Select Mid('abcdef',2,3) From KH Where KNO='7'", "bcd"},
@@ -74,6 +76,19 @@ TEST_F(JetTest, ExpressionsBehaveAsInJet) {
       {"Select Count(*) From KH Where KNA='ABC'", "1"},
       {"Select KNO From KH Where KNA='abc' And KNO In ('12','7')", "12"},
       {"Select Top 1 KNO From KH Order By SL Desc", "A1"},
+      // Top belongs to the query that says it, a sub-query included.
+      {"Select KNO From KH Where KNO In (Select Top 1 KNO From KH Order By SL Desc)", "A1"},
+      {"Select (SL) From KH Where KNO In (Select Top 1 KNO From KH Order By SL Desc)", "4"},
+      {"Select Count(*) From KH Where KNO Not In (Select Top 2 KNO From KH Order By SL)", "1"},
+      // Statements the program sends as they are written.
+      {"Select 1+iif(Count(*)>0,max(SL),0) From KH", "5"},
+      {"Select iif(Count(*)>0,Min(KNO),'') From KH Where KNO Not In (Select KNO From KH Where SL>2)", "12"},
+      {"Select KNO From KH Where SL>2 And 0 = (Select Count(*) From KH Where KNO='none') Order By KNA,-1*SL",
+       "7"},
+      {"Select Count(*) From KH Where KNO <>'' And KNO Not Like '*\\*' And Len(RTrim(KNO))=2", "2"},
+      {"Select KNO From KH Order By Val(Rtrim(Mid(Mid(KNO,1),1,iif(Instr(1,Mid(KNO,1),'2',0)>0,"
+       "Instr(1,Mid(KNO,1),'2',0),1000)-1))) Desc",
+       "7"},
       {"Select Distinct distinct KNO From KH Where KNO='7'", "7"},
   };
   for (const Case& c : cases) {
@@ -97,6 +112,9 @@ TEST_F(JetTest, LikeTakesJetPatterns) {
       {"abc", "[!a-c]bc", false}, {"a%c", "a%c", true},   {"abc", "a%c", false},  {"a_c", "a_c", true},
       {"abc", "a_c", false},   {"a*c", "a[*]c", true},    {"中文字", "中*", true}, {"", "*", true},
       {"abcabd", "*abd", true}, {"a[b", "a[b", true},
+      // "]" never stands for itself inside brackets; "[]" is the empty text.
+      {"ab", "a[]b", true},     {"", "[]", true},          {"]", "[]]", true},    {"a]", "[a]]", true},
+      {"]", "[]a]", false},
   };
   for (const Case& c : cases) {
     const long n = QueryLong(&db, "Select Count(*) From KH Where ? Like ? And KNO='7'",
@@ -114,6 +132,12 @@ TEST_F(JetTest, UnnamedComputedColumnsGetJetNames) {
   EXPECT_EQ(rs.m_lValues[1], 6);
   EXPECT_EQ(rs.m_sValues[0], QString("abd"));
   EXPECT_EQ(rs.m_sValues[1], QString("abd"));
+  // A Null is no column name either.
+  KV_Dbset nul(0, 0, 2, &db);
+  nul.m_sTextNames = QStringList{"Expr1000", "KNO"};
+  nul.Open("Select Null,KNO From KH Where KNO='7'");
+  EXPECT_EQ(nul.m_sValues[0], QString());
+  EXPECT_EQ(nul.m_sValues[1], QString("7"));
 }
 
 TEST_F(JetTest, TextWidthsCountGbkBytes) {
@@ -137,6 +161,20 @@ TEST_F(JetTest, TableDefinitionsReportJetTypes) {
   for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].type, want[i]) << fields[i].name.toStdString();
   EXPECT_EQ(fields[4].size, 8);
   EXPECT_EQ(fields[5].size, 30);
+  // A counter numbers its rows, also when the definition makes it the key.
+  for (const char* ddl : {"Create Table C1(ID Counter,A Text(5))", "Create Table C2(ID Counter Primary Key,A Text(5))",
+                          "Create Table C3(ID Counter Constraint PK Primary Key,A Text(5))"}) {
+    SCOPED_TRACE(ddl);
+    const QString sql = QString::fromLatin1(ddl);
+    const QString table = sql.mid(13, 2);
+    ASSERT_NO_THROW(db.Execute(sql));
+    db.Execute(QString("Insert Into %1(A) Values('x')").arg(table));
+    db.Execute(QString("Insert Into %1(A) Values('y')").arg(table));
+    EXPECT_EQ(QueryLong(&db, QString("Select ID From %1 Where A='y'").arg(table)), 2);
+    const auto counter = db.GetFields(table);
+    EXPECT_EQ(counter[0].type, dbLong);
+    EXPECT_TRUE(counter[0].autoIncrement);
+  }
 }
 
 TEST_F(JetTest, IndexNamesLiveBesideTheirTable) {

@@ -7,6 +7,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "support/testsupport.h"
+#include "util/kvsettings.h"
 
 namespace {
 
@@ -41,6 +42,18 @@ class DataFileTest : public ::testing::Test {
 
   QString dir;
 };
+
+TEST_F(DataFileTest, PasswordListIsASettingWithTheDesignDefaults) {
+  SetDataFilePasswordsForProcess({}, {}, {});
+  EXPECT_EQ(GetCurrentDataFilePassword(), QString("qx.LMD.go"));
+  EXPECT_EQ(GetPreviousDataFilePassword(), QString("rv.PLUMAGE.yz"));
+  EXPECT_EQ(GetMigrationDataFilePassword(), QString("Tovarelkin"));
+  KvSettings()->setValue("DataFile/Current", "installed-pw");
+  QStringList list{"stale"};
+  EXPECT_EQ(GetDataFilePasswords(&list), 2);
+  EXPECT_EQ(list, (QStringList{"installed-pw", "rv.PLUMAGE.yz"}));
+  KvSettings()->remove("DataFile");
+}
 
 TEST_F(DataFileTest, CreatedFileIsKeyedBeforeItsFirstWrite) {
   CKvDatabase db;
@@ -227,6 +240,37 @@ TEST_F(DbTest, NestedTransactionsAreSavepoints) {
   }  // not committed: rolled back
   EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
   EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
+TEST_F(DbTest, TransactionTheEngineRolledBackIsNeitherContinuedNorCommitted) {
+  db.Execute("Create Table T(A Long)");
+  // A failure after which the engine itself rolls the whole transaction back.
+  db.Execute("Create Trigger Refuse Before Insert On T When new.A<0 Begin Select Raise(Rollback,'refused'); End");
+  db.BeginTrans();
+  db.Execute("Insert Into T(A) Values(1)");
+  db.BeginTrans();
+  EXPECT_THROW(db.Execute("Insert Into T(A) Values(-1)"), CKvDbException);
+  EXPECT_NO_THROW(db.Rollback());
+  EXPECT_EQ(db.TransactionDepth(), 1);
+  // Going on would run outside any transaction; committing would report lost work as done.
+  EXPECT_THROW(db.Execute("Insert Into T(A) Values(2)"), CKvDbException);
+  EXPECT_THROW(db.CommitTrans(), CKvDbException);
+  EXPECT_NO_THROW(db.Rollback());
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 0);
+  {
+    CKvTransaction outer(&db);
+    db.Execute("Insert Into T(A) Values(3)");
+    {
+      CKvTransaction inner(&db);
+      EXPECT_THROW(db.Execute("Insert Into T(A) Values(-3)"), CKvDbException);
+    }
+  }
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  db.BeginTrans();
+  db.Execute("Insert Into T(A) Values(4)");
+  db.CommitTrans();
+  EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
 }
 
 TEST_F(DbTest, ParametersAndQuotingKeepOutsideInputOutOfTheStatement) {
