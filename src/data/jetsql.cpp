@@ -121,6 +121,12 @@ std::vector<Token> Tokenize(const QString& sql) {
         for (const char* t : twoChar)
           if (two == QLatin1String(t)) op = two;
       }
+      // "10--1" is a double negation, never the start of a comment ("--",
+      // "/*") that would silently drop the rest of the statement.
+      if (!out.empty() && out.back().kind == Kind::Op && (op == u"-" || op == u"*")) {
+        const QString& prev = out.back().text;
+        if (prev == u"-" || prev == u"/" || prev == u"\\") out.push_back({Kind::Space, QStringLiteral(" ")});
+      }
       out.push_back({Kind::Op, op});
       i += op.size();
     }

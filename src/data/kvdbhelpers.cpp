@@ -228,7 +228,14 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
       }
     }
 
-    StmtGuard read{pSrc->PrepareQuery(QStringLiteral("Select %1 From %2").arg(columnList, Bracket(sTable)))};
+    QString readSql = QStringLiteral("Select %1 From %2").arg(columnList, Bracket(sTable));
+    // A table copied onto itself (both sides share one connection): only the
+    // rows there at the start, or the reading would meet its own inserts
+    // without end.
+    if (pSrc->Handle() == pDst->Handle())
+      readSql += QStringLiteral(" Where rowid<=%1")
+                     .arg(QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(Bracket(sTable))).toLongLong());
+    StmtGuard read{pSrc->PrepareQuery(readSql)};
     const QByteArray insertSql =
         QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(Bracket(sTable), columnList, marks.join(u',')).toUtf8();
     StmtGuard insert;

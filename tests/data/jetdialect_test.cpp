@@ -43,6 +43,7 @@ TEST_F(JetTest, ExpressionsBehaveAsInJet) {
       {"Select 2*3+1 From KH Where KNO='7'", "7"},
       {"Select 10-2+1 From KH Where KNO='7'", "9"},
       {"Select -SL+10 From KH Where KNO='7'", "7"},
+      {"Select 10--SL From KH Where KNO='7'", "13"},
       {"Select 7 Mod 4 From KH Where KNO='7'", "3"},
       {"Select 7 Mod (4) From KH Where KNO='7'", "3"},
       {"Select SL Mod(2)+1 From KH Where KNO='7'", "2"},
@@ -99,6 +100,8 @@ TEST_F(JetTest, ExpressionsBehaveAsInJet) {
       ADD_FAILURE() << e.Message().toStdString();
     }
   }
+  db.Execute("Update KH Set SL=SL--1 Where KNO='7'");
+  EXPECT_EQ(Text("Select SL From KH Where KNO='7'"), QString("4"));
 }
 
 TEST_F(JetTest, LikeTakesJetPatterns) {
@@ -224,6 +227,11 @@ TEST_F(CopyTest, CopiesRowsWithFullPrecisionAndQuotes) {
   EXPECT_EQ(QueryLong(&dst, "Select Count(*) From P"), 3);
   EXPECT_EQ(QueryDouble(&dst, "Select M From P Where KNO='a''b'"), 0.1234567891234);
   EXPECT_EQ(QueryLong(&dst, "Select S From P Where KNO='K2'"), 3);
+}
+
+TEST_F(CopyTest, CopyOntoItselfCopiesTheRowsThereAtTheStart) {
+  ASSERT_TRUE(CopyTableRows(&db, &db, "P"));
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From P"), 6);
 }
 
 TEST_F(CopyTest, KeysSkipRowsAlreadyThereIgnoringCase) {
