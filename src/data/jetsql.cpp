@@ -466,7 +466,9 @@ QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
       const QString& o = n.tok.text;
       if (o == u"&" || o == u"+" || o == u"-" || o == u"*" || o == u"/" || o == u"\\" || o == u"^" ||
           o == u"%") {
-        units.push_back({o == u"\\" ? QStringLiteral("/") : o, o.size() == 1 ? o[0] : QChar(), true});
+        // Jet's "/" divides exactly, also two whole numbers; its backslash divides them whole.
+        const QString text = o == u"/" ? QStringLiteral("*1.0/") : o == u"\\" ? QStringLiteral("/") : o;
+        units.push_back({text, o.size() == 1 ? o[0] : QChar(), true});
         if (o == u"&" || o == u"+") hasSplit = true;
         continue;
       }

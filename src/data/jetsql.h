@@ -13,7 +13,8 @@
 //  - Jet functions (Mid, Left, Right, Len, Val, IIf, Instr, ...) map to
 //    registered functions; Like takes Jet patterns (registered "like");
 //  - double-quoted and #...# literals become text literals, Mod becomes %,
-//    True/False become 1/0, DistinctRow becomes Distinct, Top n becomes Limit n;
+//    "/" divides whole numbers exactly, True/False become 1/0, DistinctRow
+//    becomes Distinct, Top n becomes a Limit n of its own query or sub-query;
 //  - an unnamed computed column gets the Jet name "Expr" + (1000 + position).
 // Nothing inside a string literal is ever rewritten.
 #include <QString>

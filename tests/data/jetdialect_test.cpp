@@ -45,6 +45,10 @@ TEST_F(JetTest, ExpressionsBehaveAsInJet) {
       {"Select -SL+10 From KH Where KNO='7'", "7"},
       {"Select 10--SL From KH Where KNO='7'", "13"},
       {"Select 7 Mod 4 From KH Where KNO='7'", "3"},
+      // "/" divides exactly, "\" divides whole numbers.
+      {"Select SL/2 From KH Where KNO='7'", "1.5"},
+      {"Select 7/2*2-SL From KH Where KNO='7'", "4"},
+      {"Select 7\\2 From KH Where KNO='7'", "3"},
       {"Select 7 Mod (4) From KH Where KNO='7'", "3"},
       {"Select SL Mod(2)+1 From KH Where KNO='7'", "2"},
       // Functions.
