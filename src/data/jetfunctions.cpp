@@ -13,15 +13,15 @@
 
 namespace kvjet {
 
-namespace {
-
-// ---- Values -----------------------------------------------------------------
-
 QString NumberText(double v) {
   if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
     return QString::number(static_cast<qint64>(v));
   return QString::number(v, 'g', 15);
 }
+
+namespace {
+
+// ---- Values -----------------------------------------------------------------
 
 QString TextOf(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {

@@ -400,7 +400,7 @@ std::vector<Node> BuildTree(const std::vector<Token>& tokens) {
   std::vector<Node*> groups;
   for (const Token& t : tokens) {
     if (t.kind == Kind::Op && t.text == u"(") {
-      stack.back()->push_back(Node{t, true, false, {}});
+      stack.back()->push_back(Node{t, true, false, {}, {}});
       Node* g = &stack.back()->back();
       groups.push_back(g);
       stack.push_back(&g->kids);
@@ -409,7 +409,7 @@ std::vector<Node> BuildTree(const std::vector<Token>& tokens) {
       groups.pop_back();
       stack.pop_back();
     } else {
-      stack.back()->push_back(Node{t, false, false, {}});
+      stack.back()->push_back(Node{t, false, false, {}, {}});
     }
   }
   return root;

@@ -33,6 +33,10 @@ void RegisterFunctions(sqlite3* db);
 QString DeclaredTypeFor(int jetType, int size);
 int JetTypeFromDeclared(const QString& declared, int* size, bool* autoIncrement);
 
+// A number as the engine writes it in a text: whole numbers without a
+// point, others with up to 15 significant digits (C locale).
+QString NumberText(double v);
+
 // Index name as stored in SQLite for Jet index `index` of table `table`.
 QString StoredIndexName(const QString& table, const QString& index);
 

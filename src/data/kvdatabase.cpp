@@ -9,7 +9,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <map>
 
 #include "data/jetsql.h"
@@ -415,12 +414,7 @@ QString KvColumnText(sqlite3_stmt* stmt, int col) {
   switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_NULL: return QString();
     case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT: {
-      const double v = sqlite3_column_double(stmt, col);
-      if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(static_cast<qint64>(v));
-      return QString::number(v, 'g', 15);
-    }
+    case SQLITE_FLOAT: return kvjet::NumberText(sqlite3_column_double(stmt, col));
     default: {
       const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt, col));
       qsizetype n = sqlite3_column_bytes16(stmt, col) / 2;
