@@ -216,8 +216,11 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
     m_conn = shared;
     return;
   }
-  if (!QFileInfo(canonical).isFile())
-    throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("文件“%1”不存在").arg(path));
+  const QFileInfo info(canonical);
+  if (!info.isFile()) throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("文件“%1”不存在").arg(path));
+  // The engine takes an empty file for a new database under any key; a data
+  // file always holds at least its first page.
+  if (info.size() == 0) throw CKvDbException(SQLITE_NOTADB, QStringLiteral("密码错误或不是数据文件"));
 
   auto conn = std::make_shared<Connection>();
   conn->path = canonical;

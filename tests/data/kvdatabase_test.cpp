@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "data/kvdatabase.h"
@@ -87,6 +88,27 @@ TEST_F(DataFileTest, OpenTriesCurrentThenPreviousPasswordAndNeverCreates) {
   f.write("not a database at all, just some text to fill a page");
   f.close();
   EXPECT_FALSE(OpenDataFile(&db, Path("plain.wtd")));
+  // Nor is an empty file, which the engine would take for a new database under any key.
+  QFile empty(Path("empty.wtd"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  EXPECT_FALSE(OpenDataFile(&db, Path("empty.wtd")));
+  EXPECT_EQ(QFileInfo(Path("empty.wtd")).size(), 0);
+}
+
+TEST_F(DataFileTest, ReadOnlyByThePermissionBits) {
+  const QString path = MakeFile("ro.wtd", "cur-pw");
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  CKvDatabase db;
+  ASSERT_TRUE(OpenDataFile(&db, path));
+  EXPECT_TRUE(db.IsReadOnly());
+  EXPECT_EQ(QueryLong(&db, "Select A From T"), 7);
+  EXPECT_THROW(db.Execute("Insert Into T(A) Values(8)"), CKvDbException);  // even for root
+  db.Close();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(OpenDataFile(&db, path));
+  EXPECT_FALSE(db.IsReadOnly());
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
 }
 
 TEST_F(DataFileTest, MigrateMovesEveryKnownPasswordToTheCurrentOne) {
