@@ -719,6 +719,14 @@ QString Translate(const QString& jetSql) {
   std::vector<Token> tokens = Tokenize(jetSql);
   const size_t first = NextSolid(tokens, 0);
   if (first < tokens.size() && tokens[first].kind == Kind::Word) {
+    // Statements the engine knows but Jet never had: they would re-key the
+    // file, reach other files or end the program's transactions behind its
+    // back (typed SQL reaches this layer too).
+    static const char* refused[] = {"PRAGMA", "ATTACH", "DETACH", "BEGIN", "COMMIT",
+                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    for (const char* w : refused)
+      if (WordIs(tokens[first], w))
+        throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
     const size_t second = NextSolid(tokens, first + 1);
     const Token* t2 = second < tokens.size() ? &tokens[second] : nullptr;
     QString ddl;
@@ -731,8 +739,7 @@ QString Translate(const QString& jetSql) {
       ddl = TranslateDropIndex(tokens);
     }
     if (!ddl.isEmpty()) return ddl;
-    if (WordIs(tokens[first], "CREATE") || WordIs(tokens[first], "ALTER") || WordIs(tokens[first], "DROP") ||
-        WordIs(tokens[first], "PRAGMA")) {
+    if (WordIs(tokens[first], "CREATE") || WordIs(tokens[first], "ALTER") || WordIs(tokens[first], "DROP")) {
       QString out;
       for (const Token& t : tokens) out += t.text;
       return out;

@@ -23,7 +23,9 @@ struct sqlite3;
 
 namespace kvjet {
 
-// Throws CKvDbException for an unterminated literal or identifier.
+// Throws CKvDbException for an unterminated literal or identifier, and for
+// the engine's own statements that Jet never had (PRAGMA, ATTACH, DETACH and
+// transaction control: transactions go through CKvDatabase).
 QString Translate(const QString& jetSql);
 
 // Registers the functions and the collation the translated SQL relies on.

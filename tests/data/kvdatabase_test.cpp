@@ -295,6 +295,29 @@ TEST_F(DbTest, TransactionTheEngineRolledBackIsNeitherContinuedNorCommitted) {
   EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
 }
 
+TEST_F(DbTest, StatementsOutsideTheJetDialectAreRefused) {
+  // Typed SQL must not re-key the file, reach other files or end the
+  // program's transactions behind its back.
+  db.Execute("Create Table T(A Long)");
+  db.BeginTrans();
+  for (const QString& sql : {QString("PRAGMA rekey='other'"), QString("pragma key='other'"),
+                             "Attach Database '" + Path("x.db") + "' As x", QString("Detach x"), QString("Commit"),
+                             QString("End Transaction"), QString("Rollback"), QString("Begin"),
+                             QString("Savepoint s"), QString("Release kv_sp0")}) {
+    SCOPED_TRACE(sql.toStdString());
+    EXPECT_THROW(db.Execute(sql), CKvDbException);
+    EXPECT_THROW(QueryText(&db, sql), CKvDbException);
+  }
+  db.Execute("Insert Into T(A) Values(1)");
+  db.CommitTrans();
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
+  EXPECT_FALSE(QFile::exists(Path("x.db")));
+  const QString path = db.GetName();
+  db.Close();
+  CKvDatabase again;
+  EXPECT_NO_THROW(again.Open(path, "cur-pw"));
+}
+
 TEST_F(DbTest, ParametersAndQuotingKeepOutsideInputOutOfTheStatement) {
   db.Execute("Create Table T(A Char(40))");
   const QString nasty = "x'); Drop Table T; --";
