@@ -90,6 +90,7 @@ void ApplyKey(sqlite3* db, const QByteArray& key) {
 void SetUp(sqlite3* db) {
   sqlite3_busy_timeout(db, 3000);
   sqlite3_extended_result_codes(db, 0);
+  sqlite3_exec(db, "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr);
   kvjet::RegisterFunctions(db);
 }
 
