@@ -98,7 +98,9 @@ class CKvDatabase {
 
   // Transactions of the shared connection. The outermost one takes the write
   // lock at once (so a Max(...)+1 read inside it is safe); nested ones are
-  // savepoints.
+  // savepoints. When the engine has rolled the whole transaction back on its
+  // own (a full disk, a trigger's Raise(Rollback)), statements, BeginTrans
+  // and CommitTrans throw until every level has called Rollback.
   void BeginTrans();
   void CommitTrans();
   void Rollback();
