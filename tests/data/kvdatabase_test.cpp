@@ -162,6 +162,29 @@ TEST_F(DataFileTest, SharedConnectionPerFile) {
   EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(DataFileTest, FileHeldByAnotherProcessIsInUse) {
+  const QString path = MakeFile("held.wtd", "cur-pw");
+  const QString other = MakeFile("other.wtd", "cur-pw");
+  // Holds the file the way another copy of the program does; the shell
+  // becomes the sleeper, so ending this one process frees the file.
+  QProcess holder;
+  holder.start("sh", {"-c", "exec 9<\"$0\"; flock -s 9; echo held; exec sleep 60", path});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_TRUE(IsDataFileInUse(path));
+  EXPECT_FALSE(DeleteDataFile(path));
+  EXPECT_FALSE(ReplaceDataFile(other, path));
+  EXPECT_TRUE(QFile::exists(path));
+  CKvDatabase db;
+  EXPECT_THROW(db.Open(path, "cur-pw", true), CKvDbException);
+  EXPECT_TRUE(OpenDataFile(&db, path));  // shared use goes on
+  db.Close();
+  holder.kill();
+  holder.waitForFinished(10000);
+  EXPECT_FALSE(IsDataFileInUse(path));
+  EXPECT_TRUE(ReplaceDataFile(other, path));
+  EXPECT_FALSE(QFile::exists(other));
+}
+
 class DbTest : public DataFileTest {
  protected:
   void SetUp() override {
