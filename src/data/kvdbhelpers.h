@@ -54,6 +54,27 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable,
 // another; "" on success, else the error text.
 QString CopyDataFileTables(const QString& sSrcPath, const QString& sDstPath);
 
+// ---- Field properties ----------------------------------------------------------
+// One editable field of a coded record as its editing dialog shows it: the
+// caption, the input mask (in the mask language of the data-entry edit, e.g.
+// "NUMBER 1 13", "CLASSNOSTRING", "MDBSTRING"), whether it is a number field,
+// the maximum input length and a second length (0 for most fields).
+struct CKvFieldProp {
+  QString m_sCaption;
+  QString m_sMask;
+  int m_nNumber = 0;  // 1 for number fields, 0 for texts
+  int m_nMaxLen = 0;
+  int m_nSecondLen = 0;
+
+  void Set(const QString& caption, const QString& mask, int nMaxLen, int nSecondLen, int nNumber) {
+    m_sCaption = caption;
+    m_sMask = mask;
+    m_nMaxLen = nMaxLen;
+    m_nSecondLen = nSecondLen;
+    m_nNumber = nNumber;
+  }
+};
+
 // ---- Single values and schema tests ----------------------------------------
 // The first column of the first row; 0, 0.0 or "" when there is no row.
 // Throws on an invalid statement.
