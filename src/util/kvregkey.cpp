@@ -39,6 +39,14 @@ QString Join(const QString& group, const QString& subKey) {
   return group + '/' + sub;
 }
 
+// The settings opened inside `group`, or null when the group is missing.
+std::unique_ptr<QSettings> OpenGroup(const QString& group) {
+  auto s = OpenStore();
+  if (!GroupExists(*s, group)) return nullptr;
+  if (!group.isEmpty()) s->beginGroup(group);
+  return s;
+}
+
 bool Flush(QSettings& s) {
   s.sync();
   return s.status() == QSettings::NoError;
@@ -131,10 +139,8 @@ bool CKvRegKey::DeleteKey(KvRegRoot, const QString& subKey) {
 long CKvRegKey::EnumSubKeyNames(QStringList& names, const QString& subKey) const {
   names.clear();
   if (!m_bHeld) return KVREG_NO_KEY;
-  auto s = OpenStore();
-  const QString group = Join(m_strGroup, subKey);
-  if (!GroupExists(*s, group)) return KVREG_NOT_FOUND;
-  if (!group.isEmpty()) s->beginGroup(group);
+  const auto s = OpenGroup(Join(m_strGroup, subKey));
+  if (!s) return KVREG_NOT_FOUND;
   names = s->childGroups();
   return KVREG_OK;
 }
@@ -149,10 +155,8 @@ long CKvRegKey::EnumValues(QStringList& values, QStringList& names, const QStrin
   values.clear();
   names.clear();
   if (!m_bHeld) return KVREG_NO_KEY;
-  auto s = OpenStore();
-  const QString group = Join(m_strGroup, subKey);
-  if (!GroupExists(*s, group)) return KVREG_NOT_FOUND;
-  if (!group.isEmpty()) s->beginGroup(group);
+  const auto s = OpenGroup(Join(m_strGroup, subKey));
+  if (!s) return KVREG_NOT_FOUND;
   const QStringList keys = s->childKeys();
   for (const QString& k : keys) {
     names.append(k == kDefaultValueName ? QString() : k);
