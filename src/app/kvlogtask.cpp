@@ -26,13 +26,6 @@ QString CutNote(const QString& note) {
 
 QString CurrentOperatorLabel(CKvApp* app) { return app->GetAccountSet()->GetOperatorLabel(); }
 
-bool SamePath(const QString& a, const QString& b) {
-  const QFileInfo fa(a), fb(b);
-  const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-  if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
-  return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
-
 // Makes a new log database at `path`, tables included; nothing is left
 // behind when that fails.
 bool CreateLogFile(CKvDatabase* db, const QString& path, QString* pError) {
@@ -164,7 +157,7 @@ bool CKvLogTask::BeginTask(const QString& strPrevOperator) {
 
   QString error;
   if (db->IsOpen()) {
-    if (SamePath(db->GetName(), GetLogFilePath())) {
+    if (IsSamePath(db->GetName(), GetLogFilePath())) {
       if (strPrevOperator == label) return true;
       InsertEntry(task->nTask, strPrevOperator, GetNowText(), 0,
                   QStringLiteral("操作员：") + strPrevOperator + QStringLiteral(" 结束工作"), db);

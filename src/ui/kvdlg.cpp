@@ -31,12 +31,6 @@ QString PictureStem() { return QFileInfo(QCoreApplication::applicationFilePath()
 
 QStringList PictureFolders() { return {GetUserDataFolder(), QCoreApplication::applicationDirPath()}; }
 
-bool SameFile(const QString& a, const QString& b) {
-  const QFileInfo fa(a), fb(b);
-  if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
-  return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
-
 }  // namespace
 
 // ============================================================================
@@ -194,7 +188,7 @@ QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
 void CKvDlg::OnChangeBackground() {
   const QString own = OwnBackgroundPath();
   const QString chosen = ChooseBackgroundFile(own);
-  if (chosen.isEmpty() || SameFile(chosen, own)) return;
+  if (chosen.isEmpty() || IsSamePath(chosen, own)) return;
   // Copy beside the target first, so that a failed copy leaves the old picture.
   const QString partial = own + QStringLiteral(".part");
   QDir().mkpath(QFileInfo(own).absolutePath());

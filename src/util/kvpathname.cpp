@@ -231,6 +231,13 @@ QString GetUserConfigFolder() {
 
 QString GetDefaultDataFolder() { return GetUserDataFolder() + QStringLiteral("/晴川宇数据"); }
 
+bool IsSamePath(const QString& a, const QString& b) {
+  const QFileInfo fa(a), fb(b);
+  const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+  if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
+  return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
 QString GetSpecialFolder(unsigned kind) {
   switch (kind) {
     case 3: return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

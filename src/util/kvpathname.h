@@ -80,6 +80,9 @@ QString GetUserDataFolder();
 QString GetUserConfigFolder();
 // The default data folder: "晴川宇数据" in the user's data folder.
 QString GetDefaultDataFolder();
+// Whether two paths name the same file: by their real paths when both
+// exist (links followed), else by their absolute forms. Case counts.
+bool IsSamePath(const QString& a, const QString& b);
 // Special folders: 3 desktop, 4 start menu and 5 programs (the user's
 // application entries), 6 temporary folder, 7 current folder. The Windows,
 // system, program-files and common-files folders (0, 1, 2, 8) do not exist
