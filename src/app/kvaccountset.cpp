@@ -5,9 +5,13 @@
 
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
+#include "app/kvmdbbak.h"
+#include "data/syscsrecord.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "framework/kvmessagebox.h"
+#include "ui/kvwaitsplash.h"
+#include "util/kvdates.h"
 #include "util/kvnumtext.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
@@ -362,4 +366,75 @@ void CKvAccountSet::WriteBackupSettings(int nMode, int nDays, const QString& str
   const QString path = StripTrailingChars(strPath, QStringLiteral("/\\"));
   if (path.compare(DefaultBackupFolder(), Qt::CaseInsensitive) != 0)
     CKvRegKey::SetString(KVREG_CURRENT_USER, key, QStringLiteral("BakPath"), path);
+}
+
+// ---- Automatic backup ---------------------------------------------------------------
+
+namespace {
+
+// A unit name is free text: as part of a file name it may hold no folder
+// separator or character that file names cannot carry.
+QString FileNameSafe(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+        c == u'>' || c == u'|' || c.unicode() < 0x20)
+      c = u'_';
+  return out;
+}
+
+QString WithoutTrailingSeparators(QString path) {
+  while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
+  return path;
+}
+
+}  // namespace
+
+QString CKvAccountSet::ScheduledBackupFile(const QString& strFolder) {
+  return QStringLiteral("%1/%2%3_%4_%5.bak")
+      .arg(WithoutTrailingSeparators(strFolder), FileNameSafe(GetUnitName()),
+           FormatNow(QStringLiteral("%Y%m%d%H%M%S")))
+      .arg(GetYear())
+      .arg(m_strExt);
+}
+
+bool CKvAccountSet::RunScheduledBackup() {
+  try {
+    return RunScheduledBackupSteps();
+  } catch (const CKvDbException&) {
+    KvMessageBox(QStringLiteral("按例执行备份失败！"), QString(), KVMB_ICONERROR);
+    return false;
+  }
+}
+
+bool CKvAccountSet::RunScheduledBackupSteps() {
+  int nMode = 1, nCode = 1;
+  QString folder;
+  ReadBackupSettings(&nMode, &nCode, &folder);
+  if (nMode == 0) return false;
+
+  CSysCsRecord rec(&m_db);
+  const QString last = rec.GetValue(0, 1).trimmed();
+  const QString today = FormatNow(QStringLiteral("%Y%m%d"));
+  static const QString kName = QStringLiteral("最近一次数据备份时间");
+  if (last.size() != 8) {
+    rec.Store(0, 1, kName, today);
+    return true;
+  }
+  const int days = GetDateDiff(last, today, false);
+  const bool due = nCode == 0 ? days >= 1 : nCode == 1 ? days >= 7 : nCode == 2 ? days >= 30 : true;
+  if (!due) return false;
+
+  CKvPathName().CreateFolderPath(folder);
+  CKvWaitSplash splash;
+  const QString file = ScheduledBackupFile(folder);
+  CKvMDBBak bak(&m_db);
+  if (bak.Backup(file)) {
+    KvMessageBox(QStringLiteral("按例执行备份成功，备件：\n%1").arg(file), QString(),
+                 KVMB_ICONINFORMATION);
+    rec.Store(0, 1, kName, today);
+    return true;
+  }
+  KvMessageBox(QStringLiteral("按例执行备份失败！"), QString(), KVMB_ICONERROR);
+  return false;
 }

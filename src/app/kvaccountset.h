@@ -106,6 +106,11 @@ class CKvAccountSet {
   void WriteBackupSettings(int nMode, int nDays, const QString& strPath);
   // The default backup folder: "备份" in the default data folder.
   static QString DefaultBackupFolder();
+  // The automatic backup due at the end of a log-in; true when the schedule
+  // was started or an archive was made. Its failure never fails the log-in.
+  bool RunScheduledBackup();
+  // The file name of an automatic backup in `strFolder` for this moment.
+  QString ScheduledBackupFile(const QString& strFolder);
 
   // Whether the permission bits make the file, or the folder that must take
   // the engine's journal, read-only (the owner's access test alone is no
@@ -113,6 +118,7 @@ class CKvAccountSet {
   static bool IsReadOnlyLocation(const QString& strFile);
 
  private:
+  bool RunScheduledBackupSteps();
   static QString LoginKeyPath(const QString& strProductCode, const QString& strVersionKey);
   static QString BackupKeyPath();
 

@@ -1,0 +1,51 @@
+#pragma once
+// The backup archive: every user table of a data file as column lists and
+// rows behind an identification header, and the way back into a data file.
+// Archives travel between offices and program versions, so the byte layout
+// is fixed (little-endian; texts in GBK with the three length forms).
+//
+// Reading never builds SQL from archive text: table and column names are
+// accepted only when the freshly created schema has them, and values are
+// bound. A restore builds the new file beside the current one and replaces
+// the current one by a rename only when every table came in, so a failure at
+// any step leaves the current file as it was.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CKvDatabase;
+
+class CKvMDBBak {
+ public:
+  // Modes of Restore.
+  enum { modeIsArchive = 0, modeHeader = 1, modeRestoreYear = 2, modeRestoreOther = 3 };
+
+  explicit CKvMDBBak(CKvDatabase* pDb);
+
+  bool Backup(const QString& strFile);
+  bool Restore(const QString& strFile, int nMode);
+  bool GetTableList(QStringList& names);
+
+  static QString ExpectedSignature();
+
+  // Header of the archive written, or of the one read by modes 1–3.
+  QString m_strSignature;
+  QString m_strPath;
+  int m_nProduct = 0;
+  int m_nYear = 0;
+  QString m_strUnitName;
+  QString m_strPerson;
+  QString m_strTime;
+  QString m_strCurrentId;
+  QString m_strArchiveId;
+  // True once a restore has replaced the current data file.
+  bool m_bReplaced = false;
+
+  // Questions (Yes → true) and error messages; the message box by default.
+  std::function<bool(const QString& text)> m_ask;
+  std::function<void(const QString& text)> m_error;
+
+ private:
+  CKvDatabase* m_pDb;
+};

@@ -1,0 +1,278 @@
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include "app/kvaccountset.h"
+#include "app/kvmdbbak.h"
+#include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
+#include "support/testsupport.h"
+#include "util/kvgbk.h"
+#include "yearfixture.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+// Builds archive bytes by hand, in the writer's three length forms.
+struct Bytes {
+  QByteArray b;
+  Bytes& I32(qint32 v) {
+    char c[4];
+    qToLittleEndian(v, c);
+    b.append(c, 4);
+    return *this;
+  }
+  Bytes& F64(double v) {
+    quint64 u;
+    memcpy(&u, &v, 8);
+    char c[8];
+    qToLittleEndian(u, c);
+    b.append(c, 8);
+    return *this;
+  }
+  Bytes& Str(const QByteArray& s) {
+    if (s.size() < 255) {
+      b.append(char(s.size()));
+    } else {
+      b.append(char(0xFF));
+      char c[2];
+      qToLittleEndian(quint16(s.size()), c);
+      b.append(c, 2);
+    }
+    b.append(s);
+    return *this;
+  }
+  Bytes& Str(const QString& s) { return Str(kvgbk::Encode(s)); }
+};
+
+class BackupArchiveTest : public yeartest::YearFileTest {
+ protected:
+  void SetUp() override {
+    YearFileTest::SetUp();
+    path = yeartest::MakeYearFile(app, dir, 2016);
+    ASSERT_FALSE(path.isEmpty());
+    yeartest::ExecuteOn(path, "UPDATE SYSTAB SET NA='测试单位',AN='ID-1'");
+    ASSERT_TRUE(app.GetAccountSet()->Open(path, "101", false, "wtd"));
+    db = app.GetYearDatabase();
+    db->Execute("INSERT INTO PDS(OPR,JE) VALUES('1''3',0.1234567)");
+    db->Execute("INSERT INTO PDS(OPR,JE) VALUES('中',1e300)");
+  }
+  long Rows(const QString& table) { return QueryLong(db, "Select Count(*) From " + table); }
+
+  kvtest::MessageBoxRecorder boxes;
+  QString path;
+  CKvDatabase* db = nullptr;
+};
+
+TEST_F(BackupArchiveTest, HeaderAndFirstBlocksAreLaidOutByteForByte) {
+  CKvMDBBak bak(db);
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(bak.Backup(archive));
+  const QByteArray got = ReadAll(archive);
+
+  const QString sig = CKvMDBBak::ExpectedSignature();
+  Bytes want;
+  want.Str(sig + "/ID-1").Str(db->GetName()).I32(22).I32(2016).Str(QString("测试单位"));
+  want.Str(QString("管理员(101)")).Str(QString("2026年12月14日10时00分"));
+  want.I32(db->TableNames().size());
+  want.Str(QString("SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)")).I32(8).I32(2).I32(0).I32(6).I32(1);
+  want.I32(2016).I32(0);
+  ASSERT_GE(got.size(), want.b.size());
+  EXPECT_EQ(got.left(want.b.size()).toHex(), want.b.toHex());
+  // The parameter table follows the environment table.
+  EXPECT_TRUE(got.contains(kvgbk::Encode(QString("SysCsTab(")))) << "second block";
+  EXPECT_EQ(got.indexOf("SysCsTab("), got.indexOf("SysCsTab"));
+}
+
+TEST_F(BackupArchiveTest, RestoreBringsBackEveryRowExactly) {
+  CKvMDBBak bak(db);
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(bak.Backup(archive));
+  db->Execute("DELETE FROM PDS");
+  db->Execute("INSERT INTO OPR(OPNO,NA,PSD) VALUES('109','新','')");
+
+  CKvMDBBak restore(db);
+  ASSERT_TRUE(restore.Restore(archive, CKvMDBBak::modeRestoreYear));
+  EXPECT_TRUE(boxes.Calls().isEmpty()) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(db->IsOpen());
+  EXPECT_EQ(Rows("PDS"), 2);
+  EXPECT_EQ(Rows("OPR"), 2);
+  EXPECT_EQ(QueryText(db, "Select OPR From PDS Where JE<1"), "1'3");
+  EXPECT_EQ(QueryDouble(db, "Select JE From PDS Where JE<1"), 0.1234567);  // full precision
+  EXPECT_EQ(QueryDouble(db, "Select JE From PDS Where OPR='中'"), 1e300);
+  // The restored file is a keyed data file that opens as any other.
+  CKvDatabase other;
+  EXPECT_TRUE(OpenDataFile(&other, path));
+}
+
+TEST_F(BackupArchiveTest, ModesTellArchivesApartAndCheckProductAndYear) {
+  CKvMDBBak bak(db);
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(bak.Backup(archive));
+  const QByteArray good = ReadAll(archive);
+
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool m0, m1;
+  };
+  QByteArray otherYear = good;
+  const int yearPos = good.indexOf(QByteArray::fromHex("16000000e0070000"));  // 22, 2016
+  ASSERT_GT(yearPos, 0);
+  otherYear[yearPos + 4] = char(0xE1);  // 2017
+  QByteArray otherProduct = good;
+  otherProduct[yearPos] = 23;
+  const Case cases[] = {
+      {"archive", good, true, true},
+      {"empty", QByteArray(), false, false},
+      {"short", good.left(8), false, false},
+      {"no signature", QByteArray(40, 'x'), false, false},
+      {"other year", otherYear, true, false},
+      {"other product", otherProduct, true, false},
+  };
+  for (const Case& c : cases) {
+    const QString file = dir + "/case.bak";
+    WriteAll(file, c.bytes);
+    CKvMDBBak probe(db);
+    EXPECT_EQ(probe.Restore(file, CKvMDBBak::modeIsArchive), c.m0) << c.what;
+    EXPECT_EQ(probe.Restore(file, CKvMDBBak::modeHeader), c.m1) << c.what;
+  }
+  CKvMDBBak header(db);
+  WriteAll(dir + "/case.bak", good);
+  ASSERT_TRUE(header.Restore(dir + "/case.bak", CKvMDBBak::modeHeader));
+  EXPECT_EQ(header.m_strUnitName, "测试单位");
+  EXPECT_EQ(header.m_strPerson, "管理员(101)");
+  EXPECT_EQ(header.m_strPath, db->GetName());
+
+  // Another data file's archive (report exchange) ignores product and year.
+  WriteAll(dir + "/case.bak", otherYear);
+  CKvMDBBak other(db);
+  EXPECT_TRUE(other.Restore(dir + "/case.bak", CKvMDBBak::modeRestoreOther));
+  EXPECT_EQ(Rows("PDS"), 2);
+}
+
+TEST_F(BackupArchiveTest, HandBuiltArchiveWithLongTextsReadsAllLengthForms) {
+  const QByteArray unit(300, 'u');
+  Bytes a;
+  a.Str(CKvMDBBak::ExpectedSignature() + "/ID-1").Str(QString("/x/2016.wtd")).I32(22).I32(2016);
+  a.Str(unit).Str(QString("某(102)")).Str(QString("2016年12月10日14时30分")).I32(1);
+  a.Str(QString("PDS(JE,OPR)")).I32(2).I32(0).I32(1).I32(1).I32(2);
+  a.F64(2.5).Str(QByteArray("")).F64(-1).Str(kvgbk::Encode(QString("甲")));
+  ASSERT_EQ(a.b.mid(a.b.indexOf(unit) - 3, 3).toHex(), "ff2c01");
+  const QString file = dir + "/hand.bak";
+  WriteAll(file, a.b);
+
+  CKvMDBBak h(db);
+  ASSERT_TRUE(h.Restore(file, CKvMDBBak::modeHeader));
+  EXPECT_EQ(h.m_strUnitName, QString(unit));
+  CKvMDBBak r(db);
+  boxes.fallback = KVID_YES;  // the table count differs: restore anyway
+  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreYear));
+  EXPECT_EQ(Rows("PDS"), 2);
+  EXPECT_EQ(Rows("SYSTAB"), 0);
+  EXPECT_EQ(QueryText(db, "Select OPR From PDS Where JE<0"), "甲");
+}
+
+TEST_F(BackupArchiveTest, DeclinedIdentificationQuestionLeavesTheFileUntouched) {
+  CKvMDBBak bak(db);
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(bak.Backup(archive));
+  db->Execute("UPDATE SYSTAB SET AN='ID-2'");
+  db->Execute("DELETE FROM PDS");
+  CKvMDBBak restore(db);
+  boxes.Queue(KVID_NO);
+  EXPECT_FALSE(restore.Restore(archive, CKvMDBBak::modeRestoreYear));
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "当前数据文件的标识码为：“ID-2”，\n备份件的标识码为：“ID-1”，\n两者不一致！\n"
+            "用备份件替换当前数据文件吗？");
+  EXPECT_FALSE(restore.m_bReplaced);
+  EXPECT_TRUE(db->IsOpen());
+  EXPECT_EQ(Rows("PDS"), 0);
+}
+
+TEST_F(BackupArchiveTest, TableOfAnotherTypeFailsAndKeepsTheEarlierArchive) {
+  CKvMDBBak bak(db);
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(bak.Backup(archive));
+  const QByteArray before = ReadAll(archive);
+  db->Execute("CREATE TABLE ZNOTE(T Memo)");
+  CKvMDBBak again(db);
+  EXPECT_FALSE(again.Backup(archive));
+  EXPECT_EQ(boxes.Texts().value(0), "ZNOTE表中有无效的栏，备份失败！");
+  EXPECT_EQ(ReadAll(archive), before);
+}
+
+TEST_F(BackupArchiveTest, DamagedArchivesAreRefusedWithoutHarm) {
+  CKvMDBBak bak(db);
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(bak.Backup(archive));
+  const QByteArray good = ReadAll(archive);
+  db->Execute("DELETE FROM PDS WHERE JE>1");
+  boxes.fallback = KVID_NO;
+
+  // Every truncation of the header, then a stride through the blocks.
+  std::vector<int> cuts;
+  for (int n = 0; n < good.size(); n += (n < 160 ? 1 : 97)) cuts.push_back(n);
+  const QString file = dir + "/bad.bak";
+  for (int n : cuts) {
+    WriteAll(file, good.left(n));
+    CKvMDBBak r(db);
+    EXPECT_FALSE(r.Restore(file, CKvMDBBak::modeRestoreYear)) << n;
+    ASSERT_TRUE(db->IsOpen()) << n;
+  }
+  // Single-byte changes: any answer, never a crash, hang or huge allocation.
+  QRandomGenerator rng(7);
+  boxes.fallback = KVID_YES;
+  for (int i = 0; i < 80; ++i) {
+    QByteArray bytes = good;
+    bytes[rng.bounded(int(bytes.size()))] = char(rng.bounded(256));
+    WriteAll(file, bytes);
+    CKvMDBBak r(db);
+    r.Restore(file, CKvMDBBak::modeRestoreYear);
+    ASSERT_TRUE(db->IsOpen()) << i;
+  }
+  // Nothing half-made is left beside the data file.
+  EXPECT_EQ(QDir(dir).entryList({"*.restore-*"}, QDir::Files).size(), 0);
+}
+
+TEST_F(BackupArchiveTest, ScheduledBackupStartsTheScheduleThenBacksUpWhenDue) {
+  CKvAccountSet* set = app.GetAccountSet();
+  const QString folder = dir + "/备份";
+  set->WriteBackupSettings(1, 1, folder);
+  EXPECT_TRUE(set->RunScheduledBackup());  // first log-in: date only
+  EXPECT_FALSE(QDir(folder).exists());
+  CSysCsRecord rec(db);
+  EXPECT_EQ(rec.GetValue(0, 1), "20261214");
+
+  KvClock::SetFixed(kvtest::DefaultTestNow().addDays(6));
+  EXPECT_FALSE(set->RunScheduledBackup());
+  KvClock::SetFixed(kvtest::DefaultTestNow().addDays(7));
+  EXPECT_TRUE(set->RunScheduledBackup());
+  EXPECT_EQ(rec.GetValue(0, 1), "20261221");
+  const QStringList made = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_EQ(made[0], "测试单位20261221100000_2016_wtd.bak");
+  EXPECT_TRUE(boxes.Texts().last().startsWith("按例执行备份成功，备件：\n"));
+
+  set->WriteBackupSettings(1, 5, folder);  // any other code: every log-in
+  KvClock::SetFixed(kvtest::DefaultTestNow().addDays(7).addSecs(60));
+  EXPECT_TRUE(set->RunScheduledBackup());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+  set->WriteBackupSettings(0, 5, folder);
+  EXPECT_FALSE(set->RunScheduledBackup());
+}
+
+}  // namespace
