@@ -276,3 +276,83 @@ TEST_F(BackupArchiveTest, ScheduledBackupStartsTheScheduleThenBacksUpWhenDue) {
 }
 
 }  // namespace
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/kvbackupdlg.h"
+#include "ui/kvedit.h"
+
+namespace {
+
+TEST(BackupDialog, DefaultArchiveNameCarriesUnitDateYearAndExtension) {
+  KvClock::SetFixed(kvtest::DefaultTestNow());
+  EXPECT_EQ(CKvBackupDlg::DefaultArchiveName("测试单位", 2016, "wtd"), "测试单位20261214_2016_wtd.bak");
+  EXPECT_EQ(CKvBackupDlg::DefaultArchiveName("a/b:c", 2016, "wtd"), "a_b_c20261214_2016_wtd.bak");
+  // The saved copy of a restore is never listed as an archive.
+  EXPECT_TRUE(CKvBackupDlg::FindArchiveCandidates(kvtest::NewTempDir("none"), "wtd").isEmpty());
+  EXPECT_FALSE(CKvBackupDlg::SavedCopyPath("/d/2016.wtd").endsWith(".bak"));
+}
+
+TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
+  CKvBackupDlg dlg(CKvBackupDlg::kBackup);
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.windowTitle(), "数据备份");
+  EXPECT_EQ(dlg.m_pOK->text(), "&S.卸出数据");
+  EXPECT_TRUE(dlg.Unload());
+  EXPECT_EQ(dlg.m_nState, 1);
+  EXPECT_TRUE(QFile::exists(path + ".bak"));
+  EXPECT_TRUE(dlg.m_strPrompt.startsWith("    已成功地卸出数据！"));
+  EXPECT_EQ(dlg.m_pTarget->text(), "A:\\" + dlg.m_strDefaultName);
+
+  EXPECT_FALSE(dlg.Copy());  // no floppy
+  EXPECT_EQ(boxes.Texts().value(0), "“A:\\”不存在！");
+
+  const QString media = dir + "/media";
+  QDir().mkpath(media);
+  dlg.ChooseFolder(media);
+  EXPECT_TRUE(dlg.Copy());
+  EXPECT_EQ(dlg.m_nState, 2);
+  const QString copy = media + "/" + dlg.m_strDefaultName;
+  EXPECT_EQ(ReadAll(copy), ReadAll(path + ".bak"));
+  boxes.Queue(KVID_NO);
+  EXPECT_FALSE(dlg.Copy());
+  EXPECT_EQ(boxes.Texts().last(), "“" + copy + "”已存在，覆盖它吗？");
+}
+
+TEST_F(BackupArchiveTest, RestoreDialogListsUsableArchivesAndRestoresWithASavedCopy) {
+  const QString media = dir + "/media/sub";
+  QDir().mkpath(media);
+  ASSERT_TRUE(CKvMDBBak(db).Backup(media + "/单位20261214_2016_wtd.bak"));
+  QByteArray otherYear = ReadAll(media + "/单位20261214_2016_wtd.bak");
+  otherYear[otherYear.indexOf(QByteArray::fromHex("16000000e0070000")) + 4] = char(0xE1);
+  WriteAll(dir + "/media/x2017_wtd.bak", otherYear);
+  WriteAll(dir + "/media/note2016_wtd.bak", "not an archive at all");
+  WriteAll(dir + "/media/keep.txt", "x");
+  db->Execute("DELETE FROM PDS");
+
+  CKvBackupDlg dlg(CKvBackupDlg::kRestore);
+  dlg.OnInitDialog();
+  EXPECT_FALSE(dlg.m_pOK->isEnabled());
+  dlg.ChooseFolder(kvtest::NewTempDir("empty"));
+  EXPECT_EQ(dlg.m_pArchives->count(), 0);
+  EXPECT_FALSE(dlg.m_pOK->isEnabled());
+
+  dlg.ChooseFolder(dir + "/media");
+  ASSERT_EQ(dlg.m_pArchives->count(), 1);
+  EXPECT_TRUE(dlg.m_pOK->isEnabled());
+  EXPECT_FALSE(dlg.m_pBrowse->isEnabled());
+  EXPECT_TRUE(dlg.m_strPrompt.contains("    这是一个可用备份件：\r\n"));
+  EXPECT_TRUE(dlg.m_strPrompt.contains("    数据文件的主体：测试单位\r\n"));
+
+  EXPECT_TRUE(dlg.RestoreSelected());
+  EXPECT_EQ(dlg.m_nState, 11);
+  EXPECT_EQ(boxes.Texts().last(), "数据恢复成功！\n  请退出重新注册。");
+  EXPECT_FALSE(dlg.m_pCancel->isEnabled());
+  EXPECT_EQ(Rows("PDS"), 2);
+  EXPECT_TRUE(QFile::exists(CKvBackupDlg::SavedCopyPath(path)));
+  EXPECT_TRUE(dlg.CheckAndApply());
+}
+
+}  // namespace
