@@ -88,13 +88,18 @@ bool IsCodeListChar(QChar c, bool quoteAllowed) {
 
 CCaculateChild::CCaculateChild() = default;
 
+CCaculateChild::CCaculateChild(SubCalculation)
+    : m_grdDefault(CKvQrGrid::NoDate()), m_grdCurrent(CKvQrGrid::NoDate()) {}
+
 CCaculateChild::~CCaculateChild() {
   m_pQueryDb = nullptr;
   m_dbOther.Close();
   m_dbDefault.Close();
 }
 
-std::unique_ptr<CCaculate> CCaculateChild::NewInstance() const { return std::make_unique<CCaculateChild>(); }
+std::unique_ptr<CCaculate> CCaculateChild::NewInstance() const {
+  return std::make_unique<CCaculateChild>(SubCalculation());
+}
 
 bool CCaculateChild::GetErrorInfo(int& code, QString& message) {
   code = m_nError;

@@ -52,6 +52,9 @@ class CCaculateChild : public CCaculate {
 
   CCaculateChild();
   ~CCaculateChild() override;
+  // A sub-calculation's object: its reports come from CopySettingsTo.
+  struct SubCalculation {};
+  explicit CCaculateChild(SubCalculation);
 
   std::unique_ptr<CCaculate> NewInstance() const override;
   bool GetErrorInfo(int& code, QString& message) override;

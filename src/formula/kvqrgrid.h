@@ -17,6 +17,9 @@ class CKvQrGrid {
  public:
   // The working date is today's local date.
   CKvQrGrid();
+  // Without a working date, for a grid that is assigned a copy at once.
+  struct NoDate {};
+  explicit CKvQrGrid(NoDate) {}
   virtual ~CKvQrGrid() = default;
   CKvQrGrid(const CKvQrGrid&) = default;
   CKvQrGrid& operator=(const CKvQrGrid&) = default;
