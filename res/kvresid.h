@@ -72,3 +72,19 @@ constexpr int IDW_DOCKBAR_BOTTOM = 59422;
 constexpr int IDS_UNTITLED = 61443;
 // The standard report of a document that cannot be opened.
 constexpr int IDS_FAILED_TO_OPEN_DOC = 61697;
+
+// ---- Variable dialogs ------------------------------------------------------------
+constexpr int IDD_VAR_TABLE = 820;
+constexpr int IDD_VAR_EDIT = 822;
+constexpr int IDC_VAR_LIST = 1057;
+constexpr int IDC_VAR_NEW = 1059;
+constexpr int IDC_VAR_MODIFY = 1003;
+constexpr int IDC_VAR_DELETE = 1004;
+constexpr int IDC_VAR_NAME = 1045;
+constexpr int IDC_VAR_EXPRESSION = 1046;
+constexpr int IDC_VAR_NOTE = 1047;
+constexpr int IDC_VAR_TYPE_TEXT = 1059;
+constexpr int IDC_VAR_TYPE_NUMBER = 1060;
+constexpr int IDC_VAR_TYPE_AUTO = 1053;
+constexpr int IDC_VAR_OK = 1062;
+constexpr int ID_VAR_TAKE_DEFAULTS = 43204;

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "app/kvappformulahost.h"  // Formula language
 #include "app/kvlogtask.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvwndposstore.h"
@@ -54,6 +55,8 @@ const char* const kUpdaterName = "QjrUp.exe";
 CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
   CurrentApp() = this;
   KvSetAppCmdTarget(this);
+  // Formula language: the calculator reaches the yearly data file and the modules here.
+  KvInstallAppFormulaHost();
 }
 
 CKvApp::~CKvApp() {
