@@ -34,6 +34,23 @@ int TakePassNumber(QString& formula) {
   return pass;
 }
 
+// The integer at the start of a text as "%d" reads it (sign and digits); 0
+// when there is none. *pLength gets the characters it took.
+int ScanInt(const QString& text, qsizetype* pLength) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  const qsizetype start = i;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
+  const qsizetype digits = i;
+  while (i < text.size() && text[i].isDigit()) ++i;
+  if (i == digits) {
+    *pLength = 0;
+    return 0;
+  }
+  *pLength = i;
+  return text.mid(start, i - start).toInt();
+}
+
 // Whether every double quote of the formula has its partner.
 bool QuotesPaired(const QString& formula) { return formula.count(u'"') % 2 == 0; }
 
@@ -410,12 +427,11 @@ QString CKvDoc::ExpandColumnRanges(QString formula) {
     const QString right = formula.mid(colon + 1);
     const qsizetype hash = left.lastIndexOf(u'#');
     if (hash < 0 || left.lastIndexOf(u'c') != hash + 1 || kvgbk::Length(left) < 3 || right.isEmpty()) break;
-    const int a = TextToInt(left.mid(hash + 2), 0);
+    qsizetype unused = 0;
+    const int a = ScanInt(left.mid(hash + 2), &unused);
     left = left.left(hash) + QStringLiteral("(#c");
     qsizetype digits = 0;
-    if (digits < right.size() && (right[0] == u'-' || right[0] == u'+')) ++digits;
-    while (digits < right.size() && right[digits].isDigit()) ++digits;
-    const int z = TextToInt(right, 0);
+    const int z = ScanInt(right, &digits);
     for (int k = a; k < z; ++k) left += QStringLiteral("%1+#c").arg(k);
     formula = left + right.left(digits) + u')' + right.mid(digits);
   }
