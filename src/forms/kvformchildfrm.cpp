@@ -198,6 +198,7 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
     InsertPopupAt(bar, 1, settings, QStringLiteral("设置(&S)"));
     RemoveAt(bar, 2);
   }
+  bar->setProperty(kMergedProperty, true);
   if (!docMenu || !mainMenu) return;
   QMenu* edit = BuildPopup(docMenu, 1, commands, bar);
   QMenu* file = BuildPopup(docMenu, 0, commands, bar);
@@ -228,7 +229,6 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
     help->setTitle(QStringLiteral("帮助(&H)"));
     bar->addMenu(help);
   }
-  bar->setProperty(kMergedProperty, true);
   bar->update();
 }
 
