@@ -280,7 +280,12 @@ bool CFormDataType::OpenLogViewer() {
   for (CKvDocTemplate* t : TemplatesOf(kLogDataTypeId)) {
     if (t->m_entries.isEmpty()) break;
     if (t->m_nModuleId != kLogModuleId) continue;
-    if (!t->OpenEntry(t->m_entries.first(), true, true, false)) break;
+    try {
+      if (!t->OpenEntry(t->m_entries.first(), true, true, false)) break;
+    } catch (const CKvDbException& e) {
+      KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+      break;
+    }
     if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);
   }
   return true;
@@ -345,7 +350,11 @@ int CFormDataType::OpenSelectedEntry(bool bOpen, bool bPropertiesOnly) {
   CKvDocTemplate* t = GetEntryAt(index, nullptr, &entry);
   if (!t) return -1;
   if (!entry.nEnabled || (!bOpen && entry.nOpenOnly)) return 1;
-  if (t->OpenEntry(entry, bOpen, true, bPropertiesOnly))
-    if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);
+  try {
+    if (t->OpenEntry(entry, bOpen, true, bPropertiesOnly))
+      if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);
+  } catch (const CKvDbException& e) {
+    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  }
   return 1;
 }
