@@ -1,0 +1,615 @@
+#include "forms/kvdoc.h"
+
+#include <QMdiArea>
+
+#include <cmath>
+
+#include "app/kvapp.h"
+#include "data/kvdatabase.h"
+#include "data/syscsrecord.h"
+#include "forms/kvformchildfrm.h"
+#include "forms/kvtemplatelist.h"
+#include "framework/kvmessagebox.h"
+#include "util/kvgbk.h"
+#include "util/numbertext.h"
+#include "util/textfuncs.h"
+
+namespace {
+
+// Settings group of the documents' remembered open parameters.
+constexpr int kParamGroup = 9000;
+constexpr int kTitleMaxBytes = 30;
+constexpr int kTitleCutBytes = 28;
+
+// A pass prefix "N:" (one or two digits after leading blanks) is removed;
+// its number is returned, 0 without one.
+int TakePassNumber(QString& formula) {
+  qsizetype i = 0;
+  while (i < formula.size() && formula[i] == u' ') ++i;
+  qsizetype digits = 0;
+  while (digits < 2 && i + digits < formula.size() && formula[i + digits].isDigit()) ++digits;
+  if (digits == 0 || i + digits >= formula.size() || formula[i + digits] != u':') return 0;
+  const int pass = formula.mid(i, digits).toInt();
+  formula.remove(0, i + digits + 1);
+  return pass;
+}
+
+// The integer at the start of a text as "%d" reads it (sign and digits); 0
+// when there is none. *pLength gets the characters it took.
+int ScanInt(const QString& text, qsizetype* pLength) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  const qsizetype start = i;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
+  const qsizetype digits = i;
+  while (i < text.size() && text[i].isDigit()) ++i;
+  if (i == digits) {
+    *pLength = 0;
+    return 0;
+  }
+  *pLength = i;
+  return text.mid(start, i - start).toInt();
+}
+
+// Whether every double quote of the formula has its partner.
+bool QuotesPaired(const QString& formula) { return formula.count(u'"') % 2 == 0; }
+
+}  // namespace
+
+bool IsNumberValueType(const QString& type) { return type.startsWith(QLatin1String("NUMBER")); }
+
+// ---- CKvColumnCalc ----------------------------------------------------------------
+
+bool CKvColumnCalc::GetVariable(QStringView name, QString& value, int& type) {
+  for (qsizetype i = 0; i < m_names.size(); ++i) {
+    if (name.compare(m_names[i], Qt::CaseInsensitive) == 0) {
+      value = m_values[i];
+      type = m_types[i];
+      return true;
+    }
+  }
+  return CCaculate::GetVariable(name, value, type);
+}
+
+void CKvColumnCalc::CopySettingsTo(CCaculate* target) {
+  CCaculate::CopySettingsTo(target);
+  if (auto* t = dynamic_cast<CKvColumnCalc*>(target)) {
+    t->m_names = m_names;
+    t->m_values = m_values;
+    t->m_types = m_types;
+    t->m_pDb = m_pDb;
+  }
+}
+
+void CKvColumnCalc::SetVariable(const QString& name, const QString& value, int type) {
+  const qsizetype i = m_names.indexOf(name);
+  if (i >= 0) {
+    m_values[i] = value;
+    m_types[i] = type;
+    return;
+  }
+  m_names.append(name);
+  m_values.append(value);
+  m_types.append(type);
+}
+
+// ---- CKvDoc -------------------------------------------------------------------------
+
+CKvDoc::CKvDoc() {
+  MapCommand(57603, [this] { OnFileSave(); });
+  MapCommand(57602, [this] { OnFileClose(); });
+  MapCommand(43405, [this] { OnDocProperties(); });
+  MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
+  MapUpdate(43414, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
+  MapUpdate(43405, [this](CKvCmdUI& ui) { ui.Enable(m_define.nTopNum != 0); });
+}
+
+CKvDoc::~CKvDoc() = default;
+
+CKvDocTemplate* CKvDoc::GetFormTemplate() const { return dynamic_cast<CKvDocTemplate*>(GetDocTemplate()); }
+
+QStringList& CKvDoc::Params() {
+  if (CKvDocTemplate* t = GetFormTemplate()) return t->m_params;
+  static QStringList none;
+  return none;
+}
+
+bool CKvDoc::IsNumberColumn(int defColumn) const {
+  return defColumn >= 0 && defColumn < m_valueTypes.size() && IsNumberValueType(m_valueTypes[defColumn]);
+}
+
+void CKvDoc::SetTitle(const QString&) {
+  QString title = m_entry.sName;
+  if (kvgbk::Length(title) > kTitleMaxBytes)
+    title = RemoveTrailingLeadByte(kvgbk::Left(title, kTitleCutBytes)) + QStringLiteral("...");
+  CKvDocumentBase::SetTitle(title);
+}
+
+bool CKvDoc::OnOpenDocument(const QString&) { return false; }
+
+bool CKvDoc::CacheReadOnly() {
+  m_bReadOnly = IsReadOnly();
+  return m_bReadOnly;
+}
+
+void CKvDoc::InitDocument() {
+  CKvApp* app = GetKvApp();
+  m_pDb = app ? app->GetYearDatabase() : nullptr;
+  m_define.Bind(m_pDb, m_nModuleId, m_entry.nEntryId);
+  m_nExtraCells = 0;
+  CKvDatabase* settings = GetSettingsDatabase();
+  if (settings && settings->IsOpen())
+    CSysCsRecord().ReadList(kParamGroup, m_nModuleId, m_entry.nEntryId, &Params(), settings);
+  else
+    Params().clear();
+  OnInitDocument();
+}
+
+void CKvDoc::ClearColumnArrays() {
+  m_headCells.clear();
+  m_tailCells.clear();
+  m_headTexts.clear();
+  m_tailTexts.clear();
+  m_headStates.clear();
+  m_tailStates.clear();
+  m_displayWidths.clear();
+  m_columnMap.clear();
+  m_alignments.clear();
+  m_valueTypes.clear();
+  m_editWidths.clear();
+  m_maxDecimals.clear();
+  m_minDecimals.clear();
+  m_kinds.clear();
+  m_scales.clear();
+  m_sums.clear();
+  m_formulas.clear();
+  m_rows.clear();
+  m_rowStates.clear();
+}
+
+void CKvDoc::BuildColumns() {
+  m_define.Bind(m_pDb, m_nModuleId, m_entry.nEntryId);
+  ClearColumnArrays();
+  m_bFormStored = m_define.LoadListRow() != 0;
+  if (m_bFormStored) {
+    m_entry.nPerPage = m_define.bPerPage;
+    m_define.LoadColumns();
+    m_define.LoadHeaderBlocks();
+    m_define.LoadHeadNotes();
+    ApplyColumnVisibility(&m_define);
+  } else {
+    InitDefaultFormInfo(&m_define);
+    InitDefaultColumns(&m_define);
+    InitDefaultNotes(&m_define);
+  }
+  OnDefinitionLoaded(&m_define);
+  // A new form without columns is not stored.
+  if (m_define.m_columns.isEmpty()) return;
+
+  ClearColumnArrays();
+  m_nVisibleCols = 0;
+  for (int i = 0; i < m_define.m_columns.size(); ++i) {
+    const CFormFormula& c = m_define.m_columns[i];
+    if (c.nType < 100) continue;
+    m_displayWidths.append(c.nFact / 100);
+    m_columnMap.append(i);
+    ++m_nVisibleCols;
+  }
+  if (!m_bFormStored) {
+    InitDefaultHeaderBlocks(&m_define);
+    m_define.StoreForm();
+  }
+  OnDefinitionReady(&m_define);
+
+  for (const CFormFormula& c : m_define.m_columns) {
+    QString type, align, formula;
+    int kind = 0, scale = 0, sum = 0;
+    c.ParseDescriptor(nullptr, &type, &align, &kind, &formula, &scale, &sum);
+    m_valueTypes.append(type);
+    m_alignments.append(align);
+    m_kinds.append(kind);
+    m_formulas.append(formula);
+    m_scales.append(scale);
+    m_sums.append(sum);
+    m_editWidths.append(c.nFact % 100);
+    m_maxDecimals.append(c.nMore);
+    m_minDecimals.append(c.nLess);
+  }
+  ExpandFormulaReferences();
+  BuildNoteRows(1);
+  BuildNoteRows(0);
+}
+
+void CKvDoc::ExpandFormulaReferences() {
+  const int n = static_cast<int>(m_formulas.size());
+  for (int i = 0; i < n; ++i) {
+    if (m_valueTypes[i] == QLatin1String("0")) continue;
+    const QString ref = QStringLiteral("@") + ZeroPad(i + 1, 2);
+    for (int k = 0; k < n; ++k) {
+      if (k == i || m_valueTypes[k] == QLatin1String("0")) continue;
+      m_formulas[k] = ReplaceAll(m_formulas[k], ref, m_formulas[i]);
+    }
+  }
+}
+
+void CKvDoc::BuildNoteRows(int isTail) {
+  QList<QList<int>>& cells = isTail ? m_tailCells : m_headCells;
+  QList<QStringList>& texts = isTail ? m_tailTexts : m_headTexts;
+  QStringList& states = isTail ? m_tailStates : m_headStates;
+  cells.clear();
+  texts.clear();
+  states.clear();
+  const int rows = m_define.CountNoteRows(isTail, 1);
+  for (int r = 0; r < rows; ++r) {
+    QList<int> rowCells;
+    for (int f = 0; f < m_define.m_notes.size(); ++f) {
+      const CFormHeadNote& note = m_define.m_notes[f];
+      if ((note.bIsTail != 0) == (isTail != 0) && note.nRow == r && note.bIsSystem) rowCells.append(f);
+    }
+    cells.append(rowCells);
+    texts.append(QStringList(rowCells.size(), QString()));
+    states.append(QString(rowCells.size(), u'0'));
+  }
+}
+
+int CKvDoc::ApplyColumnVisibility(CFormDefine* pDef) {
+  for (int j = 0; j < pDef->m_columns.size(); ++j) {
+    CFormFormula& c = pDef->m_columns[j];
+    const int id = c.nType % 100;
+    if (id == 0) continue;
+    const int v = GetColumnVisibility(pDef, j);
+    if (v == 1)
+      c.nType = id + 100;
+    else if (v == 0)
+      c.nType = id;
+  }
+  return static_cast<int>(pDef->m_columns.size());
+}
+
+void CKvDoc::InitDefaultHeaderBlocks(CFormDefine* pDef) {
+  if (pDef->m_columns.isEmpty()) return;
+  pDef->m_blocks.clear();
+  int b = 0;
+  for (const CFormFormula& c : pDef->m_columns) {
+    if (c.nType < 100) continue;
+    ++b;
+    CFormTopWord block;
+    block.Set(b, 1, b, pDef->nTopNum, c.GetCaption());
+    pDef->m_blocks.append(block);
+  }
+}
+
+void CKvDoc::AddColumnHeaderBlocks(CFormDefine* pDef, const QList<int>& ids) {
+  for (int id : ids) {
+    const int p = FindColumnById(id, pDef);
+    const int d = FindColumnDefById(id, pDef);
+    if (p < 0 || d < 0) continue;
+    CFormTopWord block;
+    block.Set(p + 1, 1, p + 1, pDef->nTopNum, pDef->m_columns[d].GetCaption());
+    pDef->m_blocks.append(block);
+  }
+}
+
+int CKvDoc::FindColumnById(int id, CFormDefine* pDef) {
+  const CFormDefine* def = pDef ? pDef : &m_define;
+  int visible = 0;
+  for (const CFormFormula& c : def->m_columns) {
+    if (c.nType < 100) continue;
+    if (c.nType % 100 == id % 100) return visible;
+    ++visible;
+  }
+  return -1;
+}
+
+int CKvDoc::FindColumnDefById(int id, CFormDefine* pDef) {
+  const CFormDefine* def = pDef ? pDef : &m_define;
+  for (int i = 0; i < def->m_columns.size(); ++i)
+    if (def->m_columns[i].nType % 100 == id % 100) return i;
+  return -1;
+}
+
+bool CKvDoc::FindPrintFieldCell(const QString& prompt, int* pCell, int* pRow, int* pTail) {
+  for (int side = 0; side < 2; ++side) {
+    const QList<QList<int>>& cells = side ? m_tailCells : m_headCells;
+    for (int r = 0; r < cells.size(); ++r)
+      for (int c = 0; c < cells[r].size(); ++c) {
+        const int f = cells[r][c];
+        if (f >= 0 && f < m_define.m_notes.size() && m_define.m_notes[f].sNote == prompt) {
+          if (pCell) *pCell = c;
+          if (pRow) *pRow = r;
+          if (pTail) *pTail = side;
+          return true;
+        }
+      }
+  }
+  return false;
+}
+
+int CKvDoc::MakeEmptyRow(QStringList& row, QString& state) {
+  row = QStringList(m_nVisibleCols + m_nExtraCells, QString());
+  state = QString(m_nVisibleCols, u'0');
+  return m_nVisibleCols;
+}
+
+void CKvDoc::AddEmptyRow() {
+  QStringList row;
+  QString state;
+  MakeEmptyRow(row, state);
+  m_rows.append(row);
+  m_rowStates.append(state);
+}
+
+void CKvDoc::AppendRows(int n) {
+  if (n > 0) {
+    for (int i = 0; i < n; ++i) AddEmptyRow();
+    return;
+  }
+  const int remove = std::min<int>(-n, static_cast<int>(m_rows.size()));
+  for (int i = 0; i < remove; ++i) {
+    m_rows.removeLast();
+    m_rowStates.removeLast();
+  }
+  if (m_rows.isEmpty()) AddEmptyRow();
+}
+
+void CKvDoc::InsertRows(int at, int after, int n) {
+  auto insertEmpty = [this](int index, int count) {
+    for (int i = 0; i < count; ++i) {
+      QStringList row;
+      QString state;
+      MakeEmptyRow(row, state);
+      m_rows.insert(index, row);
+      m_rowStates.insert(index, state);
+    }
+  };
+  auto removeAt = [this](int index, int count) {
+    for (int i = 0; i < count && index >= 0 && index < m_rows.size(); ++i) {
+      m_rows.removeAt(index);
+      m_rowStates.removeAt(index);
+    }
+  };
+  if (n > 0) {
+    removeAt(after + 1, n);
+    insertEmpty(at, n);
+  } else {
+    const int m = -n;
+    insertEmpty(after + 1, m);
+    removeAt(at - m, m);
+  }
+}
+
+void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text, QString& type, int& editWidth,
+                         int& decimals) {
+  if (area == QLatin1String("TEXT")) {
+    text = m_rows[row][column];
+    const int d = m_columnMap[column];
+    type = m_valueTypes[d];
+    editWidth = m_editWidths[d];
+    decimals = m_maxDecimals[d];
+    return;
+  }
+  const bool head = area == QLatin1String("HEAD");
+  text = (head ? m_headTexts : m_tailTexts)[row][column];
+  const CFormHeadNote& field = m_define.m_notes[(head ? m_headCells : m_tailCells)[row][column]];
+  editWidth = field.nColPecent / 100;
+  decimals = 0;
+  type = QStringLiteral("STRING");
+}
+
+void CKvDoc::SetCellText(int row, int column, const QString& area, const QString& text) {
+  if (area == QLatin1String("TEXT"))
+    m_rows[row][column] = text;
+  else if (area == QLatin1String("HEAD"))
+    m_headTexts[row][column] = text;
+  else
+    m_tailTexts[row][column] = text;
+}
+
+int CKvDoc::GetTotalLabelColumn() {
+  int candidate = -1;
+  for (int p = 0; p < m_nVisibleCols; ++p) {
+    const int d = m_columnMap[p];
+    if (IsNumberColumn(d) || m_kinds.value(d) != 0) {
+      if (candidate >= 0) break;
+      continue;
+    }
+    if (candidate < 0 || m_displayWidths[p] > m_displayWidths[candidate]) candidate = p;
+  }
+  return candidate;
+}
+
+// ---- Column formulas ------------------------------------------------------------------
+
+QString CKvDoc::ExpandColumnRanges(QString formula) {
+  while (formula.contains(u':')) {
+    const qsizetype colon = formula.indexOf(u':');
+    QString left = formula.left(colon);
+    const QString right = formula.mid(colon + 1);
+    const qsizetype hash = left.lastIndexOf(u'#');
+    if (hash < 0 || left.lastIndexOf(u'c') != hash + 1 || kvgbk::Length(left) < 3 || right.isEmpty()) break;
+    qsizetype unused = 0;
+    const int a = ScanInt(left.mid(hash + 2), &unused);
+    left = left.left(hash) + QStringLiteral("(#c");
+    qsizetype digits = 0;
+    const int z = ScanInt(right, &digits);
+    for (int k = a; k < z; ++k) left += QStringLiteral("%1+#c").arg(k);
+    formula = left + right.left(digits) + u')' + right.mid(digits);
+  }
+  return formula;
+}
+
+bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringList& formulas) {
+  QList<int> passes;
+  for (int p = 0; p < m_nVisibleCols; ++p) {
+    const int d = m_columnMap[p];
+    if (m_kinds.value(d) != 2) continue;
+    columns.append(p);
+    formulas.append(m_formulas.value(d));
+  }
+  if (columns.isEmpty() || m_rows.isEmpty()) return false;
+  for (QString& f : formulas) {
+    if (!QuotesPaired(f)) {
+      KvMessageBox(QStringLiteral("栏公式：“") + f + QStringLiteral("”出错！"), QString(), KVMB_OK);
+      return false;
+    }
+    passes.append(TakePassNumber(f));
+    f = ExpandColumnRanges(f);
+  }
+  for (int j = 0; j < passes.size(); ++j)
+    for (int m = j + 1; m < passes.size(); ++m)
+      if (passes[m] < passes[j]) {
+        passes.swapItemsAt(j, m);
+        columns.swapItemsAt(j, m);
+        formulas.swapItemsAt(j, m);
+      }
+  pCalc->ClearVariables();
+  for (int p = 0; p < m_nVisibleCols; ++p)
+    pCalc->SetVariable(QStringLiteral("#c%1").arg(p + 1), QString(),
+                       IsNumberColumn(m_columnMap[p]) ? CCaculate::TYPE_NUMBER : CCaculate::TYPE_TEXT);
+  pCalc->m_pDb = m_pDb;
+  pCalc->Prepare();
+  pCalc->m_bComments = true;
+  pCalc->m_bPassFilter = true;
+  pCalc->m_nPass = 0;
+  return true;
+}
+
+void CKvDoc::CalcRowFormulas(CKvColumnCalc* pCalc, const QList<int>& columns, const QStringList& formulas,
+                             QStringList& row) {
+  auto setVariable = [&](int p) {
+    const bool number = IsNumberColumn(m_columnMap[p]);
+    const QString text = row.value(p);
+    pCalc->SetVariable(QStringLiteral("#c%1").arg(p + 1), number ? ReplaceAll(text, QStringLiteral(","), QString()) : text,
+                       number ? CCaculate::TYPE_NUMBER : CCaculate::TYPE_TEXT);
+  };
+  for (int p = 0; p < m_nVisibleCols; ++p) setVariable(p);
+  for (int i = 0; i < columns.size(); ++i) {
+    const int p = columns[i];
+    QString text = row.value(p);
+    if (!formulas[i].isEmpty()) {
+      int type = 0;
+      if (!pCalc->Calculate(text, type, formulas[i])) text.clear();
+    }
+    if (p < row.size()) row[p] = text;
+    setVariable(p);
+  }
+}
+
+void CKvDoc::CalcFormulaColumns() {
+  CKvColumnCalc calc;
+  QList<int> columns;
+  QStringList formulas;
+  if (!PrepareFormulas(&calc, columns, formulas)) return;
+  for (QStringList& row : m_rows) CalcRowFormulas(&calc, columns, formulas, row);
+}
+
+int CKvDoc::ScaleNumberColumns() {
+  if (m_rows.isEmpty()) return 0;
+  for (int p = 0; p < m_nVisibleCols; ++p) {
+    const int d = m_columnMap[p];
+    if (!IsNumberColumn(d)) continue;
+    const double factor = std::pow(10.0, m_scales.value(d));
+    for (QStringList& row : m_rows) {
+      if (p >= row.size()) continue;
+      const QString plain = ReplaceAll(row[p], QStringLiteral(","), QString()).trimmed();
+      const double value = TextToDouble(plain) * factor;
+      row[p] = ReplaceAll(FormatNumber(value, 0, 0, m_maxDecimals.value(d), false), QStringLiteral(","), QString());
+    }
+  }
+  return m_nVisibleCols;
+}
+
+// ---- Saving and closing ---------------------------------------------------------------
+
+bool CKvDoc::SaveModified() {
+  if (CacheReadOnly()) return true;
+  QString prompt;
+  if (!GetSavePrompt(prompt)) return true;
+  if (prompt.isEmpty()) prompt = QStringLiteral("当前文档已发生了变化，存盘吗？");
+  const int answer = KvMessageBox(prompt, QString(), KVMB_YESNOCANCEL | KVMB_ICONQUESTION);
+  if (answer == KVID_CANCEL) return false;
+  if (answer == KVID_YES) return DoFileSave();
+  return true;
+}
+
+bool CKvDoc::DoFileSave() {
+  bool saved = false;
+  try {
+    saved = SaveDocument(0);
+  } catch (const CKvDbException& e) {
+    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  if (!saved) return false;
+  SetModifiedFlag(false);
+  return true;
+}
+
+void CKvDoc::OnFileClose() {
+  if (SaveModified()) OnCloseDocument();
+}
+
+void CKvDoc::OnDocProperties() { KvRunFormPropertySheet(this, QStringLiteral("文档属性")); }
+
+void CKvDoc::WriteParams() {
+  CKvDatabase* settings = GetSettingsDatabase();
+  if (!settings || !settings->IsOpen()) return;
+  try {
+    CKvTransaction trans(settings);
+    CSysCsRecord rec;
+    rec.DeleteList(kParamGroup, m_nModuleId, m_entry.nEntryId, settings);
+    rec.WriteList(kParamGroup, m_nModuleId, m_entry.nEntryId, Params(), settings);
+    trans.Commit();
+  } catch (const CKvDbException& e) {
+    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  }
+}
+
+void CKvDoc::RefreshTemplateList() {
+  CKvApp* app = GetKvApp();
+  auto* type = app ? dynamic_cast<CFormDataType*>(app->FindDataType(m_nDataTypeId)) : nullptr;
+  CKvTemplateList* list = type ? type->GetTemplateList() : nullptr;
+  if (!list) return;
+  list->PullSelection();
+  const int selected = list->Logic()->GetFirstSelected();
+  CKvDocTemplate* t = selected >= 0 ? list->Logic()->GetItemTemplate(selected) : nullptr;
+  const CFormEntry* e = selected >= 0 ? list->Logic()->GetItemEntry(selected) : nullptr;
+  const int module = t ? t->m_nModuleId : -1;
+  const int entry = e ? e->nEntryId : -1;
+  list->Refill();
+  if (t && e) {
+    const int item = list->Logic()->FindItem(module, entry);
+    if (item >= 0) {
+      list->Logic()->SetSelection({item});
+      list->Logic()->SetFocusItem(item);
+      list->PushSelection();
+    }
+  }
+}
+
+void CKvDoc::RestoreMainFrameAfterLastWindow() {
+  CKvApp* app = GetKvApp();
+  CKvMainFrm* main = app ? app->GetMainFrame() : nullptr;
+  if (!main) return;
+  for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
+    if (w->isVisible()) return;
+  KvRestoreMainBarsAfterDocuments(main);
+  KvRestoreMainMenu(main);
+  if (!app->IsTemplateBoxVisible()) app->ShowTemplateBox(true);
+  if (CKvTemplateBox* box = main->GetTemplateBox()) {
+    if (box->GetCurSel() >= 0) box->SelectModule(box->GetCurSel());
+  }
+  if (CKvDataType* active = app->GetActiveDataType())
+    if (QWidget* pane = active->GetPane()) pane->setFocus();
+}
+
+void CKvDoc::OnCloseDocument() {
+  WriteParams();
+  try {
+    RefreshTemplateList();
+  } catch (const CKvDbException& e) {
+    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  }
+  CKvDocumentBase::OnCloseDocument();
+  RestoreMainFrameAfterLastWindow();
+}

@@ -1,0 +1,175 @@
+#pragma once
+// CKvDoc: the document of every table-form window.
+//
+// It is never read from or written to a file. Its template creates it for
+// one entry (a stored form of the template), it builds its columns from the
+// stored form (or from the defaults of the derived document, which it then
+// stores), and holds the table as rows of texts with one state character per
+// cell, plus the head and tail rows of the form's document fields. The views
+// read and write cells only through GetCellText and SetCellText.
+//
+// Order of a document's life: InitDocument, AskOpenParameters, BuildColumns,
+// (window) OnNewDocument, LoadRows or InitNewRows, at least one row, (Open)
+// CalcFormulaColumns and ScaleNumberColumns, the views; OnCloseDocument
+// writes the remembered parameters back and refreshes the template list.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "forms/kvdoctemplate.h"
+#include "formula/caculate.h"
+#include "forms/kvformdefine.h"
+#include "framework/kvdocview.h"
+
+class CKvDatabase;
+class CKvColumnCalc;
+
+class CKvDoc : public CKvDocumentBase {
+  Q_OBJECT
+ public:
+  CKvDoc();
+  ~CKvDoc() override;
+
+  // ---- Framework overrides ----
+  // The title is always the entry's name, cut to 28 GBK bytes + "..." when
+  // it is longer than 30 bytes.
+  void SetTitle(const QString& ignored) override;
+  // No document is opened from a file.
+  bool OnOpenDocument(const QString& path) override;
+  void OnCloseDocument() override;
+  bool SaveModified() override;
+  virtual bool DoFileSave();
+
+  // ---- Hooks, in the order they run ----
+  virtual void InitDocument();
+  virtual void OnInitDocument() {}
+  virtual void BuildColumns();
+  virtual void InitDefaultFormInfo(CFormDefine*) {}
+  virtual void InitDefaultColumns(CFormDefine* pDef) { ApplyColumnVisibility(pDef); }
+  virtual void OnDefinitionLoaded(CFormDefine*) {}
+  virtual int ApplyColumnVisibility(CFormDefine* pDef);
+  // 1 visible, 0 hidden, 2 (base) the operator decides.
+  virtual int GetColumnVisibility(CFormDefine*, int) { return 2; }
+  virtual void InitDefaultNotes(CFormDefine*) {}
+  virtual bool IsReadOnly() { return true; }
+  // False cancels the open.
+  virtual bool AskOpenParameters(bool) { return true; }
+  virtual void InitNewRows() { AddEmptyRow(); }
+  virtual void LoadRows() {}
+  // Column formulas: the positions of the computed columns and their
+  // prepared formulas in evaluation order; false when nothing is to compute
+  // or a formula is malformed (shown once).
+  virtual bool PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringList& formulas);
+  virtual void CalcRowFormulas(CKvColumnCalc* pCalc, const QList<int>& columns, const QStringList& formulas,
+                               QStringList& row);
+  virtual void CalcFormulaColumns();
+  virtual int ScaleNumberColumns();
+  virtual int MakeEmptyRow(QStringList& row, QString& state);
+  virtual void AddEmptyRow();
+  virtual void InitDefaultHeaderBlocks(CFormDefine* pDef);
+  virtual void OnDefinitionReady(CFormDefine*) {}
+  // One header block per visible column among the ids.
+  virtual void AddColumnHeaderBlocks(CFormDefine* pDef, const QList<int>& ids);
+  virtual bool SaveDocument(int) { return true; }
+  // True with the question to ask before closing (empty: the standard one).
+  virtual bool GetSavePrompt(QString& prompt) {
+    prompt.clear();
+    return false;
+  }
+  virtual bool CanEditProperties() { return true; }
+  // Areas "TEXT" (the table), "HEAD", anything else the tail. Indexes are
+  // the caller's to keep valid.
+  virtual void GetCellText(int row, int column, const QString& area, QString& text, QString& type,
+                           int& editWidth, int& decimals);
+  virtual void SetCellText(int row, int column, const QString& area, const QString& text);
+  // n > 0 appends n empty rows; n <= 0 removes the last -n rows, leaving at least one.
+  virtual void AppendRows(int n);
+  // Keeps the row count: n > 0 removes rows after+1..after+n and inserts n
+  // empty rows at `at`; n < 0 inserts -n empty rows after `after` and removes
+  // the -n rows before `at`.
+  virtual void InsertRows(int at, int after, int n);
+  virtual bool CanChangeDefinition(bool, int, int, CFormDefine*, CFormDefine*) { return true; }
+  // Visible position of the widest fixed text column before the first
+  // numeric or non-fixed one; -1 when none.
+  virtual int GetTotalLabelColumn();
+
+  // ---- Other operations ----
+  bool CacheReadOnly();
+  int FindColumnById(int id, CFormDefine* pDef = nullptr);
+  int FindColumnDefById(int id, CFormDefine* pDef = nullptr);
+  bool FindPrintFieldCell(const QString& prompt, int* pCell, int* pRow, int* pTail);
+  void ClearColumnArrays();
+  // The "#c2:4" range rewrite: "(#c2+#c3+#c4)".
+  static QString ExpandColumnRanges(QString formula);
+  // The template's remembered open parameters (shared by its documents).
+  QStringList& Params();
+  CKvDocTemplate* GetFormTemplate() const;
+  bool IsNumberColumn(int defColumn) const;
+
+  // Commands: 57603 save, 57602 close, 43405 document properties.
+  void OnFileSave() { DoFileSave(); }
+  void OnFileClose();
+  void OnDocProperties();
+
+  // ---- Public state ----
+  CKvDatabase* m_pDb = nullptr;
+  int m_nDataTypeId = 0;
+  int m_nModuleId = 0;
+  CFormEntry m_entry;
+  bool m_bOpened = false;
+  bool m_bReadOnly = true;
+  CFormDefine m_define;
+  QList<QList<int>> m_headCells;
+  QList<QList<int>> m_tailCells;
+  QList<QStringList> m_headTexts;
+  QList<QStringList> m_tailTexts;
+  QStringList m_headStates;
+  QStringList m_tailStates;
+  int m_nVisibleCols = 0;
+  int m_nExtraCells = 0;
+  QList<int> m_displayWidths;   // per visible column
+  QList<int> m_columnMap;       // per visible column: its definition index
+  QStringList m_alignments;     // per definition column from here on
+  QStringList m_valueTypes;
+  QList<int> m_editWidths;
+  QList<int> m_maxDecimals;
+  QList<int> m_minDecimals;
+  QList<int> m_kinds;
+  QList<int> m_scales;
+  QList<int> m_sums;
+  QStringList m_formulas;
+  QList<QStringList> m_rows;
+  QStringList m_rowStates;
+  // Whether BuildColumns found the form stored (false: made from the defaults).
+  bool m_bFormStored = false;
+
+ private:
+  void ExpandFormulaReferences();
+  void BuildNoteRows(int isTail);
+  void WriteParams();
+  void RefreshTemplateList();
+  void RestoreMainFrameAfterLastWindow();
+};
+
+// Whether a value type makes a column numeric.
+bool IsNumberValueType(const QString& type);
+
+// The evaluator of column formulas: the row's cells are its variables #c1,
+// #c2, ... (numbers for numeric columns, texts otherwise). Functions beyond
+// the built-in ones come with the application's formula extension.
+class CKvColumnCalc : public CCaculate {
+ public:
+  std::unique_ptr<CCaculate> NewInstance() const override { return std::make_unique<CKvColumnCalc>(); }
+  bool GetVariable(QStringView name, QString& value, int& type) override;
+  void CopySettingsTo(CCaculate* target) override;
+  void SetVariable(const QString& name, const QString& value, int type);
+  void ClearVariables() { m_names.clear(), m_values.clear(), m_types.clear(); }
+  CKvDatabase* m_pDb = nullptr;
+
+ private:
+  QStringList m_names;
+  QStringList m_values;
+  QList<int> m_types;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// The child frames of table-form documents, the main frame's bars while such
+// windows are open, the menu merge, and the plain table view that shows a
+// table-form document until its grid view takes over.
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include "framework/kvdocview.h"
+
+class CKvCommandSet;
+class CKvDoc;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+struct KvMenuRes;
+
+// Ids of the child frame's own bars and of the main frame's bars.
+constexpr int kFormToolBarId = 59392;
+constexpr int kFormStatusBarId = 59393;
+constexpr int kMainToolBarId = 43120;
+constexpr int kMainStatusBarId = 43121;
+// The document menus the merge takes its popups from.
+constexpr int kFormDocMenuId = 307;
+constexpr int kMainMenuId = 128;
+
+// Always maximised when activated; help commands go to the main window.
+class CKvChildFrm : public CKvChildFrameBase {
+  Q_OBJECT
+ public:
+  explicit CKvChildFrm(QWidget* parent = nullptr);
+  // Maximises the frame and activates it.
+  virtual void ActivateFrame();
+
+  int m_nFrameResourceId = 0;
+};
+
+class CFormChildFrm : public CKvChildFrm {
+  Q_OBJECT
+ public:
+  explicit CFormChildFrm(QWidget* parent = nullptr);
+
+  // The view inside an inner window that carries the frame's own tool bar
+  // and status bar; false (no frame) when a bar cannot be made.
+  bool OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) override;
+  virtual bool CreateStatusBar();
+  virtual bool CreateToolBar();
+  // Pane 1: "操作：" + operator number + "," + operator name.
+  void UpdateOperatorPane();
+  // Merges the document menus into the menu bar the main window shows.
+  virtual void MergeMenus();
+
+  QToolBar* GetToolBar() const { return m_pToolBar; }
+  QStatusBar* GetStatusBar() const { return m_pStatusBar; }
+  // Text of a status-bar pane; empty when there is no such pane.
+  QString GetPaneText(int pane) const;
+
+ private:
+  QMainWindow* m_pInner = nullptr;
+  QToolBar* m_pToolBar = nullptr;
+  QStatusBar* m_pStatusBar = nullptr;
+};
+
+// The main frame's own tool bars and status bar (not those of child frames).
+QList<QWidget*> KvMainFrameBars(QMainWindow* main);
+// Hides the main frame's bars, remembering how each one was, unless they
+// are hidden for document windows already.
+void KvHideMainBarsForDocuments(QMainWindow* main);
+// Shows the bars again as they were before the first document window.
+void KvRestoreMainBarsAfterDocuments(QMainWindow* main);
+bool KvMainBarsHiddenForDocuments(QMainWindow* main);
+
+// The merge of the document menus into `bar`, as MergeMenus does it with the
+// given settings popup (may be null; the bar takes it) and menu tables
+// (either null: only the settings part is done).
+void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu,
+                      const KvMenuRes* mainMenu, CKvCommandSet* commands);
+
+bool KvFormMenusMerged(QMenuBar* bar);
+// The main frame's own menu again, after the last document window closed.
+void KvRestoreMainMenu(CKvFrameBase* main);
+
+// The table of a document's visible columns and rows.
+class CKvDocTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit CKvDocTableModel(CKvDoc* doc, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void Reset();
+
+ private:
+  QPointer<CKvDoc> m_doc;
+};
+
+// A read-only table view of a table-form document.
+class CKvDocTableView : public QTableView, public CKvViewBase {
+  Q_OBJECT
+ public:
+  explicit CKvDocTableView(QWidget* parent = nullptr);
+  QWidget* GetWidget() override { return this; }
+  void OnInitialUpdate() override;
+  void OnUpdate(CKvViewBase* sender, int hint, QObject* hintObject) override;
+
+ private:
+  CKvDocTableModel* m_pModel = nullptr;
+};

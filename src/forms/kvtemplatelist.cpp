@@ -1,0 +1,664 @@
+#include "forms/kvtemplatelist.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStandardItemModel>
+
+#include "app/kvapp.h"
+#include "app/kvlogtask.h"
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "data/kvdbset.h"
+#include "forms/kvformdefine.h"
+#include "framework/kvmessagebox.h"
+#include "res/kvresources.h"
+#include "ui/kvprintformat.h"
+#include "util/kvclipboard.h"
+
+namespace {
+
+const QString kCopyPrefix = QStringLiteral("复件_");
+const QString kCopyWord = QStringLiteral("复制");
+const QString kCutWord = QStringLiteral("剪切");
+
+CKvDatabase* YearDb() {
+  CKvApp* app = GetKvApp();
+  return app ? app->GetYearDatabase() : nullptr;
+}
+
+bool HasRightText(const QString& code) {
+  CKvApp* app = GetKvApp();
+  return app && app->HasRight(code);
+}
+
+void ShowDbError(const CKvDbException& e) { KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR); }
+
+// The lines of the list's clipboard text and the data file they come from;
+// 0 when the clipboard holds no such text.
+int ReadTemplateClipboard(QStringList& lines, QString& source) {
+  lines.clear();
+  source.clear();
+  QString text;
+  if (!GetClipboardText(text, kTemplateListClipFormat)) return 0;
+  const bool cut = text.startsWith(kCutWord);
+  if (!text.startsWith(kCopyWord) && !cut) return 0;
+  const qsizetype end = text.indexOf(u'\n', 2);
+  if (end < 0) return 0;
+  source = text.mid(2, end - 2);
+  if (source.size() < 1 || (source.size() == 1 && source[0].unicode() < 0x80)) return 0;
+  qsizetype pos = end + 1;
+  for (qsizetype next = text.indexOf(u'\n', pos); next >= 0; next = text.indexOf(u'\n', pos)) {
+    lines.append(text.mid(pos, next - pos));
+    pos = next + 1;
+  }
+  if (cut) SetClipboardText(QString(), kTemplateListClipFormat);
+  return static_cast<int>(lines.size());
+}
+
+// Whether a path read from the clipboard may be opened as a data file: an
+// existing regular file with the data-file extension.
+bool IsAcceptableDataFile(const QString& path) {
+  const QFileInfo info(path);
+  CKvApp* app = GetKvApp();
+  const QString ext = app ? app->GetDataFileExt() : QStringLiteral("wtd");
+  return info.exists() && info.isFile() && info.suffix().compare(ext, Qt::CaseInsensitive) == 0;
+}
+
+bool SamePath(const QString& a, const QString& b) {
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  const QString cb = QFileInfo(b).canonicalFilePath();
+  return !ca.isEmpty() && ca == cb;
+}
+
+// The largest stored form number of a template; -1 when none is stored.
+int LargestStoredForm(CKvDatabase* pDb, int nFlag) {
+  if (QueryLong(pDb, QStringLiteral("SELECT Count(*) FROM KvFormList WHERE nFlag=?"), {nFlag}) == 0) return -1;
+  return static_cast<int>(QueryLong(pDb, QStringLiteral("SELECT Max(nForm) FROM KvFormList WHERE nFlag=?"), {nFlag}));
+}
+
+// The number a new copy of the template gets: after its last entry, and
+// after every form stored for it, listed or not.
+int NextFormNumber(CKvDocTemplate* t, CKvDatabase* pDb) {
+  const int last = t->m_entries.isEmpty() ? -1 : t->m_entries.last().nEntryId;
+  return std::max(last, LargestStoredForm(pDb, t->m_nModuleId)) + 1;
+}
+
+}  // namespace
+
+// ============================================================================
+// CKvTemplateListLogic
+// ============================================================================
+
+CKvTemplateListLogic::CKvTemplateListLogic(int nDataTypeId) : m_nDataTypeId(nDataTypeId) {}
+
+CFormDataType* CKvTemplateListLogic::GetDataType() const {
+  CKvApp* app = GetKvApp();
+  return app ? dynamic_cast<CFormDataType*>(app->FindDataType(m_nDataTypeId)) : nullptr;
+}
+
+QList<CKvDocTemplate*> CKvTemplateListLogic::Templates() const { return CFormDataType::TemplatesOf(m_nDataTypeId); }
+
+QStringList CKvTemplateListLogic::ColumnTitles() {
+  return {QStringLiteral("文档模板"), QStringLiteral("模板号"), QStringLiteral("序号"), QStringLiteral("功能说明")};
+}
+
+QList<int> CKvTemplateListLogic::ColumnWidths() { return {250, 60, 40, 600}; }
+
+void CKvTemplateListLogic::Refill() {
+  m_bRefilling = true;
+  const QList<CKvDocTemplate*> templates = Templates();
+  for (CKvDocTemplate* t : templates) {
+    if (!t->m_nCopies) continue;
+    for (qsizetype i = t->m_entries.size() - 1; i >= 0; --i)
+      if (t->m_entries[i].nUserCopy) t->m_entries.removeAt(i);
+  }
+  CKvDatabase* db = YearDb();
+  if (db && db->IsOpen()) {
+    for (CKvDocTemplate* t : templates) {
+      if (!t->m_nCopies || t->m_entries.isEmpty()) continue;
+      CFormEntry pattern = t->m_entries.last();
+      KV_Dbset rs(1, 0, 1, db);
+      rs.m_sTextNames[0] = QStringLiteral("Expr1000");
+      rs.m_sLongNames[0] = QStringLiteral("nForm");
+      rs.Open(QStringLiteral("SELECT Trim(sFna),nForm FROM KvFormList WHERE nFlag=? And nOpen<>0 ORDER BY nForm"),
+              {t->m_nModuleId});
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        CFormDefine title;
+        title.SetStoredTitle(rs.m_sValues[0]);
+        pattern.nEntryId = static_cast<int>(rs.m_lValues[0]);
+        pattern.sName = title.sTitle;
+        pattern.sTitle = title.sTitle;
+        pattern.nUserCopy = 1;
+        const int existing = t->FindEntryIndex(pattern.nEntryId);
+        if (existing >= 0) {
+          pattern.nUserCopy = t->m_entries[existing].nUserCopy;
+          t->m_entries[existing] = pattern;
+        } else {
+          t->m_entries.append(pattern);
+        }
+      }
+    }
+  }
+  m_items.clear();
+  for (CKvDocTemplate* t : templates)
+    for (int i = 0; i < t->m_entries.size(); ++i) {
+      t->m_entries[i].nEnabled = HasRightText(t->m_entries[i].sCode) ? 1 : 0;
+      m_items.append({t, i});
+    }
+  m_selection.clear();
+  m_nFocus = -1;
+  if (onRefilled) onRefilled();
+  m_bRefilling = false;
+}
+
+CKvDocTemplate* CKvTemplateListLogic::GetItemTemplate(int item) const {
+  return item >= 0 && item < m_items.size() ? m_items[item].pTemplate : nullptr;
+}
+
+CFormEntry* CKvTemplateListLogic::GetItemEntry(int item) const {
+  if (item < 0 || item >= m_items.size()) return nullptr;
+  const Item& it = m_items[item];
+  if (it.nEntry < 0 || it.nEntry >= it.pTemplate->m_entries.size()) return nullptr;
+  return &it.pTemplate->m_entries[it.nEntry];
+}
+
+QStringList CKvTemplateListLogic::GetItemTexts(int item) const {
+  const CFormEntry* e = GetItemEntry(item);
+  if (!e) return {};
+  return {e->sName, QString::number(m_items[item].pTemplate->m_nModuleId), QString::number(e->nEntryId), e->sTitle};
+}
+
+bool CKvTemplateListLogic::IsItemChecked(int item) const {
+  const CFormEntry* e = GetItemEntry(item);
+  return e && e->nEnabled;
+}
+
+QList<int> CKvTemplateListLogic::GetIconIds() const {
+  QList<int> ids;
+  for (int i = 0; i < m_items.size(); ++i) ids.append(GetItemEntry(i) ? GetItemEntry(i)->nIconId : 0);
+  return ids;
+}
+
+int CKvTemplateListLogic::FindItem(int nModuleId, int nEntryId) const {
+  for (int i = 0; i < m_items.size(); ++i) {
+    const CFormEntry* e = GetItemEntry(i);
+    if (e && m_items[i].pTemplate->m_nModuleId == nModuleId && e->nEntryId == nEntryId) return i;
+  }
+  return -1;
+}
+
+void CKvTemplateListLogic::SetSelection(const QList<int>& items) {
+  m_selection.clear();
+  for (int i : items)
+    if (i >= 0 && i < m_items.size()) m_selection.insert(i);
+}
+
+QList<int> CKvTemplateListLogic::GetSelection() const {
+  QList<int> out(m_selection.begin(), m_selection.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int CKvTemplateListLogic::GetFirstSelected() const {
+  const QList<int> sel = GetSelection();
+  return sel.isEmpty() ? -1 : sel.first();
+}
+
+bool CKvTemplateListLogic::MayChangeTemplate(CKvDocTemplate* t) const {
+  if (!t) return false;
+  for (const CFormEntry& e : t->m_entries)
+    if (!e.nUserCopy) return HasRightText(e.sCode);
+  return !t->m_entries.isEmpty() && HasRightText(t->m_entries.first().sCode);
+}
+
+bool CKvTemplateListLogic::IsCommandAllowed(int nID) const {
+  if (CFormDataType* type = GetDataType(); type && !type->IsCommandAvailable(nID)) return false;
+  const int n = static_cast<int>(m_selection.size());
+  const int first = GetFirstSelected();
+  const CFormEntry* e = GetItemEntry(first);
+  switch (nID) {
+    case kCmdNewItem:
+      return n == 1 && e && e->nEnabled && !e->nOpenOnly;
+    case kCmdOpenItem:
+    case kCmdDocProperties:
+    case kCmdCopy:
+      return e && e->nEnabled;
+    case kCmdDeleteItem:
+      return n > 1 || (n == 1 && e && e->nUserCopy);
+    case kCmdAddTemplate:
+      return n == 1 && e && e->nEnabled && GetItemTemplate(first)->m_nCopies;
+    case kCmdExportStructures:
+      return n >= 1;
+    case kCmdCut:
+    case kCmdModifyItem:
+      return false;
+    case kCmdPaste:
+      return IsClipboardFormatAvailable(kTemplateListClipFormat);
+    default:
+      return true;
+  }
+}
+
+bool CKvTemplateListLogic::AllowItemChange(bool stateImageChange, int newStateImage) const {
+  if (m_bRefilling) return true;
+  return !(stateImageChange && (newStateImage == 1 || newStateImage == 2));
+}
+
+bool CKvTemplateListLogic::LoadStoredForm(CKvDatabase* pDb, int nFlag, int nForm, CFormDefine* pDef,
+                                          CKvPrintFormat* pFormat) {
+  pDef->Bind(pDb, nFlag, nForm);
+  if (!pDef->LoadForm()) return false;
+  pFormat->Load(pDb, nFlag, FormFieldMode(nForm));
+  return true;
+}
+
+bool CKvTemplateListLogic::AddTemplateCopy() {
+  const int first = GetFirstSelected();
+  CKvDocTemplate* t = GetItemTemplate(first);
+  const CFormEntry* selected = GetItemEntry(first);
+  if (!t || !selected || t->m_entries.isEmpty()) return false;
+  if (!selected->nEnabled || !t->m_nCopies) return false;
+  CKvDatabase* db = YearDb();
+  if (!db || !db->IsOpen()) return false;
+  const CFormEntry last = t->m_entries.last();
+  CFormDefine def;
+  CKvPrintFormat format;
+  if (!LoadStoredForm(db, t->m_nModuleId, last.nEntryId, &def, &format)) return false;
+  const int newForm = NextFormNumber(t, db);
+  def.Bind(db, t->m_nModuleId, newForm);
+  if (!def.sTitle.startsWith(kCopyPrefix)) def.sTitle = kCopyPrefix + def.sTitle;
+  def.nOpen = 1;
+  def.StoreForm(&format);
+  Refill();
+  const int item = FindItem(t->m_nModuleId, newForm);
+  if (item >= 0) {
+    SetSelection({item});
+    m_nFocus = item;
+  }
+  CKvLogTask(kLogOpTemplate, QStringLiteral("增加文档模板：") + def.sTitle);
+  return true;
+}
+
+void CKvTemplateListLogic::DeleteSelected() {
+  if (KvMessageBox(QStringLiteral("真的要删除文档模扳吗？"), QString(), KVMB_YESNO | KVMB_ICONQUESTION) != KVID_YES)
+    return;
+  CKvDatabase* db = YearDb();
+  QList<QPair<int, int>> kept;
+  for (int item : GetSelection()) {
+    CKvDocTemplate* t = GetItemTemplate(item);
+    const CFormEntry* e = GetItemEntry(item);
+    if (!t || !e) continue;
+    if (e->nUserCopy && e->nEnabled && db && db->IsOpen()) {
+      const QString name = e->sName;
+      DeleteFormDefinition(t->m_nModuleId, e->nEntryId, db);
+      CKvLogTask(kLogOpTemplate, QStringLiteral("删除文档模板：") + name);
+    } else {
+      kept.append({t->m_nModuleId, e->nEntryId});
+    }
+  }
+  Refill();
+  QList<int> select;
+  for (const auto& key : kept)
+    if (const int item = FindItem(key.first, key.second); item >= 0) select.append(item);
+  SetSelection(select);
+  m_nFocus = select.isEmpty() ? -1 : select.last();
+}
+
+int CKvTemplateListLogic::GetSelectedTexts(QStringList& out) const {
+  out.clear();
+  for (int item : GetSelection()) {
+    const CFormEntry* e = GetItemEntry(item);
+    if (e) out.append(QStringLiteral("%1 %2").arg(m_items[item].pTemplate->m_nModuleId).arg(e->nEntryId));
+  }
+  return static_cast<int>(out.size());
+}
+
+QString CKvTemplateListLogic::GetClipboardName() const {
+  CKvDatabase* db = YearDb();
+  return db && db->IsOpen() ? db->GetName() : QString();
+}
+
+bool CKvTemplateListLogic::CopyToClipboard() const {
+  QStringList lines;
+  if (GetSelectedTexts(lines) == 0) return false;
+  QString text = kCopyWord + GetClipboardName() + u'\n';
+  for (const QString& line : lines) text += line + u'\n';
+  return SetClipboardText(text, kTemplateListClipFormat);
+}
+
+void CKvTemplateListLogic::Paste() {
+  QStringList lines;
+  if (ReadTemplateClipboard(lines, m_strSourceName) == 0) return;
+  QList<QPair<int, int>> pasted;
+  for (const QString& line : lines) {
+    const QStringList parts = line.simplified().split(u' ');
+    if (parts.size() < 2) continue;
+    const int flag = parts[0].toInt();
+    const int form = parts[1].toInt();
+    int newForm = form;
+    PasteTemplate(m_strSourceName, flag, form, &newForm);
+    pasted.append({flag, newForm});
+  }
+  QList<int> select;
+  for (const auto& key : pasted)
+    if (const int item = FindItem(key.first, key.second); item >= 0) select.append(item);
+  SetSelection(select);
+  if (!select.isEmpty()) m_nFocus = select.last();
+}
+
+bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, int nForm, int* pNew) {
+  *pNew = nForm;
+  CKvDatabase* db = YearDb();
+  if (!db || !db->IsOpen()) return false;
+  const bool same = SamePath(srcPath, db->GetName());
+  CKvDatabase source;
+  CKvDatabase* from = db;
+  const QString notStored = QStringLiteral("源文档模板(%1-%2)尚未存在盘，无法粘帖！").arg(nModuleId).arg(nForm);
+  if (!same) {
+    if (!IsAcceptableDataFile(srcPath) || !OpenDataFile(&source, srcPath)) {
+      KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
+      return false;
+    }
+    from = &source;
+  }
+  CFormDefine def;
+  CKvPrintFormat format;
+  if (!LoadStoredForm(from, nModuleId, nForm, &def, &format)) {
+    KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  CFormDataType* type = GetDataType();
+  CFormEntry existing;
+  CKvDocTemplate* existingTemplate = type ? type->FindEntry(&existing, nModuleId, nForm) : nullptr;
+  int newForm = nForm;
+  if (!same && existingTemplate) {
+    if (!MayChangeTemplate(existingTemplate)) return false;
+    if (KvMessageBox(QStringLiteral("〔%1〕已存在，覆盖吗？").arg(existing.sName), QString(),
+                     KVMB_YESNO | KVMB_ICONQUESTION) != KVID_YES)
+      return false;
+  } else {
+    CKvDocTemplate* t = type ? type->FindEntry(nullptr, nModuleId, 0) : nullptr;
+    if (!t) {
+      KvMessageBox(QStringLiteral("系统不能接受该种文档模扳：%1-%2！").arg(nModuleId).arg(nForm), QString(),
+                   KVMB_OK | KVMB_ICONERROR);
+      return false;
+    }
+    if (!t->m_nCopies) {
+      KvMessageBox(QStringLiteral("系统不能产生该种文档模扳(%1-%2)的复件！").arg(nModuleId).arg(nForm), QString(),
+                   KVMB_OK | KVMB_ICONERROR);
+      return false;
+    }
+    if (!MayChangeTemplate(t)) return false;
+    if (same) {
+      if (t->m_entries.isEmpty()) {
+        KvMessageBox(QStringLiteral("文档模扳异常！"), QString(), KVMB_OK | KVMB_ICONERROR);
+        return false;
+      }
+      newForm = NextFormNumber(t, db);
+    }
+  }
+  def.Bind(db, nModuleId, newForm);
+  if (same && !def.sTitle.startsWith(kCopyPrefix)) def.sTitle = kCopyPrefix + def.sTitle;
+  def.nOpen = 1;
+  // Any form stored under the key goes first, so that one key keeps one form.
+  def.StoreForm(&format);
+  *pNew = newForm;
+  Refill();
+  CKvLogTask(kLogOpTemplate, QStringLiteral("从") + srcPath + QStringLiteral("粘贴文档模板：") + def.sTitle);
+  return true;
+}
+
+bool CKvTemplateListLogic::ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo) {
+  int count = 0;
+  for (int item : GetSelection()) {
+    CKvDocTemplate* t = GetItemTemplate(item);
+    const CFormEntry* e = GetItemEntry(item);
+    if (!t || !e) continue;
+    CFormDefine def;
+    CKvPrintFormat format;
+    if (!LoadStoredForm(pFrom, t->m_nModuleId, e->nEntryId, &def, &format)) continue;
+    def.Bind(pTo, t->m_nModuleId, e->nEntryId);
+    def.StoreForm(&format);
+    ++count;
+  }
+  if (count == 0) {
+    KvMessageBox(QStringLiteral("没有卸出文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo) {
+  QList<QPair<int, int>> pairs;
+  {
+    KV_Dbset rs(2, 0, 0, pFrom);
+    rs.m_sLongNames = {QStringLiteral("nFlag"), QStringLiteral("nForm")};
+    rs.Open(QStringLiteral("SELECT nFlag,nForm FROM KvFormList Order by nFlag,nForm"));
+    for (; !rs.IsEOF(); rs.MoveNext())
+      pairs.append({static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1])});
+  }
+  if (pairs.isEmpty()) {
+    KvMessageBox(QStringLiteral("没有可载入的文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  CFormDataType* type = GetDataType();
+  for (const auto& [flag, form] : pairs) {
+    CFormDefine def;
+    CKvPrintFormat format;
+    if (!LoadStoredForm(pFrom, flag, form, &def, &format)) continue;
+    if (CKvDocTemplate* owner = type ? type->FindTemplate(flag) : nullptr; owner && !MayChangeTemplate(owner))
+      continue;
+    int target = form;
+    CFormEntry existing;
+    CKvDocTemplate* t = type ? type->FindEntry(&existing, flag, form) : nullptr;
+    if (t) {
+      const int answer = KvMessageBox(existing.sName + QStringLiteral("\n\n　　已存在，覆盖吗？"), QString(),
+                                      KVMB_YESNOCANCEL | KVMB_ICONQUESTION);
+      if (answer == KVID_CANCEL) continue;
+      if (answer == KVID_NO) {
+        if (!t->m_nCopies) {
+          KvMessageBox(existing.sName + QStringLiteral("\n\n　　系统不能产生该种文档模扳的复件！"), QString(),
+                       KVMB_OK | KVMB_ICONINFORMATION);
+          continue;
+        }
+        if (t->m_entries.isEmpty()) {
+          KvMessageBox(existing.sName + QStringLiteral("\n\n　　文档模扳异常！"), QString(),
+                       KVMB_OK | KVMB_ICONINFORMATION);
+          continue;
+        }
+        target = NextFormNumber(t, pTo);
+        CFormEntry copy = t->m_entries.last();
+        copy.nEntryId = target;
+        copy.nUserCopy = 1;
+        t->m_entries.append(copy);
+        def.nOpen = 1;
+      } else {
+        def.nOpen = existing.nUserCopy;
+      }
+    }
+    def.Bind(pTo, flag, target);
+    // The stored form of the key (if any) is replaced whole.
+    def.StoreForm(&format);
+  }
+  Refill();
+  return true;
+}
+
+// ============================================================================
+// CKvTemplateList
+// ============================================================================
+
+CKvTemplateList::CKvTemplateList(QWidget* parent)
+    : QTreeView(parent), m_logic(0), m_pModel(new QStandardItemModel(this)) {
+  setModel(m_pModel);
+  setRootIsDecorated(false);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_logic.onRefilled = [this] { Rebuild(); };
+  connect(this, &QAbstractItemView::doubleClicked, this, [this] { RunCommand(kCmdOpenItem); });
+}
+
+CKvTemplateList::~CKvTemplateList() { m_logic.onRefilled = nullptr; }
+
+bool CKvTemplateList::Create(QWidget* pParent, int nDataTypeId) {
+  if (!pParent) return false;
+  setParent(pParent);
+  m_logic.SetDataTypeId(nDataTypeId);
+  KvSetCtrlId(this, 1301);
+  m_pModel->setColumnCount(4);
+  m_pModel->setHorizontalHeaderLabels(CKvTemplateListLogic::ColumnTitles());
+  const QList<int> widths = CKvTemplateListLogic::ColumnWidths();
+  for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
+  return true;
+}
+
+void CKvTemplateList::Refill() {
+  try {
+    m_logic.Refill();
+  } catch (const CKvDbException& e) {
+    ShowDbError(e);
+  }
+}
+
+void CKvTemplateList::Rebuild() {
+  m_bRebuilding = true;
+  m_pModel->removeRows(0, m_pModel->rowCount());
+  for (int i = 0; i < m_logic.GetItemCount(); ++i) {
+    const QStringList texts = m_logic.GetItemTexts(i);
+    QList<QStandardItem*> row;
+    for (const QString& t : texts) {
+      auto* item = new QStandardItem(t);
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      row.append(item);
+    }
+    // The check box shows the operator's right; it is not the user's to change.
+    row[0]->setData(m_logic.IsItemChecked(i) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    if (const CFormEntry* e = m_logic.GetItemEntry(i)) row[0]->setIcon(KvLoadIcon(e->nIconId));
+    m_pModel->appendRow(row);
+  }
+  m_bRebuilding = false;
+}
+
+void CKvTemplateList::PullSelection() {
+  QList<int> rows;
+  if (selectionModel())
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.append(index.row());
+  m_logic.SetSelection(rows);
+}
+
+void CKvTemplateList::PushSelection() {
+  if (!selectionModel()) return;
+  selectionModel()->clearSelection();
+  for (int item : m_logic.GetSelection())
+    selectionModel()->select(m_pModel->index(item, 0),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const int focus = m_logic.GetFocusItem();
+  if (focus >= 0 && focus < m_pModel->rowCount()) {
+    selectionModel()->setCurrentIndex(m_pModel->index(focus, 0), QItemSelectionModel::NoUpdate);
+    scrollTo(m_pModel->index(focus, 0));
+  }
+}
+
+bool CKvTemplateList::RunCommand(int nID) {
+  PullSelection();
+  if (!m_logic.IsCommandAllowed(nID)) return false;
+  CFormDataType* type = m_logic.GetDataType();
+  try {
+    switch (nID) {
+      case kCmdNewItem:
+        if (type) type->NewEntry();
+        return true;
+      case kCmdOpenItem:
+        if (type) type->OpenEntry();
+        return true;
+      case kCmdDocProperties:
+        if (type) type->ShowEntryProperties();
+        return true;
+      case kCmdAddTemplate:
+        m_logic.AddTemplateCopy();
+        break;
+      case kCmdDeleteItem:
+        m_logic.DeleteSelected();
+        break;
+      case kCmdCopy:
+        m_logic.CopyToClipboard();
+        return true;
+      case kCmdPaste:
+        m_logic.Paste();
+        break;
+      case kCmdCloseTemplateBox:
+        if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(!app->IsTemplateBoxVisible());
+        return true;
+      case kCmdRenameModule:
+        if (CKvFrameBase* main = CKvFrameBase::GetMain()) main->RouteCommand(kCmdRenameModule);
+        return true;
+      default:
+        // The structure-file commands need the backup archive of data files.
+        return false;
+    }
+  } catch (const CKvDbException& e) {
+    ShowDbError(e);
+    Refill();
+  }
+  PushSelection();
+  return true;
+}
+
+void CKvTemplateList::contextMenuEvent(QContextMenuEvent* event) {
+  PullSelection();
+  QMenu menu(this);
+  const struct {
+    int id;
+    const char* text;
+  } items[] = {{kCmdNewItem, "新增(&N)\tCtrl+N"},
+               {kCmdOpenItem, "打开(&O)\tCtrl+O"},
+               {kCmdDeleteItem, "删除(&D)\tDelete"},
+               {0, nullptr},
+               {kCmdAddTemplate, "增加文档模板(&A)"},
+               {kCmdDocProperties, "文档属性 ..."},
+               {kCmdExportStructures, "卸出文档结构 ..."},
+               {kCmdImportStructures, "载入文档结构 ..."},
+               {0, nullptr},
+               {kCmdRenameModule, "修改模块标签标题 ..."},
+               {kCmdCloseTemplateBox, "关闭文档模板框(&X)"},
+               {0, nullptr},
+               {kCmdCopy, "复制(&C)\tCtrl+C"},
+               {kCmdPaste, "粘贴(&P)\tCtrl+V"}};
+  for (const auto& item : items) {
+    if (!item.text) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(QString::fromUtf8(item.text));
+    a->setData(item.id);
+    a->setEnabled(m_logic.IsCommandAllowed(item.id) && item.id != kCmdExportStructures &&
+                  item.id != kCmdImportStructures);
+  }
+  if (QAction* chosen = menu.exec(event->globalPos())) RunCommand(chosen->data().toInt());
+}
+
+void CKvTemplateList::keyPressEvent(QKeyEvent* event) {
+  int id = 0;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    id = kCmdOpenItem;
+  else if (event->key() == Qt::Key_Delete)
+    id = kCmdDeleteItem;
+  else if (event->matches(QKeySequence::Copy))
+    id = kCmdCopy;
+  else if (event->matches(QKeySequence::Paste))
+    id = kCmdPaste;
+  else if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_N)
+    id = kCmdNewItem;
+  else if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_O)
+    id = kCmdOpenItem;
+  if (id) {
+    RunCommand(id);
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The template list: the pane a table-form module shows on its tab of the
+// template box. It lists every entry of the module's document templates and
+// is where the operator opens a document, starts a new one, shows a
+// template's properties, adds a copy of a template, copies and pastes stored
+// forms within one yearly data file or between two, and deletes copies.
+//
+// CKvTemplateListLogic holds the list's items, selection and every command;
+// it shows no window (messages go through the one message-box function).
+// CKvTemplateList is the widget that shows it.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTreeView>
+
+#include "forms/kvdoctemplate.h"
+
+class CKvDatabase;
+class CKvPrintFormat;
+class CFormDefine;
+class QStandardItemModel;
+
+// The list's private clipboard format.
+constexpr unsigned kTemplateListClipFormat = 519;
+
+// Commands of the list.
+constexpr int kCmdNewItem = 43004;
+constexpr int kCmdOpenItem = 43005;
+constexpr int kCmdModifyItem = 43006;
+constexpr int kCmdDeleteItem = 43007;
+constexpr int kCmdRenameModule = 43122;
+constexpr int kCmdCloseTemplateBox = 43101;
+constexpr int kCmdDocProperties = 43405;
+constexpr int kCmdAddTemplate = 43407;
+constexpr int kCmdExportStructures = 43410;
+constexpr int kCmdImportStructures = 43411;
+constexpr int kCmdCut = 57635;
+constexpr int kCmdCopy = 57634;
+constexpr int kCmdPaste = 57637;
+
+class CKvTemplateListLogic {
+ public:
+  explicit CKvTemplateListLogic(int nDataTypeId);
+  virtual ~CKvTemplateListLogic() = default;
+
+  int GetDataTypeId() const { return m_nDataTypeId; }
+  void SetDataTypeId(int id) { m_nDataTypeId = id; }
+  CFormDataType* GetDataType() const;
+
+  // Rebuilds the copy entries from the yearly data file and all items;
+  // resets each entry's enabled flag from the operator's rights.
+  void Refill();
+  bool IsRefilling() const { return m_bRefilling; }
+
+  // ---- Items ----
+  int GetItemCount() const { return static_cast<int>(m_items.size()); }
+  CKvDocTemplate* GetItemTemplate(int item) const;
+  CFormEntry* GetItemEntry(int item) const;
+  // The four column texts: name, module id, entry id, title.
+  QStringList GetItemTexts(int item) const;
+  bool IsItemChecked(int item) const;
+  // One icon id per item, in item order.
+  QList<int> GetIconIds() const;
+  // The item of (module id, entry id); -1 when it is not listed.
+  int FindItem(int nModuleId, int nEntryId) const;
+  static QStringList ColumnTitles();
+  static QList<int> ColumnWidths();
+
+  // ---- Selection ----
+  void SetSelection(const QList<int>& items);
+  QList<int> GetSelection() const;
+  int GetFirstSelected() const;
+  int GetFocusItem() const { return m_nFocus; }
+  void SetFocusItem(int item) { m_nFocus = item; }
+
+  // ---- Commands ----
+  // Whether the list allows the command with its selection (the module may
+  // refuse first); selection, count and clipboard conditions included.
+  bool IsCommandAllowed(int nID) const;
+  // A click on a check box: refused, except while refilling.
+  bool AllowItemChange(bool stateImageChange, int newStateImage) const;
+  // Adds a copy of the selected entry's template (its last stored form).
+  bool AddTemplateCopy();
+  // Asks, then deletes the selected user copies the operator may use.
+  void DeleteSelected();
+  // The clipboard lines of the selected items ("%d %d").
+  int GetSelectedTexts(QStringList& out) const;
+  // The list's clipboard name: the open yearly data file's path.
+  QString GetClipboardName() const;
+  bool CopyToClipboard() const;
+  // Pastes the clipboard's forms; the pasted items are selected.
+  void Paste();
+  // Pastes one form (nModuleId, nForm) of the data file srcPath; *pNew gets
+  // its new form number (nForm when nothing was pasted). True when stored.
+  bool PasteTemplate(const QString& srcPath, int nModuleId, int nForm, int* pNew);
+  // Copies the selected entries' stored forms from one data file into
+  // another; false with a message when none was stored.
+  bool ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
+  // Copies every stored form of pFrom into pTo, asking before an existing
+  // entry is overwritten; false with a message when pFrom has none.
+  bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
+
+  // Called after every Refill (the widget rebuilds its rows).
+  std::function<void()> onRefilled;
+
+ protected:
+  struct Item {
+    CKvDocTemplate* pTemplate;
+    int nEntry;
+  };
+  // Loads a stored form with its print format; false when it is not stored.
+  static bool LoadStoredForm(CKvDatabase* pDb, int nFlag, int nForm, CFormDefine* pDef,
+                             CKvPrintFormat* pFormat);
+  // Whether the operator holds the right of the template's registered entry.
+  bool MayChangeTemplate(CKvDocTemplate* pTemplate) const;
+  // The templates of the module.
+  QList<CKvDocTemplate*> Templates() const;
+
+  int m_nDataTypeId;
+  bool m_bRefilling = true;
+  QList<Item> m_items;
+  QSet<int> m_selection;
+  int m_nFocus = -1;
+  // The data file the clipboard's forms come from (read by the last paste).
+  mutable QString m_strSourceName;
+};
+
+// The pane widget: a tree view in report style over an item model, with
+// check boxes showing the operator's rights.
+class CKvTemplateList : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit CKvTemplateList(QWidget* parent = nullptr);
+  ~CKvTemplateList() override;
+
+  // Stores the data-type id and sets up the columns; false without a parent.
+  bool Create(QWidget* pParent, int nDataTypeId);
+  void Refill();
+  CKvTemplateListLogic* Logic() { return &m_logic; }
+
+  // View style bits: 0 icon, 1 small icon, 2 list, 3 report (kept for the
+  // module's settings; the tree shows report style).
+  int GetViewStyle() const { return m_nViewStyle; }
+  void SetViewStyle(int style) { m_nViewStyle = style & 3; }
+
+  // Runs a list command (the context menu, keys, the module); false when it
+  // is not allowed now.
+  bool RunCommand(int nID);
+  // Copies the model's selection into the logic, and back.
+  void PullSelection();
+  void PushSelection();
+  QStandardItemModel* Model() const { return m_pModel; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Rebuild();
+  CKvTemplateListLogic m_logic;
+  QStandardItemModel* m_pModel;
+  int m_nViewStyle = 0;
+  bool m_bRebuilding = false;
+};

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "data/syscsrecord.h"
+#include "formsfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using formstest::FormsTest;
+using formstest::Script;
+using formstest::TestFormDoc;
+
+class DocTest : public FormsTest {
+ protected:
+  // A document of entry 0 of template 501 prepared as the template does,
+  // without a window.
+  std::unique_ptr<TestFormDoc> Prepare(int entryId = 0) {
+    auto doc = std::make_unique<TestFormDoc>();
+    CKvDocTemplate* t = Template(501);
+    t->AddDocument(doc.get());
+    doc->m_bAutoDelete = false;
+    doc->m_nDataTypeId = 50;
+    doc->m_nModuleId = 501;
+    doc->m_entry = t->m_entries.value(t->FindEntryIndex(entryId));
+    doc->m_entry.nEntryId = entryId;
+    doc->InitDocument();
+    doc->BuildColumns();
+    return doc;
+  }
+  // A document of `rows` empty rows, each row's first cell its number.
+  std::unique_ptr<TestFormDoc> WithRows(int rows) {
+    auto doc = Prepare();
+    for (int i = 0; i < rows; ++i) {
+      doc->AddEmptyRow();
+      doc->m_rows.last()[0] = QString::number(i);
+    }
+    return doc;
+  }
+  static QStringList FirstCells(const TestFormDoc& doc) {
+    QStringList out;
+    for (const QStringList& r : doc.m_rows) out << r[0];
+    return out;
+  }
+};
+
+TEST_F(DocTest, ColumnsFromTheDefaultFormWhichIsThenStored) {
+  auto doc = Prepare();
+  EXPECT_FALSE(doc->m_bFormStored);
+  EXPECT_EQ(doc->m_nVisibleCols, 4);
+  EXPECT_EQ(doc->m_displayWidths, QList<int>({10, 12, 20, 14}));
+  EXPECT_EQ(doc->m_columnMap, QList<int>({0, 1, 2, 3}));
+  EXPECT_EQ(doc->m_valueTypes, QStringList({"NUMBER", "NUMBER", "STRING", "NUMBER"}));
+  EXPECT_EQ(doc->m_kinds, QList<int>({0, 0, 0, 2}));
+  EXPECT_EQ(doc->m_sums, QList<int>({1, 1, 0, 1}));
+  EXPECT_EQ(doc->m_editWidths, QList<int>({10, 12, 20, 14}));
+  // Head and tail rows hold only the document fields.
+  ASSERT_EQ(doc->m_headCells.size(), 1);
+  EXPECT_EQ(doc->m_headCells[0], QList<int>({0}));
+  EXPECT_EQ(doc->m_headStates, QStringList({"0"}));
+  ASSERT_EQ(doc->m_tailCells.size(), 1);
+  EXPECT_EQ(doc->m_define.m_notes[doc->m_tailCells[0][0]].sNote, "制表");
+  // Default header blocks: one per visible column over all header rows.
+  ASSERT_EQ(doc->m_define.m_blocks.size(), 4);
+  EXPECT_EQ(doc->m_define.m_blocks[2].sWords, "名称");
+  EXPECT_EQ(doc->m_define.m_blocks[2].nCol1, 3);
+  EXPECT_EQ(doc->m_define.m_blocks[2].nRow2, 2);
+
+  // The next document reads the stored form; a hidden column leaves the maps.
+  Db()->Execute("Update KvFormFormula Set nType=3 Where nFlag=501 And nForm=0 And nCol=2");
+  auto again = Prepare();
+  EXPECT_TRUE(again->m_bFormStored);
+  EXPECT_EQ(again->m_nVisibleCols, 3);
+  EXPECT_EQ(again->m_columnMap, QList<int>({0, 1, 3}));
+  EXPECT_EQ(again->m_valueTypes.size(), 4);
+  QString text, type;
+  int width = 0, decimals = 0;
+  again->AddEmptyRow();
+  again->SetCellText(0, 2, "TEXT", "12.5");
+  again->GetCellText(0, 2, "TEXT", text, type, width, decimals);
+  EXPECT_EQ(text, "12.5");
+  EXPECT_EQ(type, "NUMBER");
+  EXPECT_EQ(width, 14);
+  EXPECT_EQ(decimals, 2);
+  again->SetCellText(0, 0, "HEAD", "第一单位");
+  again->SetCellText(0, 0, "TAIL", "张三");
+  again->GetCellText(0, 0, "HEAD", text, type, width, decimals);
+  EXPECT_EQ(text, "第一单位");
+  EXPECT_EQ(type, "STRING");
+  EXPECT_EQ(width, 12);
+  again->GetCellText(0, 0, "TAIL", text, type, width, decimals);
+  EXPECT_EQ(text, "张三");
+  EXPECT_EQ(width, 8);
+  int cell = -1, row = -1, tail = -1;
+  EXPECT_TRUE(again->FindPrintFieldCell("制表", &cell, &row, &tail));
+  EXPECT_EQ(tail, 1);
+  EXPECT_FALSE(again->FindPrintFieldCell("页码", &cell, &row, &tail));
+}
+
+TEST_F(DocTest, ColumnVisibilityLeavesComputedColumnsAlone) {
+  Script().visibilityOfId3 = 0;
+  auto doc = Prepare();
+  EXPECT_EQ(doc->m_nVisibleCols, 3);
+  EXPECT_EQ(doc->m_define.m_columns[2].nType, 3);
+  EXPECT_EQ(doc->m_define.m_columns[3].nType, 100);
+  EXPECT_EQ(doc->FindColumnById(3), -1);
+  EXPECT_EQ(doc->FindColumnDefById(3), 2);
+  EXPECT_EQ(doc->FindColumnById(102), 1);
+
+  // Every column hidden: no cells, an empty state.
+  for (CFormFormula& c : doc->m_define.m_columns) c.nType %= 100;
+  doc->m_define.SaveColumns();
+  auto none = Prepare();
+  EXPECT_EQ(none->m_nVisibleCols, 0);
+  none->AddEmptyRow();
+  EXPECT_TRUE(none->m_rows[0].isEmpty());
+  EXPECT_EQ(none->m_rowStates[0], "");
+}
+
+TEST_F(DocTest, AppendAndInsertRows) {
+  auto doc = WithRows(3);
+  doc->AppendRows(-5);
+  ASSERT_EQ(doc->m_rows.size(), 1);
+  EXPECT_EQ(doc->m_rows[0], QStringList(4, QString()));
+  doc->AppendRows(2);
+  EXPECT_EQ(doc->m_rows.size(), 3);
+  EXPECT_EQ(doc->m_rowStates.size(), 3);
+
+  auto twelve = WithRows(12);
+  twelve->InsertRows(2, 9, 1);
+  EXPECT_EQ(FirstCells(*twelve), QStringList({"0", "1", "", "2", "3", "4", "5", "6", "7", "8", "9", "11"}));
+  auto other = WithRows(12);
+  other->InsertRows(4, 9, -2);
+  EXPECT_EQ(FirstCells(*other), QStringList({"0", "1", "4", "5", "6", "7", "8", "9", "", "", "10", "11"}));
+  EXPECT_EQ(other->m_rowStates.size(), 12);
+  EXPECT_EQ(other->m_rowStates[8], "0000");
+}
+
+TEST_F(DocTest, TotalLabelColumn) {
+  auto doc = Prepare();
+  doc->m_nVisibleCols = 5;
+  doc->m_columnMap = {0, 1, 2, 3, 4};
+  doc->m_displayWidths = {10, 8, 12, 10, 20};
+  doc->m_valueTypes = {"NUMBER", "STRING", "STRING", "NUMBER", "STRING"};
+  doc->m_kinds = {0, 0, 0, 0, 0};
+  EXPECT_EQ(doc->GetTotalLabelColumn(), 2);
+  doc->m_valueTypes = {"NUMBER", "NUMBER", "NUMBER", "NUMBER", "NUMBER"};
+  EXPECT_EQ(doc->GetTotalLabelColumn(), -1);
+  doc->m_valueTypes = {"STRING", "STRING", "STRING", "NUMBER", "STRING"};
+  doc->m_kinds = {0, 2, 0, 0, 0};
+  EXPECT_EQ(doc->GetTotalLabelColumn(), 0);
+}
+
+TEST_F(DocTest, TitleIsCutInGbkBytes) {
+  auto doc = Prepare();
+  struct {
+    QString name;
+    QString title;
+  } cases[] = {
+      {QString(30, u'a'), QString(30, u'a')},
+      {QString(31, u'a'), QString(28, u'a') + "..."},
+      // Byte 28 starts a Chinese character: 27 bytes remain.
+      {QString(27, u'a') + "汉字汉字", QString(27, u'a') + "..."},
+      {"一二三四五六七八九十一二三四五六", "一二三四五六七八九十一二三四..."},
+  };
+  for (const auto& c : cases) {
+    doc->m_entry.sName = c.name;
+    doc->SetTitle("ignored");
+    EXPECT_EQ(doc->GetTitle(), c.title);
+  }
+}
+
+TEST_F(DocTest, RememberedParametersBelongToTheTemplate) {
+  auto first = Prepare();
+  auto second = Prepare();
+  EXPECT_TRUE(first->Params().isEmpty());
+  first->Params() = QStringList({"202612", "全部"});
+  EXPECT_EQ(&first->Params(), &second->Params());
+  first->OnCloseDocument();
+  QList<CSysCsRecord> rows;
+  CSysCsRecord().SelectAll(9000, &rows, app.GetSettingsDatabase());
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].CsN, 501);
+  EXPECT_EQ(rows[0].CsNa, "0");
+  EXPECT_EQ(rows[0].CsVal, "  0202612");
+  EXPECT_EQ(rows[1].CsVal, "  1全部");
+
+  Template(501)->m_params.clear();
+  auto third = Prepare();
+  EXPECT_EQ(third->Params(), QStringList({"202612", "全部"}));
+  // Closing writes the list again, not twice.
+  third->OnCloseDocument();
+  rows.clear();
+  CSysCsRecord().SelectAll(9000, &rows, app.GetSettingsDatabase());
+  EXPECT_EQ(rows.size(), 2);
+}
+
+TEST_F(DocTest, AskingToSave) {
+  kvtest::MessageBoxRecorder boxes;
+  auto doc = Prepare();
+  EXPECT_TRUE(doc->SaveModified());  // nothing to ask
+  Script().modified = true;
+  boxes.Queue(KVID_CANCEL);
+  boxes.Queue(KVID_NO);
+  boxes.Queue(KVID_YES);
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_EQ(Script().saved, 1);
+  ASSERT_EQ(boxes.Texts().size(), 3);
+  EXPECT_EQ(boxes.Texts()[0], "当前文档已发生了变化，存盘吗？");
+  EXPECT_EQ(boxes.Calls()[0].type & 0xF, unsigned(KVMB_YESNOCANCEL));
+
+  // A read-only document never asks.
+  class ReadOnlyDoc : public TestFormDoc {
+    bool IsReadOnly() override { return true; }
+  } readOnly;
+  boxes.Clear();
+  EXPECT_TRUE(readOnly.SaveModified());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(DocTest, ComputedColumnScalingAndTheTotalRow) {
+  auto doc = Prepare();
+  doc->AddEmptyRow();
+  doc->m_rows[0] = QStringList({"1,200", "3", "甲", ""});
+  doc->AddEmptyRow();
+  doc->m_rows[1] = QStringList({"10.500", "0", "乙", "x"});
+  doc->CalcFormulaColumns();
+  EXPECT_EQ(doc->m_rows[0][3], "3600");
+  EXPECT_EQ(doc->m_rows[1][3], "");
+  doc->ScaleNumberColumns();
+  EXPECT_EQ(doc->m_rows[0][0], "1200");
+  EXPECT_EQ(doc->m_rows[1][0], "10.5");
+  EXPECT_EQ(doc->m_rows[1][1], "");
+  const QStringList total = doc->MakeTotalRow();
+  EXPECT_EQ(total, QStringList({"1210.5", "3", "合计", "3631.5"}));
+
+  // Scale -2 with two decimals.
+  doc->m_scales[0] = -2;
+  doc->m_rows[0][0] = "12345";
+  doc->ScaleNumberColumns();
+  EXPECT_EQ(doc->m_rows[0][0], "123.45");
+}
+
+TEST_F(DocTest, FormulaPassesRangesAndErrors) {
+  auto doc = Prepare();
+  doc->AddEmptyRow();
+  doc->m_nVisibleCols = 3;
+  doc->m_columnMap = {0, 1, 2};
+  doc->m_valueTypes = {"NUMBER", "NUMBER", "NUMBER"};
+  doc->m_kinds = {0, 2, 2};
+  doc->m_formulas = {"", "2:#c3+1", "1:#c1*2"};
+  doc->m_rows[0] = QStringList({"5", "", ""});
+  doc->CalcFormulaColumns();
+  EXPECT_EQ(doc->m_rows[0], QStringList({"5", "11", "10"}));
+
+  EXPECT_EQ(CKvDoc::ExpandColumnRanges("#c2:4"), "(#c2+#c3+#c4)");
+  EXPECT_EQ(CKvDoc::ExpandColumnRanges("1+#c1:3*2"), "1+(#c1+#c2+#c3)*2");
+  EXPECT_EQ(CKvDoc::ExpandColumnRanges("#c5:2"), "(#c2)");
+  EXPECT_EQ(CKvDoc::ExpandColumnRanges("#c2:#c4"), "(#c)#c4");
+  EXPECT_EQ(CKvDoc::ExpandColumnRanges("a:b"), "a:b");
+
+  kvtest::MessageBoxRecorder boxes;
+  doc->m_formulas = {"", "\"abc", "#c1"};
+  doc->m_rows[0] = QStringList({"5", "old", "old"});
+  doc->CalcFormulaColumns();
+  EXPECT_EQ(boxes.Texts(), QStringList({"栏公式：“\"abc”出错！"}));
+  EXPECT_EQ(doc->m_rows[0][2], "old");
+}
+
+TEST_F(DocTest, AtReferencesExpandIntoOtherFormulas) {
+  auto doc = Prepare();
+  CFormFormula& c = doc->m_define.m_columns[1];
+  c.sFormula = "单价/NUMBER/RIGHT/12/0/#c1+1";
+  doc->m_define.m_columns[3].sFormula = "金额/NUMBER/RIGHT/12/0/(@02)*2";
+  doc->m_define.SaveColumns();
+  auto again = Prepare();
+  EXPECT_EQ(again->m_formulas[3], "(#c1+1)*2");
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStandardItemModel>
+
+#include "formsfixture.h"
+#include "support/testsupport.h"
+#include "ui/kvprintformat.h"
+#include "util/kvclipboard.h"
+
+namespace {
+
+using formstest::FormsTest;
+
+class TemplateListTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    logic.Refill();
+  }
+  // Stores a listed form of template `flag` with its print format.
+  static void Store(CKvDatabase* db, int flag, int form, const QString& title, int width = 9) {
+    CFormDefine def;
+    def.Bind(db, flag, form);
+    def.sTitle = title;
+    def.nOpen = 1;
+    def.nTopNum = 1;
+    CFormFormula c;
+    c.Set(101, 1010, 0, 2, "数量/NUMBER/RIGHT");
+    def.m_columns.append(c);
+    CKvPrintFormat format;
+    format.FieldWidths = {width};
+    def.StoreForm(&format);
+  }
+  void Select(const QList<QPair<int, int>>& keys) {
+    QList<int> items;
+    for (const auto& k : keys) items.append(logic.FindItem(k.first, k.second));
+    logic.SetSelection(items);
+  }
+  QStringList Names() {
+    QStringList out;
+    for (int i = 0; i < logic.GetItemCount(); ++i) out << logic.GetItemTexts(i).join('|');
+    return out;
+  }
+  QList<QPair<int, int>> SelectedKeys() {
+    QList<QPair<int, int>> out;
+    for (int i : logic.GetSelection())
+      out.append({logic.GetItemTemplate(i)->m_nModuleId, logic.GetItemEntry(i)->nEntryId});
+    return out;
+  }
+  long Rows(int flag, int form) {
+    return QueryLong(Db(), "Select Count(*) From KvFormList Where nFlag=? And nForm=?", {flag, form});
+  }
+  QString OtherFile(int yearNo = 2025) {
+    const QString path = yeartest::MakeYearFile(app, dir, yearNo);
+    return path;
+  }
+
+  CKvTemplateListLogic logic{50};
+};
+
+TEST_F(TemplateListTest, RefillListsEntriesAndStoredCopiesWithRights) {
+  Store(Db(), 501, 0, "测试表");
+  Store(Db(), 501, 2, "\t每页合计表");
+  Store(Db(), 501, 3, "不列出");
+  Db()->Execute("Update KvFormList Set nOpen=0 Where nFlag=501 And nForm=3");
+  Store(Db(), 502, 1, "不能复制");  // a template without copies lists none
+  GrantRights({"5002"});
+  logic.Refill();
+  EXPECT_EQ(Names(), QStringList({"测试表|501|0|测试表", "每页合计表|501|2|每页合计表", "固定表|502|0|固定的表"}));
+  EXPECT_FALSE(logic.IsItemChecked(0));
+  EXPECT_FALSE(logic.IsItemChecked(1));
+  EXPECT_TRUE(logic.IsItemChecked(2));
+  EXPECT_EQ(logic.GetItemEntry(1)->nUserCopy, 1);
+  EXPECT_EQ(logic.GetItemEntry(1)->sCode, "5001");  // a copy takes the last entry's right and icon
+  EXPECT_EQ(logic.GetIconIds(), QList<int>({131, 131, 132}));
+  // Copies are rebuilt, not added twice.
+  logic.Refill();
+  EXPECT_EQ(logic.GetItemCount(), 3);
+
+  // Check boxes: refused while not refilling.
+  EXPECT_FALSE(logic.AllowItemChange(true, 1));
+  EXPECT_FALSE(logic.AllowItemChange(true, 2));
+  EXPECT_TRUE(logic.AllowItemChange(false, 0));
+
+  // Command rules.
+  Select({{502, 0}});
+  EXPECT_FALSE(logic.IsCommandAllowed(kCmdNewItem));  // open-only
+  EXPECT_TRUE(logic.IsCommandAllowed(kCmdOpenItem));
+  EXPECT_FALSE(logic.IsCommandAllowed(kCmdAddTemplate));  // no copies
+  EXPECT_FALSE(logic.IsCommandAllowed(kCmdDeleteItem));
+  EXPECT_FALSE(logic.IsCommandAllowed(kCmdCut));
+  Select({{501, 2}});
+  EXPECT_FALSE(logic.IsCommandAllowed(kCmdOpenItem));  // no right
+  EXPECT_TRUE(logic.IsCommandAllowed(kCmdDeleteItem));
+  Select({{501, 0}, {502, 0}});
+  EXPECT_TRUE(logic.IsCommandAllowed(kCmdDeleteItem));
+  EXPECT_FALSE(logic.IsCommandAllowed(kCmdNewItem));
+}
+
+TEST_F(TemplateListTest, TheWidgetShowsTheRightsAsFixedCheckBoxes) {
+  QWidget parent;
+  CKvTemplateList list;
+  ASSERT_TRUE(list.Create(&parent, 50));
+  GrantRights({"5002"});
+  list.Refill();
+  QStandardItemModel* model = list.Model();
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->horizontalHeaderItem(3)->text(), "功能说明");
+  EXPECT_EQ(model->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(model->item(1)->checkState(), Qt::Checked);
+  EXPECT_FALSE(model->item(0)->flags() & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(TemplateListTest, AddCopy) {
+  kvtest::MessageBoxRecorder boxes;
+  Select({{501, 0}});
+  // The last entry was never stored: nothing, and no message.
+  EXPECT_FALSE(logic.AddTemplateCopy());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+
+  Store(Db(), 501, 0, "测试表", 17);
+  logic.Refill();
+  Select({{501, 0}});
+  ASSERT_TRUE(logic.AddTemplateCopy());
+  EXPECT_EQ(Names().value(1), "复件_测试表|501|1|复件_测试表");
+  EXPECT_EQ(SelectedKeys(), (QList<QPair<int, int>>{{501, 1}}));
+  CKvPrintFormat format;
+  format.Load(Db(), 501, "1");
+  EXPECT_EQ(format.FieldWidths, QList<int>({17}));
+  // A copy of a copy keeps one prefix.
+  ASSERT_TRUE(logic.AddTemplateCopy());
+  EXPECT_EQ(Names().value(2), "复件_测试表|501|2|复件_测试表");
+  EXPECT_EQ(LogNotes(14), QStringList({"增加文档模板：复件_测试表", "增加文档模板：复件_测试表"}));
+
+  // A form stored but not listed keeps its number: the copy takes the next one.
+  Store(Db(), 501, 5, "隐藏");
+  Db()->Execute("Update KvFormList Set nOpen=0 Where nFlag=501 And nForm=5");
+  ASSERT_TRUE(logic.AddTemplateCopy());
+  EXPECT_EQ(SelectedKeys(), (QList<QPair<int, int>>{{501, 6}}));
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=5"), "隐藏");
+
+  // Without the right nothing is added.
+  GrantRights({});
+  logic.Refill();
+  Select({{501, 0}});
+  EXPECT_FALSE(logic.AddTemplateCopy());
+}
+
+TEST_F(TemplateListTest, DeleteRemovesOnlyUserCopies) {
+  kvtest::MessageBoxRecorder boxes;
+  Store(Db(), 501, 0, "测试表");
+  Store(Db(), 501, 1, "复件_测试表");
+  CKvPrintFormat format;
+  format.Save(Db(), 501, "1");
+  Store(Db(), 501, 2, "第二");
+  logic.Refill();
+  Select({{501, 0}, {501, 1}, {502, 0}});
+  boxes.Queue(KVID_NO);
+  logic.DeleteSelected();
+  EXPECT_EQ(Rows(501, 1), 1);
+  boxes.Queue(KVID_YES);
+  logic.DeleteSelected();
+  EXPECT_EQ(boxes.Texts(), QStringList({"真的要删除文档模扳吗？", "真的要删除文档模扳吗？"}));
+  EXPECT_EQ(Rows(501, 1), 0);
+  EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KVPAGESET Where nFlag=501 And SFIELDMODE='1'"), 0);
+  EXPECT_EQ(Rows(501, 0), 1);
+  EXPECT_EQ(Rows(501, 2), 1);
+  EXPECT_EQ(SelectedKeys(), (QList<QPair<int, int>>{{501, 0}, {502, 0}}));
+  EXPECT_EQ(LogNotes(14), QStringList({"删除文档模板：复件_测试表"}));
+
+  // A copy the operator has no right to stays.
+  GrantRights({});
+  logic.Refill();
+  Select({{501, 2}});
+  boxes.Queue(KVID_YES);
+  logic.DeleteSelected();
+  EXPECT_EQ(Rows(501, 2), 1);
+}
+
+TEST_F(TemplateListTest, CopyAndPasteWithinOneFile) {
+  kvtest::MessageBoxRecorder boxes;
+  Store(Db(), 501, 0, "测试表");
+  Store(Db(), 501, 1, "甲");
+  Store(Db(), 501, 2, "复件_乙");
+  logic.Refill();
+  Select({{501, 0}, {501, 1}, {501, 2}});
+  ASSERT_TRUE(logic.CopyToClipboard());
+  QString text;
+  ASSERT_TRUE(GetClipboardText(text, kTemplateListClipFormat));
+  EXPECT_EQ(text, "复制" + Db()->GetName() + "\n501 0\n501 1\n501 2\n");
+
+  logic.Paste();
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  EXPECT_EQ(SelectedKeys(), (QList<QPair<int, int>>{{501, 3}, {501, 4}, {501, 5}}));
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=3"), "复件_测试表");
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=5"), "复件_乙");
+  EXPECT_EQ(LogNotes(14).size(), 3);
+  EXPECT_TRUE(LogNotes(14)[0].startsWith("从" + Db()->GetName() + "粘贴文档模板："));
+
+  // A template without copies refuses a paste within one file.
+  Store(Db(), 502, 0, "固定表");
+  SetClipboardText("复制" + Db()->GetName() + "\n502 0\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList({"系统不能产生该种文档模扳(502-0)的复件！"}));
+  // A form that is not stored.
+  boxes.Clear();
+  SetClipboardText("复制" + Db()->GetName() + "\n501 44\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList({"源文档模板(501-44)尚未存在盘，无法粘帖！"}));
+  boxes.Clear();
+  SetClipboardText("复制" + Db()->GetName() + "\n503 0\n", kTemplateListClipFormat);
+  Store(Db(), 503, 0, "别的模块");
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList({"系统不能接受该种文档模扳：503-0！"}));
+}
+
+TEST_F(TemplateListTest, PasteFromAnotherFile) {
+  kvtest::MessageBoxRecorder boxes;
+  Store(Db(), 501, 0, "测试表");
+  logic.Refill();
+  const QString other = OtherFile();
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    Store(&db, 501, 7, "外来表", 33);
+    Store(&db, 501, 0, "外来的测试表");
+  }
+  // Stored here already but not listed: replaced whole, one row for the key.
+  Store(Db(), 501, 7, "旧的");
+  Db()->Execute("Update KvFormList Set nOpen=0 Where nFlag=501 And nForm=7");
+  logic.Refill();
+
+  SetClipboardText("复制" + other + "\n501 7\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  EXPECT_EQ(Rows(501, 7), 1);
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=7"), "外来表");
+  EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormFormula Where nFlag=501 And nForm=7"), 1);
+  CKvPrintFormat format;
+  format.Load(Db(), 501, "7");
+  EXPECT_EQ(format.FieldWidths, QList<int>({33}));
+  EXPECT_EQ(SelectedKeys(), (QList<QPair<int, int>>{{501, 7}}));
+
+  // An entry that exists here: asked; No keeps it, Yes replaces it.
+  SetClipboardText("复制" + other + "\n501 0\n", kTemplateListClipFormat);
+  boxes.Queue(KVID_NO);
+  logic.Paste();
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "测试表");
+  boxes.Queue(KVID_YES);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList({"〔测试表〕已存在，覆盖吗？", "〔测试表〕已存在，覆盖吗？"}));
+  EXPECT_EQ(Rows(501, 0), 1);
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "外来的测试表");
+}
+
+TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {
+  kvtest::MessageBoxRecorder boxes;
+  const QString other = OtherFile();
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    Store(&db, 501, 7, "外来表");
+  }
+  const QString renamed = dir + "/copy.txt";
+  ASSERT_TRUE(QFile::copy(other, renamed));
+  for (const QString& path : {renamed, dir + "/missing.wtd", dir}) {
+    boxes.Clear();
+    SetClipboardText("复制" + path + "\n501 7\n", kTemplateListClipFormat);
+    logic.Paste();
+    EXPECT_EQ(boxes.Texts(), QStringList({"源文档模板(501-7)尚未存在盘，无法粘帖！"})) << path.toStdString();
+  }
+  EXPECT_EQ(Rows(501, 7), 0);
+  // Text that is not the list's form is no paste at all.
+  boxes.Clear();
+  SetClipboardText("其他" + other + "\n501 7\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(TemplateListTest, ImportAnsweringNoMakesCopies) {
+  kvtest::MessageBoxRecorder boxes;
+  Store(Db(), 501, 0, "测试表");
+  Store(Db(), 501, 1, "复件_测试表");
+  logic.Refill();
+  CKvDatabase from;
+  ASSERT_TRUE(OpenDataFile(&from, OtherFile()));
+  Store(&from, 501, 0, "导入零");
+  Store(&from, 501, 1, "导入一");
+  Store(&from, 501, 9, "导入九");
+  Store(&from, 502, 0, "导入固定");
+  boxes.Queue(KVID_NO);
+  boxes.Queue(KVID_NO);
+  boxes.Queue(KVID_CANCEL);  // 502-0 exists and is skipped
+  ASSERT_TRUE(logic.ImportStructures(&from, Db()));
+  EXPECT_EQ(boxes.Texts(), QStringList({"测试表\n\n　　已存在，覆盖吗？", "复件_测试表\n\n　　已存在，覆盖吗？",
+                                        "固定表\n\n　　已存在，覆盖吗？"}));
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=2"), "导入零");
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=3"), "导入一");
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=9"), "导入九");
+  EXPECT_EQ(Rows(502, 0), 0);
+  EXPECT_EQ(logic.FindItem(501, 9), 4);
+
+  // Yes replaces the stored form of the key whole.
+  boxes.Clear();
+  boxes.fallback = KVID_YES;
+  ASSERT_TRUE(logic.ImportStructures(&from, Db()));
+  EXPECT_EQ(Rows(501, 0), 1);
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "导入零");
+  EXPECT_EQ(QueryLong(Db(), "Select nOpen From KvFormList Where nFlag=501 And nForm=0"), 0);
+
+  CKvDatabase empty;
+  ASSERT_TRUE(OpenDataFile(&empty, OtherFile(2024)));
+  boxes.Clear();
+  EXPECT_FALSE(logic.ImportStructures(&empty, Db()));
+  EXPECT_EQ(boxes.Texts(), QStringList({"没有可载入的文档结构！"}));
+}
+
+TEST_F(TemplateListTest, ExportCopiesTheSelectedStoredForms) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvDatabase to;
+  ASSERT_TRUE(OpenDataFile(&to, OtherFile()));
+  Select({{501, 0}});
+  EXPECT_FALSE(logic.ExportStructures(Db(), &to));
+  EXPECT_EQ(boxes.Texts(), QStringList({"没有卸出文档结构！"}));
+  Store(Db(), 501, 0, "测试表", 21);
+  Select({{501, 0}, {502, 0}});
+  EXPECT_TRUE(logic.ExportStructures(Db(), &to));
+  EXPECT_EQ(QueryText(&to, "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "测试表");
+  CKvPrintFormat format;
+  format.Load(&to, 501, "0");
+  EXPECT_EQ(format.FieldWidths, QList<int>({21}));
+}
+
+}  // namespace
