@@ -1,0 +1,513 @@
+#include "ui/kvexcel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "util/kvgbk.h"
+#include "util/textfuncs.h"
+
+namespace kvxls {
+
+// The look of a cell: what the exports set besides its value.
+struct Look {
+  QString numFormat;
+  bool text = false;
+  int hAlign = 0;
+  int vAlign = 0;
+  bool wrap = false;
+  QString fontName;
+  double fontSize = 0;
+  bool bold = false;
+  bool italic = false;
+  int underline = 0;
+  std::array<int, 4> lineStyle{};  // left, top, bottom, right
+  std::array<int, 4> weight{};
+
+  QString Key() const {
+    QString k = numFormat + u'\x1f' + fontName;
+    k += QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8")
+             .arg(text)
+             .arg(hAlign)
+             .arg(vAlign)
+             .arg(wrap)
+             .arg(fontSize)
+             .arg(bold)
+             .arg(italic)
+             .arg(underline);
+    for (int i = 0; i < 4; ++i) k += QStringLiteral("|%1,%2").arg(lineStyle[i]).arg(weight[i]);
+    return k;
+  }
+};
+
+struct Cell {
+  enum Kind : uint8_t { Empty, Number, Text, Formula };
+  Kind kind = Empty;
+  int look = 0;
+  double number = 0;
+  QString text;
+};
+
+struct Sheet {
+  std::vector<std::vector<Cell>> rows;
+  std::map<int, double> colWidth;
+  std::map<int, double> rowHeight;
+  std::vector<std::array<int, 4>> merges;
+
+  Cell& At(int r, int c) {
+    if (r >= int(rows.size())) rows.resize(r + 1);
+    std::vector<Cell>& row = rows[r];
+    if (c >= int(row.size())) row.resize(c + 1);
+    return row[c];
+  }
+};
+
+struct Book {
+  std::vector<Look> looks{Look()};
+  QHash<QString, int> lookIndex{{Look().Key(), 0}};
+  // (look, change) → look: the same change on many cells is looked up once.
+  QHash<QPair<int, QString>, int> changed;
+  std::deque<Sheet> sheets = std::deque<Sheet>(3);
+
+  int Intern(const Look& l) {
+    const QString key = l.Key();
+    auto it = lookIndex.constFind(key);
+    if (it != lookIndex.constEnd()) return it.value();
+    looks.push_back(l);
+    lookIndex.insert(key, int(looks.size() - 1));
+    return int(looks.size() - 1);
+  }
+
+  template <typename Change>
+  void ChangeLook(Sheet* s, int r1, int c1, int r2, int c2, const QString& what, Change change) {
+    for (int r = r1; r <= r2; ++r) {
+      for (int c = c1; c <= c2; ++c) {
+        Cell& cell = s->At(r, c);
+        const QPair<int, QString> key{cell.look, what};
+        auto it = changed.constFind(key);
+        if (it == changed.constEnd()) {
+          Look l = looks[cell.look];
+          change(l);
+          it = changed.insert(key, Intern(l));
+        }
+        cell.look = it.value();
+      }
+    }
+  }
+};
+
+}  // namespace kvxls
+
+namespace {
+
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxCols = 16384;
+
+// "B3" → row 2, column 1 (0-based); false when it is no cell reference.
+bool ParseCell(const QString& text, int* row, int* col) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isLetter() && text[i].unicode() < 128) ++i;
+  if (i == 0 || i == text.size()) return false;
+  bool ok = false;
+  const int r = text.mid(i).toInt(&ok);
+  const int c = ColumnLettersToIndex(text.left(i).toUpper());
+  if (!ok || r < 1 || r > kMaxRows || c < 0 || c >= kMaxCols) return false;
+  *row = r - 1;
+  *col = c;
+  return true;
+}
+
+bool ToBool(const QVariant& v) { return v.toBool(); }
+
+uint8_t LxwAlign(int excel, bool vertical) {
+  if (vertical) {
+    switch (excel) {
+      case xlTop: return LXW_ALIGN_VERTICAL_TOP;
+      case xlCenter: return LXW_ALIGN_VERTICAL_CENTER;
+      case xlBottom: return LXW_ALIGN_VERTICAL_BOTTOM;
+      case xlJustify: return LXW_ALIGN_VERTICAL_JUSTIFY;
+      default: return LXW_ALIGN_NONE;
+    }
+  }
+  switch (excel) {
+    case xlLeft: return LXW_ALIGN_LEFT;
+    case xlCenter: return LXW_ALIGN_CENTER;
+    case xlRight: return LXW_ALIGN_RIGHT;
+    case xlJustify: return LXW_ALIGN_JUSTIFY;
+    default: return LXW_ALIGN_NONE;
+  }
+}
+
+uint8_t LxwBorder(int style, int weight) {
+  if (style == 0 || style == xlLineStyleNone) return LXW_BORDER_NONE;
+  switch (style) {
+    case xlDash: return weight == xlMedium || weight == xlThick ? LXW_BORDER_MEDIUM_DASHED : LXW_BORDER_DASHED;
+    case xlDot: return LXW_BORDER_DOTTED;
+    case xlDouble: return LXW_BORDER_DOUBLE;
+    default: break;
+  }
+  switch (weight) {
+    case xlHairline: return LXW_BORDER_HAIR;
+    case xlMedium: return LXW_BORDER_MEDIUM;
+    case xlThick: return LXW_BORDER_THICK;
+    default: return LXW_BORDER_THIN;
+  }
+}
+
+lxw_format* MakeFormat(lxw_workbook* wb, const kvxls::Look& l) {
+  lxw_format* f = workbook_add_format(wb);
+  if (l.text) format_set_num_format(f, "@");
+  else if (!l.numFormat.isEmpty()) format_set_num_format(f, l.numFormat.toUtf8().constData());
+  if (l.hAlign) format_set_align(f, LxwAlign(l.hAlign, false));
+  if (l.vAlign) format_set_align(f, LxwAlign(l.vAlign, true));
+  if (l.wrap) format_set_text_wrap(f);
+  if (!l.fontName.isEmpty()) format_set_font_name(f, l.fontName.toUtf8().constData());
+  if (l.fontSize > 0) format_set_font_size(f, l.fontSize);
+  if (l.bold) format_set_bold(f);
+  if (l.italic) format_set_italic(f);
+  if (l.underline == xlUnderlineStyleSingle) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+  else if (l.underline == xlUnderlineStyleDouble) format_set_underline(f, LXW_UNDERLINE_DOUBLE);
+  format_set_left(f, LxwBorder(l.lineStyle[0], l.weight[0]));
+  format_set_top(f, LxwBorder(l.lineStyle[1], l.weight[1]));
+  format_set_bottom(f, LxwBorder(l.lineStyle[2], l.weight[2]));
+  format_set_right(f, LxwBorder(l.lineStyle[3], l.weight[3]));
+  return f;
+}
+
+void WriteCell(lxw_worksheet* ws, int r, int c, const kvxls::Cell& cell, lxw_format* f) {
+  switch (cell.kind) {
+    case kvxls::Cell::Number: worksheet_write_number(ws, r, c, cell.number, f); break;
+    case kvxls::Cell::Text: worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), f); break;
+    case kvxls::Cell::Formula: worksheet_write_formula(ws, r, c, cell.text.toUtf8().constData(), f); break;
+    case kvxls::Cell::Empty:
+      if (f) worksheet_write_blank(ws, r, c, f);
+      break;
+  }
+}
+
+bool WriteBook(const kvxls::Book& book, const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  lxw_workbook* wb = workbook_new(name.constData());
+  if (!wb) return false;
+  std::vector<lxw_format*> formats(book.looks.size(), nullptr);
+  auto formatOf = [&](int look) -> lxw_format* {
+    if (look == 0) return nullptr;
+    if (!formats[look]) formats[look] = MakeFormat(wb, book.looks[look]);
+    return formats[look];
+  };
+  int n = 0;
+  for (const kvxls::Sheet& s : book.sheets) {
+    lxw_worksheet* ws = workbook_add_worksheet(wb, QStringLiteral("Sheet%1").arg(++n).toUtf8().constData());
+    for (const auto& [c, w] : s.colWidth) worksheet_set_column(ws, c, c, w, nullptr);
+    for (const auto& [r, h] : s.rowHeight) worksheet_set_row(ws, r, h, nullptr);
+    for (int r = 0; r < int(s.rows.size()); ++r)
+      for (int c = 0; c < int(s.rows[r].size()); ++c) WriteCell(ws, r, c, s.rows[r][c], formatOf(s.rows[r][c].look));
+    for (const auto& m : s.merges) {
+      if (m[0] == m[2] && m[1] == m[3]) continue;
+      const kvxls::Cell* first = m[0] < int(s.rows.size()) && m[1] < int(s.rows[m[0]].size()) ? &s.rows[m[0]][m[1]] : nullptr;
+      lxw_format* f = first ? formatOf(first->look) : nullptr;
+      worksheet_merge_range(ws, m[0], m[1], m[2], m[3], "", f);
+      if (first) WriteCell(ws, m[0], m[1], *first, f);
+    }
+  }
+  return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+}  // namespace
+
+// ---- Font ----------------------------------------------------------------------
+
+#define KV_CHANGE(what, body)                                                           \
+  if (!m_sheet) return;                                                                 \
+  m_book->ChangeLook(m_sheet, m_r1, m_c1, m_r2, m_c2, what, [&](kvxls::Look& l) body);
+
+void CExcelFont::SetBold(const QVariant& v) {
+  const bool b = ToBool(v);
+  KV_CHANGE(QStringLiteral("bold%1").arg(b), { l.bold = b; })
+}
+void CExcelFont::SetItalic(const QVariant& v) {
+  const bool b = ToBool(v);
+  KV_CHANGE(QStringLiteral("italic%1").arg(b), { l.italic = b; })
+}
+void CExcelFont::SetName(const QVariant& v) {
+  const QString s = v.toString();
+  KV_CHANGE(QStringLiteral("font") + s, { l.fontName = s; })
+}
+void CExcelFont::SetSize(const QVariant& v) {
+  const double d = v.toDouble();
+  KV_CHANGE(QStringLiteral("size%1").arg(d), { l.fontSize = d; })
+}
+void CExcelFont::SetUnderline(const QVariant& v) {
+  const int u = v.toInt();
+  KV_CHANGE(QStringLiteral("underline%1").arg(u), { l.underline = u; })
+}
+
+// ---- Borders -------------------------------------------------------------------
+
+CExcelBorders CExcelBorders::GetItem(long index) const {
+  CExcelBorders b = *this;
+  if (index < xlEdgeLeft || index > xlEdgeRight) b.m_sheet = nullptr;
+  b.m_edge = int(index);
+  return b;
+}
+
+namespace {
+// Edge constant → slot: left, top, bottom, right.
+int EdgeSlot(int edge) { return edge == xlEdgeLeft ? 0 : edge == xlEdgeTop ? 1 : edge == xlEdgeBottom ? 2 : 3; }
+}  // namespace
+
+void CExcelBorders::SetLineStyle(const QVariant& v) {
+  if (m_edge == 0) return;
+  const int style = v.toInt();
+  const int slot = EdgeSlot(m_edge);
+  KV_CHANGE(QStringLiteral("line%1,%2").arg(slot).arg(style), { l.lineStyle[slot] = style; })
+}
+
+void CExcelBorders::SetWeight(const QVariant& v) {
+  if (m_edge == 0) return;
+  const int weight = v.toInt();
+  const int slot = EdgeSlot(m_edge);
+  KV_CHANGE(QStringLiteral("weight%1,%2").arg(slot).arg(weight), { l.weight[slot] = weight; })
+}
+
+// ---- Range ---------------------------------------------------------------------
+
+CExcelBorders CExcelRange::GetBorders() const {
+  CExcelBorders b;
+  if (!m_sheet) return b;
+  b.m_book = m_book;
+  b.m_sheet = m_sheet;
+  b.m_r1 = m_r1, b.m_c1 = m_c1, b.m_r2 = m_r2, b.m_c2 = m_c2;
+  return b;
+}
+
+CExcelFont CExcelRange::GetFont() const {
+  CExcelFont f;
+  if (!m_sheet) return f;
+  f.m_book = m_book;
+  f.m_sheet = m_sheet;
+  f.m_r1 = m_r1, f.m_c1 = m_c1, f.m_r2 = m_r2, f.m_c2 = m_c2;
+  return f;
+}
+
+CExcelRange CExcelRange::GetResize(const QVariant& rows, const QVariant& columns) const {
+  CExcelRange r = *this;
+  const int nr = rows.isValid() ? rows.toInt() : m_r2 - m_r1 + 1;
+  const int nc = columns.isValid() ? columns.toInt() : m_c2 - m_c1 + 1;
+  if (nr < 1 || nc < 1 || m_r1 + nr > kMaxRows || m_c1 + nc > kMaxCols) {
+    r.m_sheet = nullptr;
+    return r;
+  }
+  r.m_r2 = m_r1 + nr - 1;
+  r.m_c2 = m_c1 + nc - 1;
+  return r;
+}
+
+void CExcelRange::SetColumnWidth(const QVariant& v) {
+  if (!m_sheet) return;
+  for (int c = m_c1; c <= m_c2; ++c) m_sheet->colWidth[c] = v.toDouble();
+}
+
+void CExcelRange::SetRowHeight(const QVariant& v) {
+  if (!m_sheet) return;
+  for (int r = m_r1; r <= m_r2; ++r) m_sheet->rowHeight[r] = v.toDouble();
+}
+
+void CExcelRange::SetValue(const QVariant& v) {
+  if (!m_sheet) return;
+  for (int r = m_r1; r <= m_r2; ++r) {
+    for (int c = m_c1; c <= m_c2; ++c) {
+      kvxls::Cell& cell = m_sheet->At(r, c);
+      switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Double:
+        case QMetaType::Float:
+          if (std::isfinite(v.toDouble())) {
+            cell.kind = kvxls::Cell::Number;
+            cell.number = v.toDouble();
+            cell.text.clear();
+            break;
+          }
+          [[fallthrough]];
+        default: {
+          cell.text = v.toString();
+          cell.kind = cell.text.isEmpty() ? kvxls::Cell::Empty : kvxls::Cell::Text;
+          break;
+        }
+      }
+    }
+  }
+}
+
+void CExcelRange::SetFormula(const QVariant& v) {
+  if (!m_sheet) return;
+  const QString f = v.toString();
+  if (!f.startsWith(u'=')) {
+    SetValue(v);
+    return;
+  }
+  for (int r = m_r1; r <= m_r2; ++r)
+    for (int c = m_c1; c <= m_c2; ++c) {
+      kvxls::Cell& cell = m_sheet->At(r, c);
+      cell.kind = kvxls::Cell::Formula;
+      cell.text = f;
+    }
+}
+
+void CExcelRange::SetHorizontalAlignment(const QVariant& v) {
+  const int a = v.toInt();
+  KV_CHANGE(QStringLiteral("h%1").arg(a), { l.hAlign = a; })
+}
+
+void CExcelRange::SetVerticalAlignment(const QVariant& v) {
+  const int a = v.toInt();
+  KV_CHANGE(QStringLiteral("v%1").arg(a), { l.vAlign = a; })
+}
+
+void CExcelRange::SetWrapText(const QVariant& v) {
+  const bool b = ToBool(v);
+  KV_CHANGE(QStringLiteral("wrap%1").arg(b), { l.wrap = b; })
+}
+
+void CExcelRange::SetNumberFormat(const QVariant& v) {
+  const QString fmt = v.toString();
+  KV_CHANGE(QStringLiteral("num") + fmt, {
+    l.numFormat = fmt;
+    l.text = fmt == QLatin1String("@");
+  })
+}
+
+void CExcelRange::SetNumberFormatLocal(const QVariant& v) { SetNumberFormat(v); }
+
+void CExcelRange::Merge(const QVariant&) {
+  if (!m_sheet) return;
+  m_sheet->At(m_r1, m_c1);
+  m_sheet->merges.push_back({m_r1, m_c1, m_r2, m_c2});
+}
+
+#undef KV_CHANGE
+
+// ---- Worksheet, sheets, workbook ----------------------------------------------------
+
+CExcelRange CExcelWorksheet::GetRange(const QVariant& cell1, const QVariant& cell2) const {
+  CExcelRange r;
+  if (!m_sheet) return r;
+  QString a = cell1.toString(), b = cell2.toString();
+  if (b.isEmpty() && a.contains(u':')) {
+    b = a.section(u':', 1);
+    a = a.section(u':', 0, 0);
+  }
+  int r1, c1, r2, c2;
+  if (!ParseCell(a, &r1, &c1)) return r;
+  if (b.isEmpty()) r2 = r1, c2 = c1;
+  else if (!ParseCell(b, &r2, &c2)) return r;
+  r.m_book = m_book;
+  r.m_sheet = m_sheet;
+  r.m_r1 = qMin(r1, r2), r.m_r2 = qMax(r1, r2);
+  r.m_c1 = qMin(c1, c2), r.m_c2 = qMax(c1, c2);
+  return r;
+}
+
+CExcelWorksheet CExcelSheets::GetItem(const QVariant& index) const {
+  CExcelWorksheet ws;
+  const int i = index.toInt();
+  if (!m_book || i < 1 || i > int(m_book->sheets.size())) return ws;
+  ws.m_book = m_book;
+  ws.m_sheet = &m_book->sheets[i - 1];
+  return ws;
+}
+
+CExcelSheets CExcelWorkbook::GetSheets() const {
+  CExcelSheets s;
+  s.m_book = m_book;
+  return s;
+}
+
+bool CExcelWorkbook::SaveAs(const QString& fileName) {
+  if (!m_book) return false;
+  // Written beside the target under another name and renamed over it, so an
+  // existing file is replaced only by a complete workbook.
+  const QString tmp = QStringLiteral("%1.%2.tmp").arg(fileName).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  if (!WriteBook(*m_book, tmp)) {
+    QFile::remove(tmp);
+    return false;
+  }
+  if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+    QFile::remove(tmp);
+    return false;
+  }
+  return QFile::rename(tmp, fileName);
+}
+
+void CExcelWorkbook::Close() { m_book.reset(); }
+
+CExcelWorkbook CExcelWorkbooks::Add() {
+  CExcelWorkbook wb;
+  wb.m_book = std::make_shared<kvxls::Book>();
+  return wb;
+}
+
+// ---- Whole tables ------------------------------------------------------------
+
+bool KvExportTableToXlsx(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
+                         const QList<bool>& numericColumns) {
+  CExcelApplication app;
+  if (!app.CreateDispatch(QStringLiteral("Excel.Application"))) return false;
+  CExcelWorkbook book = app.GetWorkbooks().Add();
+  CExcelWorksheet sheet = book.GetSheets().GetItem(1);
+  const int nCols = int(headers.size());
+  if (nCols > 0) {
+    const QString last = ColumnIndexToLetters(nCols - 1);
+    CExcelRange head = sheet.GetRange(QStringLiteral("A1:%11").arg(last));
+    for (int c = 0; c < nCols; ++c) sheet.GetRange(ColumnIndexToLetters(c) + u'1').SetValue(headers[c]);
+    head.GetFont().SetBold(true);
+    CExcelBorders borders = head.GetBorders();
+    for (int edge : {xlEdgeLeft, xlEdgeTop, xlEdgeBottom, xlEdgeRight}) {
+      CExcelBorders b = borders.GetItem(edge);
+      b.SetLineStyle(xlContinuous);
+      b.SetWeight(xlThin);
+    }
+  }
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const QStringList& row = rows[r];
+    for (int c = 0; c < int(row.size()); ++c) {
+      CExcelRange cell = sheet.GetRange(ColumnIndexToLetters(c) + QString::number(r + 2));
+      bool ok = false;
+      const double d = numericColumns.value(c) ? row[c].toDouble(&ok) : 0;
+      if (ok) cell.SetValue(d);
+      else cell.SetValue(row[c]);
+    }
+  }
+  return book.SaveAs(path);
+}
+
+bool KvExportTableToText(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QByteArray buf;
+  auto line = [&](const QStringList& cells) {
+    buf += kvgbk::Encode(cells.join(u'\t'));
+    buf += "\r\n";
+    if (buf.size() > (1 << 20)) {
+      file.write(buf);
+      buf.clear();
+    }
+  };
+  if (!headers.isEmpty()) line(headers);
+  for (const QStringList& row : rows) line(row);
+  file.write(buf);
+  return file.commit();
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "support/testsupport.h"
+#include "ui/kvexcel.h"
+#include "util/kvgbk.h"
+
+namespace {
+
+// One part of the zip container, read with the unzip tool.
+QString Part(const QString& xlsx, const QString& part) {
+  QProcess p;
+  p.start("unzip", {"-p", xlsx, part});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(SpreadsheetOutput, CellsMergesFormatsAndWidthsReachTheFile) {
+  const QString file = kvtest::NewTempDir("xls") + "/book.xlsx";
+  CExcelApplication app;
+  ASSERT_TRUE(app.CreateDispatch("Excel.Application"));
+  app.SetUserControl(true);
+  app.SetDisplayAlerts(false);
+  CExcelWorkbook book = app.GetWorkbooks().Add();
+  CExcelWorksheet sheet = book.GetSheets().GetItem(1);
+  ASSERT_TRUE(sheet.IsAttached());
+
+  sheet.GetRange("A1").SetRowHeight(30);
+  sheet.GetRange("B1").SetColumnWidth(22.5);
+  CExcelRange title = sheet.GetRange("A1").GetResize(1, 3);
+  title.Merge();
+  title.SetHorizontalAlignment(xlCenter);
+  sheet.GetRange("A1").SetValue("收费汇总表");
+  CExcelFont font = sheet.GetRange("A1").GetFont();
+  font.SetName("黑体");
+  font.SetSize(16);
+  font.SetBold(true);
+  CExcelRange amount = sheet.GetRange("B2");
+  amount.SetNumberFormat("#,##0.00");
+  amount.SetValue(1234.5);
+  CExcelRange code = sheet.GetRange("A2");
+  code.SetNumberFormatLocal("@");
+  code.SetValue("0012");
+  CExcelBorders edge = amount.GetBorders().GetItem(xlEdgeBottom);
+  edge.SetLineStyle(xlContinuous);
+  edge.SetWeight(xlMedium);
+  sheet.GetRange("C2").SetFormula("=B2*2");
+  // Calls on detached wrappers do nothing.
+  CExcelRange none = sheet.GetRange("not a cell");
+  EXPECT_FALSE(none.IsAttached());
+  none.SetValue(1);
+  ASSERT_TRUE(book.SaveAs(file));
+
+  const QString xml = Part(file, "xl/worksheets/sheet1.xml");
+  ASSERT_FALSE(xml.isEmpty());
+  EXPECT_TRUE(xml.contains("<mergeCell ref=\"A1:C1\"/>")) << xml.toStdString();
+  EXPECT_TRUE(xml.contains("<v>1234.5</v>"));
+  EXPECT_TRUE(xml.contains("<f>B2*2</f>"));
+  EXPECT_TRUE(xml.contains("customWidth=\"1\"") && xml.contains("width=\"23.")) << xml.toStdString();
+  EXPECT_TRUE(xml.contains("ht=\"30\""));
+  const QString strings = Part(file, "xl/sharedStrings.xml");
+  EXPECT_TRUE(strings.contains("收费汇总表"));
+  EXPECT_TRUE(strings.contains("0012"));
+  const QString styles = Part(file, "xl/styles.xml");
+  EXPECT_TRUE(styles.contains("formatCode=\"#,##0.00\""));
+  EXPECT_TRUE(styles.contains("黑体"));
+  EXPECT_TRUE(styles.contains("<bottom style=\"medium\">"));
+  EXPECT_TRUE(styles.contains("horizontal=\"center\""));
+}
+
+TEST(SpreadsheetOutput, TablesAsWorkbookAndAsText) {
+  const QString dir = kvtest::NewTempDir("table");
+  std::vector<QStringList> rows{{"0001", "张三", "12.50"}, {"0002", "李四", "x"}};
+  ASSERT_TRUE(KvExportTableToXlsx(dir + "/t.xlsx", {"代码", "姓名", "金额"}, rows, {false, false, true}));
+  const QString xml = Part(dir + "/t.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(xml.contains("<c r=\"C2\" t=\"n\"><v>12.5</v>") || xml.contains("<c r=\"C2\"><v>12.5</v>"))
+      << xml.toStdString();
+  EXPECT_TRUE(Part(dir + "/t.xlsx", "xl/sharedStrings.xml").contains("0001"));
+
+  ASSERT_TRUE(KvExportTableToText(dir + "/t.txt", {"代码", "姓名"}, rows));
+  QFile f(dir + "/t.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), kvgbk::Encode(QString("代码\t姓名\r\n0001\t张三\t12.50\r\n0002\t李四\tx\r\n")));
+
+  // Where an office suite is installed, it reads the same values back.
+  if (QStandardPaths::findExecutable("libreoffice").isEmpty()) return;
+  QProcess lo;
+  lo.start("libreoffice", {"--headless", "--convert-to", "csv", "--outdir", dir, dir + "/t.xlsx"});
+  lo.waitForFinished(120000);
+  QFile csv(dir + "/t.csv");
+  if (csv.open(QIODevice::ReadOnly)) EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains("0001,张三,12.5"));
+}
+
+}  // namespace
