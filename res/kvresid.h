@@ -72,3 +72,15 @@ constexpr int IDW_DOCKBAR_BOTTOM = 59422;
 constexpr int IDS_UNTITLED = 61443;
 // The standard report of a document that cannot be opened.
 constexpr int IDS_FAILED_TO_OPEN_DOC = 61697;
+
+// ---- Fee module ---------------------------------------------------------------
+// Menu, accelerators, toolbar bitmap and icon of the fee documents.
+constexpr int IDR_WT = 321;
+// Parameter list and parameter edit dialogs.
+constexpr int IDD_WT_SYSPARAM = 952;
+constexpr int IDD_WT_SYSPARAM_EDIT = 953;
+constexpr int IDC_WT_PARAM_LIST = 1000;
+constexpr int IDC_WT_PARAM_VALUE = 1001;
+constexpr int IDC_WT_PARAM_NAME = 1002;
+// Icon of the rows of the parameter list.
+constexpr int IDI_WT_PARAM = 615;
