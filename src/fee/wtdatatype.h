@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWidget>  // the module interface keeps its pane in a QPointer
 
 #include <functional>
 
