@@ -62,32 +62,36 @@ void CWtDataType::RegisterTemplates() {
 void CWtDataType::CreateTables(CKvDatabase* pDb) {
   // Whatever the file, the values of a file opened before must not stay.
   m_params.SetDefaults();
-  CKvTransaction trans(pDb);
   if (TableExists(pDb, QStringLiteral("KHLB"))) {
+    // Opening reads only, unless the file needs its upgrade: a read-only
+    // file without the upgrade pending still opens.
     m_params.Load(pDb);
-    if (!FieldExists(pDb, QStringLiteral("KH"), QStringLiteral("NU"))) {
-      // Files of the first version charged one unit per customer.
-      pDb->Execute(QStringLiteral("Alter TABLE KH Add NU Long"), dbFailOnError);
-      pDb->Execute(QStringLiteral("Alter TABLE PDS Add NU Long"), dbFailOnError);
-      pDb->Execute(QStringLiteral("Update KH Set NU=1"), dbFailOnError);
-      pDb->Execute(QStringLiteral("Update PDS Set NU=1"), dbFailOnError);
-    }
-  } else {
-    static const char* const kStatements[] = {
-        "CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)",
-        "CREATE TABLE KH(KNO CHAR(10),Na CHAR(12),PID CHAR(25),TEL CHAR(25),ADR CHAR(50),"
-        "LB CHAR(1),T0 CHAR(6),T1 CHAR(6),XH CHAR(1),NU Long)",
-        "CREATE Index KH On KH(KNO)",
-        "CREATE TABLE SFDW(KNO CHAR(4),Na CHAR(50))",
-        "CREATE TABLE OPLOG(SFY CHAR(1),KNO CHAR(3),T CHAR(8),T0 CHAR(14),T1 CHAR(14))",
-        "CREATE Index OPLOG On OPLOG(T)",
-        "CREATE TABLE PDS(KNO CHAR(10),LB CHAR(1),OPR CHAR(3),SFDW CHAR(4),T CHAR(8),"
-        "T0 CHAR(6),T1 CHAR(6),NU Long,MN Long,MY Double,ZN Double,NCS CHAR(14),DCS CHAR(20))",
-        "CREATE Index PDS0 On PDS(KNO)",
-        "CREATE Index PDS1 On PDS(T)",
-    };
-    for (const char* sql : kStatements) pDb->Execute(QString::fromUtf8(sql), dbFailOnError);
+    if (FieldExists(pDb, QStringLiteral("KH"), QStringLiteral("NU"))) return;
+    // Files of the first version charged one unit per customer. Both tables
+    // gain the column together, or a half-done upgrade would never finish.
+    CKvTransaction trans(pDb);
+    pDb->Execute(QStringLiteral("Alter TABLE KH Add NU Long"), dbFailOnError);
+    pDb->Execute(QStringLiteral("Alter TABLE PDS Add NU Long"), dbFailOnError);
+    pDb->Execute(QStringLiteral("Update KH Set NU=1"), dbFailOnError);
+    pDb->Execute(QStringLiteral("Update PDS Set NU=1"), dbFailOnError);
+    trans.Commit();
+    return;
   }
+  static const char* const kStatements[] = {
+      "CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)",
+      "CREATE TABLE KH(KNO CHAR(10),Na CHAR(12),PID CHAR(25),TEL CHAR(25),ADR CHAR(50),"
+      "LB CHAR(1),T0 CHAR(6),T1 CHAR(6),XH CHAR(1),NU Long)",
+      "CREATE Index KH On KH(KNO)",
+      "CREATE TABLE SFDW(KNO CHAR(4),Na CHAR(50))",
+      "CREATE TABLE OPLOG(SFY CHAR(1),KNO CHAR(3),T CHAR(8),T0 CHAR(14),T1 CHAR(14))",
+      "CREATE Index OPLOG On OPLOG(T)",
+      "CREATE TABLE PDS(KNO CHAR(10),LB CHAR(1),OPR CHAR(3),SFDW CHAR(4),T CHAR(8),"
+      "T0 CHAR(6),T1 CHAR(6),NU Long,MN Long,MY Double,ZN Double,NCS CHAR(14),DCS CHAR(20))",
+      "CREATE Index PDS0 On PDS(KNO)",
+      "CREATE Index PDS1 On PDS(T)",
+  };
+  CKvTransaction trans(pDb);
+  for (const char* sql : kStatements) pDb->Execute(QString::fromUtf8(sql), dbFailOnError);
   trans.Commit();
 }
 

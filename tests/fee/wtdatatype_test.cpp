@@ -3,6 +3,7 @@
 // transfer items and template registration.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 
 #include "data/jetsql.h"
@@ -260,4 +261,31 @@ TEST_F(WtDataTypeTest, NewFileVariablesRemoveTheModulesOwn) {
   CWtDataType().InitFileVariables(&db, 2026);
   EXPECT_EQ(Count("Select Count(*) From KVVAR"), 2);
   EXPECT_EQ(Count("Select Count(*) From KVVAR Where nSoft=12 And nNo=0"), 0);
+}
+
+TEST_F(WtDataTypeTest, AReadOnlyFileOpensWithItsParameters) {
+  CSysCsRecord(&db).Store(9150, 0, "收费单位码长度", "3", &db);
+  const QString path = db.GetName();
+  db.Close();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  CKvDatabase readOnly;
+  ASSERT_TRUE(OpenDataFile(&readOnly, path));
+  ASSERT_TRUE(readOnly.IsReadOnly());
+  CWtDataType type;
+  EXPECT_NO_THROW(type.CreateTables(&readOnly));
+  EXPECT_EQ(type.Params().Int(WT_UNIT_CODE_LEN), 3);
+  readOnly.Close();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(WtDataTypeTest, AnUpgradeThatFailsHalfWayIsTriedAgainNextTime) {
+  CKvDatabase old;
+  ASSERT_TRUE(CreateDataFile(&old, dir + "/half.wtd"));
+  CreateSysCsTable(&old);
+  old.Execute("CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)");
+  old.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(12))");
+  old.Execute("CREATE TABLE PDS(KNO CHAR(10),NU Long)");  // the second step fails
+  EXPECT_THROW(CWtDataType().CreateTables(&old), CKvDbException);
+  EXPECT_FALSE(FieldExists(&old, "KH", "NU"));
+  EXPECT_EQ(old.TransactionDepth(), 0);
 }
