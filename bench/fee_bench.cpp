@@ -92,8 +92,8 @@ void BM_FeeInsertCustomersBareSql(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeInsertCustomersBareSql)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A file with 100,000 customers (codes of four digits... six here, as the
-// numbers need) and 1,200,000 payments, made once.
+// A file with 100,000 customers (six-digit codes, stored as the customer
+// code length) and 1,200,000 payments, made once.
 const QString& RecodeSource() {
   static QString path;
   if (!path.isEmpty()) return path;

@@ -40,22 +40,25 @@ CWtDataType::CWtDataType() { m_params.SetDefaults(); }
 
 CWtDataType::~CWtDataType() = default;
 
-void CWtDataType::RegisterTemplates() {
-  m_nModuleId = WT_MODULE_ID;
-  m_nResourceId = WT_RESOURCE_ID;
-  m_strTabLabel = QStringLiteral("收费");
-
+void RegisterWtTemplates(CKvDataType* pType) {
   const WtTemplateFactory& make = TemplateFactory();
-  bool registered = false;
+  bool first = true;
   for (const WtTemplateSpec& spec : WtTemplateSpecs()) {
     CKvDocTemplateBase* pTemplate = make ? make(spec) : nullptr;
-    if (!registered) {
-      RegisterWithApp(pTemplate);
-      registered = true;
+    if (first) {
+      pType->RegisterWithApp(pTemplate);
+      first = false;
     } else if (CKvApp* app = GetKvApp()) {
       app->AddDocTemplate(pTemplate);
     }
   }
+}
+
+void CWtDataType::RegisterTemplates() {
+  m_nModuleId = WT_MODULE_ID;
+  m_nResourceId = WT_RESOURCE_ID;
+  m_strTabLabel = QStringLiteral("收费");
+  RegisterWtTemplates(this);
   CKvDataType::RegisterTemplates();
 }
 

@@ -45,10 +45,14 @@ struct WtTemplateSpec {
 };
 const QList<WtTemplateSpec>& WtTemplateSpecs();
 
-// Makes the document template of one spec (the table-form framework's
+// Makes the document template of one entry of that list (the table-form framework's
 // template class). Until one is set the module registers without templates.
 using WtTemplateFactory = std::function<CKvDocTemplateBase*(const WtTemplateSpec&)>;
 void SetWtTemplateFactory(WtTemplateFactory factory);
+// Makes the four templates in order: the first goes to RegisterWithApp
+// (which also puts the module in the application's list), the others to
+// the application's templates.
+void RegisterWtTemplates(CKvDataType* pType);
 
 class CWtDataType : public CKvDataType {
  public:
