@@ -88,3 +88,14 @@ constexpr int IDC_VAR_TYPE_NUMBER = 1060;
 constexpr int IDC_VAR_TYPE_AUTO = 1053;
 constexpr int IDC_VAR_OK = 1062;
 constexpr int ID_VAR_TAKE_DEFAULTS = 43204;
+// ---- Fee module ---------------------------------------------------------------
+// Menu, accelerators, toolbar bitmap and icon of the fee documents.
+constexpr int IDR_WT = 321;
+// Parameter list and parameter edit dialogs.
+constexpr int IDD_WT_SYSPARAM = 952;
+constexpr int IDD_WT_SYSPARAM_EDIT = 953;
+constexpr int IDC_WT_PARAM_LIST = 1000;
+constexpr int IDC_WT_PARAM_VALUE = 1001;
+constexpr int IDC_WT_PARAM_NAME = 1002;
+// Icon of the rows of the parameter list.
+constexpr int IDI_WT_PARAM = 615;
