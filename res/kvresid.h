@@ -72,3 +72,10 @@ constexpr int IDW_DOCKBAR_BOTTOM = 59422;
 constexpr int IDS_UNTITLED = 61443;
 // The standard report of a document that cannot be opened.
 constexpr int IDS_FAILED_TO_OPEN_DOC = 61697;
+
+// ---- Print engine -------------------------------------------------------------
+// Print with the print dialog; print directly on the application's printer.
+constexpr int ID_FILE_PRINT = 57607;
+constexpr int ID_FILE_PRINT_DIRECT = 57608;
+// The report of a print job that cannot be started.
+constexpr int IDP_FAILED_TO_START_PRINT = 61702;
