@@ -5,6 +5,8 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "forms/kvdoc.h"
+#include "forms/kvformchildfrm.h"
 
 namespace {
 
@@ -40,26 +42,26 @@ CWtDataType::CWtDataType() { m_params.SetDefaults(); }
 
 CWtDataType::~CWtDataType() = default;
 
-void RegisterWtTemplates(CKvDataType* pType) {
-  const WtTemplateFactory& make = TemplateFactory();
-  bool first = true;
-  for (const WtTemplateSpec& spec : WtTemplateSpecs()) {
-    CKvDocTemplateBase* pTemplate = make ? make(spec) : nullptr;
-    if (first) {
-      pType->RegisterWithApp(pTemplate);
-      first = false;
-    } else if (CKvApp* app = GetKvApp()) {
-      app->AddDocTemplate(pTemplate);
-    }
-  }
+CKvDocTemplate* MakeWtTemplate(const WtTemplateSpec& spec, CKvDocTemplate::DocumentFactory newDocument,
+                               CKvDocTemplate::ViewFactory newView) {
+  auto* t = new CKvDocTemplate(WT_RESOURCE_ID, std::move(newDocument), [] { return new CFormChildFrm; },
+                               std::move(newView), spec.nModuleId, spec.bCopies ? 1 : 0);
+  t->AddEntry(0, QString::fromUtf8(spec.name), QString(), 1, QString::fromLatin1(spec.permission), spec.nIcon);
+  return t;
 }
 
 void CWtDataType::RegisterTemplates() {
   m_nModuleId = WT_MODULE_ID;
   m_nResourceId = WT_RESOURCE_ID;
   m_strTabLabel = QStringLiteral("收费");
-  RegisterWtTemplates(this);
-  CKvDataType::RegisterTemplates();
+  const WtTemplateFactory& make = TemplateFactory();
+  for (const WtTemplateSpec& spec : WtTemplateSpecs()) {
+    CKvDocTemplate* t = make ? make(spec) : nullptr;
+    if (!t)
+      t = MakeWtTemplate(spec, [] { return new CKvDoc; }, [] { return new CKvDocTableView; });
+    AddTemplate(t);
+  }
+  CFormDataType::RegisterTemplates();
 }
 
 void CWtDataType::CreateTables(CKvDatabase* pDb) {

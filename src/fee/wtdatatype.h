@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "app/kvdatatype.h"
+#include "forms/kvdoctemplate.h"
 #include "fee/wtparams.h"
 
 constexpr int WT_MODULE_ID = 12;
@@ -45,16 +46,16 @@ struct WtTemplateSpec {
 };
 const QList<WtTemplateSpec>& WtTemplateSpecs();
 
-// Makes the document template of one entry of that list (the table-form framework's
-// template class). Until one is set the module registers without templates.
-using WtTemplateFactory = std::function<CKvDocTemplateBase*(const WtTemplateSpec&)>;
+// Makes the document template of one entry of that list, with its one
+// entry. The documents of a template come with their own windows; a factory
+// that returns null for a spec leaves that template to the default (the
+// table-form document base shown in a table view).
+using WtTemplateFactory = std::function<CKvDocTemplate*(const WtTemplateSpec&)>;
 void SetWtTemplateFactory(WtTemplateFactory factory);
-// Makes the four templates in order: the first goes to RegisterWithApp
-// (which also puts the module in the application's list), the others to
-// the application's templates.
-void RegisterWtTemplates(CKvDataType* pType);
+CKvDocTemplate* MakeWtTemplate(const WtTemplateSpec& spec, CKvDocTemplate::DocumentFactory newDocument,
+                               CKvDocTemplate::ViewFactory newView);
 
-class CWtDataType : public CKvDataType {
+class CWtDataType : public CFormDataType {
  public:
   CWtDataType();
   ~CWtDataType() override;

@@ -139,11 +139,11 @@ TEST(WtDataTypeInterface, PermissionsCodeReferencesAndTransferItems) {
 TEST(WtDataTypeInterface, RegistersFirstWithItsFourTemplatesAndTheApplicationNumbersItsItems) {
   KvClock::SetFixed(kvtest::DefaultTestNow());
   QList<const WtTemplateSpec*> made;
-  std::vector<std::unique_ptr<CKvDocTemplateBase>> templates;
+  QList<CKvDocTemplate*> templates;
   SetWtTemplateFactory([&](const WtTemplateSpec& spec) {
     made << &spec;
-    templates.push_back(std::make_unique<CKvDocTemplateBase>(WT_RESOURCE_ID, nullptr, nullptr, nullptr));
-    return templates.back().get();
+    templates << MakeWtTemplate(spec, nullptr, nullptr);
+    return templates.back();
   });
   {
     FeeApp app;
@@ -173,8 +173,16 @@ TEST(WtDataTypeInterface, RegistersFirstWithItsFourTemplatesAndTheApplicationNum
       EXPECT_EQ(made[i]->nIcon, expected[i].icon);
       EXPECT_EQ(made[i]->bCopies, expected[i].copies);
     }
-    ASSERT_EQ(app.GetDocTemplates().size(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(app.GetDocTemplates()[i], templates[i].get());
+    ASSERT_GE(app.GetDocTemplates().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(app.GetDocTemplates()[i], templates[i]);
+      ASSERT_EQ(templates[i]->m_entries.size(), 1);
+      EXPECT_EQ(templates[i]->m_entries[0].sName, expected[i].name);
+      EXPECT_EQ(templates[i]->m_entries[0].sCode, expected[i].right);
+      EXPECT_EQ(templates[i]->m_entries[0].nIconId, expected[i].icon);
+      EXPECT_EQ(templates[i]->m_entries[0].nOpenOnly, 1);
+      EXPECT_EQ(templates[i]->m_nCopies, expected[i].copies ? 1 : 0);
+    }
 
     QList<int> codes;
     QStringList names, tables;
