@@ -54,6 +54,8 @@ const char* const kUpdaterName = "QjrUp.exe";
 CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
   CurrentApp() = this;
   KvSetAppCmdTarget(this);
+  // Log-in commands
+  MapLoginCommands();
 }
 
 CKvApp::~CKvApp() {
