@@ -74,8 +74,12 @@ bool CKvAccountSet::Open(const QString& strPath, const QString& strOpno, bool bS
   m_nYear = nYear;
   m_strOpno = strOpno;
 
-  if (!ReadSysTab(bShowErrors)) return false;
-  if (!LoadOperator(bShowErrors) && !LoadDefaultOperator(bShowErrors)) return false;
+  // A file that fails here is closed again: whether a file is open tells
+  // the log-in a repeated log-in from the first one.
+  if (!ReadSysTab(bShowErrors) || (!LoadOperator(bShowErrors) && !LoadDefaultOperator(bShowErrors))) {
+    Close();
+    return false;
+  }
 
   m_bOpen = true;
   m_strPath = path;
