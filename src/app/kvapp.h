@@ -190,6 +190,7 @@ class CKvApp : public CKvCmdTarget {
   virtual void GetDefaultPrintFormat(int nFlag, const QString& sFieldMode,
                                      CKvPrintFormat* pFormat);
   // Copies the tables carried into a new year's file, then the modules'.
+  // Throws when a table the source holds cannot be copied.
   virtual void CopySystemTables(CKvDatabase* pSrc, CKvDatabase* pDst);
   // Width of OPR.PSD in a new file: room for the stored-password form.
   static constexpr int kOperatorPasswordWidth = 128;
