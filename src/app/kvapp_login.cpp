@@ -102,7 +102,8 @@ bool CKvApp::RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, 
     // 7: the file moves to the current data-file password. When that cannot
     // be done now (somebody else has the file open) it stays as it is.
     const QString path = db->GetName();
-    if (!MigrateDataFilePassword(db) && !::OpenDataFile(db, path)) {
+    const bool current = db->HasKey(GetCurrentDataFilePassword());
+    if (!current && !MigrateDataFilePassword(db) && !::OpenDataFile(db, path)) {
       KvMessageBox(acc->OpenErrorText(CKvAccountSet::errCannotOpen), QString(), KVMB_ICONERROR);
       return false;
     }

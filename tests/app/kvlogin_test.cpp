@@ -13,6 +13,7 @@
 #include "app/kvnewyeardlg.h"
 #include "app/kvopendatadlg.h"
 #include "app/kvoperator.h"
+#include "app/kvwtapp.h"
 #include "app/yearfixture.h"
 #include "data/syscsrecord.h"
 #include "ui/kvedit.h"
@@ -484,6 +485,59 @@ TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
   EXPECT_FALSE(app.OpenDataFile(dir + "/2016"));
   EXPECT_FALSE(app.GetYearDatabase()->IsOpen());
   EXPECT_EQ(Texts(), "");
+}
+
+}  // namespace
+
+// ---- The program's own start-up, no hook --------------------------------------
+
+namespace {
+
+TEST(ProgramLogin, FreshUserStartsCreatesTheFirstYearAndWorks) {
+  QFile::remove(CKvApp::SettingsDatabasePath());
+  QFile::remove(CKvRegKey::RegistryFilePath());
+  QDir(GetDefaultDataFolder()).removeRecursively();
+  kvtest::MessageBoxRecorder boxes;
+  boxes.fallback = KVID_YES;
+  CKvwtApp app;
+  app.SetExePath(kvtest::NewTempDir("prog") + "/qcfee");
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    uitest::WhenModal([&](QWidget* w2) {
+      auto* ny = qobject_cast<CKvNewYearFileDlg*>(w2);
+      ASSERT_TRUE(ny);
+      ny->GetYearEdit()->setText("2026");
+      ny->OnOK();  // creates and stays open
+      ny->reject();
+    });
+    dlg->OnNewYearFile();
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_EQ(app.GetOperatorNo(), "101");
+  EXPECT_EQ(app.GetAccountSet()->GetFilePath(), GetDefaultDataFolder() + "/2026.wtd");
+  EXPECT_TRUE(app.GetMainFrame()->isVisible());
+  EXPECT_TRUE(app.IsTemplateBoxVisible());
+  EXPECT_EQ(QueryText(app.GetYearDatabase(), "Select CsVal From SysCsTab Where CS=9133 And CSN=2"),
+            "（晴川宇收费软件A4.6.22版）");
+  app.ExitInstance();
+  EXPECT_FALSE(app.GetYearDatabase()->IsOpen());
+
+  // The next start presets the remembered file and operator.
+  CKvwtApp again;
+  again.SetExePath(kvtest::NewTempDir("prog") + "/qcfee");
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->GetOperatorList()->currentText(), "101 管理员");
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  ASSERT_TRUE(again.InitInstance({}));
+  EXPECT_EQ(again.GetOperatorNo(), "101");
+  again.ExitInstance();
 }
 
 }  // namespace
