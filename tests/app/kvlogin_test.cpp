@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include "app/kvaccountset.h"
 #include "app/kvlogtask.h"
@@ -463,6 +464,10 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
   EXPECT_FALSE(app.OpenDataFile(QString()));
   EXPECT_TRUE(app.IsRunEnding());
   EXPECT_EQ(Texts(), T(QStringList({"该文件不存在！"})));
+  // The run was told to end; the next event loop of this test process
+  // must not end at once.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
@@ -494,8 +499,11 @@ TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
 namespace {
 
 TEST(ProgramLogin, FreshUserStartsCreatesTheFirstYearAndWorks) {
+  // A fresh user: nothing left by other tests.
   QFile::remove(CKvApp::SettingsDatabasePath());
   QFile::remove(CKvRegKey::RegistryFilePath());
+  QDir(CKvApp::EngineTestDatabasePath()).removeRecursively();
+  QFile::remove(CKvApp::EngineTestDatabasePath());
   QDir(GetDefaultDataFolder()).removeRecursively();
   kvtest::MessageBoxRecorder boxes;
   boxes.fallback = KVID_YES;
@@ -515,7 +523,7 @@ TEST(ProgramLogin, FreshUserStartsCreatesTheFirstYearAndWorks) {
     dlg->accept();
     if (dlg->isVisible()) dlg->reject();
   });
-  ASSERT_TRUE(app.InitInstance({}));
+  ASSERT_TRUE(app.InitInstance({})) << boxes.Texts().join("\n").toStdString();
   EXPECT_EQ(app.GetOperatorNo(), "101");
   EXPECT_EQ(app.GetAccountSet()->GetFilePath(), GetDefaultDataFolder() + "/2026.wtd");
   EXPECT_TRUE(app.GetMainFrame()->isVisible());
