@@ -122,3 +122,28 @@ constexpr int IDC_FONT_COLOR = 1033;
 // Colour picker.
 constexpr int IDC_PICKER_FRAME = 1002;
 constexpr int IDC_PICKER_KEEP = 1008;
+// ---- Log-in, new year data file and business months ---------------------------
+constexpr int IDD_NEW_YEAR_FILE = 813;
+constexpr int IDD_BUSINESS_MONTH = 814;
+constexpr int IDD_OPEN_DATA = 815;
+// Re-login: open another data file or log in as another operator.
+constexpr int ID_RELOGIN = 43100;
+constexpr int ID_TREE_REFRESH = 43112;
+constexpr int ID_TREE_SEARCH = 57636;
+// Log-in dialog.
+constexpr int IDC_LOGIN_PASSWORD = 1049;
+constexpr int IDC_LOGIN_TREE = 1050;
+constexpr int IDC_LOGIN_OPERATORS = 1051;
+constexpr int IDC_LOGIN_NEW = 1075;
+constexpr int IDC_LOGIN_SEARCH = 1141;
+constexpr int IDC_LOGIN_ROOT = 1303;
+// New year data file.
+constexpr int IDC_NEWYEAR_BROWSE = 1074;
+constexpr int IDC_NEWYEAR_YEAR = 1105;
+constexpr int IDC_NEWYEAR_FOLDER = 1155;
+constexpr int IDC_NEWYEAR_LIST = 1157;
+// Business months.
+constexpr int IDC_MONTH_LIST = 1011;
+constexpr int IDC_MONTH_EDIT = 1012;
+constexpr int IDC_MONTH_NAME = 1013;
+constexpr int IDC_MONTH_CONFIRM = 1015;

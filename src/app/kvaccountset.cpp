@@ -70,16 +70,24 @@ bool CKvAccountSet::Open(const QString& strPath, const QString& strOpno, bool bS
   QString path = strPath;
   QString folder;
   int nYear = 0;
-  if (!ValidatePath(path, folder, &nYear, bShowErrors)) return false;
+  // The test-open's connection is kept until the file is open here, so the
+  // key is derived once.
+  CKvDatabase probe;
+  if (!ValidatePath(path, folder, &nYear, bShowErrors, &probe)) return false;
 
   Close();
   if (!OpenDataFile(&m_db, path)) return false;
+  probe.Close();
   m_strDataDir = folder;
   m_nYear = nYear;
   m_strOpno = strOpno;
 
-  if (!ReadSysTab(bShowErrors)) return false;
-  if (!LoadOperator(bShowErrors) && !LoadDefaultOperator(bShowErrors)) return false;
+  // A file that fails here is closed again: whether a file is open tells
+  // the log-in a repeated log-in from the first one.
+  if (!ReadSysTab(bShowErrors) || (!LoadOperator(bShowErrors) && !LoadDefaultOperator(bShowErrors))) {
+    Close();
+    return false;
+  }
 
   m_bOpen = true;
   m_strPath = path;
@@ -87,7 +95,7 @@ bool CKvAccountSet::Open(const QString& strPath, const QString& strOpno, bool bS
 }
 
 bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYear,
-                                 bool bShowErrors) {
+                                 bool bShowErrors, CKvDatabase* pProbe) {
   if (pnYear) *pnYear = 0;
   if (strPath.isEmpty()) return ShowOpenError(errEmptyName, bShowErrors);
 
@@ -120,8 +128,9 @@ bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYe
 
   {
     CKvDatabase probe;
-    if (!OpenDataFile(&probe, strPath)) return ShowOpenError(errCannotOpen, bShowErrors);
-    probe.Close();
+    CKvDatabase* pDb = pProbe ? pProbe : &probe;
+    if (!OpenDataFile(pDb, strPath)) return ShowOpenError(errCannotOpen, bShowErrors);
+    if (!pProbe) probe.Close();
   }
   if (pnYear) *pnYear = nYear;
   return true;

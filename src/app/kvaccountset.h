@@ -39,8 +39,10 @@ class CKvAccountSet {
   bool Open(const QString& strPath, const QString& strOpno, bool bShowErrors,
             const QString& strExt);
   // Completes the extension of strPath, tests the file and its name and
-  // test-opens it; gives its folder and year.
-  bool ValidatePath(QString& strPath, QString& strFolder, int* pnYear, bool bShowErrors);
+  // test-opens it; gives its folder and year. With pProbe the test-open
+  // stays open there.
+  bool ValidatePath(QString& strPath, QString& strFolder, int* pnYear, bool bShowErrors,
+                    CKvDatabase* pProbe = nullptr);
   // Shows the message of a code when bShow; always 0, so callers can return it.
   int ShowOpenError(int nCode, bool bShow);
   // The message text of a code; empty for a code without one.
