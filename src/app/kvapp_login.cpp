@@ -141,7 +141,8 @@ bool CKvApp::RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, 
     }
     ShowTemplateBox(true);
 
-    // 18: the scheduled automatic backup comes with the backup archive.
+    // 18: the automatic backup that is due; its failure never fails the log-in.
+    acc->RunScheduledBackup();
   } catch (const CKvDbException& e) {
     KvMessageBox(e.Message(), QString(), KVMB_ICONERROR);
     return false;
