@@ -201,7 +201,7 @@ Connection::~Connection() {
 // ---------------------------------------------------------------------------
 
 CKvDbException::CKvDbException(int code, const QString& message)
-    : std::runtime_error(message.toStdString()), m_nCode(code), m_strError(message) {}
+    : CKvException(message), m_nCode(code) {}
 
 CKvDatabase::CKvDatabase() = default;
 CKvDatabase::~CKvDatabase() { Close(); }

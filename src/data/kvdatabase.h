@@ -10,8 +10,9 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
+
+#include "util/kvexception.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,16 +36,17 @@ enum KvJetType : int {
   dbMemo = 12,
 };
 
-// A failure of the database engine, with the engine's message.
-class CKvDbException : public std::runtime_error {
+// A failure of the database engine, with the engine's message. The data
+// layer throws it; the entry points from the user catch it (the error edge,
+// framework/kverroredge.h), and a function that returns a success flag
+// catches it and reports failure instead.
+class CKvDbException : public CKvException {
  public:
   CKvDbException(int code, const QString& message);
   int Code() const { return m_nCode; }
-  const QString& Message() const { return m_strError; }
 
  private:
   int m_nCode;
-  QString m_strError;
 };
 
 // One field of a table definition.

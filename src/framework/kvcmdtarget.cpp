@@ -3,9 +3,19 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "framework/kverroredge.h"
+#include "res/kvresources.h"
+
 namespace {
 const char kCtrlIdProperty[] = "kvCtrlId";
 CKvCmdTarget* g_appTarget = nullptr;
+
+// What a command does, for the message of a failure.
+QString CommandWhat(int id) {
+  const QString name = KvCommandName(id);
+  if (name.isEmpty()) return QStringLiteral("执行命令 %1").arg(id);
+  return QStringLiteral("执行“%1”").arg(name);
+}
 }  // namespace
 
 void CKvCmdTarget::MapCommand(int id, CommandHandler handler) {
@@ -44,13 +54,20 @@ bool CKvCmdTarget::OnCmdMsg(int id) {
   if (!e) return false;
   // Copy: the handler may remap or destroy this target.
   RangeHandler handler = e->command;
-  handler(id);
+  // The error edge of every command: a failure is shown, the program goes on.
+  KvRunGuarded(CommandWhat(id), [&] { handler(id); });
   return true;
 }
 
 bool CKvCmdTarget::OnUpdateCmdUI(CKvCmdUI& ui) {
   if (const Entry* e = FindUpdate(ui.GetID())) {
-    e->update(ui);
+    // Runs at idle time, again and again: a failure disables the command
+    // quietly instead of showing a message at every idle pass.
+    try {
+      e->update(ui);
+    } catch (...) {
+      ui.Enable(false);
+    }
     return true;
   }
   if (FindCommand(ui.GetID())) {
