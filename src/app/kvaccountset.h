@@ -45,6 +45,8 @@ class CKvAccountSet {
   int ShowOpenError(int nCode, bool bShow);
   // The message text of a code; empty for a code without one.
   QString OpenErrorText(int nCode) const;
+  // The loading steps never throw: an unreadable table is reported with the
+  // code of what is missing (no environment, no operator, no rights).
   bool ReadSysTab(bool bShowErrors);
   bool LoadOperator(bool bShowErrors);
   bool LoadDefaultOperator(bool bShowErrors);
@@ -113,6 +115,7 @@ class CKvAccountSet {
   static bool IsReadOnlyLocation(const QString& strFile);
 
  private:
+  bool ReadSysTabRow(bool bShowErrors);
   static QString LoginKeyPath(const QString& strProductCode, const QString& strVersionKey);
   static QString BackupKeyPath();
 
