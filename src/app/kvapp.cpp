@@ -10,7 +10,7 @@
 
 #include "app/kvlogtask.h"
 #include "data/kvdbhelpers.h"
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"

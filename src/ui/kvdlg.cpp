@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmenus.h"
