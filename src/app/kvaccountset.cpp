@@ -289,27 +289,18 @@ void CKvAccountSet::SetPathAndOperator(const QString& path, const QString& opno)
   m_strOpno = opno;
 }
 
-bool CKvAccountSet::IsReadOnlyLocation(const QString& strFile) {
-  // The owner's write bit decides, as it does for the data layer; the access
-  // test adds the cases where somebody else owns the file.
-  const QFileInfo file(strFile);
-  if (!(file.permissions() & QFileDevice::WriteOwner) || !file.isWritable()) return true;
-  // The engine writes its journal beside the file.
-  const QFileInfo folder(file.absolutePath());
-  return !(folder.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
-}
+bool CKvAccountSet::IsReadOnlyLocation(const QString& strFile) { return IsDataFileReadOnly(strFile); }
 
 // ---- Remembered log-in and backup settings -----------------------------------
 
 QString CKvAccountSet::LoginKeyPath(const QString& strProductCode, const QString& strVersionKey) {
-  return QStringLiteral("Software\\VaRazid\\%1\\%2").arg(strProductCode, strVersionKey);
+  return KvVaRazidKeyPath(strProductCode, strVersionKey);
 }
 
 QString CKvAccountSet::BackupKeyPath() {
   const CKvApp* app = GetKvApp();
   if (!app) return QString();
-  return QStringLiteral("Software\\RiRove\\%1\\%2")
-      .arg(QString::number(app->GetProductNumber()), app->GetVersionKey());
+  return app->RiRoveKeyPath();
 }
 
 bool CKvAccountSet::ReadLoginSettings(QString& strDataDir, QString& strOpno,

@@ -109,9 +109,8 @@ class CKvAccountSet {
   // The default backup folder: "备份" in the default data folder.
   static QString DefaultBackupFolder();
 
-  // Whether the permission bits make the file, or the folder that must take
-  // the engine's journal, read-only (the owner's access test alone is no
-  // test: it always passes for root).
+  // Whether the file is read-only by the data layer's one rule
+  // (IsDataFileReadOnly).
   static bool IsReadOnlyLocation(const QString& strFile);
 
  private:

@@ -207,7 +207,7 @@ bool CKvApp::StartUpdater() {
 }
 
 QString CKvApp::RiRoveKeyPath() const {
-  return QStringLiteral("Software\\RiRove\\%1\\%2").arg(m_nProductNumber).arg(m_strVersionKey);
+  return KvRiRoveKeyPath(m_nProductNumber, m_strVersionKey);
 }
 
 bool CKvApp::CheckDatabaseEngine() {
