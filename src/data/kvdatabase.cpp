@@ -428,7 +428,9 @@ CKvTransaction::~CKvTransaction() {
   if (!m_done) {
     try {
       m_db->Rollback();
-    } catch (const CKvDbException&) {
+    } catch (...) {
+      // A destructor may not throw; the level is gone with the connection's
+      // own rollback at the latest.
     }
   }
 }

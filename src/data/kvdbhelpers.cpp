@@ -175,8 +175,10 @@ void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, QByteArray* out) {
 
 }  // namespace
 
-bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
-                   const QStringList& keys) {
+namespace {
+
+bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
+              const QStringList& keys) {
   if (!TableExists(pSrc, sTable) || !TableExists(pDst, sTable)) return false;
   const std::vector<CKvFieldInfo> fields = pSrc->GetFields(sTable);
   // Long columns first, then doubles, then texts, each in definition order.
@@ -274,6 +276,18 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
     trans.Commit();
     return true;
   } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
+                   const QStringList& keys) {
+  // A success flag: whatever fails, reading the definition included, is false.
+  try {
+    return CopyRows(pSrc, pDst, sTable, progress, keys);
+  } catch (const std::exception&) {
     return false;
   }
 }

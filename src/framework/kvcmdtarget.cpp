@@ -1,5 +1,6 @@
 #include "framework/kvcmdtarget.h"
 
+#include <QAbstractButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -10,9 +11,17 @@ namespace {
 const char kCtrlIdProperty[] = "kvCtrlId";
 CKvCmdTarget* g_appTarget = nullptr;
 
-// What a command does, for the message of a failure.
-QString CommandWhat(int id) {
-  const QString name = KvCommandName(id);
+// What a command does, for the message of a failure: its name from the
+// resources, else the text of the target's own button of that id ("&D.删除"
+// gives "删除"), else its number.
+QString CommandWhat(CKvCmdTarget* target, int id) {
+  QString name = KvCommandName(id);
+  if (name.isEmpty()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(KvFindCtrl(dynamic_cast<QWidget*>(target), id))) {
+      name = button->text().remove(u'&');
+      if (name.size() > 2 && name[1] == u'.' && name[0].isLetterOrNumber()) name.remove(0, 2);
+    }
+  }
   if (name.isEmpty()) return QStringLiteral("执行命令 %1").arg(id);
   return QStringLiteral("执行“%1”").arg(name);
 }
@@ -55,7 +64,7 @@ bool CKvCmdTarget::OnCmdMsg(int id) {
   // Copy: the handler may remap or destroy this target.
   RangeHandler handler = e->command;
   // The error edge of every command: a failure is shown, the program goes on.
-  KvRunGuarded(CommandWhat(id), [&] { handler(id); });
+  KvRunGuarded(CommandWhat(this, id), [&] { handler(id); });
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPushButton>
 
 #include <stdexcept>
 
@@ -45,6 +46,20 @@ TEST(ErrorEdge, ACommandThatThrowsIsShownOnceAndRoutingGoesOn) {
   set.UpdateAll();
   EXPECT_FALSE(set.FindAction(4712)->isEnabled());
   EXPECT_EQ(boxes.Calls().size(), 2);
+}
+
+// A command without a name in the resources is named by its button.
+TEST(ErrorEdge, ACommandIsNamedByItsButton) {
+  struct Window : QWidget, CKvCmdTarget {
+    Window() {
+      auto* button = new QPushButton(QStringLiteral("&D.删除"), this);
+      KvSetCtrlId(button, 4713);
+      MapCommand(4713, [] { throw CKvException(QStringLiteral("记录已被引用")); });
+    }
+  } window;
+  kvtest::MessageBoxRecorder boxes;
+  EXPECT_TRUE(window.OnCmdMsg(4713));
+  EXPECT_EQ(boxes.Texts(), QStringList({QStringLiteral("执行“删除”失败！\n记录已被引用")}));
 }
 
 TEST(ErrorEdge, GuardedWorkGivesItsResultOrFalse) {
