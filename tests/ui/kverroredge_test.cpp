@@ -16,9 +16,9 @@ namespace {
 
 // A dialog that stores a code into a Char(3) column, after a first row, in
 // one transaction.
-class CodeDlg : public CKvPosDlg {
+class CodeDlg : public CKvDlg {
  public:
-  CodeDlg(CKvDatabase* db, QString code) : CKvPosDlg(991), m_pDb(db), m_code(std::move(code)) {
+  CodeDlg(CKvDatabase* db, QString code) : CKvDlg(991), m_pDb(db), m_code(std::move(code)) {
     setWindowTitle(QStringLiteral("单位设置"));
     ok = CreateButton(IDOK, QStringLiteral("确定"));
     auto* layout = new QVBoxLayout(this);
