@@ -22,6 +22,7 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "app/kvoperatordlg.h"
 #include "data/syscsrecord.h"
 #include "framework/kvcommands.h"
 #include "framework/kvmenus.h"
@@ -168,6 +169,19 @@ CKvMainFrm::CKvMainFrm(QWidget* parent) : CKvFrameBase(parent) {
   MapCommand(ID_CHANGE_BACKGROUND, [this] { OnChangeBackground(); });
   // Command 1 (Enter in the frame) is the application's Open.
   MapCommand(IDOK, [this] { RouteCommand(ID_FILE_OPEN); });
+  // Operators and permissions (administrator only) and the own password.
+  MapCommand(ID_SYS_OPERATORS, [this] {
+    if (!m_pApp) return;
+    CKvOperatorDlg dlg(m_pApp->GetYearDatabase());
+    dlg.DoModal();
+  });
+  MapUpdate(ID_SYS_OPERATORS,
+            [this](CKvCmdUI& ui) { ui.Enable(m_pApp && m_pApp->GetOperatorNo() == QLatin1String("101")); });
+  MapCommand(ID_SYS_PASSWORD, [this] {
+    if (!m_pApp) return;
+    CKvPasswordDlg dlg(m_pApp->GetYearDatabase(), m_pApp->GetOperatorNo());
+    dlg.DoModal();
+  });
   // The framework's exit closes the main window (which stores what it keeps).
   MapCommand(ID_APP_EXIT, [this] { close(); });
   // There is no help file: the help commands do nothing.
