@@ -33,6 +33,35 @@
 #include "util/kvregkey.h"
 
 
+namespace {
+
+// GetPinyinInitials of a text, one character at a time through a table of
+// the characters met so far: each character's initial depends on it alone,
+// and a long list holds few distinct characters, so each is encoded once.
+QString PinyinInitialsCached(const QString& text) {
+  // 0: not yet known; 1: the character is dropped; else the character kept.
+  static std::vector<char16_t> table(0x10000, 0);
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      out += QChar(c);
+      continue;
+    }
+    if (QChar::isSurrogate(c)) continue;  // outside the BMP: never an initial
+    char16_t& known = table[c];
+    if (known == 0) {
+      const QString one = GetPinyinInitials(QString(QChar(c)));
+      known = one.isEmpty() ? char16_t(1) : one[0].unicode();
+    }
+    if (known != 1) out += QChar(known);
+  }
+  return out;
+}
+
+}  // namespace
+
 // ============================================================================
 // CKvListModel
 // ============================================================================
@@ -190,7 +219,7 @@ const QString& CKvListModel::PinyinText(int row, int column) const {
     m_pinyinValid.assign(m_rows.size(), false);
   }
   if (!m_pinyinValid[size_t(row)]) {
-    m_pinyin[size_t(row)] = GetPinyinInitials(Text(row, column));
+    m_pinyin[size_t(row)] = PinyinInitialsCached(Text(row, column));
     m_pinyinValid[size_t(row)] = true;
   }
   return m_pinyin[size_t(row)];

@@ -17,6 +17,7 @@
 #include "support/testsupport.h"
 #include "ui/kvlistctrl.h"
 #include "util/kvclipboard.h"
+#include "util/kvpinyin.h"
 #include "util/kvregkey.h"
 
 namespace {
@@ -316,6 +317,14 @@ TEST_F(ListCtrlTest, SelectByTextAndSorting) {
   list.SortItems(0, false);
   EXPECT_EQ(list.GetItemText(0, 0), "104");
   EXPECT_EQ(list.GetItemText(3, 0), "99");
+}
+
+TEST(ListModel, PinyinTextIsThatOfTheUtilityForEveryKindOfCharacter) {
+  CKvListModel model;
+  const QStringList texts = {"张三ab", "×号1", "丨乙", "𠀀字", "Ａ全角", "", "ÄÖ李"};
+  for (const QString& t : texts) model.Append({{"k", t}, -1, false});
+  for (int i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(model.PinyinText(i, 1), GetPinyinInitials(texts[i])) << texts[i].toStdString();
 }
 
 TEST(ListFindDlg, HistoryInNumericOrderStopsAtFifty) {
