@@ -169,6 +169,10 @@ CKvMainFrm::CKvMainFrm(QWidget* parent) : CKvFrameBase(parent) {
   MapCommand(ID_CHANGE_BACKGROUND, [this] { OnChangeBackground(); });
   // Command 1 (Enter in the frame) is the application's Open.
   MapCommand(IDOK, [this] { RouteCommand(ID_FILE_OPEN); });
+  // The module panes' "修改模块标签标题 ..." reaches the template box here.
+  MapCommand(ID_RENAME_MODULE, [this] {
+    if (m_pTemplateBox) m_pTemplateBox->OnRenameModule();
+  });
   // Operators and permissions (administrator only) and the own password.
   MapCommand(ID_SYS_OPERATORS, [this] {
     if (!m_pApp) return;

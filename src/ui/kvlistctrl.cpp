@@ -22,6 +22,7 @@
 #include <string>
 
 #include "framework/kvcommands.h"
+#include "framework/kvdocview.h"
 #include "framework/kvmenus.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
@@ -627,7 +628,7 @@ void CKvListCtrl::OnPageSetup() {}
 
 void CKvListCtrl::OnPrintSetup() {
   // The application's printer setup, reached through the main window.
-  KvRouteCommandFrom(window(), ID_FILE_PRINT_SETUP);
+  if (CKvFrameBase* main = CKvFrameBase::GetMain()) main->RouteCommand(ID_FILE_PRINT_SETUP);
 }
 
 bool CKvListCtrl::GetPrintKey(int* pnId, QString* psTitle) {
@@ -793,7 +794,9 @@ void CKvListCtrl::ShowContextMenu(const QPoint& globalPos, bool byMouse) {
   QMenu* menu = CreateContextMenu();
   const int id = TrackContextMenu(menu, globalPos);
   delete menu;
-  if (id) OnCmdMsg(id);
+  // An entry a derived list added without mapping it goes to the window
+  // holding the list (a pane's "修改模块标签标题" to the main frame).
+  if (id && !OnCmdMsg(id)) KvRouteCommandFrom(this, id);
 }
 
 // ---- Keyboard and mouse ----------------------------------------------------------

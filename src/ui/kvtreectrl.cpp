@@ -230,7 +230,9 @@ void CKvTreeCtrl::ShowContextMenu(const QPoint& globalPos) {
   QMenu* menu = CreateContextMenu();
   const int id = TrackContextMenu(menu, globalPos);
   delete menu;
-  if (id) OnCmdMsg(id);
+  // An entry a derived tree added without mapping it goes to the window
+  // holding the tree (a pane's "修改模块标签标题" to the main frame).
+  if (id && !OnCmdMsg(id)) KvRouteCommandFrom(this, id);
 }
 
 void CKvTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {

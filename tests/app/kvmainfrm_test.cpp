@@ -18,6 +18,7 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvmainfrm.h"
+#include "ui/kvlistctrl.h"
 #include "data/syscsrecord.h"
 #include "framework/kvcommands.h"
 #include "support/testsupport.h"
@@ -205,14 +206,19 @@ TEST_F(MainFrmTest, RenamingATabStoresAnyLabelAlsoEmpty) {
   EXPECT_EQ(box->GetTabControl()->tabText(1), "");
   box->RenameModule("报表中心");
   EXPECT_EQ(box->GetTabControl()->tabText(1), "报表中心");
-  // The command reaches the box from a module pane's menu.
+  // The command reaches the box from the menu of a list in a module pane.
+  struct PaneList : CKvListCtrl {
+    using CKvListCtrl::CKvListCtrl;
+    int TrackContextMenu(QMenu*, const QPoint&) override { return ID_RENAME_MODULE; }
+  };
+  auto* paneList = new PaneList(box->GetTabControl()->widget(1));
   uitest::WhenModal([](QWidget* w) {
     auto* dlg = qobject_cast<CKvModuleNameDlg*>(w);
     ASSERT_NE(dlg, nullptr);
     qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_MODULE_NAME))->setText("统计");
     dlg->OnOK();
   });
-  box->OnCmdMsg(ID_RENAME_MODULE);
+  paneList->ShowContextMenu(paneList->mapToGlobal(QPoint(2, 2)));
   EXPECT_EQ(menuModule->GetTabLabel(), "统计");
 }
 
