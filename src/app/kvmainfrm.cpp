@@ -343,10 +343,10 @@ void CKvMainFrm::OnChangeBackground() {
 QMenu* CKvMainFrm::CreateFrameContextMenu() { return KvBuildPopup(IDM_FRAME_CONTEXT, 0, GetCommands(), this); }
 
 void CKvMainFrm::contextMenuEvent(QContextMenuEvent* event) {
-  // Only in the document area; bars keep their own menus.
-  QMdiArea* area = GetMdiArea();
-  const QPoint local = area->mapFromGlobal(event->globalPos());
-  if (!area->rect().contains(local)) {
+  // Anywhere in the client area (the document area, the bars that have no
+  // menu of their own, the status bar); the menu bar is no part of it.
+  const QPoint local = mapFromGlobal(event->globalPos());
+  if (!rect().contains(local) || (menuBar() && menuBar()->geometry().contains(local))) {
     CKvFrameBase::contextMenuEvent(event);
     return;
   }

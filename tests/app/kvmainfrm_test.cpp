@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/kvaccountset.h"
@@ -104,6 +105,20 @@ TEST_F(MainFrmTest, BarsMenusAndTabs) {
   ids.removeAll(0);
   EXPECT_EQ(ids, (QList<int>{ID_RELOGIN, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_TEMPLATE_BOX, ID_HELP,
                              ID_CALCULATOR, ID_CHANGE_BACKGROUND}));
+
+  // A right click in the document area opens it.
+  QList<int> shown;
+  QTimer::singleShot(50, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      shown = Ids(popup->actions());
+      popup->close();
+    }
+  });
+  QWidget* area = frame->GetMdiArea()->viewport();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
+  QApplication::sendEvent(area, &event);
+  shown.removeAll(0);
+  EXPECT_EQ(shown, ids);
 
   // The view commands hide and show their bars, with check marks.
   CKvCommandSet* commands = frame->GetCommands();
