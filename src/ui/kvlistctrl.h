@@ -19,10 +19,21 @@
 // the virtual operations below (OnNewItem, OnModifyItem, OnDeleteItem,
 // OnPaste, IsCommandAllowed, GetClipboardName, ...); it never maps commands.
 //
-// Use:
+// Use (a derived list, e.g. class CMyList : public CKvListCtrl):
+//   overrides: GetClipboardName() (the database path: heads the clipboard
+//   text), GetClipboardFormat() (512 upward, one per kind of list that
+//   pastes), GetIconIds(), GetColumnFormat(), IsCommandAllowed() (rights,
+//   state), PrepareContextMenu() (add or remove entries of menu 300),
+//   OnNewItem/OnOpenItem/OnModifyItem/OnDeleteItem/OnPaste (the record
+//   operations; OnPaste reads the keys with ReadClipboard and compares
+//   m_sPasteSource with m_sSourceName), OnItemCheckChanging (check boxes).
 //   list->InitList();                              // once the window exists
 //   list->InsertColumns({60, 100}, {"代码", "姓  名"});
 //   list->AppendRow({"101", "管理员"}, 0);         // or SetRows() for many rows
+//   connect(list, &CKvListCtrl::itemChanged, ...)  // focused row / selection
+// Column 0 holds the key that copy and cut put on the clipboard:
+// "复制" or "剪切", the source name, "\n", then one key + "\n" per selected
+// row, under the MIME type of the list's format number (util/kvclipboard.h).
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
