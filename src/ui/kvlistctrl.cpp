@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTreeView>
@@ -60,6 +62,21 @@ QString PinyinInitialsCached(const QString& text) {
   }
   return out;
 }
+
+// Grid lines of the details view (LVS_EX_GRIDLINES): the right and bottom
+// edge of every cell.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -424,6 +441,7 @@ void CKvListCtrl::SetSingleSelection(bool on) {
 void CKvListCtrl::AddExtendedStyle(unsigned bits) {
   m_nExStyle |= bits;
   if (bits & LVS_EX_CHECKBOXES) m_pModel->SetCheckBoxes(true);
+  if (bits & LVS_EX_GRIDLINES) m_pTree->setItemDelegate(new GridDelegate(m_pTree));
 }
 
 // ---- Set-up --------------------------------------------------------------------
