@@ -12,8 +12,23 @@ const KvAccelLine kMainFrameKeys[] = {
     {"F12", ID_CALCULATOR}, {"F1", ID_HELP},
 };
 
+// ---- Daily business window ----
+const KvAccelLine kWtKeys[] = {
+    {"Ctrl+A", 57642},         {"Ctrl+B", 43401},      {"Ctrl+C", 57634},      {"Ctrl+F", 57636},
+    {"Ctrl+H", 57641},         {"Ctrl+L", 43402},      {"Ctrl+N", 57600},      {"Ctrl+O", 57601},
+    {"Ctrl+P", 57607},         {"Ctrl+Q", 43125},      {"Ctrl+S", 57603},      {"Ctrl+T", 43400},
+    {"Ctrl+V", 57637},         {"Alt+Backspace", 57643}, {"Delete", 43007},    {"Shift+Delete", 57635},
+    {"F1", 57670},             {"Shift+F1", 57669},    {"F12", 43002},         {"F2", 44401},
+    {"F3", 57640},             {"F5", 43112},          {"F6", 57680},          {"Shift+F6", 57681},
+    {"Ctrl+Insert", 57634},    {"Shift+Insert", 57637}, {"Ctrl+PgDown", 43013}, {"Ctrl+PgUp", 43012},
+    {"Ctrl+Return", 43404},    {"Shift+Return", 43403}, {"Ctrl+X", 57635},     {"Ctrl+Y", 57644},
+    {"Ctrl+Z", 57643},
+};
+// End of daily business window.
+
 const KvAccelRes kAccels[] = {
     {IDR_MAINFRAME, kMainFrameKeys, 5},
+    {IDR_WT, kWtKeys, 33},  // daily business window
 };
 
 }  // namespace

@@ -100,15 +100,21 @@ CFormChildFrm::CFormChildFrm(QWidget* parent) : CKvChildFrm(parent) {
   MapUpdate(kFormStatusBarId, [this](CKvCmdUI& ui) { ui.SetCheck(m_pStatusBar && !m_pStatusBar->isHidden()); });
 }
 
-bool CFormChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
+QWidget* CFormChildFrm::CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
   CKvViewBase* view = newView ? newView() : nullptr;
-  if (!view) return false;
+  if (!view) return nullptr;
   if (doc) doc->AddView(view);
+  SetActiveView(view);
+  return view->GetWidget();
+}
+
+bool CFormChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
+  QWidget* client = CreateClientWidget(doc, newView);
+  if (!client) return false;
   m_pInner = new QMainWindow;
   m_pInner->setWindowFlags(Qt::Widget);
-  m_pInner->setCentralWidget(view->GetWidget());
+  m_pInner->setCentralWidget(client);
   setWidget(m_pInner);
-  SetActiveView(view);
   if (!CreateStatusBar() || !CreateToolBar()) return false;
   UpdateOperatorPane();
   if (m_nFrameResourceId) KvInstallAccelerators(this, m_nFrameResourceId, MainCommands());

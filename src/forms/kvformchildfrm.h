@@ -45,6 +45,10 @@ class CFormChildFrm : public CKvChildFrm {
   // The view inside an inner window that carries the frame's own tool bar
   // and status bar; false (no frame) when a bar cannot be made.
   bool OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) override;
+  // The widget between the frame's bars: here the one view of `newView`,
+  // made the active view. A frame of several panes makes its views, adds
+  // them to `doc` and returns their container; null fails the frame.
+  virtual QWidget* CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView);
   virtual bool CreateStatusBar();
   virtual bool CreateToolBar();
   // Pane 1: "操作：" + operator number + "," + operator name.

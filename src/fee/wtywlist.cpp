@@ -1,0 +1,196 @@
+#include "fee/wtywlist.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "fee/wtdatatype.h"
+#include "fee/wtywdoc.h"
+#include "fee/wtywform.h"
+#include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
+#include "res/kvresid.h"
+#include "util/numbertext.h"
+
+namespace {
+
+QString Money(double value) { return FormatNumber(value, 0, 2, 2, false); }
+
+// The list view's own menu leaves out find next, help, the calculator and
+// the two print entries; this list also drops the record and clipboard
+// entries it has no use for.
+const int kRemovedEntries[] = {ID_NEW_ITEM,        ID_MODIFY_ITEM,     ID_OPEN_ITEM,  ID_EDIT_CUT,
+                               ID_EDIT_COPY,       ID_EDIT_PASTE,      ID_EDIT_REPEAT, ID_HELP,
+                               ID_CALCULATOR,      ID_FILE_PRINT,      ID_FILE_PAGE_SETUP};
+
+}  // namespace
+
+CWtywListView::CWtywListView(QWidget* parent) : CKvListCtrl(parent) {
+  CKvListCtrl::MapCommand(ID_WTYW_OVERLAY_PRINT, [this] { OnOverlayPrint(); });
+  for (int id : {ID_DELETE_ITEM, ID_WTYW_OVERLAY_PRINT})
+    CKvListCtrl::MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.GetID())); });
+  connect(this, &CKvListCtrl::itemChanged, this, [this] {
+    KvRunGuarded(QStringLiteral("显示收费单"), [this] { OnItemChanged(); }, this);
+  });
+}
+
+CWtywDoc* CWtywListView::GetDoc() const { return qobject_cast<CWtywDoc*>(GetDocument()); }
+
+CWtywFrmView* CWtywListView::GetForm() const {
+  CWtywDoc* doc = GetDoc();
+  return doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
+}
+
+void CWtywListView::GetDefaultColumns(QList<int>& widths, QStringList& titles) const {
+  widths = {60, 80, 150, 100, 80, 50, 70, 70, 80};
+  titles = {QStringLiteral("客户码"), QStringLiteral("客户名"), QStringLiteral("住址"),
+            QStringLiteral("电话"),   QStringLiteral("起始月"), QStringLiteral("月数"),
+            QStringLiteral("收费"),   QStringLiteral("滞纳金"), QStringLiteral("交费合计")};
+}
+
+void CWtywListView::OnInitialUpdate() {
+  InitList();
+  SetViewStyle(LVS_REPORT);
+  QList<int> widths;
+  QStringList titles;
+  GetDefaultColumns(widths, titles);
+  InsertColumns(widths, titles);
+  AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  SetShowSelAlways(true);
+  KvRunGuarded(QStringLiteral("读收费单"), [this] { FillList(); }, this);
+}
+
+void CWtywListView::FillList() {
+  DeleteAllItems();
+  CWtywDoc* doc = GetDoc();
+  if (!doc || !doc->m_pDb) return;
+  CWtPdsArray payments;
+  CWtPdsRec::LoadAll(QStringLiteral("Where T=? And OPR=? And SFDW=?"), QStringLiteral("Order By KNO,T0"),
+                     payments, doc->m_pDb, {doc->m_strDate, doc->m_operator.m_strOpno, doc->m_unit.m_sKno});
+  CWtKhTable customers(doc->m_pDb);
+  std::vector<CKvListModel::Row> rows;
+  rows.reserve(payments.size());
+  for (const CWtPdsRec& p : payments) {
+    CWtKhRec kh;
+    if (!customers.Load(p.m_sKno, &kh)) kh.Clear();
+    CKvListModel::Row row;
+    row.texts = {p.m_sKno,           kh.m_sNa,         kh.m_sAdr,        kh.m_sTel,
+                 p.m_sT0,            QString::number(p.m_nMn), Money(p.m_dMy), Money(p.m_dZn),
+                 Money(p.m_dMy + p.m_dZn)};
+    row.image = 0;
+    rows.push_back(std::move(row));
+  }
+  SetRows(std::move(rows));
+}
+
+void CWtywListView::ResetEntry() {
+  if (CWtywDoc* doc = GetDoc()) doc->ResetEntry();
+}
+
+void CWtywListView::ShowReceipt(int item) {
+  CWtywDoc* doc = GetDoc();
+  if (!doc) return;
+  if (item < 0) item = GetFirstSelectedItem();
+  if (item < 0)
+    doc->ResetEntry();
+  else
+    doc->LoadReceipt(GetItemText(item, 0), GetItemText(item, 4));
+  if (CWtywFrmView* form = GetForm()) form->UpdateData(false);
+}
+
+int CWtywListView::SelectReceipt(const QString& kno, const QString& t0) {
+  int found = -1;
+  ClearSelection();
+  for (int i = 0; i < GetItemCount(); ++i) {
+    if (GetItemText(i, 0) != kno || GetItemText(i, 4) != t0) continue;
+    SelectItem(i, true, true);
+    EnsureVisible(i);
+    if (found < 0) found = i;
+  }
+  return found;
+}
+
+void CWtywListView::OnItemChanged() {
+  CWtywDoc* doc = GetDoc();
+  CWtywFrmView* form = GetForm();
+  if (!doc || !form) return;
+  form->UpdateData(true);
+  if (doc->m_bEntryMode) return;
+  if (GetSelectedCount() != 1) return;
+  const int item = GetFirstSelectedItem();
+  // A selection that settles on the receipt shown already changes nothing.
+  if (GetItemText(item, 0) == doc->m_payment.m_sKno && GetItemText(item, 4) == doc->m_payment.m_sT0 &&
+      !doc->m_payment.m_sKno.isEmpty())
+    return;
+  ShowReceipt(item);
+}
+
+void CWtywListView::PrepareContextMenu(QMenu* pPopup) {
+  QAction* cut = nullptr;
+  for (QAction* a : pPopup->actions())
+    if (KvActionId(a) == ID_EDIT_CUT) cut = a;
+  auto* print = new QAction(QStringLiteral("套打收费单"), pPopup);
+  KvSetActionId(print, ID_WTYW_OVERLAY_PRINT);
+  pPopup->insertAction(cut, print);
+  pPopup->insertSeparator(cut);
+  for (QAction* a : pPopup->actions())
+    for (int id : kRemovedEntries)
+      if (KvActionId(a) == id) {
+        pPopup->removeAction(a);
+        break;
+      }
+  // Separators left side by side, or at the end, by the removals go too.
+  QAction* previous = nullptr;
+  for (QAction* a : pPopup->actions()) {
+    if (a->isSeparator() && (!previous || previous->isSeparator())) {
+      pPopup->removeAction(a);
+      continue;
+    }
+    previous = a;
+  }
+  if (previous && previous->isSeparator()) pPopup->removeAction(previous);
+}
+
+void CWtywListView::GetIconIds(QList<int>& ids) { ids = {616}; }
+
+int CWtywListView::GetColumnFormat(int nCol) { return nCol >= 5 ? LVCFMT_RIGHT : LVCFMT_LEFT; }
+
+bool CWtywListView::IsCommandAllowed(int nID) {
+  switch (nID) {
+    case ID_DELETE_ITEM: {
+      CWtywDoc* doc = GetDoc();
+      return doc && doc->m_bCanPost && GetSelectedCount() == 1;
+    }
+    case ID_WTYW_OVERLAY_PRINT: return GetSelectedCount() == 1;
+    default: return true;
+  }
+}
+
+void CWtywListView::OnDeleteItem() {
+  CWtywDoc* doc = GetDoc();
+  if (!doc || !IsCommandAllowed(ID_DELETE_ITEM)) return;
+  int item = GetFirstSelectedItem();
+  CWtPdsRec payment;
+  payment.m_sT = doc->m_strDate;
+  payment.m_sKno = GetItemText(item, 0);
+  payment.m_sT0 = GetItemText(item, 4);
+  const QString question = QStringLiteral("真的要删除<%1>的收费单吗？").arg(GetItemText(item, 1));
+  if (KvMessageBox(question, QString(), KVMB_YESNO | KVMB_ICONQUESTION) != KVID_YES) return;
+  if (!payment.Delete(doc->m_pDb)) return;
+  FillList();
+  if (item >= GetItemCount()) item = GetItemCount() - 1;
+  if (item >= 0) {
+    SelectOnly(item);
+    EnsureVisible(item);
+  } else if (!doc->m_bEntryMode) {
+    // The receipt shown is gone and nothing takes its place.
+    ShowReceipt(-1);
+  }
+}
+
+void CWtywListView::OnOverlayPrint() {
+  CWtywDoc* doc = GetDoc();
+  if (!doc || !IsCommandAllowed(ID_WTYW_OVERLAY_PRINT)) return;
+  const int item = GetFirstSelectedItem();
+  doc->PrintReceipt(GetItemText(item, 0), GetItemText(item, 4));
+}
