@@ -146,6 +146,12 @@ CWtywFrmView::CWtywFrmView(QWidget* parent) : CKvWidgetView(parent) {
   setTabOrder(m_pLateFeeEdit, m_pConfirm);
   setTabOrder(m_pConfirm, m_pPrint);
 
+  for (QWidget* w : {static_cast<QWidget*>(m_pEntryMode), static_cast<QWidget*>(m_pBrowseMode),
+                     static_cast<QWidget*>(m_pCustomerEdit), static_cast<QWidget*>(m_pPick),
+                     static_cast<QWidget*>(m_pPeriodsEdit), static_cast<QWidget*>(m_pLateFeeEdit),
+                     static_cast<QWidget*>(m_pConfirm), static_cast<QWidget*>(m_pPrint)})
+    w->installEventFilter(this);
+
   // Typing changes the document at once; texts the form writes itself are
   // followed by the document already.
   connect(m_pCustomerEdit, &QLineEdit::textEdited, this, [this] { OnCustomerCodeChange(); });
@@ -300,14 +306,28 @@ void CWtywFrmView::OnPickCustomer() {
   });
 }
 
-void CWtywFrmView::keyPressEvent(QKeyEvent* event) {
+namespace {
+bool IsPlainEnter(const QKeyEvent* event) {
   const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
-  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+  return plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+}  // namespace
+
+void CWtywFrmView::keyPressEvent(QKeyEvent* event) {
+  if (IsPlainEnter(event)) {
     event->accept();
     OnEnterKey();
     return;
   }
   CKvWidgetView::keyPressEvent(event);
+}
+
+bool CWtywFrmView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
+    OnEnterKey();
+    return true;
+  }
+  return CKvWidgetView::eventFilter(watched, event);
 }
 
 void CWtywFrmView::OnEnterKey() {

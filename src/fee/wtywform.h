@@ -57,6 +57,8 @@ class CWtywFrmView : public CKvWidgetView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Enter in any control of the form is the form's Enter key.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   template <class F>

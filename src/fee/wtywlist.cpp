@@ -19,9 +19,7 @@ QString Money(double value) { return FormatNumber(value, 0, 2, 2, false); }
 // The list view's own menu leaves out find next, help, the calculator and
 // the two print entries; this list also drops the record and clipboard
 // entries it has no use for.
-const int kRemovedEntries[] = {ID_NEW_ITEM,        ID_MODIFY_ITEM,     ID_OPEN_ITEM,  ID_EDIT_CUT,
-                               ID_EDIT_COPY,       ID_EDIT_PASTE,      ID_EDIT_REPEAT, ID_HELP,
-                               ID_CALCULATOR,      ID_FILE_PRINT,      ID_FILE_PAGE_SETUP};
+const int kRemovedEntries[] = {ID_NEW_ITEM, ID_MODIFY_ITEM, ID_OPEN_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 
 }  // namespace
 
@@ -133,22 +131,21 @@ void CWtywListView::PrepareContextMenu(QMenu* pPopup) {
   KvSetActionId(print, ID_WTYW_OVERLAY_PRINT);
   pPopup->insertAction(cut, print);
   pPopup->insertSeparator(cut);
+  // From find next to page setup, separators included.
+  bool inRun = false;
+  for (QAction* a : pPopup->actions()) {
+    const int id = KvActionId(a);
+    if (id == ID_EDIT_REPEAT) inRun = true;
+    const bool last = id == ID_FILE_PAGE_SETUP;
+    if (inRun) pPopup->removeAction(a);
+    if (last) inRun = false;
+  }
   for (QAction* a : pPopup->actions())
     for (int id : kRemovedEntries)
       if (KvActionId(a) == id) {
         pPopup->removeAction(a);
         break;
       }
-  // Separators left side by side, or at the end, by the removals go too.
-  QAction* previous = nullptr;
-  for (QAction* a : pPopup->actions()) {
-    if (a->isSeparator() && (!previous || previous->isSeparator())) {
-      pPopup->removeAction(a);
-      continue;
-    }
-    previous = a;
-  }
-  if (previous && previous->isSeparator()) pPopup->removeAction(previous);
 }
 
 void CWtywListView::GetIconIds(QList<int>& ids) { ids = {616}; }

@@ -1,0 +1,305 @@
+// The daily business window at work: a whole payment through the form,
+// printed and listed and deleted again; a cashier serving a queue from the
+// keyboard; the receipt list in browse mode, its menu and its commands.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "support/pdftext.h"
+#include "support/testsupport.h"
+#include "wtywfixture.h"
+
+using namespace ywtest;
+
+namespace {
+
+class WtywWindowTest : public YwTest {
+ protected:
+  // Keys to whatever has the focus, as a cashier types them.
+  static void Type(const QString& text) {
+    for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  }
+  static void Enter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
+  static int FocusId() { return KvGetCtrlId(QApplication::focusWidget()); }
+  // Every word of the PDF in one text.
+  static QString PdfWords(const QString& path) {
+    const kvtest::PdfText pdf = kvtest::ReadPdfText(path);
+    QString all;
+    for (const kvtest::PdfWord& w : pdf.words) all += w.text + u' ';
+    return all;
+  }
+  CWtywDoc* OpenFocused() {
+    CWtywDoc* doc = Open();
+    if (!doc) return nullptr;
+    app.GetMainWindow()->activateWindow();
+    QApplication::processEvents();
+    if (auto* frame = qobject_cast<CWtywChildFrm*>(doc->GetFrames().value(0))) frame->FocusEntryForm();
+    QApplication::processEvents();
+    return doc;
+  }
+};
+
+TEST_F(WtywWindowTest, WholePaymentPrintedListedAndDeleted) {
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywFrmView* form = Form(doc);
+  CWtywListView* list = List(doc);
+  EXPECT_EQ(Label(doc, WTYW_DATE), "20261214");
+  EXPECT_EQ(Label(doc, WTYW_PERIOD_UNIT), "季");
+  EXPECT_EQ(list->GetItemCount(), 0);
+
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0002");
+  EXPECT_EQ(Label(doc, WTYW_NAME), "李四");
+  EXPECT_EQ(Label(doc, WTYW_ADDRESS), "城关路1号");
+  EXPECT_EQ(Label(doc, WTYW_PHONE), "88880000");
+  EXPECT_EQ(Label(doc, WTYW_QUANTITY), "2");
+  EXPECT_EQ(Label(doc, WTYW_PAID_UP), "202609");
+  EXPECT_EQ(Label(doc, WTYW_FEE_STANDARD), "15.00");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  EXPECT_EQ(Label(doc, WTYW_MONTHS), "3");
+  EXPECT_EQ(Label(doc, WTYW_CHARGE), "90.00");
+  EXPECT_EQ(Label(doc, WTYW_TOTAL), "90.00");
+
+  const QString pdf = dir + "/receipt.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_YES);
+  QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(WTYW_OK)), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts(), QStringList{"存盘成功，要套打收据吗？"});
+  EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0002' And T='20261214' And T0='202610' And T1='202612' "
+                  "And MN=3 And NU=2 And OPR='101' And SFDW='01'"),
+            1);
+  EXPECT_EQ(Text("Select T1 From KH Where KNO='0002'"), "202612");
+  ASSERT_TRUE(QFile::exists(pdf));
+  const QString printed = PdfWords(pdf);
+  EXPECT_TRUE(printed.contains("李四")) << printed.toStdString();
+  EXPECT_TRUE(printed.contains("90.00元")) << printed.toStdString();
+
+  // The row of the payment is selected; the form is ready for the next one.
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(list->GetModel()->Count(), 1);
+  const QStringList row = {list->GetItemText(0, 0), list->GetItemText(0, 1), list->GetItemText(0, 4),
+                           list->GetItemText(0, 5), list->GetItemText(0, 6), list->GetItemText(0, 7),
+                           list->GetItemText(0, 8)};
+  EXPECT_EQ(row, (QStringList{"0002", "李四", "202610", "3", "90.00", "", "90.00"}));
+  EXPECT_TRUE(list->IsItemSelected(0));
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "");
+  EXPECT_EQ(Label(doc, WTYW_CHARGE), "");
+  EXPECT_EQ(FocusId(), WTYW_CUSTOMER);
+
+  // Deleted again from the list.
+  boxes.Clear();
+  boxes.Queue(KVID_NO);
+  list->OnDeleteItem();
+  EXPECT_EQ(boxes.Texts(), QStringList{"真的要删除<李四>的收费单吗？"});
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
+  boxes.Queue(KVID_YES);
+  list->OnDeleteItem();
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
+  EXPECT_EQ(Text("Select T1 From KH Where KNO='0002'"), "202609");
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_FALSE(list->IsCommandEnabled(ID_DELETE_ITEM));
+}
+
+TEST_F(WtywWindowTest, CashierServesAQueueFromTheKeyboard) {
+  GrantRights({"1206", "1207"});  // no late-fee editing: periods, then confirm
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(FocusId(), WTYW_CUSTOMER);
+  kvtest::MessageBoxRecorder boxes;
+  const struct {
+    const char* code;
+    const char* periods;
+    const char* name;
+    const char* first;
+    const char* last;
+  } queue[] = {
+      {"0001", "1", "张三", "202612", "202703"},
+      {"0002", "2", "李四", "202610", "202703"},
+      {"3", "1", "王五", "202701", "202703"},  // typed short: picked from the list
+  };
+  pick = "0003";
+  int n = 0;
+  for (const auto& c : queue) {
+    SCOPED_TRACE(c.code);
+    const QString pdf = dir + QStringLiteral("/r%1.pdf").arg(++n);
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    boxes.Queue(KVID_YES);
+    Type(c.code);
+    Enter();
+    // An unknown code opened the customer list; back on the code, Enter goes on.
+    if (FocusId() == WTYW_CUSTOMER) Enter();
+    EXPECT_EQ(Label(doc, WTYW_NAME), c.name);
+    ASSERT_EQ(FocusId(), WTYW_PERIODS);
+    Type(c.periods);
+    Enter();
+    ASSERT_EQ(FocusId(), WTYW_OK);
+    Enter();
+    EXPECT_EQ(Count("Select Count(*) From PDS Where KNO=? And T0=? And T1=?",
+                    {QString(c.name == QString("王五") ? "0003" : c.code), c.first, c.last}),
+              1);
+    EXPECT_TRUE(PdfWords(pdf).contains(c.name));
+    EXPECT_EQ(FocusId(), WTYW_CUSTOMER);
+    EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "");
+  }
+  EXPECT_EQ(pickedWith, QStringList{"0003"});
+  EXPECT_EQ(boxes.Texts().count("存盘成功，要套打收据吗？"), 3);
+  EXPECT_EQ(List(doc)->GetItemCount(), 3);
+  EXPECT_EQ(Count("Select Count(*) From OPLOG Where SFY='1' And KNO='101' And T='20261214'"), 1);
+}
+
+TEST_F(WtywWindowTest, RefusedPostingKeepsTheFormWithFocusOnTheCode) {
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywFrmView* form = Form(doc);
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  // The cashier settled meanwhile.
+  Exec("Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('1','101','20261214','20261214090000','20261214093000')");
+  kvtest::MessageBoxRecorder boxes;
+  form->OnConfirm();
+  EXPECT_EQ(boxes.Texts(), QStringList{"本日你已结账！"});
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0001");
+  EXPECT_EQ(Label(doc, WTYW_MONTHS), "4");
+  EXPECT_EQ(FocusId(), WTYW_CUSTOMER);
+  // A check of the form: message and focus.
+  boxes.Clear();
+  qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER))->selectAll();
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0003");  // paid up to a quarter's end
+  qobject_cast<QLineEdit*>(form->Control(WTYW_PERIODS))->selectAll();
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "0");
+  EXPECT_EQ(Label(doc, WTYW_MONTHS), "");
+  Exec("Delete From OPLOG Where SFY='1'");
+  form->Control(WTYW_CUSTOMER)->setFocus();
+  form->OnConfirm();
+  EXPECT_EQ(boxes.Texts(), QStringList{"交费时段数应大于0！"});
+  EXPECT_EQ(FocusId(), WTYW_PERIODS);
+}
+
+TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywFrmView* form = Form(doc);
+  CWtywListView* list = List(doc);
+  kvtest::MessageBoxRecorder boxes;
+  boxes.fallback = KVID_NO;  // no receipts printed
+  for (const char* code : {"0001", "0003"}) {
+    QTest::keyClicks(form->Control(WTYW_CUSTOMER), code);
+    QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+    form->OnConfirm();
+  }
+  ASSERT_EQ(list->GetItemCount(), 2);
+  // In entry mode a selection leaves the form alone.
+  list->SelectOnly(0);
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "");
+  QTest::mouseClick(qobject_cast<QRadioButton*>(form->Control(WTYW_BROWSE_MODE)), Qt::LeftButton);
+  EXPECT_FALSE(doc->m_bEntryMode);
+  EXPECT_FALSE(form->Control(WTYW_CUSTOMER)->isEnabled());
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0001");
+  EXPECT_EQ(Label(doc, WTYW_NAME), "张三");
+  EXPECT_EQ(Label(doc, WTYW_PAID_UP), "202611");
+  EXPECT_EQ(Label(doc, WTYW_PERIODS), "1");
+  EXPECT_EQ(Label(doc, WTYW_MONTHS), "4");
+  EXPECT_EQ(Label(doc, WTYW_CHARGE), "60.00");
+  list->SelectOnly(1);
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0003");
+  EXPECT_EQ(Label(doc, WTYW_MONTHS), "3");
+  // Several rows selected show nothing new.
+  list->SelectItem(0, true, false);
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0003");
+  // Back to entry mode: an empty payment.
+  QTest::mouseClick(qobject_cast<QRadioButton*>(form->Control(WTYW_ENTRY_MODE)), Qt::LeftButton);
+  EXPECT_TRUE(doc->m_bEntryMode);
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "");
+  EXPECT_TRUE(form->Control(WTYW_CUSTOMER)->isEnabled());
+}
+
+TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
+  auto add = [this](const char* kno, const char* t, const char* opr, const char* sfdw, const char* t0, double my,
+                    double zn) {
+    Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) Values(?,'1',?,?,?,?,?,1,3,?,?,'1','')",
+         {kno, opr, sfdw, t, t0, t0, my, zn});
+  };
+  add("0002", "20261214", "101", "01", "202610", 1234.5, 0);
+  add("0001", "20261214", "101", "01", "202612", 45, 1.5);
+  add("0001", "20261214", "101", "01", "202609", 45, 0);
+  add("0009", "20261214", "101", "01", "202609", 30, 0);  // no such customer any more
+  add("0001", "20261214", "102", "01", "202601", 45, 0);
+  add("0001", "20261214", "101", "02", "202602", 45, 0);
+  add("0001", "20261213", "101", "01", "202603", 45, 0);
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywListView* list = List(doc);
+  ASSERT_EQ(list->GetItemCount(), 4);
+  QStringList keys;
+  for (int i = 0; i < 4; ++i) keys << list->GetItemText(i, 0) + "/" + list->GetItemText(i, 4);
+  EXPECT_EQ(keys, (QStringList{"0001/202609", "0001/202612", "0002/202610", "0009/202609"}));
+  EXPECT_EQ(list->GetItemText(2, 6), "1,234.50");
+  EXPECT_EQ(list->GetItemText(2, 7), "");
+  EXPECT_EQ(list->GetItemText(1, 8), "46.50");
+  EXPECT_EQ(list->GetItemText(3, 1), "");
+  EXPECT_EQ(list->GetColumnFormat(5), LVCFMT_RIGHT);
+  EXPECT_EQ(list->GetColumnFormat(4), LVCFMT_LEFT);
+
+  // Commands need exactly one selected row.
+  EXPECT_FALSE(list->IsCommandEnabled(ID_DELETE_ITEM));
+  EXPECT_FALSE(list->IsCommandEnabled(ID_WTYW_OVERLAY_PRINT));
+  list->SelectOnly(0);
+  EXPECT_TRUE(list->IsCommandEnabled(ID_DELETE_ITEM));
+  EXPECT_TRUE(list->IsCommandEnabled(ID_WTYW_OVERLAY_PRINT));
+  list->SelectItem(1, true, false);
+  EXPECT_FALSE(list->IsCommandEnabled(ID_WTYW_OVERLAY_PRINT));
+
+  // The context menu as the cashier sees it.
+  list->SelectOnly(1);
+  QMenu* menu = list->CreateContextMenu();
+  QStringList entries;
+  for (QAction* a : menu->actions()) entries << (a->isSeparator() ? "-" : a->text());
+  delete menu;
+  EXPECT_EQ(entries, (QStringList{"删除(&R)\tDelete", "-", "套打收费单", "-", "全选(&A)\tCtrl+A",
+                                  "反向选择(&F)\tCtrl+R", "查找(&F)\tCtrl+F", "打印机设置 ...", "-", "大图标(&G)",
+                                  "小图标(&M)", "列表(&L)", "详细资料(&D)"}));
+
+  // Ctrl+Q with the list active prints the selected receipt again.
+  const QString pdf = dir + "/again.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  list->setFocus();
+  QApplication::processEvents();
+  auto* main = static_cast<CKvFrameBase*>(app.GetMainWindow());
+  EXPECT_TRUE(main->RouteCommand(ID_WTYW_OVERLAY_PRINT));
+  EXPECT_TRUE(PdfWords(pdf).contains("张三"));
+
+  // Not the customer's last payment: refused, the list as it was.
+  kvtest::MessageBoxRecorder boxes;
+  boxes.fallback = KVID_YES;
+  list->SelectOnly(0);
+  list->OnDeleteItem();
+  EXPECT_EQ(boxes.Texts().value(1), "此次收费不是末次收费！");
+  EXPECT_EQ(list->GetItemCount(), 4);
+}
+
+TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
+  Exec("Update KH Set T1='202612' Where KNO In ('0001','0002')");
+  for (const char* kno : {"0001", "0002"})
+    Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+         "Values(?,'1','101','01','20261214','202610','202612',1,3,45,0,'1','')",
+         {QString(kno)});
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywListView* list = List(doc);
+  kvtest::MessageBoxRecorder boxes;
+  boxes.fallback = KVID_YES;
+  list->SelectOnly(1);
+  list->OnDeleteItem();
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_TRUE(list->IsItemSelected(0));
+  list->OnDeleteItem();
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(list->GetSelectedCount(), 0);
+}
+
+}  // namespace
