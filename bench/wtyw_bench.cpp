@@ -1,0 +1,106 @@
+// The payment entry form: from the customer code typed to the amounts shown
+// (the customer and its category read, months, charge and late fee computed,
+// the form written, and the Enter key's look-up of the code), on a yearly
+// file of 100,000 customers and 1,200,000 payments.
+#include <benchmark/benchmark.h>
+
+#include <QLineEdit>
+
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
+#include "fee/wtdatatype.h"
+#include "fee/wtywdoc.h"
+#include "fee/wtywform.h"
+#include "sqlite3.h"
+#include "support/testsupport.h"
+
+namespace {
+
+constexpr int kCustomers = 100000;
+constexpr int kPaymentsPerCustomer = 12;
+
+void Exec(sqlite3* h, const char* sql) { sqlite3_exec(h, sql, nullptr, nullptr, nullptr); }
+
+// The file is made once for the whole run.
+QString BusinessFile() {
+  static QString path;
+  if (!path.isEmpty()) return path;
+  SetDataFilePasswordsForProcess("bench-pw", "bench-prev", "bench-mig");
+  path = kvtest::NewTempDir("yw-bench") + "/2026.wtd";
+  CKvDatabase db;
+  CreateDataFile(&db, path);
+  CreateSysCsTable(&db);
+  CWtDataType().CreateTables(&db);
+  sqlite3* h = db.Handle();
+  Exec(h, "BEGIN IMMEDIATE");
+  for (int lb = 1; lb <= 9; ++lb) {
+    const QByteArray sql = QString::asprintf("INSERT INTO KHLB(KNO,NA,DSM) VALUES('%d','类别%d',%d.5)", lb, lb, lb * 5).toUtf8();
+    Exec(h, sql.constData());
+  }
+  sqlite3_stmt* kh = nullptr;
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) "
+                     "VALUES(?,'客户','','88880000','城关镇',?,'202512','202612','0',1)",
+                     -1, &kh, nullptr);
+  sqlite3_stmt* pds = nullptr;
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+                     "VALUES(?,?,'101','01',?,?,?,1,1,15,0,'1101000','0.090000 0.000000')",
+                     -1, &pds, nullptr);
+  for (int i = 0; i < kCustomers; ++i) {
+    const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
+    const QByteArray lb = QByteArray::number(i % 9 + 1);
+    sqlite3_bind_text(kh, 1, kno.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(kh, 2, lb.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(kh);
+    sqlite3_reset(kh);
+    for (int m = 1; m <= kPaymentsPerCustomer; ++m) {
+      const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
+      const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
+      sqlite3_bind_text(pds, 1, kno.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(pds, 2, lb.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(pds, 3, day.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(pds, 4, month.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(pds, 5, month.constData(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(pds);
+      sqlite3_reset(pds);
+    }
+  }
+  sqlite3_finalize(kh);
+  sqlite3_finalize(pds);
+  Exec(h, "COMMIT");
+  return path;
+}
+
+void BM_WtywCustomerCodeToAmounts(benchmark::State& state) {
+  CKvDatabase db;
+  if (!OpenDataFile(&db, BusinessFile())) {
+    state.SkipWithError("no data file");
+    return;
+  }
+  CWtywDoc doc;
+  doc.m_bAutoDelete = false;  // it lives on this stack
+  doc.m_pDb = &db;
+  doc.m_strDate = "20261214";
+  doc.m_operator.m_strOpno = "101";
+  doc.m_unit.m_sKno = "01";
+  doc.ResetEntry();
+  auto* form = new CWtywFrmView;
+  doc.AddView(form);
+  auto* code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER));
+  qobject_cast<QLineEdit*>(form->Control(WTYW_PERIODS))->setText("1");
+  int i = 0;
+  for (auto _ : state) {
+    // The code as the cashier finished typing it, then Enter.
+    code->setText(QString::asprintf("%06d", (i++ * 7919) % kCustomers));
+    form->OnCustomerCodeChange();
+    benchmark::DoNotOptimize(doc.CustomerExists(doc.m_payment.m_sKno));
+    if (doc.m_strCharge.isEmpty()) state.SkipWithError("no amounts");
+  }
+  doc.RemoveView(form);
+  delete form;
+}
+BENCHMARK(BM_WtywCustomerCodeToAmounts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
