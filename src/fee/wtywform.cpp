@@ -356,6 +356,8 @@ void CWtywFrmView::OnConfirm() {
     CWtywDoc* doc = GetDoc();
     if (!doc) return;
     UpdateControls();
+    // The day closed, or the right went, while the payment was typed.
+    if (!(doc->m_bCanPost && doc->m_bEntryMode)) return;
     if (!SavePayment()) return;
     if (KvMessageBox(QString::fromUtf16(kWtywMsgPrintReceipt), QString(), KVMB_YESNO | KVMB_ICONQUESTION) ==
         KVID_YES)

@@ -180,6 +180,22 @@ TEST_F(WtywWindowTest, RefusedPostingKeepsTheFormWithFocusOnTheCode) {
   EXPECT_EQ(FocusId(), WTYW_PERIODS);
 }
 
+TEST_F(WtywWindowTest, DayClosedWhileTypingTurnsToBrowseModeWithoutPosting) {
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywFrmView* form = Form(doc);
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  Exec("Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
+  kvtest::MessageBoxRecorder boxes;
+  form->OnConfirm();
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
+  EXPECT_FALSE(doc->m_bEntryMode);
+  EXPECT_FALSE(form->Control(WTYW_ENTRY_MODE)->isEnabled());
+  EXPECT_FALSE(form->Control(WTYW_OK)->isEnabled());
+}
+
 TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {
   CWtywDoc* doc = OpenFocused();
   ASSERT_TRUE(doc);
