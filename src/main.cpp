@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/kvwtapp.h"
+#include "fee/wtmodule.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
 
   CKvwtApp app;
+  // Modules in tab order: the fee module first.
+  RegisterFeeModule(app);
   if (!app.InitInstance(args)) return app.ExitInstance();
   const int rc = QApplication::exec();
   app.ExitInstance();

@@ -34,6 +34,8 @@ class CKvLogTask;
 class CKvPrintFormat;
 class CCaculateChild;
 class QWidget;
+class QPrinter;
+struct PAPER_SPEC;
 
 class CKvApp : public CKvCmdTarget {
  public:
@@ -109,6 +111,11 @@ class CKvApp : public CKvCmdTarget {
   void SetLogOn(bool bOn) { m_bLog = bOn; }
   int GetUpdateCheck() const { return m_nUpdateCheck; }
   CKvWndPosStore* GetWndPosStore() { return m_pWndPos.get(); }
+  // Printing: sets the requested paper up on the application's printer (the
+  // default printer when none is chosen yet) and keeps the resulting printer
+  // settings; on success pSpec holds the measured page and its unprintable
+  // left/top margins become the paper offsets. -1 x -1 lists the papers.
+  bool PreparePrinterPaper(PAPER_SPEC* pSpec, QPrinter* pDC);
   // Unprintable left/top margin (0.1 mm) of the last paper set up.
   int m_nPaperOffsetX = 0;
   int m_nPaperOffsetY = 0;

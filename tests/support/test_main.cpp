@@ -5,10 +5,12 @@
 #include <QApplication>
 
 #include "support/testsupport.h"
+#include "ui/kvfonts.h"
 
 int main(int argc, char** argv) {
   kvtest::PrepareProcess();
   QApplication app(argc, argv);
+  KvSetFontSubstitutions();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
