@@ -53,6 +53,8 @@ CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
   KvInstallAppFormulaHost();
   // Printing: every print sets its paper up through the application object.
   KvSetPreparePaperHook([this](PAPER_SPEC* pSpec, QPrinter* pDC) { return PreparePrinterPaper(pSpec, pDC); });
+  // System menu commands
+  MapSystemCommands();
 }
 
 CKvApp::~CKvApp() {
