@@ -40,7 +40,7 @@ class SysCmdTest : public yeartest::YearFileTest {
     }
     app.GetAccountSet()->Close();
     ASSERT_TRUE(app.GetAccountSet()->Open(path, opno, false, "wtd"));
-    ASSERT_TRUE(app.GetAccountSet()->LoadRights());
+    app.GetAccountSet()->LoadRights();  // false when there are none
   }
   // Rows added and mostly deleted again: the file has free pages.
   void Bloat() {
