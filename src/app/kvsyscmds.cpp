@@ -49,15 +49,18 @@ KvCompactResult KvCompactFile(const QString& path, const std::function<void(CKvD
     r.message = QStringLiteral("“%1” 已存在！").arg(copy);
   } else {
     bool created = false;
-    {
-      CKvDatabase dst;
-      if (CreateDataFile(&dst, copy)) {
-        try {
-          createStructure(&dst);
-          created = true;
-        } catch (const CKvDbException& e) {
-          r.message = e.Message();
-        }
+    // The copy stays open while the rows go across, so that the copying
+    // shares its connection instead of keying the file once more.
+    CKvDatabase dst;
+    if (CreateDataFile(&dst, copy)) {
+      try {
+        // The whole structure in one transaction: one write to the disk.
+        CKvTransaction trans(&dst);
+        createStructure(&dst);
+        trans.Commit();
+        created = true;
+      } catch (const CKvDbException& e) {
+        r.message = e.Message();
       }
     }
     if (!created) {
@@ -67,6 +70,7 @@ KvCompactResult KvCompactFile(const QString& path, const std::function<void(CKvD
       r.message = CopyDataFileTables(path, copy);
       r.ok = r.message.isEmpty();
     }
+    dst.Close();
   }
   const QFileInfo after(copy);
   r.sizeAfter = after.exists() ? after.size() : 0;
