@@ -21,6 +21,7 @@
 #include "app/kvbackupdlg.h"
 #include "app/kvlogtask.h"
 #include "app/kvrelcheckdlg.h"
+#include "app/kvspecialprintdlg.h"
 #include "app/kvsqldlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -168,6 +169,10 @@ void CKvApp::MapSystemCommands() {
   });
   map(kRelationCheck, [] {
     CKvRelCheckDlg dlg;
+    dlg.DoModal();
+  });
+  map(kSpecialPrint, [this] {
+    CKvSpecialPrintDlg dlg(GetYearDatabase());
     dlg.DoModal();
   });
   map(kPrintSetup, [] {

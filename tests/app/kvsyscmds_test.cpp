@@ -93,7 +93,7 @@ TEST_F(SysCmdTest, EnablingRules) {
       // The dialogs of the year file, operators and business months are
       // mapped by their own code; the rest are mapped here.
       CKvCmdUI ui(id);
-      if (id == kYearInfo || id == kOperators || id == kSpecialPrint) continue;
+      if (id == kYearInfo || id == kOperators) continue;
       ASSERT_TRUE(app.OnUpdateCmdUI(ui)) << id;
       EXPECT_EQ(ui.IsEnabled(), c.enabled.contains(id)) << id;
     }
