@@ -197,6 +197,7 @@ class CKvApp : public CKvCmdTarget {
   virtual void GetDefaultPrintFormat(int nFlag, const QString& sFieldMode,
                                      CKvPrintFormat* pFormat);
   // Copies the tables carried into a new year's file, then the modules'.
+  // Throws when a table the source holds cannot be copied.
   virtual void CopySystemTables(CKvDatabase* pSrc, CKvDatabase* pDst);
   // Width of OPR.PSD in a new file: room for the stored-password form.
   static constexpr int kOperatorPasswordWidth = 128;
@@ -246,6 +247,28 @@ class CKvApp : public CKvCmdTarget {
   void SetOpenDataFileHook(OpenDataFileHook hook) { m_openDataFileHook = std::move(hook); }
   // The command line's file name of the last start-up ("" when none).
   const QString& GetCommandLineFile() const { return m_strCmdFile; }
+
+  // ---- Log-in (kvapp_login.cpp) ----
+  // The re-login command (43100): OpenDataFile("") while no document window
+  // is open.
+  void MapLoginCommands();
+  void OnRelogin();
+  // The version text stamped into a yearly data file: "（" + product name +
+  // version tag + "版）".
+  QString GetProductStampText() const;
+  // True once a re-login could not reopen any file and the run is ending.
+  bool IsRunEnding() const { return m_bRunEnding; }
+
+ private:
+  // The steps every log-in runs once the file is open (password re-keying to
+  // the business months, version stamp, modules, template box).
+  bool RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, int nOpenMode, int nListStyle);
+  // A re-login that cannot reopen a file ends the run the orderly way.
+  void EndRunAfterFailedRelogin();
+  bool m_bRunEnding = false;
+
+ public:
+  // ---- end of log-in block ----
 
  protected:
   // Product identity fields; InitProductIdentity sets them.
