@@ -210,7 +210,9 @@ TEST_F(WtywAmountTest, PeriodsAreCompletedToTheQuarterOrYear) {
     doc.ComputeAmounts();
     EXPECT_EQ(doc.m_payment.m_nMn, c.months) << c.paidUp << " " << c.periods;
     EXPECT_EQ(doc.m_payment.m_sT0, c.first);
-    if (c.months > 0) EXPECT_EQ(doc.m_payment.m_sT1, c.last);
+    if (c.months > 0) {
+      EXPECT_EQ(doc.m_payment.m_sT1, c.last);
+    }
     EXPECT_EQ(doc.m_strMonths, c.months ? QString::number(c.months) : QString());
     EXPECT_EQ(doc.m_strPeriodUnit, WtywPeriodWord(c.period));
   }
