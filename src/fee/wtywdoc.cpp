@@ -70,6 +70,8 @@ QString WtywPeriodWord(int period) {
 CWtywDoc::CWtywDoc() {
   // The window is never saved.
   for (int id : {57603, 57604}) MapUpdate(id, [](CKvCmdUI& ui) { ui.Enable(false); });
+  // Nor is it loaded from a text file (and the idle update asks no database).
+  MapUpdate(43414, [](CKvCmdUI& ui) { ui.Enable(false); });
 }
 
 CWtywDoc::~CWtywDoc() = default;

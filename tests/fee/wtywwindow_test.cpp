@@ -310,7 +310,11 @@ TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
   kvtest::MessageBoxRecorder boxes;
   boxes.fallback = KVID_YES;
   list->SelectOnly(1);
-  list->OnDeleteItem();
+  // Delete with the list active: the window's key for the command.
+  list->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(static_cast<CKvFrameBase*>(app.GetMainWindow())->RouteCommand(ID_DELETE_ITEM));
+  EXPECT_EQ(boxes.Texts().value(0), "真的要删除<李四>的收费单吗？");
   ASSERT_EQ(list->GetItemCount(), 1);
   EXPECT_TRUE(list->IsItemSelected(0));
   list->OnDeleteItem();
