@@ -23,9 +23,12 @@ struct sqlite3;
 
 namespace kvjet {
 
-// Throws CKvDbException for an unterminated literal or identifier, and for
-// the engine's own statements that Jet never had (PRAGMA, ATTACH, DETACH and
-// transaction control: transactions go through CKvDatabase).
+// Throws CKvDbException for an unterminated literal or identifier, for a
+// text that does not begin with a keyword (a leading ";" or comment), and for
+// the engine's own statements that Jet never had (PRAGMA, ATTACH, DETACH,
+// EXPLAIN and transaction control: transactions go through CKvDatabase).
+// Each connection's authorizer refuses the same actions again when they come
+// from a caller, whatever the text looks like.
 QString Translate(const QString& jetSql);
 
 // Registers the functions and the collation the translated SQL relies on.
