@@ -15,7 +15,11 @@
 //  - double-quoted and #...# literals become text literals, Mod becomes %,
 //    "/" divides whole numbers exactly, True/False become 1/0, DistinctRow
 //    becomes Distinct, Top n becomes a Limit n of its own query or sub-query;
-//  - an unnamed computed column gets the Jet name "Expr" + (1000 + position).
+//  - an unnamed computed column gets the Jet name "Expr" + (1000 + position);
+//  - texts made by functions (Trim, Mid, Left, UCase, ...) and by "&" compare
+//    ignoring case, as Jet compared every text;
+//  - `name` (a "`" doubled inside) quotes any name, "]" included: the one
+//    quoting of names both Jet and the engine read.
 // Nothing inside a string literal is ever rewritten.
 #include <QString>
 
