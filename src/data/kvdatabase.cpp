@@ -40,8 +40,10 @@ using kvdata_detail::Connection;
 namespace {
 
 std::map<QString, std::weak_ptr<Connection>>& Registry() {
-  static std::map<QString, std::weak_ptr<Connection>> registry;
-  return registry;
+  // Never destroyed: a database held in a static object closes after the
+  // other statics are gone and still looks itself up here.
+  static auto* registry = new std::map<QString, std::weak_ptr<Connection>>;
+  return *registry;
 }
 
 QString CanonicalPath(const QString& path) {

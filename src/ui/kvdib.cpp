@@ -63,12 +63,30 @@ QByteArray ExpandRle(const uchar* d, qint64 size, qint64 width, qint64 height, b
 
 }  // namespace
 
+namespace {
+
+// Qt keeps only the colours the file lists, but a pixel may name any index
+// its bits can hold; drawing would read past the colour table. The colours
+// missing from the table are black.
+QImage WithWholeColourTable(QImage image) {
+  const int room = image.format() == QImage::Format_Indexed8                                    ? 256
+                   : image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB ? 2
+                                                                                                        : 0;
+  if (room == 0 || image.colorCount() >= room) return image;
+  QList<QRgb> table = image.colorTable();
+  while (table.size() < room) table.append(qRgb(0, 0, 0));
+  image.setColorTable(table);
+  return image;
+}
+
+}  // namespace
+
 QImage KvImageFromBmp(const QByteArray& file) {
   if (file.size() < kHeadersSize) return QImage();
   const auto* d = reinterpret_cast<const uchar*>(file.constData());
   const quint32 infoSize = qFromLittleEndian<quint32>(d + kFileHeaderSize);
   const quint32 compression = infoSize >= 40 ? qFromLittleEndian<quint32>(d + kFileHeaderSize + 16) : 0;
-  if (compression != kBiRle8 && compression != kBiRle4) return QImage::fromData(file, "BMP");
+  if (compression != kBiRle8 && compression != kBiRle4) return WithWholeColourTable(QImage::fromData(file, "BMP"));
 
   const qint64 offBits = qFromLittleEndian<quint32>(d + 10);
   const qint64 width = qFromLittleEndian<qint32>(d + kFileHeaderSize + 4);
@@ -84,7 +102,7 @@ QImage KvImageFromBmp(const QByteArray& file) {
   qToLittleEndian<quint32>(0, plain.data() + kFileHeaderSize + 20);  // size of the pixels: from the rows
   plain += ExpandRle(d + offBits, file.size() - offBits, width, height, rle4);
   qToLittleEndian<quint32>(quint32(plain.size()), plain.data() + 2);
-  return QImage::fromData(plain, "BMP");
+  return WithWholeColourTable(QImage::fromData(plain, "BMP"));
 }
 
 bool CDib::LoadFromFile(const QString& path) {

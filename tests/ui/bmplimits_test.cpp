@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPainter>
 #include <QtEndian>
 
 #include "ui/kvbkdib.h"
@@ -99,6 +100,27 @@ TEST(BmpLimits, RleRunsAbsoluteRunsAndMovesDecode) {
   const QByteArray wild("\xFF\x01\0\x02\xFF\xFF\xFF\x02\0\0\0\x05\x01\x02", 14);
   ASSERT_TRUE(ReadBk(dib, MakeBmp(3, 2, 8, 1, wild)));
   EXPECT_EQ(Rows(dib.GetImage()), (QStringList{"kkk", "rrr"}));
+}
+
+// Found by fuzzing: pixels naming colours beyond the file's colour table
+// (here 4 colours) made Qt read past the table when drawing.
+TEST(BmpLimits, IndicesBeyondTheColourTableShowBlack) {
+  const QByteArray fuzzed = QByteArray::fromBase64(
+      "Qk1cAQACAAAAAEMAAAAoAAAABQAAAAMAAAABAAgAAQAAABYAAAAAAAAAAAAAAAQAAAAAAAAAAAAAAAAA/wAA/wAAAf////r7AAAAAwIDAQBC"
+      "AgAAMgICAAEDAAE=");
+  const QByteArray rle = MakeBmp(3, 1, 8, 1, QByteArray("\x02\xFF\x01\x01\0\x01", 6));
+  const QByteArray plain = MakeBmp(3, 1, 8, 0, QByteArray("\xC8\x01\xFF\0", 4));
+  for (const QByteArray& bytes : {fuzzed, rle, plain}) {
+    const QImage image = KvImageFromBmp(bytes);
+    ASSERT_FALSE(image.isNull());
+    QImage canvas(16, 16, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    painter.drawImage(QRect(0, 0, 16, 16), image);
+    CKvBkDib dib;
+    if (ReadBk(dib, bytes)) dib.StretchDraw(&painter, 0, 0, 16, 16);  // the fuzzed file's sizes are refused
+  }
+  EXPECT_EQ(Rows(KvImageFromBmp(rle).convertToFormat(QImage::Format_RGB32)), QStringList{"kkr"});
+  EXPECT_EQ(Rows(KvImageFromBmp(plain).convertToFormat(QImage::Format_RGB32)), QStringList{"krk"});
 }
 
 }  // namespace
