@@ -97,6 +97,9 @@ QImage KvImageFromBmp(const QByteArray& file) {
   if (bitCount != (rle4 ? 4 : 8) || width <= 0 || height <= 0 || width > 32768 || height > 32768 ||
       offBits < kFileHeaderSize + qint64(infoSize) || offBits > file.size())
     return QImage();
+  // A few bytes of stream may claim a picture of a gigabyte; Qt's reader
+  // refuses pictures beyond its allocation limit (256 MB) as well.
+  if (((width * bitCount + 31) / 32) * 4 * height > (qint64(256) << 20)) return QImage();
   QByteArray plain = file.left(offBits);
   qToLittleEndian<quint32>(0, plain.data() + kFileHeaderSize + 16);  // no compression
   qToLittleEndian<quint32>(0, plain.data() + kFileHeaderSize + 20);  // size of the pixels: from the rows

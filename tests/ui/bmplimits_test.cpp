@@ -83,6 +83,16 @@ TEST(BmpLimits, RleStreamThatOnlyEndsGivesColourZero) {
   }
 }
 
+// A stream of a few bytes claiming 32768 x 32768 pixels: refused before a
+// gigabyte is set aside.
+TEST(BmpLimits, HugeCompressedPictureIsRefused) {
+  const QByteArray bytes = MakeBmp(32768, 32768, 8, 1, QByteArray("\0\1", 2));
+  EXPECT_TRUE(KvImageFromBmp(bytes).isNull());
+  CKvBkDib dib;
+  EXPECT_FALSE(ReadBk(dib, bytes));
+  EXPECT_EQ(KvImageFromBmp(MakeBmp(1024, 1024, 8, 1, QByteArray("\0\1", 2))).width(), 1024);
+}
+
 TEST(BmpLimits, RleRunsAbsoluteRunsAndMovesDecode) {
   // RLE8, 5 x 3, bottom row first: a run of 5 red; 3 as they stand (green,
   // blue, red) and then a run of 2 green; a move right by 2 then one blue and
