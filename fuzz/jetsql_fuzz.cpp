@@ -1,6 +1,5 @@
-// The Jet SQL dialect: translation, then preparing (and reading a few rows
-// of) a query on a small data file, or running a statement inside a
-// transaction that is rolled back.
+// The Jet SQL dialect: translation, then a query read on a small data file,
+// or a statement run inside a transaction that is rolled back.
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -9,8 +8,8 @@
 
 #include "data/jetsql.h"
 #include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
 #include "fuzzsupport.h"
-#include "sqlite3.h"
 
 namespace {
 
@@ -44,11 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 1) {
       CKvTransaction trans(db);
       db->Execute(sql, (mode & 2) ? dbFailOnError : 0);
+    } else if (mode & 2) {
+      QueryDouble(db, sql);
     } else {
-      sqlite3_stmt* stmt = db->PrepareQuery(sql);
-      for (int i = 0; i < 64 && sqlite3_step(stmt) == SQLITE_ROW; ++i)
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) KvColumnText(stmt, c);
-      sqlite3_finalize(stmt);
+      QueryText(db, sql);
     }
   } catch (const CKvDbException&) {
   }

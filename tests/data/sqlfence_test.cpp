@@ -46,8 +46,8 @@ TEST_F(SqlFenceTest, TypedSqlCannotRekeyTheFile) {
                              QString("EXPLAIN PRAGMA rekey='evil'"), QString("explain query plan Select * From T")}) {
     SCOPED_TRACE(sql.toStdString());
     EXPECT_THROW(db.Execute(sql), CKvDbException);
-    EXPECT_THROW(sqlite3_finalize(db.PrepareQuery(sql)), CKvDbException);
-    EXPECT_THROW(QueryLong(&db, sql), CKvDbException);
+    EXPECT_THROW(QueryLong(&db, sql), CKvDbException);  // the query path (PrepareQuery)
+    EXPECT_THROW(QueryText(&db, sql), CKvDbException);
   }
   ExpectKeyUnchanged();
 }
