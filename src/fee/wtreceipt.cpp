@@ -140,10 +140,14 @@ bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb) {
       WtShowError(Msg(kWtMsgReceiptUncommitted));
       return false;
     }
-    if (Load(QStringLiteral("Where T=? And KNO=? And T0=?"), pDb, {m_sT, m_sKno, m_sT0}) < 1) {
+    // The receipt shows the payment as stored; a record that has no stored
+    // row stays as it is (the entry form keeps it).
+    CWtPdsRec stored;
+    if (stored.Load(QStringLiteral("Where T=? And KNO=? And T0=?"), pDb, {m_sT, m_sKno, m_sT0}) < 1) {
       WtShowError(Msg(kWtMsgPdsGone));
       return false;
     }
+    *this = stored;
     const QList<QPair<QString, QString>> values = ReceiptValues(pDb);
 
     CKvPrintJob job;
