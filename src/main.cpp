@@ -4,9 +4,11 @@
 
 #include "app/kvwtapp.h"
 #include "fee/wtmodule.h"
+#include "framework/kverroredge.h"
 
 int main(int argc, char** argv) {
-  QApplication qapp(argc, argv);
+  // Its notify() is the last net: no exception reaches the event loop.
+  CKvGuardedApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qcfee"));
 
   // The command line after Qt took its own options out of it.
@@ -16,8 +18,14 @@ int main(int argc, char** argv) {
   CKvwtApp app;
   // Modules in tab order: the fee module first.
   RegisterFeeModule(app);
-  if (!app.InitInstance(args)) return app.ExitInstance();
-  const int rc = QApplication::exec();
-  app.ExitInstance();
+  // The program's entry is an error edge too: a failure at start-up ends the
+  // program with its message, one at shutdown is shown and shutdown goes on.
+  int rc = 0;
+  const bool started = KvRunGuarded(QStringLiteral("启动程序"), [&] { return app.InitInstance(args); });
+  if (started) rc = QApplication::exec();
+  KvRunGuarded(QStringLiteral("退出程序"), [&] {
+    const int exitCode = app.ExitInstance();
+    if (!started) rc = exitCode;
+  });
   return rc;
 }

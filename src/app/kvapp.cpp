@@ -11,7 +11,7 @@
 #include "app/kvappformulahost.h"  // Formula language
 #include "app/kvlogtask.h"
 #include "data/kvdbhelpers.h"
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
@@ -53,6 +53,10 @@ CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
   KvInstallAppFormulaHost();
   // Printing: every print sets its paper up through the application object.
   KvSetPreparePaperHook([this](PAPER_SPEC* pSpec, QPrinter* pDC) { return PreparePrinterPaper(pSpec, pDC); });
+  // Log-in commands
+  MapLoginCommands();
+  // System menu commands
+  MapSystemCommands();
 }
 
 CKvApp::~CKvApp() {
@@ -208,7 +212,7 @@ bool CKvApp::StartUpdater() {
 }
 
 QString CKvApp::RiRoveKeyPath() const {
-  return QStringLiteral("Software\\RiRove\\%1\\%2").arg(m_nProductNumber).arg(m_strVersionKey);
+  return KvRiRoveKeyPath(m_nProductNumber, m_strVersionKey);
 }
 
 bool CKvApp::CheckDatabaseEngine() {

@@ -197,6 +197,7 @@ class CKvApp : public CKvCmdTarget {
   virtual void GetDefaultPrintFormat(int nFlag, const QString& sFieldMode,
                                      CKvPrintFormat* pFormat);
   // Copies the tables carried into a new year's file, then the modules'.
+  // Throws when a table the source holds cannot be copied.
   virtual void CopySystemTables(CKvDatabase* pSrc, CKvDatabase* pDst);
   // Width of OPR.PSD in a new file: room for the stored-password form.
   static constexpr int kOperatorPasswordWidth = 128;
@@ -214,6 +215,31 @@ class CKvApp : public CKvCmdTarget {
  public:
   // ---- end of yearly data file block ----
 
+  // ---- System menu commands (kvsyscmds.cpp) ----
+  // The commands of the file, system and help menus that the application
+  // handles, mapped by MapSystemCommands (the constructor calls it).
+  void MapSystemCommands();
+  // The enabling rule of a system menu command ("101", rights, no document
+  // window); true for a command without a rule of its own.
+  bool IsSystemCommandEnabled(int nCommand) const;
+  // Compacts the yearly data file (43113) or the log file (43114).
+  void OnCompactDataFile();
+  void OnCompactLogFile();
+  // The standard interface export (43132) and the about box (57664).
+  void OnExportInterface();
+  void OnAbout();
+  // The format file of the standard interface export and its text: every
+  // module's text in list order.
+  virtual QString GetExportFormatFileName() const { return QStringLiteral("ZARU.TXT"); }
+  virtual QString GetExportFormatText();
+  // Where the export goes: asks with the folder dialog; "" when cancelled.
+  // Tests replace it.
+  std::function<QString()> m_chooseExportFolder;
+  // Ends the program at once (a compacted file that cannot be opened again);
+  // tests replace it. Default: exit with the code.
+  std::function<void(int)> m_endProgram;
+  // ---- end of system menu commands ----
+
   // ---- Start-up hooks (tests answer the steps that need a person) ----
   // Replaces the log-in of start-up step "open the data file": called with
   // the command line's file name; its result is OpenDataFile's.
@@ -221,6 +247,28 @@ class CKvApp : public CKvCmdTarget {
   void SetOpenDataFileHook(OpenDataFileHook hook) { m_openDataFileHook = std::move(hook); }
   // The command line's file name of the last start-up ("" when none).
   const QString& GetCommandLineFile() const { return m_strCmdFile; }
+
+  // ---- Log-in (kvapp_login.cpp) ----
+  // The re-login command (43100): OpenDataFile("") while no document window
+  // is open.
+  void MapLoginCommands();
+  void OnRelogin();
+  // The version text stamped into a yearly data file: "（" + product name +
+  // version tag + "版）".
+  QString GetProductStampText() const;
+  // True once a re-login could not reopen any file and the run is ending.
+  bool IsRunEnding() const { return m_bRunEnding; }
+
+ private:
+  // The steps every log-in runs once the file is open (password re-keying to
+  // the business months, version stamp, modules, template box).
+  bool RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, int nOpenMode, int nListStyle);
+  // A re-login that cannot reopen a file ends the run the orderly way.
+  void EndRunAfterFailedRelogin();
+  bool m_bRunEnding = false;
+
+ public:
+  // ---- end of log-in block ----
 
  protected:
   // Product identity fields; InitProductIdentity sets them.

@@ -14,8 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmenus.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
@@ -97,8 +98,14 @@ bool CKvDlg::CheckInputsComplete() {
 }
 
 bool CKvDlg::ValidateAndApply() {
-  UpdateData(true);  // whatever it reports, CheckAndApply decides
-  return CheckInputsComplete() && CheckAndApply();
+  // The error edge of every dialog: a failure while storing is shown and
+  // the dialog stays open with what the user typed.
+  const QString title = windowTitle();
+  const QString what = title.isEmpty() ? QStringLiteral("保存") : QStringLiteral("保存“%1”").arg(title);
+  return KvRunGuarded(what, [this] {
+    UpdateData(true);  // whatever it reports, CheckAndApply decides
+    return CheckInputsComplete() && CheckAndApply();
+  }, this);
 }
 
 void CKvDlg::OnOK() {
@@ -172,9 +179,8 @@ bool CKvDlg::SetBackground(const QString& path, int mode) {
   return ok;
 }
 
-QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
-  QFileDialog dialog(this, QStringLiteral("选择对话框背景图案"), QFileInfo(initialPath).absolutePath(),
-                     QStringLiteral("位图文件(*.bmp)"));
+QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath) {
+  QFileDialog dialog(parent, caption, QFileInfo(initialPath).absolutePath(), QStringLiteral("位图文件(*.bmp)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -185,19 +191,16 @@ QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
   return dialog.selectedFiles().value(0);
 }
 
+QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
+  return KvChooseBitmapFile(this, QStringLiteral("选择对话框背景图案"), initialPath);
+}
+
 void CKvDlg::OnChangeBackground() {
   const QString own = OwnBackgroundPath();
   const QString chosen = ChooseBackgroundFile(own);
   if (chosen.isEmpty() || IsSamePath(chosen, own)) return;
-  // Copy beside the target first, so that a failed copy leaves the old picture.
-  const QString partial = own + QStringLiteral(".part");
-  QDir().mkpath(QFileInfo(own).absolutePath());
-  QFile::remove(partial);
-  bool ok = QFile::copy(chosen, partial);
-  if (ok && QFile::exists(own)) ok = QFile::remove(own);
-  if (ok) ok = QFile::rename(partial, own);
+  const bool ok = CopyFileOver(chosen, own);
   if (!ok) {
-    QFile::remove(partial);
     KvMessageBox(QStringLiteral("拷贝文件失败！"), QString(), KVMB_ICONERROR, this);
     return;
   }
