@@ -35,6 +35,10 @@ CKvApp::YearData& CKvApp::Year() {
 
 CKvAccountSet* CKvApp::GetAccountSet() { return &Year().accountSet; }
 CKvDatabase* CKvApp::GetYearDatabase() { return Year().accountSet.GetDatabase(); }
+CKvDatabase* GetYearDatabase() {
+  CKvApp* app = GetKvApp();
+  return app ? app->GetYearDatabase() : nullptr;
+}
 CKvDatabase* CKvApp::GetLogDatabase() { return &Year().logDb; }
 CKvLogTask* CKvApp::GetLogTask() { return &Year().logTask; }
 
@@ -390,7 +394,8 @@ void CKvAccountSet::WriteBackupSettings(int nMode, int nDays, const QString& str
     CKvRegKey::SetString(KVREG_CURRENT_USER, key, QStringLiteral("BakTime"),
                          QString::number(nDays));
   const QString path = StripTrailingChars(strPath, QStringLiteral("/\\"));
-  if (path.compare(DefaultBackupFolder(), Qt::CaseInsensitive) != 0)
+  // Paths compare exactly: on Linux a folder that differs in case is another folder.
+  if (path != DefaultBackupFolder())
     CKvRegKey::SetString(KVREG_CURRENT_USER, key, QStringLiteral("BakPath"), path);
 }
 

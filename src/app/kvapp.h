@@ -310,3 +310,8 @@ bool HasModuleRight(int nModuleId, const QString& strCode);
 QString ModuleRightCode(int nModuleId, const QString& strCode);
 bool IsDocumentWindowOpen();
 bool IsTemplateBoxVisible();
+
+// Yearly database accessor
+// The open yearly data file's database of the running application; null
+// when there is no application object.
+CKvDatabase* GetYearDatabase();

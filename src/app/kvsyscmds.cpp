@@ -19,6 +19,8 @@
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvbackupdlg.h"
+#include "app/kvbusinessmonth.h"
+#include "app/kvnewyeardlg.h"
 #include "app/kvlogtask.h"
 #include "app/kvrelcheckdlg.h"
 #include "app/kvspecialprintdlg.h"
@@ -196,6 +198,14 @@ void CKvApp::MapSystemCommands() {
     if (dlg.DoModal() != IDOK) return;
     // The re-login of its own command, where one is mapped.
     if (!OnCmdMsg(kReLogin)) OpenDataFile(QString());
+  });
+  map(kNewYearFile, [this] {
+    CKvNewYearFileDlg dlg(GetMainWindow());
+    dlg.DoModal();
+  });
+  map(kBusinessMonths, [this] {
+    CKvBusinessMonthDlg dlg(GetYearDatabase(), GetYear(), GetMainWindow());
+    dlg.DoModal();
   });
   map(kExportInterface, [this] { OnExportInterface(); });
   map(kSqlMaintenance, [this] {

@@ -325,6 +325,12 @@ bool InWorkArea(const QPoint& p) {
     if (screen->availableGeometry().contains(p)) return true;
   return false;
 }
+
+bool OnAnyScreen(const QRect& r) {
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().intersects(r)) return true;
+  return false;
+}
 }  // namespace
 
 void CKvPosDlg::SetWndPosStore(CKvWndPosStore* store) { g_wndPosStore = store; }
@@ -334,14 +340,22 @@ CKvPosDlg::CKvPosDlg(int nIDTemplate, QWidget* parent, int nIDIcon) : CKvDlg(nID
 
 bool CKvPosDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
+  bool offEveryScreen = false;
   if (CKvWndPosStore* store = g_wndPosStore) {
-    if (m_nPlaceMode == 0)
+    QRect remembered;
+    if (m_nPlaceMode == 0 && store->Find(GetTemplateId(), &remembered) >= 0 &&
+        !OnAnyScreen(QRect(remembered.topLeft(), frameGeometry().size()))) {
+      // A screen that is gone: the store would only push the dialog to the
+      // nearest edge; it opens centred on its owner instead.
+      offEveryScreen = true;
+    } else if (m_nPlaceMode == 0) {
       store->Restore(GetTemplateId(), this);
-    else
+    } else {
       store->Place(GetTemplateId(), this, m_nPlaceMode, false, nullptr);
+    }
   }
   const QRect r = geometry();
-  if (!InWorkArea(r.center()) || !InWorkArea(r.topLeft())) {
+  if (offEveryScreen || !InWorkArea(r.center()) || !InWorkArea(r.topLeft())) {
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area = owner ? owner->geometry() : QRect();
     if (area.isEmpty())
