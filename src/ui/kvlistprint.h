@@ -57,7 +57,7 @@ class CKvListPrintFormat {
 
   QString m_strTitle;
   QString m_strHead;  // lines separated by CR LF
-  QString m_strFoot;
+  QString m_strFoot = QStringLiteral("   第 %0/%1 页");
   KvLogFont m_fonts[kAreas];
   KvColorRef m_colors[kAreas] = {0, 0, 0, 0};
   int m_nRowHeights[kAreas] = {120, 80, 80, 80};
