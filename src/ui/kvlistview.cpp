@@ -25,6 +25,7 @@ class CKvListViewCtrl : public CKvListCtrl {
 
   void GetIconIds(QList<int>& ids) override { m_pView->GetIconIds(ids); }
   int GetColumnFormat(int nCol) override { return m_pView->GetColumnFormat(nCol); }
+  int GetSelectedTexts(QStringList& out) override { return m_pView->GetSelectedTexts(out); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -106,41 +107,32 @@ bool CKvListView::GetPrintInfo(int* pnId, QString* psTitle) {
   return false;
 }
 
+void CKvListView::SyncList() {
+  m_pList->m_nClipFormat = m_nClipFormat;
+  m_pList->m_sSourceName = m_sSourceName;
+  m_pList->m_sFindText = m_sFindText;
+  m_pList->m_nFindColumn = m_nFindColumn;
+  m_pList->m_nFindItem = m_nFindItem;
+  m_pList->m_bPinyinFind = false;
+}
+
 bool CKvListView::IsCommandEnabled(int nID) {
-  const int n = m_pList->GetItemCount();
-  bool ok = true;
+  SyncList();
+  bool ok;
   switch (nID) {
-    case ID_OPEN_ITEM:
-    case ID_MODIFY_ITEM:
-    case ID_DELETE_ITEM:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT: ok = GetFirstSelectedItem() >= 0; break;
-    case ID_LIST_RIGHT: ok = m_pList->GetSelectedCount() == 1; break;
-    case ID_INVERT_SELECTION:
-    case ID_EDIT_SELECT_ALL: ok = n > 0 && !m_pList->IsSingleSelection(); break;
     case ID_FILE_PAGE_SETUP:
     case ID_FILE_PRINT: ok = GetPrintKey(nullptr, nullptr); break;
-    case ID_EDIT_PASTE: ok = IsClipboardFormatAvailable(m_nClipFormat); break;
-    case ID_EDIT_FIND: ok = n > 0; break;
-    case ID_EDIT_REPEAT: ok = !m_sFindText.isEmpty() && n > 0; break;
-    default: break;
+    // The rest as the list control has them, without its own rights.
+    default: ok = m_pList->CKvListCtrl::IsCommandEnabled(nID); break;
   }
   return ok && IsCommandAllowed(nID);
 }
 
-int CKvListView::GetSelectedTexts(QStringList& out) {
-  out.clear();
-  for (int row : m_pList->GetSelectedItems()) out.append(m_pList->GetItemText(row, 0));
-  return static_cast<int>(out.size());
-}
+int CKvListView::GetSelectedTexts(QStringList& out) { return m_pList->CKvListCtrl::GetSelectedTexts(out); }
 
 void CKvListView::CopyToClipboard(bool bCut) {
-  QStringList keys;
-  if (GetSelectedTexts(keys) == 0) return;
-  QString text = bCut ? QStringLiteral("剪切") : QStringLiteral("复制");
-  text += m_sSourceName + QLatin1Char('\n');
-  for (const QString& k : keys) text += k + QLatin1Char('\n');
-  SetClipboardText(text, m_nClipFormat);
+  SyncList();
+  m_pList->CKvListCtrl::CopyToClipboard(bCut);
 }
 
 int CKvListView::ReadClipboard(QStringList& out, bool* pbCut) {
@@ -210,17 +202,10 @@ void CKvListView::OnFind() {
 }
 
 void CKvListView::FindNext() {
-  const int n = m_pList->GetItemCount();
-  if (n == 0) return;
-  const int start = ((m_nFindItem + 1) % n + n) % n;
-  for (int k = 0, i = start; k < n; ++k, i = (i + 1 == n ? 0 : i + 1)) {
-    if (!m_pList->GetItemText(i, m_nFindColumn).contains(m_sFindText, Qt::CaseSensitive)) continue;
-    m_nFindItem = i;
-    m_pList->SelectOnly(i);
-    return;
-  }
-  KvMessageBox(QStringLiteral("没有查找到含 “") + m_sFindText + QStringLiteral("”的项！"), QString(), KVMB_OK,
-               this);
+  // The list's find, always on the texts themselves.
+  SyncList();
+  m_pList->FindNext();
+  m_nFindItem = m_pList->m_nFindItem;
 }
 
 // ---- Context menu ---------------------------------------------------------------------

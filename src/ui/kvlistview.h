@@ -112,6 +112,8 @@ class CKvListView : public CKvWidgetView {
   friend class CKvListViewCtrl;
   // What the list control passes up: keys, mouse and the context menu.
   bool HandleListEvent(QObject* watched, QEvent* event);
+  // The list control's copies of the view's fields, before it works for the view.
+  void SyncList();
 
   CKvListCtrl* m_pList;
   QPoint m_ptMenu;
