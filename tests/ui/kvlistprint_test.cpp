@@ -290,6 +290,21 @@ TEST_F(ListPrintTest, ListPrintsWithTheKeyOfItsDialog) {
   f.Load(&db);
   EXPECT_EQ(f.m_strTitle, QStringLiteral("新标题"));
 
+  // The print command asks with the print dialog, then prints.
+  inDialog->InsertColumns({50, 50, 50}, {"A", "B", "C"});
+  inDialog->AppendRow({"甲", "乙", "丙"});
+  pdf = dir + "/command.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  uitest::WhenModal([](QWidget* w) {
+    ASSERT_TRUE(w);
+    static_cast<QDialog*>(w)->accept();
+  });
+  EXPECT_TRUE(inDialog->OnCmdMsg(ID_FILE_PRINT));
+  const kvtest::PdfText printed = kvtest::ReadPdfText(pdf);
+  ASSERT_EQ(printed.pages.size(), 1u);
+  EXPECT_TRUE(printed.TextsOfPage(0).contains("新标题"));
+  EXPECT_TRUE(printed.TextsOfPage(0).contains("丙"));
+
   // A source the program cannot open says so and prints nothing.
   EXPECT_FALSE(KvPrintList(inDialog, dir + "/missing.wtd", 612, "T", ID_FILE_PRINT_DIRECT));
   ASSERT_EQ(boxes.Texts().size(), 1);
