@@ -218,3 +218,6 @@ constexpr int IDC_OPR_CLOSE = 1063;
 constexpr int IDC_MODULE_NAME = 1064;
 // Template box tab control.
 constexpr int IDC_TEMPLATE_TABS = 1300;
+// ---- List printing and list view ----------------------------------------------
+// Page setup of a list's print format.
+constexpr int IDD_LIST_PAGE_SETUP = 947;
