@@ -4,10 +4,12 @@
 #include <QApplication>
 
 #include "support/testsupport.h"
+#include "ui/kvfonts.h"
 
 int main(int argc, char** argv) {
   kvtest::PrepareProcess();
   QApplication app(argc, argv);
+  KvSetFontSubstitutions();
   ::benchmark::Initialize(&argc, argv);
   if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ::benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@ function(qcfee_library name dir)
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
   set(target qcfee_${name})
+  qcfee_record_layer(${name} ${dir} ${ARGN})
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
@@ -30,4 +31,31 @@ function(qcfee_test name dir)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QCFEE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/fixtures"
     TIMEOUT 900)
+endfunction()
+
+# The layers: every qcfee_library records its folder and the libraries it
+# links; qcfee_check_layers() (called once, after the last library) adds a
+# step to every build that refuses an #include "folder/..." of a project
+# folder the including folder does not link, directly or through another.
+function(qcfee_record_layer name dir)
+  set(deps "")
+  foreach(dep ${ARGN})
+    if(dep MATCHES "^qcfee_(.+)$")
+      list(APPEND deps ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  string(REPLACE ";" "," deps "${deps}")
+  set_property(GLOBAL APPEND PROPERTY QCFEE_LAYERS "${name}|${dir}|${deps}")
+endfunction()
+
+function(qcfee_check_layers)
+  get_property(layers GLOBAL PROPERTY QCFEE_LAYERS)
+  set(out "${CMAKE_BINARY_DIR}/qcfee_layers.txt")
+  string(REPLACE ";" "\n" text "${layers}")
+  file(WRITE "${out}" "${text}\n")
+  add_custom_target(qcfee_layers ALL
+    COMMAND ${CMAKE_COMMAND} -DLAYERS=${out} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/checklayers.cmake
+    COMMENT "Checking the layers' includes"
+    VERBATIM)
 endfunction()

@@ -88,3 +88,62 @@ constexpr int IDC_VAR_TYPE_NUMBER = 1060;
 constexpr int IDC_VAR_TYPE_AUTO = 1053;
 constexpr int IDC_VAR_OK = 1062;
 constexpr int ID_VAR_TAKE_DEFAULTS = 43204;
+// ---- Fee module ---------------------------------------------------------------
+// Menu, accelerators, toolbar bitmap and icon of the fee documents.
+constexpr int IDR_WT = 321;
+// Parameter list and parameter edit dialogs.
+constexpr int IDD_WT_SYSPARAM = 952;
+constexpr int IDD_WT_SYSPARAM_EDIT = 953;
+constexpr int IDC_WT_PARAM_LIST = 1000;
+constexpr int IDC_WT_PARAM_VALUE = 1001;
+constexpr int IDC_WT_PARAM_NAME = 1002;
+// Icon of the rows of the parameter list.
+constexpr int IDI_WT_PARAM = 615;
+// ---- Print engine -------------------------------------------------------------
+// Print with the print dialog; print directly on the application's printer.
+constexpr int ID_FILE_PRINT = 57607;
+constexpr int ID_FILE_PRINT_DIRECT = 57608;
+// The report of a print job that cannot be started.
+constexpr int IDP_FAILED_TO_START_PRINT = 61702;
+
+// ---- Font and colour dialogs --------------------------------------------------
+constexpr int IDD_COLOR_PICKER = 827;
+constexpr int IDD_FONT = 830;
+// Font dialog.
+constexpr int IDC_FONT_FACE = 1000;
+constexpr int IDC_FONT_SIZE = 1001;
+constexpr int IDC_FONT_ON = 1007;
+constexpr int IDC_FONT_OFF = 1008;
+constexpr int IDC_FONT_KEEP = 1009;
+constexpr int IDC_FONT_EFFECTS = 1010;
+constexpr int IDC_FONT_PREVIEW = 1016;
+constexpr int IDC_FONT_COLOR_BUTTON = 1032;
+constexpr int IDC_FONT_COLOR = 1033;
+// Colour picker.
+constexpr int IDC_PICKER_FRAME = 1002;
+constexpr int IDC_PICKER_KEEP = 1008;
+// ---- Log-in, new year data file and business months ---------------------------
+constexpr int IDD_NEW_YEAR_FILE = 813;
+constexpr int IDD_BUSINESS_MONTH = 814;
+constexpr int IDD_OPEN_DATA = 815;
+// Re-login: open another data file or log in as another operator.
+constexpr int ID_RELOGIN = 43100;
+constexpr int ID_TREE_REFRESH = 43112;
+constexpr int ID_TREE_SEARCH = 57636;
+// Log-in dialog.
+constexpr int IDC_LOGIN_PASSWORD = 1049;
+constexpr int IDC_LOGIN_TREE = 1050;
+constexpr int IDC_LOGIN_OPERATORS = 1051;
+constexpr int IDC_LOGIN_NEW = 1075;
+constexpr int IDC_LOGIN_SEARCH = 1141;
+constexpr int IDC_LOGIN_ROOT = 1303;
+// New year data file.
+constexpr int IDC_NEWYEAR_BROWSE = 1074;
+constexpr int IDC_NEWYEAR_YEAR = 1105;
+constexpr int IDC_NEWYEAR_FOLDER = 1155;
+constexpr int IDC_NEWYEAR_LIST = 1157;
+// Business months.
+constexpr int IDC_MONTH_LIST = 1011;
+constexpr int IDC_MONTH_EDIT = 1012;
+constexpr int IDC_MONTH_NAME = 1013;
+constexpr int IDC_MONTH_CONFIRM = 1015;

@@ -33,6 +33,28 @@ QString KvLoadString(int id) {
   return line ? QString::fromUtf8(line->text) : QString();
 }
 
+QString KvCommandName(int id) {
+  const QString text = KvLoadString(id);
+  const qsizetype nl = text.indexOf(u'\n');
+  const QString tip = nl >= 0 ? text.mid(nl + 1) : QString();
+  if (!tip.isEmpty()) return tip;
+  if (!text.isEmpty()) return nl >= 0 ? text.left(nl) : text;
+  for (const KvMenuRes& menu : kvMenuTables) {
+    for (int i = 0; i < menu.count; ++i) {
+      if (menu.lines[i].id != id) continue;
+      QString name = QString::fromUtf8(menu.lines[i].text).section(u'\t', 0, 0);
+      // "帮助(&H)" -> "帮助", "&Open" -> "Open".
+      const qsizetype amp = name.indexOf(u'&');
+      if (amp > 0 && amp + 2 < name.size() && name[amp - 1] == u'(' && name[amp + 2] == u')')
+        name.remove(amp - 1, 4);
+      else
+        name.remove(u'&');
+      return name.trimmed();
+    }
+  }
+  return QString();
+}
+
 QPixmap KvLoadBitmap(int id) {
   KvInitResources();
   return QPixmap(QStringLiteral(":/kvres/bitmap/%1.png").arg(id));

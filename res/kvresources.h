@@ -64,6 +64,10 @@ const KvToolBarRes* KvFindToolBar(int id);
 // The string-table text of `id`; empty when there is none. Command ids may
 // carry "prompt\ntip": KvLoadString gives the whole text.
 QString KvLoadString(int id);
+// A command's name as the user knows it: the tip of its string ("prompt\ntip"),
+// else its prompt, else its first menu text without mnemonic and key; empty
+// when none of these exists.
+QString KvCommandName(int id);
 
 // Pictures by id (null pixmap / empty icon when the id has none).
 QPixmap KvLoadBitmap(int id);

@@ -8,6 +8,8 @@ namespace {
 const KvStringLine kStrings[] = {
     {IDS_UNTITLED, "无标题"},
     {IDS_FAILED_TO_OPEN_DOC, "打开文档失败。"},
+    // Print engine
+    {IDP_FAILED_TO_START_PRINT, "无法启动打印作业。"},
 };
 
 }  // namespace

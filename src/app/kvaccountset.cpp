@@ -70,16 +70,24 @@ bool CKvAccountSet::Open(const QString& strPath, const QString& strOpno, bool bS
   QString path = strPath;
   QString folder;
   int nYear = 0;
-  if (!ValidatePath(path, folder, &nYear, bShowErrors)) return false;
+  // The test-open's connection is kept until the file is open here, so the
+  // key is derived once.
+  CKvDatabase probe;
+  if (!ValidatePath(path, folder, &nYear, bShowErrors, &probe)) return false;
 
   Close();
   if (!OpenDataFile(&m_db, path)) return false;
+  probe.Close();
   m_strDataDir = folder;
   m_nYear = nYear;
   m_strOpno = strOpno;
 
-  if (!ReadSysTab(bShowErrors)) return false;
-  if (!LoadOperator(bShowErrors) && !LoadDefaultOperator(bShowErrors)) return false;
+  // A file that fails here is closed again: whether a file is open tells
+  // the log-in a repeated log-in from the first one.
+  if (!ReadSysTab(bShowErrors) || (!LoadOperator(bShowErrors) && !LoadDefaultOperator(bShowErrors))) {
+    Close();
+    return false;
+  }
 
   m_bOpen = true;
   m_strPath = path;
@@ -87,7 +95,7 @@ bool CKvAccountSet::Open(const QString& strPath, const QString& strOpno, bool bS
 }
 
 bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYear,
-                                 bool bShowErrors) {
+                                 bool bShowErrors, CKvDatabase* pProbe) {
   if (pnYear) *pnYear = 0;
   if (strPath.isEmpty()) return ShowOpenError(errEmptyName, bShowErrors);
 
@@ -120,8 +128,9 @@ bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYe
 
   {
     CKvDatabase probe;
-    if (!OpenDataFile(&probe, strPath)) return ShowOpenError(errCannotOpen, bShowErrors);
-    probe.Close();
+    CKvDatabase* pDb = pProbe ? pProbe : &probe;
+    if (!OpenDataFile(pDb, strPath)) return ShowOpenError(errCannotOpen, bShowErrors);
+    if (!pProbe) probe.Close();
   }
   if (pnYear) *pnYear = nYear;
   return true;
@@ -155,7 +164,19 @@ int CKvAccountSet::ShowOpenError(int nCode, bool bShow) {
   return 0;
 }
 
+// The loading steps report their failures through their codes and never
+// throw: a file whose SYSTAB, OPR or PWR cannot be read (the table missing,
+// the file damaged) has no environment, no operators or no rights.
+
 bool CKvAccountSet::ReadSysTab(bool bShowErrors) {
+  try {
+    return ReadSysTabRow(bShowErrors);
+  } catch (const CKvDbException&) {
+    return ShowOpenError(errNoEnvironment, bShowErrors);
+  }
+}
+
+bool CKvAccountSet::ReadSysTabRow(bool bShowErrors) {
   KV_Dbset rs(2, 0, 5, &m_db);
   rs.m_sLongNames = {QStringLiteral("PY"), QStringLiteral("MM")};
   rs.m_sTextNames = {QStringLiteral("Expr1002"), QStringLiteral("Expr1003"),
@@ -180,29 +201,38 @@ bool CKvAccountSet::ReadSysTab(bool bShowErrors) {
 
 bool CKvAccountSet::LoadOperator(bool bShowErrors) {
   if (m_strOpno.isEmpty()) return false;
-  KV_Dbset rs(0, 0, 2, &m_db);
-  rs.m_sTextNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001")};
-  rs.Open(QStringLiteral("SELECT RTrim(NA),RTrim(PSD) FROM OPR WHERE OPNO=?"), {m_strOpno});
-  if (rs.IsEOF()) return ShowOpenError(errNoSuchOperator, bShowErrors);
-  m_strOpName = rs.m_sValues[0].trimmed();
-  m_strOpPassword = rs.m_sValues[1].trimmed();
-  return true;
+  try {
+    KV_Dbset rs(0, 0, 2, &m_db);
+    rs.m_sTextNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001")};
+    rs.Open(QStringLiteral("SELECT RTrim(NA),RTrim(PSD) FROM OPR WHERE OPNO=?"), {m_strOpno});
+    if (rs.IsEOF()) return ShowOpenError(errNoSuchOperator, bShowErrors);
+    m_strOpName = rs.m_sValues[0].trimmed();
+    m_strOpPassword = rs.m_sValues[1].trimmed();
+    return true;
+  } catch (const CKvDbException&) {
+    return ShowOpenError(errNoSuchOperator, bShowErrors);
+  }
 }
 
 bool CKvAccountSet::LoadDefaultOperator(bool bShowErrors) {
   m_strOpno.clear();
   m_strOpName.clear();
   m_strOpPassword.clear();
-  KV_Dbset rs(0, 0, 3, &m_db);
-  rs.m_sTextNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001"),
-                     QStringLiteral("Expr1002")};
-  rs.Open(QStringLiteral("select trim(opno),trim(na),trim(psd) from opr order by opno"));
-  if (rs.IsEOF()) return ShowOpenError(errNoOperators, bShowErrors);
-  QStringList row = rs.m_sValues;
-  if (row[0] == u"101") {
-    // The administrator only when he is alone.
-    rs.MoveNext();
-    if (!rs.IsEOF()) row = rs.m_sValues;
+  QStringList row;
+  try {
+    KV_Dbset rs(0, 0, 3, &m_db);
+    rs.m_sTextNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001"),
+                       QStringLiteral("Expr1002")};
+    rs.Open(QStringLiteral("select trim(opno),trim(na),trim(psd) from opr order by opno"));
+    if (rs.IsEOF()) return ShowOpenError(errNoOperators, bShowErrors);
+    row = rs.m_sValues;
+    if (row[0] == u"101") {
+      // The administrator only when he is alone.
+      rs.MoveNext();
+      if (!rs.IsEOF()) row = rs.m_sValues;
+    }
+  } catch (const CKvDbException&) {
+    return ShowOpenError(errNoOperators, bShowErrors);
   }
   m_strOpno = row[0];
   m_strOpName = row[1];
@@ -213,12 +243,17 @@ bool CKvAccountSet::LoadDefaultOperator(bool bShowErrors) {
 bool CKvAccountSet::LoadRights() {
   m_strRights.clear();
   if (!m_db.IsOpen()) return false;
-  KV_Dbset rs(0, 0, 1, &m_db);
-  rs.m_sTextNames = {QStringLiteral("Expr1000")};
-  rs.Open(QStringLiteral("SELECT Trim(PWR) FROM PWR WHERE OPNO=?"), {m_strOpno});
-  if (rs.IsEOF()) return false;
-  for (; !rs.IsEOF(); rs.MoveNext()) m_strRights += rs.m_sValues[0] + u' ';
-  return true;
+  QString rights;
+  try {
+    KV_Dbset rs(0, 0, 1, &m_db);
+    rs.m_sTextNames = {QStringLiteral("Expr1000")};
+    rs.Open(QStringLiteral("SELECT Trim(PWR) FROM PWR WHERE OPNO=?"), {m_strOpno});
+    for (; !rs.IsEOF(); rs.MoveNext()) rights += rs.m_sValues[0] + u' ';
+  } catch (const CKvDbException&) {
+    return false;  // no rights rather than some of them
+  }
+  m_strRights = rights;
+  return !m_strRights.isEmpty();
 }
 
 void CKvAccountSet::Close() {
@@ -267,27 +302,18 @@ void CKvAccountSet::SetPathAndOperator(const QString& path, const QString& opno)
   m_strOpno = opno;
 }
 
-bool CKvAccountSet::IsReadOnlyLocation(const QString& strFile) {
-  // The owner's write bit decides, as it does for the data layer; the access
-  // test adds the cases where somebody else owns the file.
-  const QFileInfo file(strFile);
-  if (!(file.permissions() & QFileDevice::WriteOwner) || !file.isWritable()) return true;
-  // The engine writes its journal beside the file.
-  const QFileInfo folder(file.absolutePath());
-  return !(folder.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
-}
+bool CKvAccountSet::IsReadOnlyLocation(const QString& strFile) { return IsDataFileReadOnly(strFile); }
 
 // ---- Remembered log-in and backup settings -----------------------------------
 
 QString CKvAccountSet::LoginKeyPath(const QString& strProductCode, const QString& strVersionKey) {
-  return QStringLiteral("Software\\VaRazid\\%1\\%2").arg(strProductCode, strVersionKey);
+  return KvVaRazidKeyPath(strProductCode, strVersionKey);
 }
 
 QString CKvAccountSet::BackupKeyPath() {
   const CKvApp* app = GetKvApp();
   if (!app) return QString();
-  return QStringLiteral("Software\\RiRove\\%1\\%2")
-      .arg(QString::number(app->GetProductNumber()), app->GetVersionKey());
+  return app->RiRoveKeyPath();
 }
 
 bool CKvAccountSet::ReadLoginSettings(QString& strDataDir, QString& strOpno,

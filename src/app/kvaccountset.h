@@ -39,12 +39,16 @@ class CKvAccountSet {
   bool Open(const QString& strPath, const QString& strOpno, bool bShowErrors,
             const QString& strExt);
   // Completes the extension of strPath, tests the file and its name and
-  // test-opens it; gives its folder and year.
-  bool ValidatePath(QString& strPath, QString& strFolder, int* pnYear, bool bShowErrors);
+  // test-opens it; gives its folder and year. With pProbe the test-open
+  // stays open there.
+  bool ValidatePath(QString& strPath, QString& strFolder, int* pnYear, bool bShowErrors,
+                    CKvDatabase* pProbe = nullptr);
   // Shows the message of a code when bShow; always 0, so callers can return it.
   int ShowOpenError(int nCode, bool bShow);
   // The message text of a code; empty for a code without one.
   QString OpenErrorText(int nCode) const;
+  // The loading steps never throw: an unreadable table is reported with the
+  // code of what is missing (no environment, no operator, no rights).
   bool ReadSysTab(bool bShowErrors);
   bool LoadOperator(bool bShowErrors);
   bool LoadDefaultOperator(bool bShowErrors);
@@ -112,13 +116,13 @@ class CKvAccountSet {
   // The file name of an automatic backup in `strFolder` for this moment.
   QString ScheduledBackupFile(const QString& strFolder);
 
-  // Whether the permission bits make the file, or the folder that must take
-  // the engine's journal, read-only (the owner's access test alone is no
-  // test: it always passes for root).
+  // Whether the file is read-only by the data layer's one rule
+  // (IsDataFileReadOnly).
   static bool IsReadOnlyLocation(const QString& strFile);
 
  private:
   bool RunScheduledBackupSteps();
+  bool ReadSysTabRow(bool bShowErrors);
   static QString LoginKeyPath(const QString& strProductCode, const QString& strVersionKey);
   static QString BackupKeyPath();
 

@@ -11,11 +11,13 @@
 #include "app/kvappformulahost.h"  // Formula language
 #include "app/kvlogtask.h"
 #include "data/kvdbhelpers.h"
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvdlg.h"
+#include "ui/kvfonts.h"
+#include "ui/kvprinterpaper.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
@@ -27,14 +29,6 @@ namespace {
 CKvApp*& CurrentApp() {
   static CKvApp* app = nullptr;
   return app;
-}
-
-// Face names the program stores, and the installed fonts that stand for them.
-void SetFontSubstitutions() {
-  QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"));
-  QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"));
-  QFont::insertSubstitution(QStringLiteral("楷体_GB2312"), QStringLiteral("AR PL UKai CN"));
-  QFont::insertSubstitution(QStringLiteral("仿宋_GB2312"), QStringLiteral("AR PL UMing CN"));
 }
 
 // Switches the framework understands; each one asks for a shell command the
@@ -57,6 +51,10 @@ CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
   KvSetAppCmdTarget(this);
   // Formula language: the calculator reaches the yearly data file and the modules here.
   KvInstallAppFormulaHost();
+  // Printing: every print sets its paper up through the application object.
+  KvSetPreparePaperHook([this](PAPER_SPEC* pSpec, QPrinter* pDC) { return PreparePrinterPaper(pSpec, pDC); });
+  // Log-in commands
+  MapLoginCommands();
 }
 
 CKvApp::~CKvApp() {
@@ -66,6 +64,8 @@ CKvApp::~CKvApp() {
   if (KvGetAppCmdTarget() == this) KvSetAppCmdTarget(nullptr);
   if (CKvPosDlg::GetWndPosStore() == m_pWndPos.get()) CKvPosDlg::SetWndPosStore(nullptr);
   if (CurrentApp() == this) CurrentApp() = nullptr;
+  // Printing
+  KvSetPreparePaperHook({});
 }
 
 CKvApp* GetKvApp() { return CurrentApp(); }
@@ -73,7 +73,7 @@ CKvApp* GetKvApp() { return CurrentApp(); }
 // ---- Start-up -----------------------------------------------------------------
 
 bool CKvApp::InitInstance(const QStringList& args) {
-  SetFontSubstitutions();
+  KvSetFontSubstitutions();
 
   auto splash = std::make_unique<CKvSplashDlg>();
   splash->show();
@@ -210,7 +210,7 @@ bool CKvApp::StartUpdater() {
 }
 
 QString CKvApp::RiRoveKeyPath() const {
-  return QStringLiteral("Software\\RiRove\\%1\\%2").arg(m_nProductNumber).arg(m_strVersionKey);
+  return KvRiRoveKeyPath(m_nProductNumber, m_strVersionKey);
 }
 
 bool CKvApp::CheckDatabaseEngine() {
@@ -478,4 +478,13 @@ bool IsDocumentWindowOpen() {
 bool IsTemplateBoxVisible() {
   CKvApp* app = GetKvApp();
   return app && app->IsTemplateBoxVisible();
+}
+
+// ---- Printing -----------------------------------------------------------------
+
+bool CKvApp::PreparePrinterPaper(PAPER_SPEC* pSpec, QPrinter* pDC) {
+  if (!CKvAppPrinter::Instance().PreparePaper(pSpec, pDC)) return false;
+  m_nPaperOffsetX = (*pSpec)[4];
+  m_nPaperOffsetY = (*pSpec)[5];
+  return true;
 }

@@ -34,6 +34,8 @@ class CKvLogTask;
 class CKvPrintFormat;
 class CCaculateChild;
 class QWidget;
+class QPrinter;
+struct PAPER_SPEC;
 
 class CKvApp : public CKvCmdTarget {
  public:
@@ -109,6 +111,11 @@ class CKvApp : public CKvCmdTarget {
   void SetLogOn(bool bOn) { m_bLog = bOn; }
   int GetUpdateCheck() const { return m_nUpdateCheck; }
   CKvWndPosStore* GetWndPosStore() { return m_pWndPos.get(); }
+  // Printing: sets the requested paper up on the application's printer (the
+  // default printer when none is chosen yet) and keeps the resulting printer
+  // settings; on success pSpec holds the measured page and its unprintable
+  // left/top margins become the paper offsets. -1 x -1 lists the papers.
+  bool PreparePrinterPaper(PAPER_SPEC* pSpec, QPrinter* pDC);
   // Unprintable left/top margin (0.1 mm) of the last paper set up.
   int m_nPaperOffsetX = 0;
   int m_nPaperOffsetY = 0;
@@ -190,6 +197,7 @@ class CKvApp : public CKvCmdTarget {
   virtual void GetDefaultPrintFormat(int nFlag, const QString& sFieldMode,
                                      CKvPrintFormat* pFormat);
   // Copies the tables carried into a new year's file, then the modules'.
+  // Throws when a table the source holds cannot be copied.
   virtual void CopySystemTables(CKvDatabase* pSrc, CKvDatabase* pDst);
   // Width of OPR.PSD in a new file: room for the stored-password form.
   static constexpr int kOperatorPasswordWidth = 128;
@@ -214,6 +222,28 @@ class CKvApp : public CKvCmdTarget {
   void SetOpenDataFileHook(OpenDataFileHook hook) { m_openDataFileHook = std::move(hook); }
   // The command line's file name of the last start-up ("" when none).
   const QString& GetCommandLineFile() const { return m_strCmdFile; }
+
+  // ---- Log-in (kvapp_login.cpp) ----
+  // The re-login command (43100): OpenDataFile("") while no document window
+  // is open.
+  void MapLoginCommands();
+  void OnRelogin();
+  // The version text stamped into a yearly data file: "（" + product name +
+  // version tag + "版）".
+  QString GetProductStampText() const;
+  // True once a re-login could not reopen any file and the run is ending.
+  bool IsRunEnding() const { return m_bRunEnding; }
+
+ private:
+  // The steps every log-in runs once the file is open (password re-keying to
+  // the business months, version stamp, modules, template box).
+  bool RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, int nOpenMode, int nListStyle);
+  // A re-login that cannot reopen a file ends the run the orderly way.
+  void EndRunAfterFailedRelogin();
+  bool m_bRunEnding = false;
+
+ public:
+  // ---- end of log-in block ----
 
  protected:
   // Product identity fields; InitProductIdentity sets them.

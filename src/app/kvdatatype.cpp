@@ -9,7 +9,7 @@ namespace {
 QString ProductKeyPath() {
   const CKvApp* app = GetKvApp();
   if (!app) return QString();
-  return QStringLiteral("Software\\VaRazid\\%1\\%2").arg(app->GetProductCode(), app->GetVersionKey());
+  return KvVaRazidKeyPath(app->GetProductCode(), app->GetVersionKey());
 }
 
 QString TabLabelValueName(int nModuleId) { return QStringLiteral("tablabel_%1").arg(nModuleId); }

@@ -20,4 +20,8 @@ class CKvMonthArray : public QList<CKvMonthRecord> {
   // Replaces group 4 by the defaults of year nYear: the calendar months and
   // 31 December. Engine errors reach the caller.
   static void WriteDefaults(CKvDatabase* pDb, int nYear);
+  // The check at every log-in: unless the group holds exactly 13 values of
+  // eight characters, it is replaced by the defaults of nYear. True when it
+  // was replaced.
+  static bool RepairIfBroken(CKvDatabase* pDb, int nYear);
 };

@@ -140,7 +140,14 @@ void CKvApp::CopySystemTables(CKvDatabase* pSrc, CKvDatabase* pDst) {
   static const char* const kCarried[] = {
       "OPR",          "PWR",           "KVFONT",         "KVPAGESET", "FIELDWIDTH", "KvFormList",
       "KvFormFormula", "KvFormTopWord", "KvFormHeadNote", "SysCsTab",  "KVVAR"};
-  // Every row is inserted; a table that cannot be copied is left out.
-  for (const char* table : kCarried) CopyTableRows(pSrc, pDst, QString::fromLatin1(table));
+  // Every row is inserted. A table the source lacks is left out; one it has
+  // that cannot be copied fails the whole carry-over, so that a new year
+  // never starts without its operators or settings.
+  for (const char* table : kCarried) {
+    const QString name = QString::fromLatin1(table);
+    if (!TableExists(pSrc, name)) continue;
+    if (!CopyTableRows(pSrc, pDst, name))
+      throw CKvDbException(0, QStringLiteral("拷贝表“%1”失败！").arg(name));
+  }
   for (CKvDataType* type : m_dataTypes) type->CopySettingsTables(pSrc, pDst);
 }

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <map>
 
 #include "data/jetsql.h"
@@ -63,15 +64,6 @@ std::shared_ptr<Connection> FindOpen(const QString& canonical) {
   throw CKvDbException(rc, msg);
 }
 
-// Read-only by the permission bits of the file or its folder (the engine
-// writes a journal beside the file), not by access(): root may write anything.
-bool ReadOnlyByPermissions(const QString& path) {
-  const QFileInfo info(path);
-  if (!(info.permissions() & QFileDevice::WriteOwner)) return true;
-  const QFileInfo dir(info.absolutePath());
-  return !(dir.permissions() & QFileDevice::WriteOwner);
-}
-
 int TakeLock(const QString& path, bool exclusive) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -94,7 +86,7 @@ void SetUp(sqlite3* db) {
   kvjet::RegisterFunctions(db);
 }
 
-sqlite3_stmt* Prepare(Connection* c, const QString& jetSql) {
+KvStatement Prepare(Connection* c, const QString& jetSql) {
   QString sql;
   auto it = c->translated.constFind(jetSql);
   if (it != c->translated.constEnd()) {
@@ -105,25 +97,33 @@ sqlite3_stmt* Prepare(Connection* c, const QString& jetSql) {
     c->translated.insert(jetSql, sql);
   }
   const QByteArray utf8 = sql.toUtf8();
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(c->db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
+  const int rc = sqlite3_prepare_v2(c->db, utf8.constData(), static_cast<int>(utf8.size()), &raw, &tail);
+  KvStatement stmt(raw);
   if (rc != SQLITE_OK) Throw(c->db, rc);
   if (!stmt) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("空的 SQL 语句"));
   // One statement per execution: anything after the first but blanks and
   // semicolons refuses the whole text.
   for (const char* p = tail; p && *p; ++p) {
     if (*p == ';' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') continue;
-    sqlite3_finalize(stmt);
     throw CKvDbException(SQLITE_MISUSE, QStringLiteral("一次只能执行一条 SQL 语句"));
   }
+  return stmt;
+}
+
+// A prepared statement of fixed text (no Jet translation, no checks).
+KvStatement PrepareRaw(sqlite3* db, const char* sql) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+  KvStatement stmt(raw);
+  if (rc != SQLITE_OK) Throw(db, rc);
   return stmt;
 }
 
 void Bind(Connection* c, sqlite3_stmt* stmt, const QVariantList& params) {
   const int count = sqlite3_bind_parameter_count(stmt);
   if (count != params.size()) {
-    sqlite3_finalize(stmt);
     throw CKvDbException(SQLITE_RANGE, QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(count).arg(params.size()));
   }
   for (int i = 0; i < count; ++i) {
@@ -159,10 +159,7 @@ void Bind(Connection* c, sqlite3_stmt* stmt, const QVariantList& params) {
         }
       }
     }
-    if (rc != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      Throw(c->db, rc);
-    }
+    if (rc != SQLITE_OK) Throw(c->db, rc);
   }
 }
 
@@ -201,7 +198,7 @@ Connection::~Connection() {
 // ---------------------------------------------------------------------------
 
 CKvDbException::CKvDbException(int code, const QString& message)
-    : std::runtime_error(message.toStdString()), m_nCode(code), m_strError(message) {}
+    : CKvException(message), m_nCode(code) {}
 
 CKvDatabase::CKvDatabase() = default;
 CKvDatabase::~CKvDatabase() { Close(); }
@@ -230,7 +227,7 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
   conn->lockFd = TakeLock(canonical, exclusive);
   if (conn->lockFd == -2) throw CKvDbException(SQLITE_BUSY, QStringLiteral("文件“%1”正在使用").arg(path));
   if (conn->lockFd < 0) throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("无法打开文件“%1”").arg(path));
-  conn->readOnly = ReadOnlyByPermissions(canonical);
+  conn->readOnly = IsDataFileReadOnly(canonical);
   const int flags = (conn->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
   int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &conn->db, flags, nullptr);
   if (rc != SQLITE_OK) Throw(conn->db, rc);
@@ -310,20 +307,18 @@ void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int op
   if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
   m_nAffected = 0;
   RefuseInLostTransaction(m_conn.get());
-  sqlite3_stmt* stmt = Prepare(m_conn.get(), sql);
-  Bind(m_conn.get(), stmt, params);
+  KvStatement stmt = Prepare(m_conn.get(), sql);
+  Bind(m_conn.get(), stmt.get(), params);
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(m_conn->db));
-    sqlite3_finalize(stmt);
     // Without fail-on-error the engine skips a row it refuses.
     if (!(options & dbFailOnError) && (rc == SQLITE_CONSTRAINT || rc == SQLITE_MISMATCH)) return;
     throw CKvDbException(rc, msg);
   }
   m_nAffected = sqlite3_changes(m_conn->db);
-  sqlite3_finalize(stmt);
 }
 
 void CKvDatabase::BeginTrans() {
@@ -369,14 +364,10 @@ int CKvDatabase::TransactionDepth() const { return m_conn ? m_conn->depth : 0; }
 QStringList CKvDatabase::TableNames() const {
   QStringList names;
   if (!m_conn) return names;
-  sqlite3_stmt* stmt = nullptr;
-  const char* sql =
-      "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' ORDER BY rowid";
-  const int rc = sqlite3_prepare_v2(m_conn->db, sql, -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) Throw(m_conn->db, rc);
-  while (sqlite3_step(stmt) == SQLITE_ROW)
-    names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-  sqlite3_finalize(stmt);
+  const KvStatement stmt = PrepareRaw(
+      m_conn->db, "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' ORDER BY rowid");
+  while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
   return names;
 }
 
@@ -385,34 +376,39 @@ std::vector<CKvFieldInfo> CKvDatabase::GetFields(const QString& table) const {
   QString quoted = table;
   quoted.replace(u'"', QStringLiteral("\"\""));
   const QByteArray sql = ("PRAGMA table_info(\"" + quoted + "\")").toUtf8();
-  sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(m_conn->db, sql.constData(), -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) Throw(m_conn->db, rc);
+  const KvStatement stmt = PrepareRaw(m_conn->db, sql.constData());
   std::vector<CKvFieldInfo> fields;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
     CKvFieldInfo f;
-    f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-    const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1)));
+    const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 2)));
     f.type = kvjet::JetTypeFromDeclared(declared, &f.size, &f.autoIncrement);
-    if (f.autoIncrement && sqlite3_column_int(stmt, 5) == 0) f.autoIncrement = false;
+    if (f.autoIncrement && sqlite3_column_int(stmt.get(), 5) == 0) f.autoIncrement = false;
     fields.push_back(f);
   }
-  sqlite3_finalize(stmt);
   if (fields.empty()) throw CKvDbException(SQLITE_ERROR, QStringLiteral("表“%1”不存在").arg(table));
   return fields;
 }
 
-sqlite3_stmt* CKvDatabase::PrepareQuery(const QString& sql, const QVariantList& params) const {
+void KvStatementFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+KvStatement CKvDatabase::PrepareQuery(const QString& sql, const QVariantList& params) const {
   if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
   RefuseInLostTransaction(m_conn.get());
-  sqlite3_stmt* stmt = Prepare(m_conn.get(), sql);
-  if (!sqlite3_stmt_readonly(stmt)) {
-    sqlite3_finalize(stmt);
+  KvStatement stmt = Prepare(m_conn.get(), sql);
+  if (!sqlite3_stmt_readonly(stmt.get()))
     throw CKvDbException(SQLITE_MISUSE, QStringLiteral("查询语句不能修改数据"));
-  }
-  Bind(m_conn.get(), stmt, params);
+  Bind(m_conn.get(), stmt.get(), params);
   return stmt;
 }
+
+long KvColumnLong(sqlite3_stmt* stmt, int col) {
+  if (sqlite3_column_type(stmt, col) == SQLITE_FLOAT)
+    return static_cast<long>(std::trunc(sqlite3_column_double(stmt, col)));
+  return static_cast<long>(sqlite3_column_int64(stmt, col));
+}
+
+double KvColumnDouble(sqlite3_stmt* stmt, int col) { return sqlite3_column_double(stmt, col); }
 
 QString KvColumnText(sqlite3_stmt* stmt, int col) {
   switch (sqlite3_column_type(stmt, col)) {
@@ -421,9 +417,7 @@ QString KvColumnText(sqlite3_stmt* stmt, int col) {
     case SQLITE_FLOAT: return kvjet::NumberText(sqlite3_column_double(stmt, col));
     default: {
       const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt, col));
-      qsizetype n = sqlite3_column_bytes16(stmt, col) / 2;
-      while (n > 0 && p[n - 1] == u' ') --n;
-      return QString(p, n);
+      return QString(p, KvRTrimmedLength(p, sqlite3_column_bytes16(stmt, col) / 2));
     }
   }
 }
@@ -434,7 +428,9 @@ CKvTransaction::~CKvTransaction() {
   if (!m_done) {
     try {
       m_db->Rollback();
-    } catch (const CKvDbException&) {
+    } catch (...) {
+      // A destructor may not throw; the level is gone with the connection's
+      // own rollback at the latest.
     }
   }
 }
@@ -459,6 +455,16 @@ QString SqlQuote(const QString& text) {
   }
   out += u'\'';
   return out;
+}
+
+bool IsDataFileReadOnly(const QString& path) {
+  // The owner's write bit decides even for root, whom the access test never
+  // stops; the access test adds a file or folder somebody else owns.
+  const QFileInfo file(path);
+  if (!(file.permissions() & QFileDevice::WriteOwner) || !file.isWritable()) return true;
+  // The engine writes its journal beside the file.
+  const QFileInfo folder(file.absolutePath());
+  return !(folder.permissions() & QFileDevice::WriteOwner) || !folder.isWritable();
 }
 
 bool IsDataFileInUse(const QString& path) {

@@ -10,8 +10,9 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
+
+#include "util/kvexception.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,16 +36,17 @@ enum KvJetType : int {
   dbMemo = 12,
 };
 
-// A failure of the database engine, with the engine's message.
-class CKvDbException : public std::runtime_error {
+// A failure of the database engine, with the engine's message. The data
+// layer throws it; the entry points from the user catch it (the error edge,
+// framework/kverroredge.h), and a function that returns a success flag
+// catches it and reports failure instead.
+class CKvDbException : public CKvException {
  public:
   CKvDbException(int code, const QString& message);
   int Code() const { return m_nCode; }
-  const QString& Message() const { return m_strError; }
 
  private:
   int m_nCode;
-  QString m_strError;
 };
 
 // One field of a table definition.
@@ -58,6 +60,13 @@ struct CKvFieldInfo {
 namespace kvdata_detail {
 struct Connection;
 }
+
+// A prepared statement that finalises itself: every statement the data
+// layer hands out is owned by the one who holds it.
+struct KvStatementFinalizer {
+  void operator()(sqlite3_stmt* stmt) const;
+};
+using KvStatement = std::unique_ptr<sqlite3_stmt, KvStatementFinalizer>;
 
 class CKvDatabase {
  public:
@@ -79,7 +88,7 @@ class CKvDatabase {
   bool IsOpen() const { return m_conn != nullptr; }
   // Absolute path of the open file; empty when closed.
   QString GetName() const;
-  // True when the connection is read-only (the file's permission bits or folder).
+  // True when the connection is read-only (IsDataFileReadOnly at opening).
   bool IsReadOnly() const;
 
   // Whether the open file was opened with `key` (compared, never shown).
@@ -112,9 +121,9 @@ class CKvDatabase {
   std::vector<CKvFieldInfo> GetFields(const QString& table) const;
 
   sqlite3* Handle() const;
-  // Prepares a reading statement (the caller finalizes it). Throws when it
-  // fails to prepare or would change the database.
-  sqlite3_stmt* PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
+  // Prepares a reading statement, which finalises itself when dropped.
+  // Throws when it fails to prepare or would change the database.
+  KvStatement PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
 
  private:
   friend class KV_Dbset;
@@ -122,11 +131,16 @@ class CKvDatabase {
   int m_nAffected = 0;
 };
 
-// Rolls back on destruction unless committed.
+// The one transaction guard: begins a transaction (a savepoint inside
+// another) and rolls it back on destruction unless committed, so that an
+// exception leaving the guarded work undoes it. One guard, one level: it
+// cannot be copied.
 class CKvTransaction {
  public:
   explicit CKvTransaction(CKvDatabase* db) : m_db(db) { m_db->BeginTrans(); }
   ~CKvTransaction();
+  CKvTransaction(const CKvTransaction&) = delete;
+  CKvTransaction& operator=(const CKvTransaction&) = delete;
   void Commit();
   void Rollback();
 
@@ -135,14 +149,32 @@ class CKvTransaction {
   bool m_done = false;
 };
 
-// A result column as text the way the program reads texts: NULL as "",
-// numbers in the C locale, trailing blanks removed.
+// The one column reader: a result column the way the program reads it
+// (KV_Dbset, the single-value queries and any other reader use these).
+// NULL reads as 0, 0.0 or ""; a long from a real number is truncated; a
+// text holds numbers in the C locale and loses its trailing blanks.
+long KvColumnLong(sqlite3_stmt* stmt, int col);
+double KvColumnDouble(sqlite3_stmt* stmt, int col);
 QString KvColumnText(sqlite3_stmt* stmt, int col);
+
+// The one right-trim of database text: the length of `text` without its
+// trailing blanks (only ' ': the engine pads Char(n) with blanks). For
+// QChar and for the engine's own UTF-8 bytes alike.
+template <typename Ch>
+qsizetype KvRTrimmedLength(const Ch* text, qsizetype n) {
+  while (n > 0 && text[n - 1] == u' ') --n;
+  return n;
+}
 
 // The one quoting helper: `text` as an SQL text literal with every single
 // quote doubled.
 QString SqlQuote(const QString& text);
 
+// The one read-only rule: a data file is read-only when the permission bits
+// of the file, or of the folder that must take the engine's journal, say so
+// (the owner's write bit, which holds even for root, or the access test).
+// An open database reports it as IsReadOnly.
+bool IsDataFileReadOnly(const QString& path);
 // Whether another holder (this process or another) has the data file open.
 // A file is deleted or replaced only when this is false.
 bool IsDataFileInUse(const QString& path);

@@ -170,26 +170,20 @@ void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, std::string* out) 
     }
     default: {
       const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      int n = sqlite3_column_bytes(stmt, col);
-      while (n > 0 && t[n - 1] == ' ') --n;
-      for (int i = 0; i < n; ++i) out->push_back((t[i] >= 'a' && t[i] <= 'z') ? char(t[i] - 32) : t[i]);
+      const qsizetype n = KvRTrimmedLength(t, sqlite3_column_bytes(stmt, col));
+      for (qsizetype i = 0; i < n; ++i) out->push_back((t[i] >= 'a' && t[i] <= 'z') ? char(t[i] - 32) : t[i]);
       break;
     }
   }
   out->push_back('\0');
 }
 
-struct StmtGuard {
-  sqlite3_stmt* s = nullptr;
-  ~StmtGuard() {
-    if (s) sqlite3_finalize(s);
-  }
-};
-
 }  // namespace
 
-bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
-                   const QStringList& keys) {
+namespace {
+
+bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
+              const QStringList& keys) {
   if (!TableExists(pSrc, sTable) || !TableExists(pDst, sTable)) return false;
   const std::vector<CKvFieldInfo> fields = pSrc->GetFields(sTable);
   // Long columns first, then doubles, then texts, each in definition order.
@@ -229,10 +223,12 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
       present.reserve(static_cast<size_t>(std::clamp<qint64>(sourceRows, 0, 8000000)));
       QStringList keyNames;
       for (int i : keyCols) keyNames << Bracket(cols[i].name);
-      StmtGuard existing{pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), Bracket(sTable)))};
-      while (sqlite3_step(existing.s) == SQLITE_ROW) {
+      const KvStatement existing =
+          pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), Bracket(sTable)));
+      while (sqlite3_step(existing.get()) == SQLITE_ROW) {
         std::string k;
-        for (int j = 0; j < static_cast<int>(keyCols.size()); ++j) AppendKeyPart(existing.s, j, cols[keyCols[j]].kind, &k);
+        for (int j = 0; j < static_cast<int>(keyCols.size()); ++j)
+          AppendKeyPart(existing.get(), j, cols[keyCols[j]].kind, &k);
         present.insert(k);
       }
     }
@@ -244,48 +240,63 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
     if (pSrc->Handle() == pDst->Handle())
       readSql += QStringLiteral(" Where rowid<=%1")
                      .arg(QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(Bracket(sTable))).toLongLong());
-    StmtGuard read{pSrc->PrepareQuery(readSql)};
+    const KvStatement readStmt = pSrc->PrepareQuery(readSql);
+    sqlite3_stmt* read = readStmt.get();
     const QByteArray insertSql =
         QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(Bracket(sTable), columnList, marks.join(u',')).toUtf8();
-    StmtGuard insert;
-    if (sqlite3_prepare_v2(pDst->Handle(), insertSql.constData(), -1, &insert.s, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* rawInsert = nullptr;
+    const int prepared = sqlite3_prepare_v2(pDst->Handle(), insertSql.constData(), -1, &rawInsert, nullptr);
+    const KvStatement insertStmt(rawInsert);
+    sqlite3_stmt* insert = insertStmt.get();
+    if (prepared != SQLITE_OK) return false;
 
     int rc;
     std::string keyValue;
-    while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
       keyValue.clear();
-      for (int i : keyCols) AppendKeyPart(read.s, i, cols[i].kind, &keyValue);
+      for (int i : keyCols) AppendKeyPart(read, i, cols[i].kind, &keyValue);
       if (progress) {
         QString keyText;
-        for (int i : keyCols) keyText += KvColumnText(read.s, i) + QStringLiteral("  ");
+        for (int i : keyCols) keyText += KvColumnText(read, i) + QStringLiteral("  ");
         progress(keyText);
       }
       if (!keyCols.empty()) {
         if (!present.insert(keyValue).second) continue;
       }
-      sqlite3_reset(insert.s);
+      sqlite3_reset(insert);
       for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
         const int p = i + 1;
         switch (cols[i].kind) {
-          case ColKind::Long: sqlite3_bind_int64(insert.s, p, sqlite3_column_int64(read.s, i)); break;
-          case ColKind::Double: sqlite3_bind_double(insert.s, p, sqlite3_column_double(read.s, i)); break;
+          case ColKind::Long: sqlite3_bind_int64(insert, p, sqlite3_column_int64(read, i)); break;
+          case ColKind::Double: sqlite3_bind_double(insert, p, sqlite3_column_double(read, i)); break;
           case ColKind::Text: {
             // Texts go across as the engine's own bytes, right-trimmed.
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(read.s, i));
-            int n = sqlite3_column_bytes(read.s, i);
-            while (n > 0 && t[n - 1] == ' ') --n;
-            sqlite3_bind_text(insert.s, p, t ? t : "", n, SQLITE_TRANSIENT);
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(read, i));
+            const int n = static_cast<int>(KvRTrimmedLength(t, sqlite3_column_bytes(read, i)));
+            sqlite3_bind_text(insert, p, t ? t : "", n, SQLITE_TRANSIENT);
             break;
           }
         }
       }
-      if (sqlite3_step(insert.s) != SQLITE_DONE) return false;  // the transaction rolls back
+      if (sqlite3_step(insert) != SQLITE_DONE) return false;  // the transaction rolls back
     }
     if (rc != SQLITE_DONE) return false;
-    sqlite3_reset(insert.s);
+    sqlite3_reset(insert);
     trans.Commit();
     return true;
   } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
+                   const QStringList& keys) {
+  // A success flag: whatever fails, reading the definition included, is false.
+  try {
+    return CopyRows(pSrc, pDst, sTable, progress, keys);
+  } catch (const std::exception&) {
     return false;
   }
 }
@@ -307,9 +318,9 @@ namespace {
 
 template <typename T, typename Read>
 T QueryFirst(CKvDatabase* pDb, const QString& sql, const QVariantList& params, T none, Read read) {
-  StmtGuard g{pDb->PrepareQuery(sql, params)};
-  const int rc = sqlite3_step(g.s);
-  if (rc == SQLITE_ROW) return read(g.s);
+  const KvStatement stmt = pDb->PrepareQuery(sql, params);
+  const int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_ROW) return read(stmt.get());
   if (rc != SQLITE_DONE) throw CKvDbException(rc, QString::fromUtf8(sqlite3_errmsg(pDb->Handle())));
   return none;
 }
@@ -317,14 +328,11 @@ T QueryFirst(CKvDatabase* pDb, const QString& sql, const QVariantList& params, T
 }  // namespace
 
 long QueryLong(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
-  return QueryFirst<long>(pDb, sSql, params, 0L, [](sqlite3_stmt* s) {
-    if (sqlite3_column_type(s, 0) == SQLITE_FLOAT) return static_cast<long>(sqlite3_column_double(s, 0));
-    return static_cast<long>(sqlite3_column_int64(s, 0));
-  });
+  return QueryFirst<long>(pDb, sSql, params, 0L, [](sqlite3_stmt* s) { return KvColumnLong(s, 0); });
 }
 
 double QueryDouble(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
-  return QueryFirst<double>(pDb, sSql, params, 0.0, [](sqlite3_stmt* s) { return sqlite3_column_double(s, 0); });
+  return QueryFirst<double>(pDb, sSql, params, 0.0, [](sqlite3_stmt* s) { return KvColumnDouble(s, 0); });
 }
 
 QString QueryText(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {

@@ -47,7 +47,7 @@ using KvCopyProgress = std::function<void(const QString& keyText)>;
 // transaction on pDst (nothing is left behind when it fails). With key
 // columns, a row whose key values exist in pDst already is skipped. Only long,
 // double and text columns can be copied: a table with any other field type
-// fails before a row is read. False on failure.
+// fails before a row is read. False on any failure; never throws.
 bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable,
                    const KvCopyProgress& progress = {}, const QStringList& keys = {});
 // Copies every user table of one data file into the same-named tables of

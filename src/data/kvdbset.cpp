@@ -1,7 +1,5 @@
 #include "data/kvdbset.h"
 
-#include <cmath>
-
 #include "sqlite3.h"
 
 KV_Dbset::KV_Dbset(int nLongs, int nDoubles, int nTexts, CKvDatabase* pDatabase) {
@@ -34,9 +32,9 @@ void KV_Dbset::Open(const QString& sql, const QVariantList& params) {
   if (!m_pDatabase) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
   m_stmt = m_pDatabase->PrepareQuery(sql, params);
   // Columns by name, ignoring case, in any select order.
-  const int count = sqlite3_column_count(m_stmt);
+  const int count = sqlite3_column_count(m_stmt.get());
   QStringList names;
-  for (int i = 0; i < count; ++i) names << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+  for (int i = 0; i < count; ++i) names << QString::fromUtf8(sqlite3_column_name(m_stmt.get(), i));
   auto resolve = [&](const QStringList& wanted, std::vector<int>* cols) {
     cols->clear();
     for (const QString& w : wanted) {
@@ -57,7 +55,7 @@ void KV_Dbset::Open(const QString& sql, const QVariantList& params) {
 }
 
 void KV_Dbset::Fetch() {
-  const int rc = sqlite3_step(m_stmt);
+  const int rc = sqlite3_step(m_stmt.get());
   if (rc == SQLITE_ROW) {
     m_bEOF = false;
     ReadRow();
@@ -65,7 +63,7 @@ void KV_Dbset::Fetch() {
   }
   m_bEOF = true;
   if (rc != SQLITE_DONE) {
-    sqlite3* db = sqlite3_db_handle(m_stmt);
+    sqlite3* db = sqlite3_db_handle(m_stmt.get());
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     Close();
     throw CKvDbException(rc, msg);
@@ -73,15 +71,10 @@ void KV_Dbset::Fetch() {
 }
 
 void KV_Dbset::ReadRow() {
-  for (size_t i = 0; i < m_longCols.size(); ++i) {
-    const int col = m_longCols[i];
-    if (sqlite3_column_type(m_stmt, col) == SQLITE_FLOAT)
-      m_lValues[i] = static_cast<long>(std::trunc(sqlite3_column_double(m_stmt, col)));
-    else
-      m_lValues[i] = static_cast<long>(sqlite3_column_int64(m_stmt, col));
-  }
-  for (size_t i = 0; i < m_doubleCols.size(); ++i) m_dValues[i] = sqlite3_column_double(m_stmt, m_doubleCols[i]);
-  for (size_t i = 0; i < m_textCols.size(); ++i) m_sValues[i] = KvColumnText(m_stmt, m_textCols[i]);
+  sqlite3_stmt* stmt = m_stmt.get();
+  for (size_t i = 0; i < m_longCols.size(); ++i) m_lValues[i] = KvColumnLong(stmt, m_longCols[i]);
+  for (size_t i = 0; i < m_doubleCols.size(); ++i) m_dValues[i] = KvColumnDouble(stmt, m_doubleCols[i]);
+  for (size_t i = 0; i < m_textCols.size(); ++i) m_sValues[i] = KvColumnText(stmt, m_textCols[i]);
 }
 
 void KV_Dbset::MoveNext() {
@@ -90,7 +83,6 @@ void KV_Dbset::MoveNext() {
 }
 
 void KV_Dbset::Close() {
-  if (m_stmt) sqlite3_finalize(m_stmt);
-  m_stmt = nullptr;
+  m_stmt.reset();
   m_bEOF = true;
 }

@@ -58,7 +58,7 @@ class KV_Dbset {
   void ReadRow();
 
   CKvDatabase* m_pDatabase = nullptr;
-  sqlite3_stmt* m_stmt = nullptr;
+  KvStatement m_stmt;
   bool m_bEOF = true;
   std::vector<int> m_longCols, m_doubleCols, m_textCols;
 };

@@ -76,15 +76,21 @@ void CSysCsRecord::UpdateValue(int nCs, int nCsN, const QString& sVal, CKvDataba
   db->Execute(QStringLiteral("Update SysCsTab Set CsVal=? Where Cs=? And CsN=?"), {sVal, nCs, nCsN}, dbFailOnError);
 }
 
-void CSysCsRecord::Store(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal, CKvDatabase* pDb) const {
+bool CSysCsRecord::Store(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal, CKvDatabase* pDb) const {
   CKvDatabase* db = pDb ? pDb : m_pDb;
-  if (!db) return;
+  if (!db) return false;
   CSysCsRecord rec;
   rec.Set(nCs, nCsN, sCsNa, sCsVal);
-  CKvTransaction trans(db);
-  Delete(nCs, nCsN, db);
-  Insert(rec, db, dbFailOnError);
-  trans.Commit();
+  try {
+    // Delete and insert together: a refused insert takes the delete back.
+    CKvTransaction trans(db);
+    Delete(nCs, nCsN, db);
+    Insert(rec, db, dbFailOnError);
+    trans.Commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 int CSysCsRecord::ReadList(int nCs, int nCsN, int nKey, QStringList* pList, CKvDatabase* pDb) const {

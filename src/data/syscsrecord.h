@@ -2,6 +2,9 @@
 // The parameter store: rows of table SysCsTab addressed by a group (Cs) and a
 // number inside the group (CsN), with a caption (CsNa) and a value (CsVal).
 // The table exists in the settings database and in every yearly data file.
+//
+// The operations throw CKvDbException when the engine refuses a statement
+// (the data layer's rule); Store, which reports success, never throws.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,9 +15,13 @@ class CSysCsRecord {
  public:
   CSysCsRecord() = default;
   explicit CSysCsRecord(CKvDatabase* pDb) : m_pDb(pDb) {}
-  // A copy takes the four values but no database; assignment keeps the target's database.
-  CSysCsRecord(const CSysCsRecord& other) { CopyValues(other); }
+  // Copy and assignment agree: both take the four values, and the database
+  // goes along only to a record that has none. A copy is bound where its
+  // original is (as a default record assigned from it would be); assignment
+  // to a bound record keeps the target's own database.
+  CSysCsRecord(const CSysCsRecord& other) : m_pDb(other.m_pDb) { CopyValues(other); }
   CSysCsRecord& operator=(const CSysCsRecord& other) {
+    if (!m_pDb) m_pDb = other.m_pDb;
     CopyValues(other);
     return *this;
   }
@@ -49,8 +56,9 @@ class CSysCsRecord {
   void UpdateValue(int nCs, int nCsN, const QString& sVal, CKvDatabase* pDb = nullptr) const;
 
   // Stores one value the way every writer does: the pair's rows are replaced
-  // by one row, in one transaction (a failed insert keeps the old value).
-  void Store(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal,
+  // by one row, in one transaction. Never throws: false (and the old value
+  // kept) when the engine refuses or there is no database.
+  bool Store(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal,
              CKvDatabase* pDb = nullptr) const;
 
   // String lists stored under (Cs, CsN, key): one row per element.

@@ -1,11 +1,30 @@
 #include "framework/kvcmdtarget.h"
 
+#include <QAbstractButton>
 #include <QVariant>
 #include <QWidget>
+
+#include "framework/kverroredge.h"
+#include "res/kvresources.h"
 
 namespace {
 const char kCtrlIdProperty[] = "kvCtrlId";
 CKvCmdTarget* g_appTarget = nullptr;
+
+// What a command does, for the message of a failure: its name from the
+// resources, else the text of the target's own button of that id ("&D.删除"
+// gives "删除"), else its number.
+QString CommandWhat(CKvCmdTarget* target, int id) {
+  QString name = KvCommandName(id);
+  if (name.isEmpty()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(KvFindCtrl(dynamic_cast<QWidget*>(target), id))) {
+      name = button->text().remove(u'&');
+      if (name.size() > 2 && name[1] == u'.' && name[0].isLetterOrNumber()) name.remove(0, 2);
+    }
+  }
+  if (name.isEmpty()) return QStringLiteral("执行命令 %1").arg(id);
+  return QStringLiteral("执行“%1”").arg(name);
+}
 }  // namespace
 
 void CKvCmdTarget::MapCommand(int id, CommandHandler handler) {
@@ -44,13 +63,20 @@ bool CKvCmdTarget::OnCmdMsg(int id) {
   if (!e) return false;
   // Copy: the handler may remap or destroy this target.
   RangeHandler handler = e->command;
-  handler(id);
+  // The error edge of every command: a failure is shown, the program goes on.
+  KvRunGuarded(CommandWhat(this, id), [&] { handler(id); });
   return true;
 }
 
 bool CKvCmdTarget::OnUpdateCmdUI(CKvCmdUI& ui) {
   if (const Entry* e = FindUpdate(ui.GetID())) {
-    e->update(ui);
+    // Runs at idle time, again and again: a failure disables the command
+    // quietly instead of showing a message at every idle pass.
+    try {
+      e->update(ui);
+    } catch (...) {
+      ui.Enable(false);
+    }
     return true;
   }
   if (FindCommand(ui.GetID())) {

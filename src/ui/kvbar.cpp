@@ -92,7 +92,10 @@ CKvBar::CKvBar(QWidget* parent) : QDockWidget(parent) {
 
   connect(this, &QDockWidget::dockLocationChanged, this, [this] { OnStateChanged(); });
   connect(this, &QDockWidget::topLevelChanged, this, [this] { OnStateChanged(); });
-  OnStateChanged();
+  // A new bar is in no frame yet, so it is undocked: no caption strip. This
+  // is said here directly, not through OnStateChanged, whose IsUndocked is
+  // virtual and would not reach a derived class's version yet.
+  m_pCaption->hide();
 }
 
 CKvBar::~CKvBar() = default;

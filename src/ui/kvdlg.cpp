@@ -14,8 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmenus.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
@@ -97,8 +98,14 @@ bool CKvDlg::CheckInputsComplete() {
 }
 
 bool CKvDlg::ValidateAndApply() {
-  UpdateData(true);  // whatever it reports, CheckAndApply decides
-  return CheckInputsComplete() && CheckAndApply();
+  // The error edge of every dialog: a failure while storing is shown and
+  // the dialog stays open with what the user typed.
+  const QString title = windowTitle();
+  const QString what = title.isEmpty() ? QStringLiteral("保存") : QStringLiteral("保存“%1”").arg(title);
+  return KvRunGuarded(what, [this] {
+    UpdateData(true);  // whatever it reports, CheckAndApply decides
+    return CheckInputsComplete() && CheckAndApply();
+  }, this);
 }
 
 void CKvDlg::OnOK() {

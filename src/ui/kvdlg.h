@@ -8,7 +8,10 @@
 //   OnInitDialog    once, before the dialog is first shown (call the base first);
 //   DoDataExchange  copies between controls and members (UpdateData);
 //   CheckAndApply   checks and stores the data when the user confirms; false
-//                   keeps the dialog open after telling the user why.
+//                   keeps the dialog open after telling the user why. It may
+//                   let a CKvDbException (any exception) go: OK catches it,
+//                   shows it and keeps the dialog open (framework/kverroredge.h);
+//                   open the CKvTransaction inside it, so that it rolls back.
 // Every dialog gets: the application icon; Enter moving from field to field
 // (m_bEnterMovesFocus, default on) except on a push button, where it presses
 // it; a background picture per dialog id; a context menu (301) with help,
@@ -102,7 +105,8 @@ class CKvDlg : public QDialog, public CKvCmdTarget, public CKvCmdChainSource {
   // Checks that every data-entry field holds a finished value; tells the
   // user and focuses the field when one does not.
   bool CheckInputsComplete();
-  // OK without closing: UpdateData, completeness, CheckAndApply.
+  // OK without closing: UpdateData, completeness, CheckAndApply, under the
+  // error edge (an exception is shown and gives false).
   bool ValidateAndApply();
 
   void keyPressEvent(QKeyEvent* event) override;

@@ -224,3 +224,11 @@ bool CKvRegKey::DeleteKeyTree(KvRegRoot root, const QString& subKey) {
   }
   return ok;
 }
+
+QString KvVaRazidKeyPath(const QString& productCode, const QString& versionKey) {
+  return QStringLiteral("Software\\VaRazid\\%1\\%2").arg(productCode, versionKey);
+}
+
+QString KvRiRoveKeyPath(int productNumber, const QString& versionKey) {
+  return QStringLiteral("Software\\RiRove\\%1\\%2").arg(productNumber).arg(versionKey);
+}

@@ -64,3 +64,10 @@ class CKvRegKey {
   QString m_strGroup;
   bool m_bHeld = false;
 };
+
+// The program's own key paths, built here and nowhere else:
+// "Software\VaRazid\<product code>\<version key>" (Software\VaRazid\Kvwt\A4.6:
+// the last log-in, tab labels) and "Software\RiRove\<product number>\<version
+// key>" (Software\RiRove\22\A4.6: engine check, backup, save-as settings).
+QString KvVaRazidKeyPath(const QString& productCode, const QString& versionKey);
+QString KvRiRoveKeyPath(int productNumber, const QString& versionKey);

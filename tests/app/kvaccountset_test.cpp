@@ -194,6 +194,35 @@ TEST_F(AccountSetTest, YearOfTheFileWinsOverItsName) {
   EXPECT_EQ(boxes.Texts(), QStringList({"无环境信息！"}));
 }
 
+// A keyed data file that lacks a system table is told like one whose table
+// is empty; nothing is thrown at the caller.
+TEST_F(AccountSetTest, AMissingSystemTableIsToldNotThrown) {
+  struct Case {
+    const char* drop;
+    bool opens;
+    QStringList messages;
+  } cases[] = {
+      {"Drop Table SYSTAB", false, {"无环境信息！"}},
+      {"Drop Table OPR", false, {"无此操作员！", "本账套无操作员！"}},
+      {"Drop Table PWR", true, {}},
+  };
+  for (const Case& c : cases) {
+    const QString path = MakeYearFile(app, kvtest::NewTempDir("missing"), 2026);
+    ExecuteOn(path, c.drop);
+    CKvAccountSet set;
+    kvtest::MessageBoxRecorder boxes;
+    bool opened = false;
+    EXPECT_NO_THROW(opened = set.Open(path, "101", true, "wtd")) << c.drop;
+    EXPECT_EQ(opened, c.opens) << c.drop;
+    EXPECT_EQ(boxes.Texts(), c.messages) << c.drop;
+    if (opened) {
+      EXPECT_FALSE(set.LoadRights());
+      EXPECT_EQ(set.GetRights(), "");
+    }
+    EXPECT_NO_THROW(set.GetUnitName(true));
+  }
+}
+
 TEST_F(AccountSetTest, DefaultOperatorIsTheFirstBesidesTheAdministrator) {
   struct Case {
     const char* setup;

@@ -23,14 +23,14 @@ QStringList Column(CKvDatabase* db, const QString& sql) {
 // The engine's indexes as "table:name(columns)", sorted.
 QStringList Indexes(CKvDatabase* db) {
   QStringList out;
-  sqlite3_stmt* stmt = db->PrepareQuery(
+  const KvStatement query = db->PrepareQuery(
       "Select tbl_name, name, sql From sqlite_master Where type='index' And sql Is Not Null");
+  sqlite3_stmt* stmt = query.get();
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     const QString sql = KvColumnText(stmt, 2);
     out << KvColumnText(stmt, 0).toUpper() + ':' + KvColumnText(stmt, 1) +
                sql.mid(sql.lastIndexOf('('));
   }
-  sqlite3_finalize(stmt);
   out.sort();
   return out;
 }

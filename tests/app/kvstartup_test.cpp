@@ -14,7 +14,7 @@
 #include "app/kvmainfrm.h"
 #include "app/kvwtapp.h"
 #include "data/kvdbhelpers.h"
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
 #include "support/testsupport.h"
 #include "util/kvpathname.h"

@@ -317,11 +317,37 @@ TEST_F(SysCsTest, ValuesAndNumbers) {
   EXPECT_EQ(all[1].CsNa, QString());
 }
 
-TEST_F(SysCsTest, StoringNeverLosesTheOldValue) {
-  rec.Store(1, 1, "cap", "old");
+TEST_F(SysCsTest, StoringNeverLosesTheOldValueAndNeverThrows) {
+  EXPECT_TRUE(rec.Store(1, 1, "cap", "old"));
   const QString tooLong(201, u'x');
-  EXPECT_THROW(rec.Store(1, 1, "cap", tooLong), CKvDbException);
+  EXPECT_FALSE(rec.Store(1, 1, "cap", tooLong));
   EXPECT_EQ(rec.GetValue(1, 1), QString("old"));
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  EXPECT_FALSE(CSysCsRecord().Store(1, 1, "cap", "new"));
+  // Inside a caller's transaction only the store's own part goes back.
+  CKvTransaction outer(&db);
+  EXPECT_TRUE(rec.Store(2, 1, "", "kept"));
+  EXPECT_FALSE(rec.Store(1, 1, "cap", tooLong));
+  outer.Commit();
+  EXPECT_EQ(rec.GetValue(2, 1), QString("kept"));
+  EXPECT_EQ(rec.GetValue(1, 1), QString("old"));
+}
+
+TEST_F(SysCsTest, CopyAndAssignmentAgree) {
+  rec.Set(1, 2, "na", "val");
+  CSysCsRecord copy(rec);
+  CSysCsRecord assigned;
+  assigned = rec;
+  for (const CSysCsRecord* r : {&copy, &assigned}) {
+    EXPECT_EQ(r->Database(), &db);
+    EXPECT_EQ(r->CsVal, QString("val"));
+  }
+  // A bound target keeps its own database.
+  CKvDatabase other;
+  CSysCsRecord bound(&other);
+  bound = rec;
+  EXPECT_EQ(bound.Database(), &other);
+  EXPECT_EQ(bound.CsNa, QString("na"));
 }
 
 TEST_F(SysCsTest, ListsKeepTheirOrder) {

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <type_traits>
+#include <utility>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
@@ -238,6 +241,30 @@ TEST_F(DbTest, QueriesAreReadOnlyAndOneStatementAtATime) {
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 0);  // refused whole: nothing ran
   db.Execute("Insert Into T(A) Values(1);");               // a trailing semicolon is fine
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
+}
+
+// Statements own themselves and a transaction guard is one level: neither
+// can be copied.
+static_assert(std::is_same_v<decltype(std::declval<CKvDatabase&>().PrepareQuery(QString())), KvStatement>);
+static_assert(!std::is_copy_constructible_v<KvStatement>);
+static_assert(!std::is_copy_constructible_v<CKvTransaction> && !std::is_copy_assignable_v<CKvTransaction>);
+
+// The recordset and the single-value queries read a column the same way.
+TEST_F(DbTest, OneColumnReaderForEveryReader) {
+  db.Execute("Create Table T(N Double,C Char(6))");
+  db.Execute("Insert Into T(N,C) Values(-2.9,'ab  ')");
+  KV_Dbset rs(1, 1, 1, &db);
+  rs.m_sLongNames[0] = "L";
+  rs.m_sDoubleNames[0] = "N";
+  rs.m_sTextNames[0] = "C";
+  rs.Open("Select N As L,N,C From T");
+  EXPECT_EQ(rs.m_lValues[0], QueryLong(&db, "Select N From T"));
+  EXPECT_EQ(rs.m_lValues[0], -2);  // truncated, not rounded
+  EXPECT_EQ(rs.m_dValues[0], QueryDouble(&db, "Select N From T"));
+  EXPECT_EQ(rs.m_sValues[0], QueryText(&db, "Select C From T"));
+  EXPECT_EQ(rs.m_sValues[0], QString("ab"));
+  const QString text = QStringLiteral("a b \t  ");
+  EXPECT_EQ(KvRTrimmedLength(text.constData(), text.size()), 5);  // blanks only, not the tab
 }
 
 TEST_F(DbTest, SingleValuesAndSchemaTests) {

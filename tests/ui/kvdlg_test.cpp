@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "framework/kvcommands.h"
 #include "support/testsupport.h"
 #include "ui/kvdlg.h"

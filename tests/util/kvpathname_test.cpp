@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <unistd.h>
 
 #include "support/testsupport.h"
 #include "util/kvpathname.h"
@@ -119,14 +118,19 @@ TEST(PathChecker, CreateFolderPath) {
   EXPECT_EQ(p.GetStatus(), -1);
 }
 
-TEST(PathChecker, CreateFolderPathOnReadOnlyParent) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the super-user";
+// A parent that cannot take a folder fails for every user, root included:
+// here a file stands where the parent folder should be, deeper in the path.
+TEST(PathChecker, CreateFolderPathUnderAParentThatCannotTakeIt) {
   const QString dir = kvtest::NewTempDir("ro");
-  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  ASSERT_TRUE(QDir().mkpath(dir + "/a"));
+  QFile f(dir + "/a/b");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
   CKvPathName p;
-  p.CreateFolderPath(dir + "/a/b");
+  p.CreateFolderPath(dir + "/a/b/c/d");
   EXPECT_EQ(p.GetStatus(), -21);
-  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(QFileInfo(dir + "/a/b").isFile());
+  EXPECT_FALSE(QFileInfo::exists(dir + "/a/b/c"));
 }
 
 TEST(Folders, DefaultAndSpecialFolders) {

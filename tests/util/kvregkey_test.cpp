@@ -12,6 +12,11 @@ class RegKeyTest : public ::testing::Test {
   void TearDown() override { QFile::remove(CKvRegKey::RegistryFilePath()); }
 };
 
+TEST(RegKeyPaths, TheProgramsTwoKeys) {
+  EXPECT_EQ(KvVaRazidKeyPath("Kvwt", "A4.6"), QStringLiteral("Software\\VaRazid\\Kvwt\\A4.6"));
+  EXPECT_EQ(KvRiRoveKeyPath(22, "A4.6"), QStringLiteral("Software\\RiRove\\22\\A4.6"));
+}
+
 TEST_F(RegKeyTest, MissingKeyOrValueGivesFalseAndEmptyText) {
   QString v = QStringLiteral("old");
   EXPECT_FALSE(CKvRegKey::GetString(KVREG_CURRENT_USER, "Software\\VaRazid\\Kvwt\\A4.6", "Opno", v));

@@ -1,18 +1,12 @@
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 
-#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
-#include "data/kvdatabase.h"
-#include "data/syscsrecord.h"
-#include "util/kvnumtext.h"
-
 namespace {
-
-constexpr int kGroup = 9001;
 
 QPointer<QWidget>& MainWindowRef() {
   static QPointer<QWidget> main;
@@ -57,62 +51,14 @@ QPoint OnSomeScreen(const QRect& rect) {
 void CKvWndPosStore::SetMainWindow(QWidget* pMain) { MainWindowRef() = pMain; }
 QWidget* CKvWndPosStore::MainWindow() { return MainWindowRef().data(); }
 
-QString CKvWndPosStore::RectText(const QRect& r) {
-  return QStringLiteral("%1 %2 %3 %4")
-      .arg(r.left())
-      .arg(r.top())
-      .arg(r.left() + r.width())
-      .arg(r.top() + r.height());
-}
-
-QRect CKvWndPosStore::RectFromText(const QString& text) {
-  // Up to four whole numbers; reading stops at the first that is missing.
-  int values[4] = {0, 0, 0, 0};
-  QStringView rest(text);
-  for (int& v : values) {
-    int used = 0;
-    const qint64 n = kvnum::ScanInt(rest, &used);
-    if (used == 0) break;
-    v = static_cast<int>(n);
-    rest = rest.mid(used);
-  }
-  return QRect(QPoint(values[0], values[1]), QSize(values[2] - values[0], values[3] - values[1]));
-}
-
 QRect CKvWndPosStore::ScreenRect(const QWidget* pWnd) {
   if (pWnd->isWindow()) return pWnd->frameGeometry();
   return QRect(pWnd->mapToGlobal(QPoint(0, 0)), pWnd->size());
 }
 
-int CKvWndPosStore::Load(CKvDatabase* pDb) {
-  if (!pDb || !pDb->IsOpen()) return 0;
-  Clear();
-  QList<CSysCsRecord> rows;
-  CSysCsRecord(pDb).SelectAll(kGroup, &rows);
-  for (const CSysCsRecord& row : rows) {
-    m_ids.append(static_cast<quint32>(row.CsN));
-    m_rects.append(RectFromText(row.CsVal));
-  }
-  return rows.size();
-}
-
-int CKvWndPosStore::Find(int nId, QRect* pRect) const {
-  const qsizetype i = m_ids.indexOf(static_cast<quint32>(nId));
-  if (i < 0) return -1;
-  if (pRect) *pRect = m_rects[i];
-  return static_cast<int>(i);
-}
-
 void CKvWndPosStore::Remember(int nId, QWidget* pWnd) {
   if (!pWnd) return;
-  const QRect rect = ScreenRect(pWnd);
-  const int i = Find(nId, nullptr);
-  if (i >= 0) {
-    m_rects[i] = rect;
-  } else {
-    m_ids.append(static_cast<quint32>(nId));
-    m_rects.append(rect);
-  }
+  CKvWndPosTable::Remember(nId, ScreenRect(pWnd));
 }
 
 bool CKvWndPosStore::Restore(int nId, QWidget* pWnd) {
@@ -152,29 +98,4 @@ bool CKvWndPosStore::Place(int nId, QWidget* pWnd, int nMode, bool bUseParent, Q
   }
   MoveTo(pWnd, w.topLeft());
   return true;
-}
-
-void CKvWndPosStore::Save(CKvDatabase* pDb) {
-  if (!pDb || !pDb->IsOpen()) return;
-  const QList<quint32> ids = m_ids;
-  const QList<QRect> rects = m_rects;
-  Load(pDb);
-  CSysCsRecord rec(pDb);
-  for (qsizetype i = 0; i < ids.size(); ++i) {
-    const QString text = RectText(rects[i]);
-    const int nId = static_cast<int>(ids[i]);
-    QRect stored;
-    const int at = Find(nId, &stored);
-    if (at >= 0) {
-      // A change of size alone is not written.
-      if (stored.left() != rects[i].left() || stored.top() != rects[i].top())
-        rec.UpdateValue(kGroup, nId, text);
-      m_ids.removeAt(at);
-      m_rects.removeAt(at);
-    } else {
-      CSysCsRecord row;
-      row.Set(kGroup, nId, QString(), text);
-      rec.Insert(row);
-    }
-  }
 }

@@ -6,7 +6,7 @@
 #include <QStyle>
 
 #include "data/kvdbhelpers.h"
-#include "data/kvwndposstore.h"
+#include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
 #include "support/testsupport.h"
 

@@ -1,0 +1,113 @@
+// The log-in: from start-up to the log-in dialog on the screen, and one
+// whole log-in on a yearly data file.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include "app/kvaccountset.h"
+#include "app/kvopendatadlg.h"
+#include "app/kvwtapp.h"
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "framework/kvmessagebox.h"
+#include "support/testsupport.h"
+#include "util/kvpathname.h"
+#include "util/kvregkey.h"
+
+namespace {
+
+// Runs `fn` on the modal dialog that opens next.
+void OnNextModal(std::function<void(QWidget*)> fn) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [fn, poll] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      fn(w);
+      return;
+    }
+    QTimer::singleShot(0, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "qcfee_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    kvtest::PrepareProcess();
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// A remembered yearly file with a hundred folders beside it in the tree.
+QString PrepareDataFolder() {
+  static QString path;
+  if (!path.isEmpty()) return path;
+  const QString data = GetDefaultDataFolder();
+  QDir().mkpath(data);
+  for (int i = 0; i < 100; ++i) QDir().mkpath(data + QString("/f%1/g").arg(i));
+  path = data + "/2026.wtd";
+  CKvwtApp maker;
+  maker.InitProductIdentity();
+  CKvDatabase db;
+  CreateDataFile(&db, path);
+  maker.CreateSystemTables(&db);
+  maker.InsertInitialRows(&db, 2026);
+  return path;
+}
+
+// Start-up (settings database, identity, main frame, engine check, the
+// remembered file tested) until the log-in dialog is shown; cancelled there.
+void BM_StartupToLoginDialog(benchmark::State& state) {
+  App();
+  const QString path = PrepareDataFolder();
+  KvSetMessageBoxHandler([](const KvMessageBoxCall& c) { return KvMessageBoxDefaultAnswer(c.type); });
+  for (auto _ : state) {
+    CKvwtApp app;
+    app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", GetDefaultDataFolder(), 1, 0);
+    QElapsedTimer t;
+    qint64 shownAt = 0;
+    OnNextModal([&](QWidget* w) {
+      shownAt = t.nsecsElapsed();
+      static_cast<CKvOpenDataDlg*>(w)->reject();
+    });
+    t.start();
+    app.InitInstance({});
+    state.SetIterationTime(static_cast<double>(shownAt) / 1e9);
+    app.ExitInstance();
+  }
+  KvSetMessageBoxHandler({});
+}
+BENCHMARK(BM_StartupToLoginDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One log-in: the dialog on the remembered file, OK, every log-in step.
+void BM_LoginOnYearFile(benchmark::State& state) {
+  App();
+  const QString path = PrepareDataFolder();
+  KvSetMessageBoxHandler([](const KvMessageBoxCall& c) { return KvMessageBoxDefaultAnswer(c.type); });
+  CKvwtApp app;
+  app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", GetDefaultDataFolder(), 1, 0);
+  auto answer = [](QWidget* w) {
+    auto* dlg = static_cast<CKvOpenDataDlg*>(w);
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  };
+  OnNextModal(answer);
+  if (!app.InitInstance({})) state.SkipWithError("start-up failed");
+  for (auto _ : state) {
+    // As at start-up: nothing open, the remembered file and operator preset.
+    app.GetAccountSet()->Close();
+    OnNextModal(answer);
+    if (!app.OpenDataFile(QString())) state.SkipWithError("log-in failed");
+  }
+  app.ExitInstance();
+  KvSetMessageBoxHandler({});
+}
+BENCHMARK(BM_LoginOnYearFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

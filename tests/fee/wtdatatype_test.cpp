@@ -1,0 +1,299 @@
+// The fee module's data type: tables of a new file, the upgrade of an old
+// one, parameters on opening, permissions, code references, year-end
+// transfer items and template registration.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+
+#include "data/jetsql.h"
+#include "data/kvdbset.h"
+#include "feefixture.h"
+#include "framework/kvdocview.h"
+#include "sqlite3.h"
+
+using namespace feetest;
+
+namespace {
+
+// "TABLE:index(columns)" of the engine's indexes, sorted.
+QStringList Indexes(CKvDatabase* db) {
+  QStringList out;
+  const KvStatement query = db->PrepareQuery(
+      "Select tbl_name, name, sql From sqlite_master Where type='index' And sql Is Not Null");
+  sqlite3_stmt* stmt = query.get();
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const QString sql = KvColumnText(stmt, 2);
+    out << KvColumnText(stmt, 0).toUpper() + ':' + KvColumnText(stmt, 1) + sql.mid(sql.lastIndexOf('('));
+  }
+  out.sort();
+  return out;
+}
+
+QString Stored(const char* table, const char* index) {
+  return kvjet::StoredIndexName(table, index).mid(1).chopped(1);
+}
+
+// "NAME type size" of every field of a table.
+QStringList Fields(CKvDatabase* db, const QString& table) {
+  QStringList out;
+  for (const CKvFieldInfo& f : db->GetFields(table))
+    out << QString("%1 %2 %3").arg(f.name.toUpper()).arg(f.type).arg(f.size);
+  return out;
+}
+
+QString T(int size) { return QString("%1 %2").arg(int(dbText)).arg(size); }
+const QString kLong = QString("%1 0").arg(int(dbLong));
+const QString kDouble = QString("%1 0").arg(int(dbDouble));
+
+}  // namespace
+
+using WtDataTypeTest = FeeFileTest;
+
+TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFourIndexesAndNoParameterRow) {
+  EXPECT_EQ(Fields(&db, "KHLB"), QStringList({"KNO " + T(1), "NA " + T(20), "DSM " + kDouble}));
+  EXPECT_EQ(Fields(&db, "KH"),
+            QStringList({"KNO " + T(10), "NA " + T(12), "PID " + T(25), "TEL " + T(25), "ADR " + T(50),
+                         "LB " + T(1), "T0 " + T(6), "T1 " + T(6), "XH " + T(1), "NU " + kLong}));
+  EXPECT_EQ(Fields(&db, "SFDW"), QStringList({"KNO " + T(4), "NA " + T(50)}));
+  EXPECT_EQ(Fields(&db, "OPLOG"),
+            QStringList({"SFY " + T(1), "KNO " + T(3), "T " + T(8), "T0 " + T(14), "T1 " + T(14)}));
+  EXPECT_EQ(Fields(&db, "PDS"),
+            QStringList({"KNO " + T(10), "LB " + T(1), "OPR " + T(3), "SFDW " + T(4), "T " + T(8),
+                         "T0 " + T(6), "T1 " + T(6), "NU " + kLong, "MN " + kLong, "MY " + kDouble,
+                         "ZN " + kDouble, "NCS " + T(14), "DCS " + T(20)}));
+  for (const char* table : {"KHLB", "KH", "SFDW", "OPLOG", "PDS"})
+    EXPECT_EQ(Count(QString("Select Count(*) From %1").arg(table)), 0) << table;
+  QStringList indexes = Indexes(&db);
+  indexes.removeIf([](const QString& s) { return s.startsWith("SYSCSTAB:"); });
+  EXPECT_EQ(indexes, QStringList({"KH:" + Stored("KH", "KH") + "(KNO)",
+                                  "OPLOG:" + Stored("OPLOG", "OPLOG") + "(T)",
+                                  "PDS:" + Stored("PDS", "PDS0") + "(KNO)",
+                                  "PDS:" + Stored("PDS", "PDS1") + "(T)"}));
+  EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=9150"), 0);
+}
+
+TEST_F(WtDataTypeTest, FileWithoutQuantitiesGainsThemOnceWithOneUnitEverywhere) {
+  CKvDatabase old;
+  ASSERT_TRUE(CreateDataFile(&old, dir + "/old.wtd"));
+  CreateSysCsTable(&old);
+  old.Execute("CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)");
+  old.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(12),LB CHAR(1),T0 CHAR(6),T1 CHAR(6),XH CHAR(1))");
+  old.Execute("CREATE TABLE PDS(KNO CHAR(10),OPR CHAR(3),T CHAR(8))");
+  old.Execute("Insert Into KH(KNO,Na,LB,T0,T1,XH) Values('0001','甲','1','202512','202512','0')");
+  old.Execute("Insert Into KH(KNO,Na,LB,T0,T1,XH) Values('0002','乙','1','202512','202512','0')");
+  old.Execute("Insert Into PDS(KNO,OPR,T) Values('0001','102','20260105')");
+
+  CWtDataType type;
+  type.CreateTables(&old);
+  EXPECT_EQ(QueryLong(&old, "Select Count(*) From KH Where NU=1"), 2);
+  EXPECT_EQ(QueryLong(&old, "Select Count(*) From PDS Where NU=1"), 1);
+
+  // A second opening changes nothing.
+  old.Execute("Update KH Set NU=3 Where KNO='0002'");
+  type.CreateTables(&old);
+  EXPECT_EQ(QueryLong(&old, "Select NU From KH Where KNO='0002'"), 3);
+  EXPECT_EQ(Fields(&old, "KH").filter("NU ").size(), 1);
+}
+
+TEST_F(WtDataTypeTest, OpeningLoadsTheFilesParametersAndANewFileResetsThem) {
+  CSysCsRecord rec(&db);
+  rec.Store(9150, 1, "客户码长度", "6", &db);
+  rec.Store(9150, 100, "日滞纳金(元)", "0.100000", &db);
+  CWtDataType type;
+  type.CreateTables(&db);
+  EXPECT_EQ(type.Params().Int(WT_CUSTOMER_CODE_LEN), 6);
+  EXPECT_DOUBLE_EQ(type.Params().Double(WT_DAILY_LATE_FEE), 0.1);
+
+  CKvDatabase other;
+  ASSERT_TRUE(CreateDataFile(&other, dir + "/2027.wtd"));
+  CreateSysCsTable(&other);
+  type.CreateTables(&other);
+  EXPECT_EQ(type.Params().Int(WT_CUSTOMER_CODE_LEN), 4);
+  EXPECT_DOUBLE_EQ(type.Params().Double(WT_DAILY_LATE_FEE), 0.09);
+}
+
+TEST(WtDataTypeInterface, PermissionsCodeReferencesAndTransferItems) {
+  CWtDataType type;
+  QStringList codes, names;
+  type.GetPermissions(codes, names);
+  EXPECT_EQ(codes, QStringList({"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11"}));
+  EXPECT_EQ(names, QStringList({"系统参数", "收费单位目录", "客户类别", "客户目录", "日初日终业务管理",
+                                "收费业务查询", "收费业务操作", "滞纳金修改", "收费卡", "收费明细表",
+                                "欠费客户明细表"}));
+
+  for (const char* kind : {"OPR", "opr", "Opr", "PDS", ""}) {
+    QStringList tables, fields, conditions;
+    type.GetCodeReferences(kind, tables, fields, conditions);
+    if (QString(kind) == "OPR") {
+      EXPECT_EQ(tables, QStringList({"PDS", "OPLOG"}));
+      EXPECT_EQ(fields, QStringList({"OPR", "KNO"}));
+      EXPECT_EQ(conditions, QStringList({"", ""}));
+    } else {
+      EXPECT_TRUE(tables.isEmpty() && fields.isEmpty() && conditions.isEmpty()) << kind;
+    }
+  }
+  EXPECT_TRUE(type.CanChange(1, "a", "b"));
+}
+
+TEST(WtDataTypeInterface, RegistersFirstWithItsFourTemplatesAndTheApplicationNumbersItsItems) {
+  KvClock::SetFixed(kvtest::DefaultTestNow());
+  QList<const WtTemplateSpec*> made;
+  QList<CKvDocTemplate*> templates;
+  SetWtTemplateFactory([&](const WtTemplateSpec& spec) {
+    made << &spec;
+    templates << MakeWtTemplate(spec, nullptr, nullptr);
+    return templates.back();
+  });
+  {
+    FeeApp app;
+    SetWtTemplateFactory({});
+    ASSERT_EQ(app.GetDataTypes().size(), 1);
+    EXPECT_EQ(app.GetDataTypes()[0], app.type);
+    EXPECT_EQ(app.type->GetModuleId(), 12);
+    EXPECT_EQ(app.type->GetResourceId(), 321);
+    EXPECT_EQ(app.type->GetTabLabel(), "收费");
+    EXPECT_EQ(GetWtDataType(), app.type);
+
+    ASSERT_EQ(made.size(), 4);
+    const struct {
+      int id;
+      const char* name;
+      const char* right;
+      int icon;
+      bool copies;
+    } expected[] = {{220, "收费业务", "1206", 655, false},
+                    {221, "客户台账", "1209", 668, true},
+                    {222, "收费明细表", "1210", 674, true},
+                    {223, "欠费客户明细表", "1211", 611, true}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(made[i]->nModuleId, expected[i].id);
+      EXPECT_STREQ(made[i]->name, expected[i].name);
+      EXPECT_STREQ(made[i]->permission, expected[i].right);
+      EXPECT_EQ(made[i]->nIcon, expected[i].icon);
+      EXPECT_EQ(made[i]->bCopies, expected[i].copies);
+    }
+    ASSERT_GE(app.GetDocTemplates().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(app.GetDocTemplates()[i], templates[i]);
+      ASSERT_EQ(templates[i]->m_entries.size(), 1);
+      EXPECT_EQ(templates[i]->m_entries[0].sName, expected[i].name);
+      EXPECT_EQ(templates[i]->m_entries[0].sCode, expected[i].right);
+      EXPECT_EQ(templates[i]->m_entries[0].nIconId, expected[i].icon);
+      EXPECT_EQ(templates[i]->m_entries[0].nOpenOnly, 1);
+      EXPECT_EQ(templates[i]->m_nCopies, expected[i].copies ? 1 : 0);
+    }
+
+    QList<int> codes;
+    QStringList names, tables;
+    app.GetTransferItems(codes, names, tables);
+    EXPECT_EQ(codes, QList<int>({12000, 12001, 12002}));
+    EXPECT_EQ(names, QStringList({"客户类别", "收费单位", "客户目录"}));
+    EXPECT_EQ(tables, QStringList({"KHLB", "SFDW", "KH"}));
+
+    QStringList rights, rightNames;
+    app.GetPermissionList(rights, rightNames);
+    EXPECT_TRUE(rights.contains("1201") && rights.contains("1211"));
+  }
+  EXPECT_EQ(GetWtDataType(), nullptr);
+  // Without a module the parameters read as their defaults.
+  EXPECT_EQ(GetWtIntParam(WT_CUSTOMER_CODE_LEN), 4);
+  EXPECT_DOUBLE_EQ(GetWtDoubleParam(WT_DAILY_LATE_FEE), 0.09);
+}
+
+class WtTransferTest : public FeeFileTest {
+ protected:
+  void SetUp() override {
+    FeeFileTest::SetUp();
+    ASSERT_FALSE(MakeFeeFile(dir + "/2025.wtd", &last).isEmpty());
+    last.Execute("Insert Into KHLB(KNO,Na,DSM) Values('1','居民',10)");
+    last.Execute("Insert Into KHLB(KNO,Na,DSM) Values('2','商户',30)");
+    last.Execute("Insert Into SFDW(KNO,Na) Values('01','一所')");
+    for (const auto& [kno, t1, xh] : {std::tuple{"0001", "202512", "0"}, std::tuple{"0002", "202603", "1"},
+                                      std::tuple{"0003", "202506", "2"}})
+      last.Execute("Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values(?,'旧','','','','1','202412',?,?,1)",
+                   {kno, t1, xh});
+  }
+  CKvDatabase last;
+  CWtDataType type;
+};
+
+TEST_F(WtTransferTest, CategoriesAndUnitsSkipCodesTheYearHasAlready) {
+  AddCategory("2", "本年商户", 35);
+  QLabel status;
+  type.TransferItem(0, 0, &last, &db, &status);
+  type.TransferItem(0, 1, &last, &db, nullptr);
+  EXPECT_EQ(Count("Select Count(*) From KHLB"), 2);
+  EXPECT_EQ(Text("Select Na From KHLB Where KNO='2'"), "本年商户");
+  EXPECT_EQ(Text("Select Na From SFDW Where KNO='01'"), "一所");
+  EXPECT_FALSE(status.text().isEmpty());
+}
+
+TEST_F(WtTransferTest, CustomersStartFromLastYearsPaidUpMonthWithoutClosedAccounts) {
+  AddCustomer("0002", "2", "202601", "202601", "0");  // already in the new year
+  type.TransferItem(0, 2, &last, &db, nullptr);
+  EXPECT_EQ(Count("Select Count(*) From KH"), 2);
+  EXPECT_EQ(Count("Select Count(*) From KH Where KNO='0003'"), 0);
+  EXPECT_EQ(Text("Select T0 From KH Where KNO='0001'"), "202512");
+  EXPECT_EQ(Text("Select LB From KH Where KNO='0002'"), "2");
+  EXPECT_EQ(Count("Select Count(*) From KH Where T0<>T1"), 0);
+}
+
+TEST_F(WtTransferTest, CustomersAreNotCarriedIntoAYearWithPayments) {
+  AddCustomer("0009", "1", "202511", "202601", "2");
+  AddPayment("0009", "20260105");
+  EXPECT_EQ(CWtDataType::TransferCustomers(&last, &db, nullptr), 1);
+  EXPECT_EQ(Count("Select Count(*) From KH"), 1);
+  EXPECT_EQ(Text("Select T0 From KH"), "202511");
+  EXPECT_EQ(Text("Select XH From KH"), "2");
+}
+
+TEST_F(WtTransferTest, AFailedCustomerCopyLeavesTheYearAsItWas) {
+  // A source customer whose name does not fit the target's column.
+  last.Execute("Update KH Set Na='旧客户名称' Where KNO='0002'");
+  db.Execute("Drop Table KH");
+  db.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(4),PID CHAR(25),TEL CHAR(25),ADR CHAR(50),"
+             "LB CHAR(1),T0 CHAR(6),T1 CHAR(6),XH CHAR(1),NU Long)");
+  AddCustomer("0005", "1", "202601", "202602");
+  EXPECT_THROW(type.TransferItem(0, 2, &last, &db, nullptr), CKvDbException);
+  EXPECT_EQ(Count("Select Count(*) From KH"), 1);
+  EXPECT_EQ(Text("Select T0 From KH"), "202601");
+  EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
+TEST_F(WtDataTypeTest, NewFileVariablesRemoveTheModulesOwn) {
+  Exec("Create Table KVVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE LONG)");
+  Exec("Insert Into KVVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) Values(12,0,'#a','1','',4)");
+  Exec("Insert Into KVVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) Values(12,1,'#b','1','',4)");
+  Exec("Insert Into KVVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) Values(0,0,'#z','1','',4)");
+  CWtDataType().InitFileVariables(&db, 2026);
+  EXPECT_EQ(Count("Select Count(*) From KVVAR"), 2);
+  EXPECT_EQ(Count("Select Count(*) From KVVAR Where nSoft=12 And nNo=0"), 0);
+}
+
+TEST_F(WtDataTypeTest, AReadOnlyFileOpensWithItsParameters) {
+  CSysCsRecord(&db).Store(9150, 0, "收费单位码长度", "3", &db);
+  const QString path = db.GetName();
+  db.Close();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  CKvDatabase readOnly;
+  ASSERT_TRUE(OpenDataFile(&readOnly, path));
+  ASSERT_TRUE(readOnly.IsReadOnly());
+  CWtDataType type;
+  EXPECT_NO_THROW(type.CreateTables(&readOnly));
+  EXPECT_EQ(type.Params().Int(WT_UNIT_CODE_LEN), 3);
+  readOnly.Close();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(WtDataTypeTest, AnUpgradeThatFailsHalfWayIsTriedAgainNextTime) {
+  CKvDatabase old;
+  ASSERT_TRUE(CreateDataFile(&old, dir + "/half.wtd"));
+  CreateSysCsTable(&old);
+  old.Execute("CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)");
+  old.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(12))");
+  old.Execute("CREATE TABLE PDS(KNO CHAR(10),NU Long)");  // the second step fails
+  EXPECT_THROW(CWtDataType().CreateTables(&old), CKvDbException);
+  EXPECT_FALSE(FieldExists(&old, "KH", "NU"));
+  EXPECT_EQ(old.TransactionDepth(), 0);
+}
