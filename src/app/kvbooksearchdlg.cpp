@@ -18,6 +18,7 @@
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
+#include "framework/kverroredge.h"
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
@@ -230,11 +231,14 @@ CKvBookSearchDlg::CKvBookSearchDlg(bool bOpenMode, QWidget* parent)
   layout->addLayout(buttons);
   resize(560, 360);
 
-  connect(m_pSearch, &QPushButton::clicked, this, [this] { OnSearch(); });
+  connect(m_pSearch, &QPushButton::clicked, this,
+          [this] { KvRunGuarded(QStringLiteral("搜索账套"), [this] { OnSearch(); }, this); });
   connect(m_pOpen, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
   connect(m_pFolders->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) { OnFolderSelected(current.row()); });
+          [this](const QModelIndex& current) {
+            KvRunGuarded(QString(), [this, current] { OnFolderSelected(current.row()); }, this);
+          });
   connect(m_pYears, &QListView::doubleClicked, this, [this] { OnOK(); });
 
   // "/" is the folder separator here, so only the characters no path may

@@ -20,6 +20,7 @@
 #include "app/kvdatatype.h"
 #include "app/kvlogtask.h"
 #include "data/kvdbhelpers.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvwaitsplash.h"
@@ -148,10 +149,12 @@ CKvYearEndDlg::CKvYearEndDlg(CKvAccountSet* pSet, QWidget* parent)
   m_pList->setMinimumWidth(400);
   m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(m_pList, 1);
-  connect(m_pList, &QListView::doubleClicked, this, [this] { TransferSelected(); });
-  connect(m_pList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+  // The list's open command, by double-click or its menu entry.
+  auto transfer = [this] { KvRunGuarded(QStringLiteral("结转"), [this] { TransferSelected(); }, this); };
+  connect(m_pList, &QListView::doubleClicked, this, transfer);
+  connect(m_pList, &QWidget::customContextMenuRequested, this, [this, transfer](const QPoint& pos) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("结转"), this, [this] { TransferSelected(); });
+    menu.addAction(QStringLiteral("结转"), this, transfer);
     menu.exec(m_pList->viewport()->mapToGlobal(pos));
   });
 

@@ -8,7 +8,9 @@
 #include "app/kvaccountset.h"
 #include "app/kvbooksearchdlg.h"
 #include "app/kvlogtask.h"
+#include "app/kvopendatadlg.h"
 #include "ui/kvedit.h"
+#include "ui/uitestutil.h"
 #include "yearfixture.h"
 
 namespace {
@@ -122,6 +124,28 @@ TEST_F(BookSearchTest, ALocationWithoutYearFilesListsNothing) {
   EXPECT_TRUE(dlg.GetFolders().isEmpty());
   EXPECT_EQ(dlg.m_pLocation->text(), dir + "/c") << "the location is given back";
   EXPECT_FALSE(dlg.CheckAndApply());
+}
+
+TEST_F(BookSearchTest, TheLogInDialogSelectsTheFileFoundBySearching) {
+  ASSERT_TRUE(QDir().mkpath(dir + "/empty"));
+  CKvOpenDataDlg login("101", QString(), dir + "/empty");
+  login.show();
+  bool answered = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* search = qobject_cast<CKvBookSearchDlg*>(w);
+    ASSERT_NE(search, nullptr);
+    answered = true;
+    search->m_pLocation->setText(dir + "/a");
+    search->OnSearch();
+    search->m_pFolders->setCurrentIndex(search->m_pFolders->model()->index(0, 0));
+    search->OnOK();
+  });
+  login.OnCmdMsg(IDC_LOGIN_SEARCH);
+  EXPECT_TRUE(answered);
+  QString selected;
+  ASSERT_TRUE(login.GetTree()->GetSelectedFilePath(selected));
+  EXPECT_EQ(selected, dir + "/a/2016.wtd");
+  EXPECT_EQ(login.GetRoot(), dir + "/a");
 }
 
 }  // namespace

@@ -201,3 +201,29 @@ TEST_F(YearEndTest, TheWholeTransferAfterANewYear) {
 }
 
 }  // namespace
+
+#include "app/kvnewyeardlg.h"
+#include "ui/kvedit.h"
+
+namespace {
+
+TEST_F(YearEndTest, TheNewYearDialogCarriesEveryItemWhenAskedTo) {
+  src = Make(2015);
+  for (QString k : {"0001", "0002", "0003"}) ExecuteOn(src, "Insert Into KH Values('" + k + "','客户')");
+  const QString made = dir + "/2016.wtd";
+  for (int answer : {int(KVID_NO), int(KVID_YES)}) {
+    QFile::remove(made);
+    CKvNewYearFileDlg dlg;
+    dlg.SetFolder(dir);
+    dlg.show();
+    dlg.GetYearEdit()->setText("2016");
+    kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_YES);  // create
+    boxes.Queue(answer);    // transfer
+    ASSERT_TRUE(dlg.CreateYear());
+    EXPECT_EQ(Count(made, "KH"), answer == KVID_YES ? 3 : 0);
+    EXPECT_EQ(boxes.Texts().last() == "结转完毕！", answer == KVID_YES);
+  }
+}
+
+}  // namespace
