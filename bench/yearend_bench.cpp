@@ -1,7 +1,7 @@
-// Year-end transfer of a yearly file whose module tables hold 100,000
-// customers and 1,200,000 payments, through the modules' transfer items (each
-// in a transaction of its own, progress into a status label), beside the data
-// layer's bulk copy of the same two tables.
+// Year-end transfer of a yearly file whose fee tables hold 100,000 customers
+// and 1,200,000 payments, through the modules' transfer items (each in a
+// transaction of its own, progress into a status label), beside the data
+// layer's bulk copy of the same two tables in one run.
 #include <benchmark/benchmark.h>
 
 #include <QLabel>
@@ -10,6 +10,8 @@
 #include "app/kvyearenddlg.h"
 #include "app/yearfixture.h"
 #include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
+#include "fee/wtdatatype.h"
 #include "framework/kvmessagebox.h"
 
 namespace {
@@ -17,37 +19,40 @@ namespace {
 constexpr int kCustomers = 100000;
 constexpr int kPayments = 1200000;
 
-const char* const kCustomerTable =
-    "Create Table BKH(KNO Char(8),NA Char(40),LB Char(4),DW Char(4),DZ Char(60),SL Double,"
-    "T0 Long,T1 Long,XH Char(1))";
-const char* const kPaymentTable =
-    "Create Table BPDS(NO Long,KNO Char(8),NY Char(6),SL Double,JE Double,ZNJ Double,OPR Char(3),"
-    "RQ Char(8))";
-
-// A module shaped like the fee module: customers carried by code, and a
-// second item carrying the payments, both reporting progress per row.
+// Two items over the fee module's own tables: the customer list through the
+// fee module's own transfer (by code, paid-up month carried, closed accounts
+// left behind), and the payments, carried once into a year that has none.
 class BenchModule : public CKvDataType {
  public:
   BenchModule() { m_nModuleId = 40; }
-  void CreateTables(CKvDatabase* pDb) override {
-    pDb->Execute(kCustomerTable);
-    pDb->Execute(kPaymentTable);
-  }
   void GetTransferItems(QList<int>& codes, QStringList& names, QStringList& tables) override {
     codes << 0 << 1;
     names << "客户目录" << "收费明细";
-    tables << "BKH" << "BPDS";
+    tables << "KH" << "PDS";
   }
   void TransferItem(int nGroup, int nItem, CKvDatabase* pSrc, CKvDatabase* pDst,
                     QLabel* pStatus) override {
-    const QString table = nGroup * 100 + nItem == 0 ? "BKH" : "BPDS";
-    const QStringList keys = table == "BKH" ? QStringList{"KNO"} : QStringList{"NO"};
+    if (nGroup * 100 + nItem == 0) {
+      m_fee.TransferItem(0, 2, pSrc, pDst, pStatus);
+      return;
+    }
+    if (QueryLong(pDst, "Select Count(*) From PDS") > 0) return;
     KvCopyProgress progress;
     if (pStatus) progress = [pStatus](const QString& key) { pStatus->setText(key); };
-    if (!CopyTableRows(pSrc, pDst, table, progress, keys))
-      throw CKvDbException(0, QString("复制%1表失败！").arg(table));
+    if (!CopyTableRows(pSrc, pDst, "PDS", progress))
+      throw CKvDbException(0, QString("复制PDS表失败！"));
   }
+  CWtDataType m_fee;
 };
+
+// A data file with the fee module's tables.
+QString NewFeeFile(const QString& path) {
+  CKvDatabase db;
+  CreateDataFile(&db, path);
+  CreateSysCsTable(&db);
+  CWtDataType().CreateTables(&db);
+  return path;
+}
 
 struct YearEndFixture {
   yeartest::TestApp app;
@@ -58,21 +63,24 @@ struct YearEndFixture {
   YearEndFixture() {
     KvSetMessageBoxHandler([](const KvMessageBoxCall&) { return int(KVID_OK); });
     app.AddDataType(new BenchModule, nullptr);
-    source = yeartest::MakeYearFile(app, dir, 2016);
+    source = NewFeeFile(dir + "/2016.wtd");
     OpenDataFile(&src, source);
     src.BeginTrans();
     for (int i = 0; i < kCustomers; ++i)
-      src.Execute("Insert Into BKH Values(?,?,?,?,?,?,?,?,?)",
-                  {QString("%1").arg(i, 8, 10, QChar('0')), QString("客户%1").arg(i), "01", "0001",
-                   QString("幸福路%1号").arg(i % 900), 1.0 + i % 3, 201601, 201612, "1"});
+      src.Execute("Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values(?,?,?,?,?,?,?,?,?,?)",
+                  {QString::asprintf("%06d", i), QString("客户%1").arg(i % 1000), "", "",
+                   QString("幸福路%1号").arg(i % 900), QString::number(i % 9 + 1), "201512", "201612",
+                   i % 50 == 0 ? "2" : "1", 1});
     for (int i = 0; i < kPayments; ++i)
-      src.Execute("Insert Into BPDS Values(?,?,?,?,?,?,?,?)",
-                  {i + 1, QString("%1").arg(i % kCustomers, 8, 10, QChar('0')),
-                   QString::number(201601 + i / kCustomers), 1.0, 25.5, 0.0, "101", "20160115"});
+      src.Execute("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+                  "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  {QString::asprintf("%06d", i % kCustomers), QString::number(i % 9 + 1), "101", "0001",
+                   "20160115", QString::number(201601 + i / kCustomers),
+                   QString::number(201601 + i / kCustomers), 1, 1, 25.5, 0.0, "20160115100000", ""});
     src.CommitTrans();
   }
-  // An empty file of the next year, with the module's tables.
-  QString NewTarget() { return yeartest::MakeYearFile(app, dir, 2017, QString("t%1.wtd").arg(files++)); }
+  // An empty file of the next year with the fee tables.
+  QString NewTarget() { return NewFeeFile(dir + QString("/t%1.wtd").arg(files++)); }
 };
 
 YearEndFixture& Fixture() {
@@ -106,7 +114,7 @@ void BM_YearEndBulkCopy(benchmark::State& state) {
     CKvDatabase dst;
     OpenDataFile(&dst, f.NewTarget());
     state.ResumeTiming();
-    if (!CopyTableRows(&f.src, &dst, "BKH") || !CopyTableRows(&f.src, &dst, "BPDS"))
+    if (!CopyTableRows(&f.src, &dst, "KH") || !CopyTableRows(&f.src, &dst, "PDS"))
       state.SkipWithError("copy failed");
   }
   state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
