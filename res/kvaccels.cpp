@@ -4,4 +4,18 @@
 
 #include "res/kvresources.h"
 
-extern const std::span<const KvAccelRes> kvAccelTables{};
+namespace {
+
+// ---- Main frame ----
+const KvAccelLine kMainFrameKeys[] = {
+    {"Alt+1", ID_RELOGIN}, {"Ctrl+N", ID_FILE_NEW}, {"Ctrl+O", ID_FILE_OPEN},
+    {"F12", ID_CALCULATOR}, {"F1", ID_HELP},
+};
+
+const KvAccelRes kAccels[] = {
+    {IDR_MAINFRAME, kMainFrameKeys, 5},
+};
+
+}  // namespace
+
+extern const std::span<const KvAccelRes> kvAccelTables(kAccels);

@@ -65,6 +65,108 @@ const KvMenuLine kFormDocumentMenu[] = {
     {1, 57649, "排列图标(&A)"},
 };
 // End of table-form documents.
+// ---- List control, tree control, main frame ----
+// Context menu of every list.
+const KvMenuLine kListContext[] = {
+    {0, kvMenuPopup, "列表框右键菜单"},
+    {1, ID_NEW_ITEM, "新增(&N)...\tCtrl+N"},
+    {1, ID_OPEN_ITEM, "打开(&O)...\tCtrl+O"},
+    {1, ID_MODIFY_ITEM, "修改(&S)...\tCtrl+M"},
+    {1, ID_DELETE_ITEM, "删除(&R)\tDelete"},
+    {1, 0, nullptr},
+    {1, ID_EDIT_CUT, "剪切(&T)\tCtrl+X"},
+    {1, ID_EDIT_COPY, "复制(&C)\tCtrl+C"},
+    {1, ID_EDIT_PASTE, "粘贴(&P)\tCtrl+V"},
+    {1, ID_EDIT_SELECT_ALL, "全选(&A)\tCtrl+A"},
+    {1, ID_INVERT_SELECTION, "反向选择(&F)\tCtrl+R"},
+    {1, ID_EDIT_FIND, "查找(&F)\tCtrl+F"},
+    {1, ID_EDIT_REPEAT, "查找下一个(&E)\tF3"},
+    {1, 0, nullptr},
+    {1, ID_HELP, "帮助(&H)\tF1"},
+    {1, ID_CALCULATOR, "计算器(&B)\tF12"},
+    {1, 0, nullptr},
+    {1, ID_FILE_PRINT, "打印 ...\tCtrl+P"},
+    {1, ID_FILE_PAGE_SETUP, "打印页面设置 ..."},
+    {1, ID_FILE_PRINT_SETUP, "打印机设置 ..."},
+    {1, 0, nullptr},
+    {1, ID_VIEW_LARGEICON, "大图标(&G)"},
+    {1, ID_VIEW_SMALLICON, "小图标(&M)"},
+    {1, ID_VIEW_LIST, "列表(&L)"},
+    {1, ID_VIEW_DETAILS, "详细资料(&D)"},
+};
+
+// Context menu of every tree.
+const KvMenuLine kTreeContext[] = {
+    {0, kvMenuPopup, "树视右键菜单"},
+    {1, ID_NEW_ITEM, "新增(&N)...\tCtrl+N"},
+    {1, ID_OPEN_ITEM, "打开(&O)...\tCtrl+O"},
+    {1, ID_MODIFY_ITEM, "修改(&S)...\tCtrl+M"},
+    {1, ID_DELETE_ITEM, "删除(&R)\tDelete"},
+    {1, 0, nullptr},
+    {1, ID_EDIT_CUT, "剪切(&T)\tCtrl+X"},
+    {1, ID_EDIT_COPY, "复制(&C)\tCtrl+C"},
+    {1, ID_EDIT_PASTE, "粘贴(&P)\tCtrl+V"},
+    {1, 0, nullptr},
+    {1, ID_HELP, "帮助(&H)\tF1"},
+    {1, ID_CALCULATOR, "计算器(&B)\tF12"},
+};
+
+// Context menu of the main frame's client area.
+const KvMenuLine kFrameContext[] = {
+    {0, kvMenuPopup, "框架右键菜单"},
+    {1, ID_RELOGIN, "操作环境注册..."},
+    {1, 0, nullptr},
+    {1, ID_VIEW_TOOLBAR, "工具栏(&T)"},
+    {1, ID_VIEW_STATUS_BAR, "状态栏(&S)"},
+    {1, ID_VIEW_TEMPLATE_BOX, "模板框(&G)"},
+    {1, 0, nullptr},
+    {1, ID_HELP, "帮助(&H)"},
+    {1, ID_CALCULATOR, "计算器(D)..."},
+    {1, 0, nullptr},
+    {1, ID_CHANGE_BACKGROUND, "改变框架背景图案..."},
+};
+
+// The main window's menu bar; a module's "设置(&S)" goes in at position 1.
+const KvMenuLine kMainFrame[] = {
+    {0, kvMenuPopup, "文件(&F)"},
+    {1, ID_RELOGIN, "操作环境注册 ...\tAlt+1"},
+    {1, ID_SYS_PASSWORD, "设置或更改口令"},
+    {1, 0, nullptr},
+    {1, ID_FILE_NEW, "新建(&N)\tCtrl+N"},
+    {1, ID_FILE_OPEN, "打开(&O)...\tCtrl+O"},
+    {1, 0, nullptr},
+    {1, ID_CALCULATOR, "计算器(D)...\tF12"},
+    {1, ID_SYS_RELATION_CHECK, "数据关系检测..."},
+    {1, 0, nullptr},
+    {1, ID_FILE_PRINT_SETUP, "打印设置(&R)..."},
+    {1, ID_SYS_SPECIAL_PRINT, "特殊打印设置 ..."},
+    {1, 0, nullptr},
+    {1, ID_APP_EXIT, "退出(&X)\tAlt+F4"},
+    {0, kvMenuPopup, "系统(&X)"},
+    {1, ID_SYS_YEAR_INFO, "年度文件信息 ..."},
+    {1, ID_SYS_NEW_YEAR_FILE, "建立新年度数据文件 ..."},
+    {1, ID_SYS_YEAR_END, "年末转账..."},
+    {1, ID_SYS_BUSINESS_MONTHS, "设置业务月 ..."},
+    {1, 0, nullptr},
+    {1, ID_SYS_OPERATORS, "操作员及操作权限 ..."},
+    {1, ID_SYS_VIEW_LOG, "查看日志 ..."},
+    {1, 0, nullptr},
+    {1, ID_SYS_BACKUP, "数据备份 ..."},
+    {1, ID_SYS_RESTORE, "数据恢复 ..."},
+    {1, ID_SYS_EXPORT_INTERFACE, "导出标准接口数据 ..."},
+    {1, ID_SYS_SQL, "SQL语言数据维护 ..."},
+    {1, 0, nullptr},
+    {1, ID_SYS_COMPACT_DATA, "整理当前年度数据文件"},
+    {1, ID_SYS_COMPACT_LOG, "整理当前年度日志文件"},
+    {0, kvMenuPopup, "查看(&V)"},
+    {1, ID_VIEW_TOOLBAR, "工具栏(&T)"},
+    {1, ID_VIEW_STATUS_BAR, "状态栏(&S)"},
+    {1, ID_VIEW_TEMPLATE_BOX, "模板框(&G)"},
+    {0, kvMenuPopup, "帮助(&H)"},
+    {1, ID_HELP, "帮助主题(&H)\tF1"},
+    {1, 0, nullptr},
+    {1, ID_APP_ABOUT, "关于本软件(&A)..."},
+};
 
 template <int N>
 constexpr KvMenuRes Menu(int id, const KvMenuLine (&lines)[N]) {
@@ -74,6 +176,11 @@ constexpr KvMenuRes Menu(int id, const KvMenuLine (&lines)[N]) {
 const KvMenuRes kMenus[] = {
     Menu(IDM_DIALOG_CONTEXT, kDialogContext),
     Menu(307, kFormDocumentMenu),  // table-form documents
+    // List control, tree control, main frame
+    Menu(IDM_LIST_CONTEXT, kListContext),
+    Menu(IDM_TREE_CONTEXT, kTreeContext),
+    Menu(IDM_FRAME_CONTEXT, kFrameContext),
+    Menu(IDR_MAINFRAME, kMainFrame),
 };
 
 }  // namespace

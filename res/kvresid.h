@@ -147,3 +147,74 @@ constexpr int IDC_MONTH_LIST = 1011;
 constexpr int IDC_MONTH_EDIT = 1012;
 constexpr int IDC_MONTH_NAME = 1013;
 constexpr int IDC_MONTH_CONFIRM = 1015;
+// ---- List control, tree control, main frame, operators ------------------------
+// Context-menu, edit, find, print and view-style commands of lists and trees.
+constexpr int ID_VIEW_LARGEICON = 43008;
+constexpr int ID_VIEW_SMALLICON = 43009;
+constexpr int ID_VIEW_LIST = 43010;
+constexpr int ID_VIEW_DETAILS = 43011;
+constexpr int ID_FILE_PAGE_SETUP = 57605;
+constexpr int ID_FILE_PRINT_SETUP = 57606;
+constexpr int ID_EDIT_COPY = 57634;
+constexpr int ID_EDIT_CUT = 57635;
+constexpr int ID_EDIT_FIND = 57636;
+constexpr int ID_EDIT_PASTE = 57637;
+constexpr int ID_EDIT_REPEAT = 57640;
+constexpr int ID_EDIT_SELECT_ALL = 57642;
+// Main frame: menu 128, toolbar 128, context menu 303.
+constexpr int ID_FILE_NEW = 57600;
+constexpr int ID_FILE_OPEN = 57601;
+constexpr int ID_APP_ABOUT = 57664;
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_VIEW_TEMPLATE_BOX = 43101;
+constexpr int ID_SYS_OPERATORS = 43104;
+constexpr int ID_SYS_PASSWORD = 43105;
+constexpr int ID_SYS_NEW_YEAR_FILE = 43107;
+constexpr int ID_SYS_YEAR_INFO = 43108;
+constexpr int ID_SYS_YEAR_END = 43109;
+constexpr int ID_SYS_BUSINESS_MONTHS = 43110;
+constexpr int ID_SYS_COMPACT_DATA = 43113;
+constexpr int ID_SYS_COMPACT_LOG = 43114;
+constexpr int ID_SYS_VIEW_LOG = 43115;
+constexpr int ID_GRANT_PERMISSION = 43116;
+constexpr int ID_SYS_BACKUP = 43117;
+constexpr int ID_SYS_RESTORE = 43118;
+constexpr int ID_VIEW_TOOLBAR = 43120;
+constexpr int ID_VIEW_STATUS_BAR = 43121;
+constexpr int ID_RENAME_MODULE = 43122;
+constexpr int ID_SYS_RELATION_CHECK = 43123;
+constexpr int ID_SYS_SPECIAL_PRINT = 43124;
+constexpr int ID_SYS_SQL = 43130;
+constexpr int ID_SYS_EXPORT_INTERFACE = 43132;
+// The dock bar of a floating bar.
+constexpr int IDW_DOCKBAR_FLOAT = 59423;
+// Dialogs.
+constexpr int IDD_LIST_FIND = 803;
+constexpr int IDD_OPERATORS = 810;
+constexpr int IDD_OPERATOR_EDIT = 811;
+constexpr int IDD_PASSWORD = 812;
+constexpr int IDD_MODULE_NAME = 818;
+// Icons: the password dialog's key, an operator's row.
+constexpr int IDI_PASSWORD = 610;
+constexpr int IDI_OPERATOR = 614;
+// Find dialog.
+constexpr int IDC_FIND_TEXT = 1000;
+constexpr int IDC_FIND_NOTE = 1003;
+// Password dialog.
+constexpr int IDC_PSW_FIRST = 1005;
+constexpr int IDC_PSW_SECOND = 1006;
+constexpr int IDC_PSW_FIRST_LABEL = 1065;
+constexpr int IDC_PSW_SECOND_LABEL = 1066;
+// Operator edit dialog.
+constexpr int IDC_OPR_CODE = 1042;
+constexpr int IDC_OPR_NAME = 1043;
+// Operator dialog.
+constexpr int IDC_OPR_LIST = 1044;
+constexpr int IDC_OPR_TABS = 1045;
+constexpr int IDC_PWR_LIST = 1046;
+constexpr int IDC_PWR_LABEL = 1047;
+constexpr int IDC_OPR_CLOSE = 1063;
+// Module name dialog.
+constexpr int IDC_MODULE_NAME = 1064;
+// Template box tab control.
+constexpr int IDC_TEMPLATE_TABS = 1300;

@@ -10,6 +10,15 @@ const KvStringLine kStrings[] = {
     {IDS_FAILED_TO_OPEN_DOC, "打开文档失败。"},
     // Print engine
     {IDP_FAILED_TO_START_PRINT, "无法启动打印作业。"},
+    // Main frame: title and toolbar tips.
+    {IDR_MAINFRAME, "晴川宇收费软件(A4.6)"},
+    {ID_FILE_NEW, "建立新文档\n新建"},
+    {ID_FILE_OPEN, "打开文档\n打开"},
+    {ID_EDIT_COPY, "复制\n复制"},
+    {ID_EDIT_PASTE, "粘贴\n粘贴"},
+    {ID_CALCULATOR, "计算器\n计算器"},
+    {ID_APP_ABOUT, "关于本软件\n关于"},
+    {ID_CONTEXT_HELP, "帮助\n帮助"},
 };
 
 }  // namespace

@@ -398,17 +398,6 @@ void CKvAccountSet::WriteBackupSettings(int nMode, int nDays, const QString& str
 
 namespace {
 
-// A unit name is free text: as part of a file name it may hold no folder
-// separator or character that file names cannot carry.
-QString FileNameSafe(const QString& text) {
-  QString out = text;
-  for (QChar& c : out)
-    if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-        c == u'>' || c == u'|' || c.unicode() < 0x20)
-      c = u'_';
-  return out;
-}
-
 QString WithoutTrailingSeparators(QString path) {
   while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
   return path;
@@ -418,7 +407,7 @@ QString WithoutTrailingSeparators(QString path) {
 
 QString CKvAccountSet::ScheduledBackupFile(const QString& strFolder) {
   return QStringLiteral("%1/%2%3_%4_%5.bak")
-      .arg(WithoutTrailingSeparators(strFolder), FileNameSafe(GetUnitName()),
+      .arg(WithoutTrailingSeparators(strFolder), MakeFileNameSafe(GetUnitName()),
            FormatNow(QStringLiteral("%Y%m%d%H%M%S")))
       .arg(GetYear())
       .arg(m_strExt);

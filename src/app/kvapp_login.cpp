@@ -130,8 +130,8 @@ bool CKvApp::RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, 
     CKvMonthArray::RepairIfBroken(db, acc->GetYear());
     KvWriteVersionStamp(db, GetDataVersion(), GetDataRevision(), GetProductStampText());
 
-    // 15: the template box's size and place of the last run are restored by
-    // the main frame from settings row (1201, -1).
+    // 15: the template box's size and place of the last run (settings row 1201, -1).
+    if (m_pMainFrame) m_pMainFrame->RestoreTemplateBox(GetSettingsDatabase());
 
     // 16-17: every module's tables and pane, then the template box.
     for (CKvDataType* type : m_dataTypes) {

@@ -6,6 +6,12 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "app/kvapp.h"
+#include "app/kvlogtask.h"
+#include "util/kvgbk.h"
+#include "util/numbertext.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -95,22 +101,146 @@ void CKvOperatorRec::ConvertLegacyPasswords(CKvDatabase* pDb) {
   if (legacy.isEmpty()) return;
 
   CKvTransaction trans(pDb);
-  int width = 0;
-  for (const CKvFieldInfo& f : pDb->GetFields(QStringLiteral("OPR")))
-    if (f.name.compare(QLatin1String("PSD"), Qt::CaseInsensitive) == 0) width = f.size;
-  if (width > 0 && width < kStoredLength) {
-    // The engine cannot widen a column in place: rebuild the table.
-    pDb->Execute(QStringLiteral("CREATE TABLE OPR_WIDEN(OPNO CHAR(3),NA CHAR(8),PSD CHAR(128))"));
-    pDb->Execute(QStringLiteral("INSERT INTO OPR_WIDEN(OPNO,NA,PSD) SELECT OPNO,NA,PSD FROM OPR"));
-    pDb->Execute(QStringLiteral("DROP TABLE OPR"));
-    pDb->Execute(QStringLiteral("CREATE TABLE OPR(OPNO CHAR(3),NA CHAR(8),PSD CHAR(128))"));
-    pDb->Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) SELECT OPNO,NA,PSD FROM OPR_WIDEN"));
-    pDb->Execute(QStringLiteral("DROP TABLE OPR_WIDEN"));
-  }
+  CKvOperatorAdmin::WidenPasswordColumn(pDb);
   for (const CKvOperatorRec& r : legacy) {
     const QString text = LegacyText(r.m_strPassword);
     pDb->Execute(QStringLiteral("UPDATE OPR SET PSD=? WHERE Trim(OPNO)=?"),
                  {MakeStoredPassword(text), r.m_strOpno});
   }
   trans.Commit();
+}
+
+// ---- Operator administration ----------------------------------------------------
+
+int FindOperatorIndex(const QString& strOpno, const CKvOperatorArray* pArray) {
+  for (int i = 0; i < pArray->size(); ++i)
+    if (pArray->at(i).m_strOpno == strOpno) return i;
+  return 0;
+}
+
+void CKvOperatorAdmin::WidenPasswordColumn(CKvDatabase* pDb) {
+  int width = 0;
+  for (const CKvFieldInfo& f : pDb->GetFields(QStringLiteral("OPR")))
+    if (f.name.compare(QLatin1String("PSD"), Qt::CaseInsensitive) == 0) width = f.size;
+  if (width <= 0 || width >= kStoredLength) return;
+  // The engine cannot widen a column in place: rebuild the table.
+  pDb->Execute(QStringLiteral("CREATE TABLE OPR_WIDEN(OPNO CHAR(3),NA CHAR(8),PSD CHAR(128))"));
+  pDb->Execute(QStringLiteral("INSERT INTO OPR_WIDEN(OPNO,NA,PSD) SELECT OPNO,NA,PSD FROM OPR"));
+  pDb->Execute(QStringLiteral("DROP TABLE OPR"));
+  pDb->Execute(QStringLiteral("CREATE TABLE OPR(OPNO CHAR(3),NA CHAR(8),PSD CHAR(128))"));
+  pDb->Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) SELECT OPNO,NA,PSD FROM OPR_WIDEN"));
+  pDb->Execute(QStringLiteral("DROP TABLE OPR_WIDEN"));
+}
+
+long CKvOperatorAdmin::HasPermission(const QString& strOpno, const QString& strPwr, CKvDatabase* pDb) {
+  return QueryLong(pDb, QStringLiteral("SELECT COUNT(*) FROM PWR WHERE Trim(OPNO)=? AND Trim(PWR)=?"),
+                   {strOpno.trimmed(), strPwr.trimmed()});
+}
+
+QString CKvOperatorAdmin::ProposeNextCode(CKvDatabase* pDb) {
+  CKvOperatorArray all;
+  CKvOperatorRec::LoadAll(&all, pDb, true);
+  long largest = 0;
+  for (const CKvOperatorRec& r : all) largest = std::max(largest, TextToLong(r.m_strOpno));
+  QString code;
+  FormatZeroPadded(static_cast<int>(largest + 1), code, 3, false);
+  return code;
+}
+
+QString CKvOperatorAdmin::CheckOperator(CKvDatabase* pDb, const QString& strCode, const QString& strName,
+                                        bool bNew, const QString& strOrigCode, int* pField) {
+  int field = 0;
+  QString message;
+  CKvOperatorRec existing;
+  if (TextToLong(strCode) < 101) {
+    message = QStringLiteral("代码应不小于101，请重输！");
+  } else if (strName.isEmpty()) {
+    message = QStringLiteral("姓名不能为空，请重输！");
+    field = 1;
+  } else if ((bNew || strCode != strOrigCode) && CKvOperatorRec::Load(strCode, &existing, pDb)) {
+    message = QStringLiteral("该代码已存在，请重输！");
+  } else if (kvgbk::Length(strName) > 8) {
+    // OPR.NA holds 8 bytes: refused here rather than by the engine halfway.
+    message = QStringLiteral("姓名最多4个汉字或8个字符，请重输！");
+    field = 1;
+  }
+  if (pField) *pField = field;
+  return message;
+}
+
+void CKvOperatorAdmin::AddOperator(CKvDatabase* pDb, const QString& strCode, const QString& strName) {
+  {
+    CKvTransaction trans(pDb);
+    pDb->Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) VALUES(?,?,?)"),
+                 {strCode, strName, CKvOperatorRec::MakeStoredPassword(QString())});
+    trans.Commit();
+  }
+  CKvLogTask(10, QStringLiteral("增加操作员：") + strName + QLatin1Char('(') + strCode + QLatin1Char(')'));
+}
+
+bool CKvOperatorAdmin::ModifyOperator(CKvDatabase* pDb, const QString& strOldCode, const QString& strNewCode,
+                                      const QString& strName) {
+  CKvOperatorRec old;
+  const bool found = CKvOperatorRec::Load(strOldCode, &old, pDb);
+  if (strOldCode == strNewCode && found && old.m_strName == strName) return false;
+  {
+    // The operator's number changes everywhere or nowhere.
+    CKvTransaction trans(pDb);
+    if (strOldCode != strNewCode) {
+      pDb->Execute(QStringLiteral("UPDATE PWR SET OPNO=? WHERE Trim(OPNO)=?"), {strNewCode, strOldCode});
+      if (CKvApp* app = GetKvApp()) app->ReplaceCode(pDb, QStringLiteral("OPR"), strOldCode, strNewCode);
+    }
+    pDb->Execute(QStringLiteral("UPDATE OPR SET OPNO=?,NA=? WHERE Trim(OPNO)=?"),
+                 {strNewCode, strName, strOldCode});
+    trans.Commit();
+  }
+  CKvLogTask(10, QStringLiteral("修改操作员(") + strOldCode + QStringLiteral(")为：") + strName + QLatin1Char('(') +
+                     strNewCode + QLatin1Char(')'));
+  return true;
+}
+
+CKvOperatorAdmin::DeleteResult CKvOperatorAdmin::DeleteOperator(CKvDatabase* pDb, const QString& strCode,
+                                                                const QString& strName) {
+  if (strCode == QLatin1String("101")) return refusedAdmin;
+  CKvApp* app = GetKvApp();
+  if (app && !app->IsCodeUnused(pDb, QStringLiteral("OPR"), strCode)) return referenced;
+  {
+    CKvTransaction trans(pDb);
+    pDb->Execute(QStringLiteral("DELETE FROM OPR WHERE Trim(OPNO)=?"), {strCode});
+    pDb->Execute(QStringLiteral("DELETE FROM PWR WHERE Trim(OPNO)=?"), {strCode});
+    trans.Commit();
+  }
+  CKvLogTask(10, QStringLiteral("删除操作员：") + strName + QLatin1Char('(') + strCode + QLatin1Char(')'));
+  return deleted;
+}
+
+bool CKvOperatorAdmin::SetPermission(CKvDatabase* pDb, const QString& strOpno, const QString& strCode,
+                                     const QString& strName, bool bGrant) {
+  if (strOpno == QLatin1String("101")) return false;
+  {
+    CKvTransaction trans(pDb);
+    if (bGrant)
+      pDb->Execute(QStringLiteral("INSERT INTO PWR(OPNO,PWR) VALUES(?,?)"), {strOpno, strCode});
+    else
+      pDb->Execute(QStringLiteral("DELETE FROM PWR WHERE Trim(OPNO)=? AND Trim(PWR)=?"), {strOpno, strCode});
+    trans.Commit();
+  }
+  if (bGrant)
+    CKvLogTask(10, QStringLiteral("为操作员(") + strOpno + QStringLiteral(")授权：") + strName);
+  else
+    CKvLogTask(10, QStringLiteral("取消操作员(") + strOpno + QStringLiteral(")的操作权：") + strName);
+  return true;
+}
+
+QString CKvOperatorAdmin::SetPassword(CKvDatabase* pDb, const QString& strOpno, const QString& strTyped) {
+  const QString stored = CKvOperatorRec::MakeStoredPassword(strTyped);
+  {
+    CKvTransaction trans(pDb);
+    WidenPasswordColumn(pDb);
+    pDb->Execute(QStringLiteral("UPDATE OPR SET PSD=? WHERE Trim(OPNO)=?"), {stored, strOpno});
+    trans.Commit();
+  }
+  CKvLogTask(3, QStringLiteral("操作员(") + strOpno +
+                    (strTyped.isEmpty() ? QStringLiteral(")取消口令") : QStringLiteral(")设置口令")));
+  return stored;
 }

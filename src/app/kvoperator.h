@@ -31,3 +31,41 @@ class CKvOperatorRec {
 };
 
 using CKvOperatorArray = QList<CKvOperatorRec>;
+
+// ---- Operator administration ----------------------------------------------------
+// The work of the operator dialogs, apart from their windows. Every change is
+// one transaction; its log entry (operation 10, or 3 for a password) is
+// written once the change is committed.
+
+// Index of the operator with that number in the array; 0 when there is none.
+int FindOperatorIndex(const QString& strOpno, const CKvOperatorArray* pArray);
+
+class CKvOperatorAdmin {
+ public:
+  // Number of PWR rows of the operator with the code.
+  static long HasPermission(const QString& strOpno, const QString& strPwr, CKvDatabase* pDb);
+  // The largest operator number plus 1, three digits.
+  static QString ProposeNextCode(CKvDatabase* pDb);
+  // The checks of the operator edit dialog: "" when the data may be stored,
+  // else the message, and *pField the field to correct (0 code, 1 name).
+  static QString CheckOperator(CKvDatabase* pDb, const QString& strCode, const QString& strName, bool bNew,
+                               const QString& strOrigCode, int* pField);
+  // A new operator with an empty password.
+  static void AddOperator(CKvDatabase* pDb, const QString& strCode, const QString& strName);
+  // Renumbers (PWR rows, every module's references, the OPR row) and
+  // renames; false when neither code nor name changed (nothing written).
+  static bool ModifyOperator(CKvDatabase* pDb, const QString& strOldCode, const QString& strNewCode,
+                             const QString& strName);
+  enum DeleteResult { deleted = 0, refusedAdmin = 1, referenced = 2 };
+  // Deletes the operator and his PWR rows; "101" and an operator that the
+  // modules' data refer to stay.
+  static DeleteResult DeleteOperator(CKvDatabase* pDb, const QString& strCode, const QString& strName);
+  // Grants or withdraws one permission code; false (nothing changed) for "101".
+  static bool SetPermission(CKvDatabase* pDb, const QString& strOpno, const QString& strCode,
+                            const QString& strName, bool bGrant);
+  // Stores the new password (an empty one removes it); returns the value stored.
+  static QString SetPassword(CKvDatabase* pDb, const QString& strOpno, const QString& strTyped);
+  // Gives OPR.PSD room for the stored form (an older file's narrower column
+  // is rebuilt wider). Call inside the caller's transaction.
+  static void WidenPasswordColumn(CKvDatabase* pDb);
+};

@@ -179,9 +179,8 @@ bool CKvDlg::SetBackground(const QString& path, int mode) {
   return ok;
 }
 
-QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
-  QFileDialog dialog(this, QStringLiteral("选择对话框背景图案"), QFileInfo(initialPath).absolutePath(),
-                     QStringLiteral("位图文件(*.bmp)"));
+QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath) {
+  QFileDialog dialog(parent, caption, QFileInfo(initialPath).absolutePath(), QStringLiteral("位图文件(*.bmp)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -192,19 +191,16 @@ QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
   return dialog.selectedFiles().value(0);
 }
 
+QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
+  return KvChooseBitmapFile(this, QStringLiteral("选择对话框背景图案"), initialPath);
+}
+
 void CKvDlg::OnChangeBackground() {
   const QString own = OwnBackgroundPath();
   const QString chosen = ChooseBackgroundFile(own);
   if (chosen.isEmpty() || IsSamePath(chosen, own)) return;
-  // Copy beside the target first, so that a failed copy leaves the old picture.
-  const QString partial = own + QStringLiteral(".part");
-  QDir().mkpath(QFileInfo(own).absolutePath());
-  QFile::remove(partial);
-  bool ok = QFile::copy(chosen, partial);
-  if (ok && QFile::exists(own)) ok = QFile::remove(own);
-  if (ok) ok = QFile::rename(partial, own);
+  const bool ok = CopyFileOver(chosen, own);
   if (!ok) {
-    QFile::remove(partial);
     KvMessageBox(QStringLiteral("拷贝文件失败！"), QString(), KVMB_ICONERROR, this);
     return;
   }

@@ -179,9 +179,9 @@ TEST_F(DocViewTest, MainFrameClosesOnlyWhenEveryChildFrameAgrees) {
 }
 
 TEST_F(DocViewTest, MenuOfTheActiveTemplateReplacesTheFramesOwn) {
-  // The template's resource (301) has a menu table; the frame's (128) none yet.
+  // The template's resource (301) has a menu table of one popup; the frame's (128) four.
   main.LoadFrame(IDR_MAINFRAME);
-  EXPECT_TRUE(main.menuBar()->actions().isEmpty());
+  EXPECT_EQ(main.menuBar()->actions().size(), 4);
   tmpl.OpenDocumentFile("");
   ASSERT_EQ(main.menuBar()->actions().size(), 1);
   EXPECT_EQ(main.menuBar()->actions()[0]->text(), "对话框");
