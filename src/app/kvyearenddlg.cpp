@@ -5,11 +5,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,6 +20,7 @@
 #include "data/kvdbhelpers.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
+#include "res/kvresid.h"
 #include "res/kvresources.h"
 #include "ui/kvwaitsplash.h"
 
@@ -111,6 +110,40 @@ bool RunYearEndTransfer(CKvDatabase* pSrc, CKvDatabase* pDst, QWidget* pParent) 
   return true;
 }
 
+// ---- The list ---------------------------------------------------------------------
+
+CKvYearEndList::CKvYearEndList(CKvYearEndDlg* pDlg) : CKvListCtrl(pDlg), m_pDlg(pDlg) {}
+
+void CKvYearEndList::GetIconIds(QList<int>& ids) {
+  ids << CKvYearEndDlg::kIconEmpty << CKvYearEndDlg::kIconHasRows;
+}
+
+void CKvYearEndList::PrepareContextMenu(QMenu* pPopup) {
+  // Of the first eight entries only open (renamed) and the separator after
+  // delete remain.
+  const QList<QAction*> actions = pPopup->actions();
+  for (int i = 0; i < 8 && i < actions.size(); ++i) {
+    if (i == 1) actions[i]->setText(QStringLiteral("结转"));
+    else if (i != 4) pPopup->removeAction(actions[i]);
+  }
+}
+
+bool CKvYearEndList::IsCommandAllowed(int nID) {
+  switch (nID) {
+    case ID_NEW_ITEM:
+    case ID_MODIFY_ITEM:
+    case ID_DELETE_ITEM:
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE: return false;
+    default: return true;
+  }
+}
+
+void CKvYearEndList::OnOpenItem() {
+  KvRunGuarded(QStringLiteral("结转"), [this] { m_pDlg->TransferSelected(); }, m_pDlg);
+}
+
 // ---- The dialog -------------------------------------------------------------------
 
 CKvYearEndDlg::CKvYearEndDlg(CKvAccountSet* pSet, QWidget* parent)
@@ -139,24 +172,12 @@ CKvYearEndDlg::CKvYearEndDlg(CKvAccountSet* pSet, QWidget* parent)
   head->addWidget(m_pDestYear, 1, 3);
   layout->addLayout(head);
 
-  m_pModel = new QStandardItemModel(this);
-  m_pModel->setHorizontalHeaderLabels({QStringLiteral("结转项目")});
-  m_pList = new QListView(this);
+  m_pList = new CKvYearEndList(this);
   KvSetCtrlId(m_pList, kListId);
-  m_pList->setModel(m_pModel);
-  m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_pList->setMinimumWidth(400);
-  m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_pList->InitList();
+  m_pList->InsertColumns({400}, {QStringLiteral("结转项目")});
+  m_pList->setMinimumWidth(420);
   layout->addWidget(m_pList, 1);
-  // The list's open command, by double-click or its menu entry.
-  auto transfer = [this] { KvRunGuarded(QStringLiteral("结转"), [this] { TransferSelected(); }, this); };
-  connect(m_pList, &QListView::doubleClicked, this, transfer);
-  connect(m_pList, &QWidget::customContextMenuRequested, this, [this, transfer](const QPoint& pos) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("结转"), this, transfer);
-    menu.exec(m_pList->viewport()->mapToGlobal(pos));
-  });
 
   m_pStatus = new QLabel(this);
   KvSetCtrlId(m_pStatus, kStatusId);
@@ -251,31 +272,23 @@ bool CKvYearEndDlg::OnInitDialog() {
 }
 
 void CKvYearEndDlg::FillList() {
-  m_pModel->removeRows(0, m_pModel->rowCount());
+  m_pList->DeleteAllItems();
   m_icons.clear();
   m_items.Load();
   CKvDatabase* dst = m_pSet ? m_pSet->GetDatabase() : nullptr;
   for (int i = 0; i < m_items.codes.size(); ++i) {
     const bool hasRows = dst && dst->IsOpen() && TablesHaveRows(dst, m_items.tables.value(i));
-    const int icon = hasRows ? kIconHasRows : kIconEmpty;
-    m_icons << icon;
-    m_pModel->appendRow(new QStandardItem(KvLoadIcon(icon), m_items.names.value(i)));
+    m_icons << (hasRows ? kIconHasRows : kIconEmpty);
+    m_pList->AppendRow({m_items.names.value(i)}, hasRows ? 1 : 0);
   }
 }
 
 void CKvYearEndDlg::SelectRows(const QList<int>& rows) {
-  QItemSelectionModel* sel = m_pList->selectionModel();
-  sel->clearSelection();
-  for (int row : rows)
-    sel->select(m_pModel->index(row, 0), QItemSelectionModel::Select);
+  m_pList->ClearSelection();
+  for (int row : rows) m_pList->SelectItem(row, true, false);
 }
 
-QList<int> CKvYearEndDlg::SelectedRows() const {
-  QList<int> rows;
-  for (const QModelIndex& index : m_pList->selectionModel()->selectedIndexes()) rows << index.row();
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+QList<int> CKvYearEndDlg::SelectedRows() const { return m_pList->GetSelectedItems(); }
 
 int CKvYearEndDlg::RowIcon(int row) const { return m_icons.value(row); }
 

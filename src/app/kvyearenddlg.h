@@ -21,13 +21,13 @@
 
 #include "data/kvdatabase.h"
 #include "ui/kvdlg.h"
+#include "ui/kvlistctrl.h"
 
 class CKvAccountSet;
 class QLabel;
-class QListView;
 class QProgressBar;
-class QStandardItemModel;
 class QTimer;
+class CKvYearEndDlg;
 
 // The transfer items of every module, as CKvApp::GetTransferItems lists them
 // (code = module id x 1000 + group x 100 + item).
@@ -59,8 +59,22 @@ QString TransferFailureText(const QStringList& failures);
 // (or the items that failed). True when every item was carried.
 bool RunYearEndTransfer(CKvDatabase* pSrc, CKvDatabase* pDst, QWidget* pParent = nullptr);
 
-// The list of transfer items, several selectable; its one context-menu entry
-// and a double-click start the transfer.
+// The list of transfer items, several selectable. Its open command
+// (double-click, Ctrl+O, the menu entry captioned "结转") starts the
+// transfer; new, modify, delete, cut, copy and paste are gone.
+class CKvYearEndList : public CKvListCtrl {
+  Q_OBJECT
+ public:
+  explicit CKvYearEndList(CKvYearEndDlg* pDlg);
+  void GetIconIds(QList<int>& ids) override;
+  void PrepareContextMenu(QMenu* pPopup) override;
+  bool IsCommandAllowed(int nID) override;
+  void OnOpenItem() override;
+
+ private:
+  CKvYearEndDlg* m_pDlg;
+};
+
 class CKvYearEndDlg : public CKvPosDlg {
   Q_OBJECT
  public:
@@ -100,7 +114,7 @@ class CKvYearEndDlg : public CKvPosDlg {
   QString GetSourceYear() const { return m_strSourceYear; }
   QString GetDestYear() const { return m_strDestYear; }
   CKvDatabase* GetSourceDatabase() { return &m_srcDb; }
-  QListView* GetList() const { return m_pList; }
+  CKvYearEndList* GetList() const { return m_pList; }
 
  private:
   void ShowRunning(bool running);
@@ -113,8 +127,7 @@ class CKvYearEndDlg : public CKvPosDlg {
   QString m_strDestYear;
   KvTransferItems m_items;
   QList<int> m_icons;
-  QStandardItemModel* m_pModel;
-  QListView* m_pList;
+  CKvYearEndList* m_pList;
   QLabel* m_pUnit;
   QLabel* m_pSourceYear;
   QLabel* m_pDestYear;

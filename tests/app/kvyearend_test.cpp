@@ -2,11 +2,12 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QListView>
+#include <QMenu>
 
 #include "app/kvaccountset.h"
 #include "app/kvlogtask.h"
 #include "app/kvyearenddlg.h"
+#include "framework/kvcommands.h"
 #include "data/kvdbhelpers.h"
 #include "yearfixture.h"
 
@@ -130,6 +131,16 @@ TEST_F(YearEndTest, TransfersTheSelectedItemsAndLogs) {
   // The item whose table already holds rows shows the other icon.
   EXPECT_EQ(dlg.RowIcon(0), CKvYearEndDlg::kIconEmpty);
   EXPECT_EQ(dlg.RowIcon(1), CKvYearEndDlg::kIconHasRows);
+
+  // The list's menu: only the transfer of the first eight entries, and the separator.
+  std::unique_ptr<QMenu> menu(dlg.GetList()->CreateContextMenu());
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_GE(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text(), "结转");
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_EQ(KvActionId(actions[2]), ID_EDIT_SELECT_ALL);
+  EXPECT_FALSE(dlg.GetList()->IsCommandAllowed(ID_DELETE_ITEM));
 
   // Nothing selected: a message, no change.
   EXPECT_FALSE(dlg.CheckAndApply());
