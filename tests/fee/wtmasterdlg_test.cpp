@@ -10,11 +10,14 @@
 
 #include <functional>
 
+#include "app/kvwtapp.h"
 #include "feefixture.h"
+#include "fee/wtmodule.h"
 #include "typetext.h"
 #include "fee/wtmasterdlg.h"
 #include "framework/kvcommands.h"
 #include "ui/kvedit.h"
+#include "ui/uitestutil.h"
 
 using namespace feetest;
 
@@ -377,4 +380,27 @@ TEST_F(MasterDlgTest, PickModeReturnsTheWholeCustomer) {
   EXPECT_FALSE(escaped.isVisible());
   EXPECT_EQ(escaped.result(), IDCANCEL);
   EXPECT_EQ(escaped.m_sCode, "0012");
+}
+
+TEST_F(MasterDlgTest, SettingsCommandsOpenTheDialogs) {
+  CKvwtApp app;
+  RegisterFeeModule(app);
+  boxes.fallback = KVID_OK;  // the closed yearly file cannot be read: told, not fatal
+  const struct {
+    int id;
+    const char* title;
+  } cases[] = {{ID_WT_CUSTOMERS, "客户目录"},
+               {ID_WT_CATEGORIES, "客户类别"},
+               {ID_WT_UNITS, "收费单位"},
+               {ID_WT_BUSINESS_LOG, "业务日志"}};
+  for (const auto& c : cases) {
+    QString title;
+    uitest::WhenModal([&](QWidget* w) {
+      title = w ? w->windowTitle() : QString();
+      if (w) QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(app.IsSettingsCommandEnabled(c.id));
+    EXPECT_TRUE(app.OnSettingsCommand(c.id));
+    EXPECT_EQ(title, c.title);
+  }
 }
