@@ -259,3 +259,21 @@ TEST_F(KhEditTest, CustomerListRepeatsNewEntryWithThePreviousValues) {
   EXPECT_EQ(dlg.GetList()->GetSelectedItems(), QList<int>({1}));
   EXPECT_TRUE(boxes.Texts().isEmpty());
 }
+
+TEST_F(KhEditTest, TabVisitsEveryFieldInOrderAndEscLeavesTheRowAlone) {
+  AddCustomer("0012");
+  CWtKhEditDlg dlg(WT_EDIT_MODIFY, "0012", &db);
+  dlg.show();
+  QList<int> visited;
+  for (int i = 0; i < 14; ++i) {
+    visited << KvGetCtrlId(dlg.focusWidget());
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QList<int>({IDC_WT_KH_CODE, IDC_WT_KH_NAME, IDC_WT_KH_PID, IDC_WT_KH_TEL, IDC_WT_KH_ADR,
+                                 IDC_WT_KH_QUANTITY, IDC_WT_KH_LAST_MONTH, IDC_WT_KH_MONTH, IDC_WT_KH_CATEGORY,
+                                 IDC_WT_KH_STOPPED, IDC_WT_KH_CLOSED, IDOK, IDCANCEL, IDC_WT_KH_CODE}));
+  dlg.GetEdit(IDC_WT_KH_NAME)->setText("改名");
+  QTest::keyClick(dlg.focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(dlg.result(), IDCANCEL);
+  EXPECT_EQ(Text("Select Na From KH"), "客户");
+}

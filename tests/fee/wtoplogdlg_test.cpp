@@ -242,3 +242,17 @@ TEST_F(OpLogDlgTest, ARefusedCommandReloadsTheRowsAsStored) {
   QTest::keyClick(list->GetReportView(), Qt::Key_Escape);
   EXPECT_FALSE(dlg->isVisible());
 }
+
+TEST_F(OpLogDlgTest, TabReachesTheBoxesTheListAndTheCloseButton) {
+  auto dlg = Open("101");
+  QList<int> visited;
+  for (int i = 0; i < 4; ++i) {
+    QWidget* w = dlg->focusWidget();
+    const int id = KvGetCtrlId(w) ? KvGetCtrlId(w) : KvGetCtrlId(w->parentWidget());
+    visited << id;
+    if (i < 3) QTest::keyClick(w, Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, QList<int>({IDC_WT_OPLOG_MONTH, IDC_WT_OPLOG_DAY, IDC_WT_OPLOG_LIST, IDCANCEL}));
+  QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);  // the close button
+  EXPECT_FALSE(dlg->isVisible());
+}
