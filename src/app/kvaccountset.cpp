@@ -35,6 +35,10 @@ CKvApp::YearData& CKvApp::Year() {
 
 CKvAccountSet* CKvApp::GetAccountSet() { return &Year().accountSet; }
 CKvDatabase* CKvApp::GetYearDatabase() { return Year().accountSet.GetDatabase(); }
+CKvDatabase* GetYearDatabase() {
+  CKvApp* app = GetKvApp();
+  return app ? app->GetYearDatabase() : nullptr;
+}
 CKvDatabase* CKvApp::GetLogDatabase() { return &Year().logDb; }
 CKvLogTask* CKvApp::GetLogTask() { return &Year().logTask; }
 
@@ -390,24 +394,14 @@ void CKvAccountSet::WriteBackupSettings(int nMode, int nDays, const QString& str
     CKvRegKey::SetString(KVREG_CURRENT_USER, key, QStringLiteral("BakTime"),
                          QString::number(nDays));
   const QString path = StripTrailingChars(strPath, QStringLiteral("/\\"));
-  if (path.compare(DefaultBackupFolder(), Qt::CaseInsensitive) != 0)
+  // Paths compare exactly: on Linux a folder that differs in case is another folder.
+  if (path != DefaultBackupFolder())
     CKvRegKey::SetString(KVREG_CURRENT_USER, key, QStringLiteral("BakPath"), path);
 }
 
 // ---- Automatic backup ---------------------------------------------------------------
 
 namespace {
-
-// A unit name is free text: as part of a file name it may hold no folder
-// separator or character that file names cannot carry.
-QString FileNameSafe(const QString& text) {
-  QString out = text;
-  for (QChar& c : out)
-    if (c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-        c == u'>' || c == u'|' || c.unicode() < 0x20)
-      c = u'_';
-  return out;
-}
 
 QString WithoutTrailingSeparators(QString path) {
   while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
@@ -418,7 +412,7 @@ QString WithoutTrailingSeparators(QString path) {
 
 QString CKvAccountSet::ScheduledBackupFile(const QString& strFolder) {
   return QStringLiteral("%1/%2%3_%4_%5.bak")
-      .arg(WithoutTrailingSeparators(strFolder), FileNameSafe(GetUnitName()),
+      .arg(WithoutTrailingSeparators(strFolder), MakeFileNameSafe(GetUnitName()),
            FormatNow(QStringLiteral("%Y%m%d%H%M%S")))
       .arg(GetYear())
       .arg(m_strExt);

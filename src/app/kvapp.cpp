@@ -55,6 +55,8 @@ CKvApp::CKvApp() : m_pWndPos(std::make_unique<CKvWndPosStore>()) {
   KvSetPreparePaperHook([this](PAPER_SPEC* pSpec, QPrinter* pDC) { return PreparePrinterPaper(pSpec, pDC); });
   // Log-in commands
   MapLoginCommands();
+  // System menu commands
+  MapSystemCommands();
 }
 
 CKvApp::~CKvApp() {

@@ -215,6 +215,31 @@ class CKvApp : public CKvCmdTarget {
  public:
   // ---- end of yearly data file block ----
 
+  // ---- System menu commands (kvsyscmds.cpp) ----
+  // The commands of the file, system and help menus that the application
+  // handles, mapped by MapSystemCommands (the constructor calls it).
+  void MapSystemCommands();
+  // The enabling rule of a system menu command ("101", rights, no document
+  // window); true for a command without a rule of its own.
+  bool IsSystemCommandEnabled(int nCommand) const;
+  // Compacts the yearly data file (43113) or the log file (43114).
+  void OnCompactDataFile();
+  void OnCompactLogFile();
+  // The standard interface export (43132) and the about box (57664).
+  void OnExportInterface();
+  void OnAbout();
+  // The format file of the standard interface export and its text: every
+  // module's text in list order.
+  virtual QString GetExportFormatFileName() const { return QStringLiteral("ZARU.TXT"); }
+  virtual QString GetExportFormatText();
+  // Where the export goes: asks with the folder dialog; "" when cancelled.
+  // Tests replace it.
+  std::function<QString()> m_chooseExportFolder;
+  // Ends the program at once (a compacted file that cannot be opened again);
+  // tests replace it. Default: exit with the code.
+  std::function<void(int)> m_endProgram;
+  // ---- end of system menu commands ----
+
   // ---- Start-up hooks (tests answer the steps that need a person) ----
   // Replaces the log-in of start-up step "open the data file": called with
   // the command line's file name; its result is OpenDataFile's.
@@ -285,3 +310,8 @@ bool HasModuleRight(int nModuleId, const QString& strCode);
 QString ModuleRightCode(int nModuleId, const QString& strCode);
 bool IsDocumentWindowOpen();
 bool IsTemplateBoxVisible();
+
+// Yearly database accessor
+// The open yearly data file's database of the running application; null
+// when there is no application object.
+CKvDatabase* GetYearDatabase();

@@ -50,32 +50,6 @@ QString SizeText(const QString& file) {
   return FormatNumberText(static_cast<double>(QFileInfo(file).size() / 1024), 0, 0, 0, false);
 }
 
-// Copies through a temporary name and a rename: the target is replaced only
-// by a complete copy, and a file is never copied onto itself.
-bool CopyOver(const QString& from, const QString& to) {
-  const QFileInfo src(from), dst(to);
-  if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath()) return false;
-  const QString tmp = to + QStringLiteral(".copying");
-  QFile::remove(tmp);
-  if (!QFile::copy(from, tmp)) {
-    QFile::remove(tmp);
-    return false;
-  }
-  if (dst.exists() && !QFile::remove(to)) {
-    QFile::remove(tmp);
-    return false;
-  }
-  return QFile::rename(tmp, to);
-}
-
-// A unit name is free text: in a file name it may hold no separator or
-// character that file names cannot carry.
-QString FileNameSafe(QString text) {
-  for (QChar& c : text)
-    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = u'_';
-  return text;
-}
-
 }  // namespace
 
 CCommonFileBox::CCommonFileBox(QWidget* parent) : QFileDialog(parent) {
@@ -129,7 +103,7 @@ QString CKvBackupDlg::DefaultArchiveName(const QString& unitName, int year, cons
                            .arg(year)
                            .arg(ext)
                            .mid(1);
-  return FileNameSafe(unitName) + QString::number(today.year()) + tail;
+  return MakeFileNameSafe(unitName) + QString::number(today.year()) + tail;
 }
 
 QString CKvBackupDlg::SavedCopyPath(const QString& dataFile) { return dataFile + QStringLiteral(".sav"); }
@@ -240,7 +214,7 @@ bool CKvBackupDlg::Copy() {
   bool ok;
   {
     CKvWaitSplash splash;
-    ok = CopyOver(m_strArchivePath, target);
+    ok = CopyFileOver(m_strArchivePath, target);
   }
   if (ok) {
     CKvLogTask::WriteEntry(kLogBackup, QStringLiteral("成功地进行了数据备份。"));
@@ -349,7 +323,7 @@ bool CKvBackupDlg::RestoreSelected() {
   {
     CKvWaitSplash splash;
     copied = QFileInfo(archive).canonicalFilePath() != QFileInfo(saved).canonicalFilePath() &&
-             CopyOver(dataFile, saved);
+             CopyFileOver(dataFile, saved);
   }
   if (!copied) {
     KvMessageBox(QStringLiteral("复制当前数据文件：\n%1\n\t成\n%2\n时出错，请退出查看该文件！").arg(dataFile, saved),
@@ -377,7 +351,7 @@ bool CKvBackupDlg::RestoreSelected() {
   // A failed restore leaves the data file as it was; only a file that is no
   // longer open is put back from the saved copy.
   if (db->IsOpen()) return false;
-  if (!CopyOver(saved, dataFile)) {
+  if (!CopyFileOver(saved, dataFile)) {
     KvMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
                  QString(), KVMB_ICONERROR);
     return false;

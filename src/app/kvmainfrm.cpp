@@ -306,31 +306,15 @@ QString CKvMainFrm::BackgroundPath() {
 }
 
 QString CKvMainFrm::ChooseBackgroundFile(const QString& initialPath) {
-  QFileDialog dialog(this, QStringLiteral("选择框架背景图案"), QFileInfo(initialPath).absolutePath(),
-                     QStringLiteral("位图文件(*.bmp)"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(QStringLiteral("bmp"));
-  dialog.selectFile(initialPath);
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&S.选定"));
-  if (dialog.exec() != QDialog::Accepted) return QString();
-  return dialog.selectedFiles().value(0);
+  return KvChooseBitmapFile(this, QStringLiteral("选择框架背景图案"), initialPath);
 }
 
 void CKvMainFrm::OnChangeBackground() {
   const QString target = BackgroundPath();
   const QString chosen = ChooseBackgroundFile(target);
   if (chosen.isEmpty() || IsSamePath(chosen, target)) return;
-  // Copied beside the target first, so that a failed copy keeps the old picture.
-  const QString partial = target + QStringLiteral(".part");
-  QDir().mkpath(QFileInfo(target).absolutePath());
-  QFile::remove(partial);
-  bool ok = QFile::copy(chosen, partial);
-  if (ok && QFile::exists(target)) ok = QFile::remove(target);
-  if (ok) ok = QFile::rename(partial, target);
+  const bool ok = CopyFileOver(chosen, target);
   if (!ok) {
-    QFile::remove(partial);
     KvMessageBox(QStringLiteral("拷贝文件失败！"), QString(), KVMB_ICONERROR, this);
     return;
   }

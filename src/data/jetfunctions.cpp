@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,11 @@ bool NumberOf(sqlite3_value* v, double* d, qint64* i, bool* isInt) {
 
 void TypeMismatch(sqlite3_context* ctx) { sqlite3_result_error(ctx, "数据类型不匹配", -1); }
 void InvalidCall(sqlite3_context* ctx) { sqlite3_result_error(ctx, "无效的过程调用或参数", -1); }
+void Overflow(sqlite3_context* ctx) { sqlite3_result_error(ctx, "溢出", -1); }
+
+// Longest text Space() makes: the longest text a stored field holds. Beyond
+// it a typed Space(2000000000) would take gigabytes.
+constexpr qint64 kMaxSpace = 65535;
 
 qint64 IntArg(sqlite3_value* v) {
   if (sqlite3_value_type(v) == SQLITE_FLOAT) return std::llround(sqlite3_value_double(v));
@@ -244,8 +250,14 @@ void JetCLng(sqlite3_context* ctx, int, sqlite3_value** argv) {
   qint64 i;
   bool isInt;
   if (IsNull(argv[0]) || !NumberOf(argv[0], &d, &i, &isInt)) return TypeMismatch(ctx);
-  if (isInt) return sqlite3_result_int64(ctx, i);
-  sqlite3_result_int64(ctx, static_cast<qint64>(std::nearbyint(d)));
+  // A Long holds 32 bits; beyond them the engine reported an overflow.
+  if (isInt) {
+    if (i < INT32_MIN || i > INT32_MAX) return Overflow(ctx);
+    return sqlite3_result_int64(ctx, i);
+  }
+  const double r = std::nearbyint(d);
+  if (!(r >= INT32_MIN && r <= INT32_MAX)) return Overflow(ctx);
+  sqlite3_result_int64(ctx, static_cast<qint64>(r));
 }
 
 void JetCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -276,7 +288,7 @@ void JetNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void JetSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const qint64 n = IntArg(argv[0]);
-  if (n < 0) return InvalidCall(ctx);
+  if (n < 0 || n > kMaxSpace) return InvalidCall(ctx);
   ResultText(ctx, QString(n, u' '));
 }
 

@@ -25,6 +25,15 @@ struct Token {
 bool IsWordStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; }
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
 
+// A name as the engine reads it: [name] as Jet wrote it, `name` when it
+// holds a "]" or "`" (brackets have no escape).
+QString QuoteName(const QString& name) {
+  if (!name.contains(u']') && !name.contains(u'`')) return u'[' + name + u']';
+  QString q = name;
+  q.replace(u'`', QStringLiteral("``"));
+  return u'`' + q + u'`';
+}
+
 std::vector<Token> Tokenize(const QString& sql) {
   std::vector<Token> out;
   const qsizetype n = sql.size();
@@ -84,9 +93,23 @@ std::vector<Token> Tokenize(const QString& sql) {
       out.push_back({Kind::Quoted, sql.mid(i, j + 1 - i)});
       i = j + 1;
     } else if (c == u'`') {
-      const qsizetype j = sql.indexOf(u'`', i + 1);
-      if (j < 0) fail("unterminated name");
-      out.push_back({Kind::Quoted, u'[' + sql.mid(i + 1, j - i - 1) + u']'});
+      // `name`, a doubled "`" standing for itself: the one quoting of names
+      // that both Jet and the engine read, whatever the name holds.
+      QString name;
+      qsizetype j = i + 1;
+      for (;;) {
+        if (j >= n) fail("unterminated name");
+        if (sql[j] == u'`') {
+          if (j + 1 < n && sql[j + 1] == u'`') {
+            name += u'`';
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        name += sql[j++];
+      }
+      out.push_back({Kind::Quoted, QuoteName(name)});
       i = j + 1;
     } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
       qsizetype j = i;
@@ -229,6 +252,8 @@ QString ColumnDefinition(const std::vector<Token>& tokens, size_t begin, size_t 
 }
 
 QString UnquoteName(const Token& t) {
+  if (t.kind == Kind::Quoted && t.text.startsWith(u'`'))
+    return t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
   if (t.kind == Kind::Quoted) return t.text.mid(1, t.text.size() - 2);
   return t.text;
 }
@@ -307,8 +332,8 @@ QString TranslateCreateIndex(const std::vector<Token>& tokens) {
   }
   for (; i < tokens.size(); ++i)
     if (WordIs(tokens[i], "PRIMARY")) unique = true;
-  return QStringLiteral("CREATE %1INDEX %2 ON [%3]%4")
-      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), StoredIndexName(table, index), table, cols);
+  return QStringLiteral("CREATE %1INDEX %2 ON %3%4")
+      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), StoredIndexName(table, index), QuoteName(table), cols);
 }
 
 QString TranslateDropIndex(const std::vector<Token>& tokens) {
@@ -525,7 +550,7 @@ QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
   } else {
     QStringList args;
     for (const auto& p : concatParts) args << additive(p);
-    out = QStringLiteral("jet_concat(") + args.join(u',') + u')';
+    out = QStringLiteral("(jet_concat(") + args.join(u',') + QStringLiteral(") COLLATE NOCASE)");
   }
   // Keep the blanks around the segment so neighbouring keywords stay apart.
   QString lead, trail;
@@ -623,6 +648,33 @@ QString EmitSeq(const std::vector<Node>& seq) {
   return out;
 }
 
+// Jet compared every text ignoring case, also the texts functions make; the
+// engine compares a function's result by its bytes unless the result names a
+// collation. Calls of the functions that make texts become
+// "(f(...) COLLATE NOCASE)" (after RewriteWords has named them).
+void CollateTextResults(std::vector<Node>& seq) {
+  static const QSet<QString> textFunctions = {"jet_mid",  "jet_left", "jet_right", "upper", "lower", "jet_str",
+                                              "jet_cstr", "jet_space", "trim",     "ltrim", "rtrim"};
+  for (Node& n : seq)
+    if (n.group) CollateTextResults(n.kids);
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (seq[i].group || seq[i].tok.kind != Kind::Word || !textFunctions.contains(seq[i].tok.text.toLower())) continue;
+    if (i > 0 && !seq[i - 1].group && seq[i - 1].tok.text == u".") continue;
+    size_t g = i + 1;
+    while (g < seq.size() && !seq[g].group && seq[g].tok.kind == Kind::Space) ++g;
+    if (g >= seq.size() || !seq[g].group || !seq[g].closed) continue;
+    Node wrap{{Kind::Op, QStringLiteral("(")}, true, true, {}, {}};
+    wrap.kids.push_back(seq[i]);
+    wrap.kids.push_back(seq[g]);
+    wrap.kids.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+    wrap.kids.push_back(Node{{Kind::Word, QStringLiteral("COLLATE")}, false, false, {}, {}});
+    wrap.kids.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+    wrap.kids.push_back(Node{{Kind::Word, QStringLiteral("NOCASE")}, false, false, {}, {}});
+    seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, seq.begin() + static_cast<std::ptrdiff_t>(g) + 1);
+    seq[i] = std::move(wrap);
+  }
+}
+
 // Token-level rewrites that need no structure: function names, Mod,
 // True/False, DistinctRow.
 void RewriteWords(std::vector<Token>& tokens) {
@@ -658,9 +710,7 @@ void RewriteWords(std::vector<Token>& tokens) {
 }  // namespace
 
 QString StoredIndexName(const QString& table, const QString& index) {
-  QString name = QStringLiteral("jetidx_%1_%2").arg(table, index).toLower();
-  name.replace(u']', QStringLiteral("]]"));
-  return u'[' + name + u']';
+  return QuoteName(QStringLiteral("jetidx_%1_%2").arg(table, index).toLower());
 }
 
 QString DeclaredTypeFor(int jetType, int size) {
@@ -718,12 +768,16 @@ int JetTypeFromDeclared(const QString& declared, int* size, bool* autoIncrement)
 QString Translate(const QString& jetSql) {
   std::vector<Token> tokens = Tokenize(jetSql);
   const size_t first = NextSolid(tokens, 0);
+  // A statement begins with its keyword: the engine would skip a leading
+  // ";" or comment and run what follows unseen by the checks below.
+  if (first < tokens.size() && tokens[first].kind != Kind::Word)
+    throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
   if (first < tokens.size() && tokens[first].kind == Kind::Word) {
     // Statements the engine knows but Jet never had: they would re-key the
     // file, reach other files or end the program's transactions behind its
     // back (typed SQL reaches this layer too).
-    static const char* refused[] = {"PRAGMA", "ATTACH", "DETACH", "BEGIN", "COMMIT",
-                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    static const char* refused[] = {"PRAGMA", "ATTACH",   "DETACH",    "BEGIN",   "COMMIT",
+                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "EXPLAIN"};
     for (const char* w : refused)
       if (WordIs(tokens[first], w))
         throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
@@ -749,6 +803,7 @@ QString Translate(const QString& jetSql) {
   std::vector<Node> tree = BuildTree(tokens);
   const QString limit = TakeTop(tree);
   TakeTops(tree);
+  CollateTextResults(tree);
   QString out = EmitSeq(tree);
   if (!limit.isEmpty()) {
     qsizetype end = out.size();

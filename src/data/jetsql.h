@@ -15,7 +15,11 @@
 //  - double-quoted and #...# literals become text literals, Mod becomes %,
 //    "/" divides whole numbers exactly, True/False become 1/0, DistinctRow
 //    becomes Distinct, Top n becomes a Limit n of its own query or sub-query;
-//  - an unnamed computed column gets the Jet name "Expr" + (1000 + position).
+//  - an unnamed computed column gets the Jet name "Expr" + (1000 + position);
+//  - texts made by functions (Trim, Mid, Left, UCase, ...) and by "&" compare
+//    ignoring case, as Jet compared every text;
+//  - `name` (a "`" doubled inside) quotes any name, "]" included: the one
+//    quoting of names both Jet and the engine read.
 // Nothing inside a string literal is ever rewritten.
 #include <QString>
 
@@ -23,9 +27,12 @@ struct sqlite3;
 
 namespace kvjet {
 
-// Throws CKvDbException for an unterminated literal or identifier, and for
-// the engine's own statements that Jet never had (PRAGMA, ATTACH, DETACH and
-// transaction control: transactions go through CKvDatabase).
+// Throws CKvDbException for an unterminated literal or identifier, for a
+// text that does not begin with a keyword (a leading ";" or comment), and for
+// the engine's own statements that Jet never had (PRAGMA, ATTACH, DETACH,
+// EXPLAIN and transaction control: transactions go through CKvDatabase).
+// Each connection's authorizer refuses the same actions again when they come
+// from a caller, whatever the text looks like.
 QString Translate(const QString& jetSql);
 
 // Registers the functions and the collation the translated SQL relies on.

@@ -28,6 +28,7 @@ struct Connection {
   bool exclusive = false;
   bool readOnly = false;
   int depth = 0;      // transaction nesting
+  int ownWork = 0;    // >0 while the layer runs its own key, pragma and transaction statements
   QHash<QString, QString> translated;  // Jet text -> SQLite text
 
   ~Connection();
@@ -40,8 +41,10 @@ using kvdata_detail::Connection;
 namespace {
 
 std::map<QString, std::weak_ptr<Connection>>& Registry() {
-  static std::map<QString, std::weak_ptr<Connection>> registry;
-  return registry;
+  // Never destroyed: a database held in a static object closes after the
+  // other statics are gone and still looks itself up here.
+  static auto* registry = new std::map<QString, std::weak_ptr<Connection>>;
+  return *registry;
 }
 
 QString CanonicalPath(const QString& path) {
@@ -74,16 +77,48 @@ int TakeLock(const QString& path, bool exclusive) {
   return fd;
 }
 
+// Statements that come from callers may not reach the engine's own
+// machinery: a pragma re-keys the file (SQLCipher applies PRAGMA key/rekey
+// while preparing, so refusing to run it is too late), ATTACH writes other
+// files unencrypted, and a transaction statement ends the program's
+// transactions behind CKvTransaction's back. The layer's own statements run
+// inside an OwnWork scope.
+int Authorize(void* user, int action, const char*, const char*, const char*, const char*) {
+  const auto* c = static_cast<const Connection*>(user);
+  if (c->ownWork > 0) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_PRAGMA:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+struct OwnWork {
+  explicit OwnWork(Connection* c) : c(c) { ++c->ownWork; }
+  ~OwnWork() { --c->ownWork; }
+  OwnWork(const OwnWork&) = delete;
+  OwnWork& operator=(const OwnWork&) = delete;
+  Connection* c;
+};
+
 void ApplyKey(sqlite3* db, const QByteArray& key) {
   const int rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
   if (rc != SQLITE_OK) Throw(db, rc);
 }
 
-void SetUp(sqlite3* db) {
+void SetUp(Connection* c) {
+  sqlite3* db = c->db;
   sqlite3_busy_timeout(db, 3000);
   sqlite3_extended_result_codes(db, 0);
   sqlite3_exec(db, "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr);
   kvjet::RegisterFunctions(db);
+  // Every connection, whatever path a statement takes to it.
+  sqlite3_set_authorizer(db, Authorize, c);
 }
 
 KvStatement Prepare(Connection* c, const QString& jetSql) {
@@ -174,7 +209,9 @@ void RefuseInLostTransaction(const Connection* c) {
     throw CKvDbException(SQLITE_ABORT, QStringLiteral("事务已被数据库引擎回滚，请先回滚事务"));
 }
 
+// The layer's own statements (transactions, savepoints).
 void Exec(Connection* c, const char* sql) {
+  OwnWork own(c);
   char* err = nullptr;
   const int rc = sqlite3_exec(c->db, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
@@ -216,9 +253,10 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
   }
   const QFileInfo info(canonical);
   if (!info.isFile()) throw CKvDbException(SQLITE_CANTOPEN, QStringLiteral("文件“%1”不存在").arg(path));
-  // The engine takes an empty file for a new database under any key; a data
-  // file always holds at least its first page.
-  if (info.size() == 0) throw CKvDbException(SQLITE_NOTADB, QStringLiteral("密码错误或不是数据文件"));
+  // The engine takes a file shorter than its smallest page (512 bytes) for a
+  // new, empty database under any key and would make it a data file at the
+  // first write; a keyed data file always holds at least its first page.
+  if (info.size() < 512) throw CKvDbException(SQLITE_NOTADB, QStringLiteral("密码错误或不是数据文件"));
 
   auto conn = std::make_shared<Connection>();
   conn->path = canonical;
@@ -240,7 +278,7 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
                          code == SQLITE_NOTADB ? QStringLiteral("密码错误或不是数据文件")
                                                : QString::fromUtf8(sqlite3_errmsg(conn->db)));
   }
-  SetUp(conn->db);
+  SetUp(conn.get());
   Registry()[canonical] = conn;
   m_conn = std::move(conn);
 }
@@ -272,7 +310,7 @@ void CKvDatabase::Create(const QString& path, const QString& key) {
   conn->path = CanonicalPath(abs);
   conn->key = keyBytes;
   conn->lockFd = TakeLock(conn->path, false);
-  SetUp(conn->db);
+  SetUp(conn.get());
   Registry()[conn->path] = conn;
   m_conn = std::move(conn);
 }
@@ -281,6 +319,7 @@ void CKvDatabase::Close() {
   if (!m_conn) return;
   // A transaction left open by this holder dies with the last holder.
   if (m_conn.use_count() == 1 && m_conn->depth > 0) {
+    OwnWork own(m_conn.get());
     sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_conn->depth = 0;
   }
@@ -296,6 +335,7 @@ sqlite3* CKvDatabase::Handle() const { return m_conn ? m_conn->db : nullptr; }
 void CKvDatabase::Rekey(const QString& newKey) {
   if (!m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
   const QByteArray key = newKey.toUtf8();
+  OwnWork own(m_conn.get());
   const int rc = sqlite3_rekey(m_conn->db, key.constData(), static_cast<int>(key.size()));
   if (rc != SQLITE_OK) Throw(m_conn->db, rc);
   m_conn->key = key;
@@ -376,6 +416,7 @@ std::vector<CKvFieldInfo> CKvDatabase::GetFields(const QString& table) const {
   QString quoted = table;
   quoted.replace(u'"', QStringLiteral("\"\""));
   const QByteArray sql = ("PRAGMA table_info(\"" + quoted + "\")").toUtf8();
+  OwnWork own(m_conn.get());
   const KvStatement stmt = PrepareRaw(m_conn->db, sql.constData());
   std::vector<CKvFieldInfo> fields;
   while (sqlite3_step(stmt.get()) == SQLITE_ROW) {

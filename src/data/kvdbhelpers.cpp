@@ -135,10 +135,12 @@ bool CreateDataFile(CKvDatabase* pDb, const QString& sPath) {
 
 namespace {
 
+// `name`, a "`" doubled: read alike by the dialect and by the engine (the
+// insert below is prepared on the engine directly), whatever the name holds.
 QString Bracket(const QString& name) {
   QString n = name;
-  n.replace(u']', QStringLiteral("]]"));
-  return u'[' + n + u']';
+  n.replace(u'`', QStringLiteral("``"));
+  return u'`' + n + u'`';
 }
 
 enum class ColKind { Long, Double, Text };

@@ -5,6 +5,7 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "fee/wtpds.h"
 #include "forms/kvdoc.h"
 #include "forms/kvformchildfrm.h"
 
@@ -165,6 +166,15 @@ int CWtDataType::TransferCustomers(CKvDatabase* pSrc, CKvDatabase* pDst, QLabel*
 bool CWtDataType::CanChange(int, const QString&, const QString&) { return true; }
 
 void CWtDataType::OnChanged(int, const QString&, const QString&) {}
+
+// ---- Receipt print template ----
+
+void CWtDataType::GetPrintTemplates(bool bReset, int nTemplate, QList<int>& ids, QStringList& names,
+                                    CKvDatabase* pDb) {
+  ids.append(WT_RECEIPT_TEMPLATE);
+  names.append(QString::fromUtf16(kWtReceiptTemplateName));
+  if ((bReset || nTemplate == WT_RECEIPT_TEMPLATE) && pDb) WtWriteReceiptDefaults(pDb);
+}
 
 void CWtDataType::LoadParams(CKvDatabase* pDb) {
   if (!pDb) {

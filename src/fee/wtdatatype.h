@@ -90,6 +90,13 @@ class CWtDataType : public CFormDataType {
   bool CanChange(int nKind, const QString& strOld, const QString& strNew) override;
   void OnChanged(int nKind, const QString& strOld, const QString& strNew) override;
 
+  // ---- Receipt print template ----
+  // Lists template 9601 "收费收据"; with bReset or nTemplate 9601 it writes
+  // the template's default print fields into pDb (engine errors reach the
+  // caller).
+  void GetPrintTemplates(bool bReset, int nTemplate, QList<int>& ids, QStringList& names,
+                         CKvDatabase* pDb) override;
+
   // ---- Parameters ----
   void SetDefaultParams() { m_params.SetDefaults(); }
   // Reads the stored values over the ones held (no reset; see CWtParams::Load).

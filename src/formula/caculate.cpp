@@ -70,6 +70,7 @@ QString ErrorText(int code) {
     case -15: return QStringLiteral("数学函数的定义域出错！");
     case -16: return QStringLiteral("取月末日函数据的年参数出错！");
     case -17: return QStringLiteral("取月末日函数据的月参数出错！");
+    case CCaculate::kErrorNoNewInstance: return QStringLiteral("公式计算类没有重载 NewInstance！");
     default: return QString();
   }
 }
@@ -235,8 +236,14 @@ bool CCaculate::EvaluateNumber(double& value, QStringView formula) {
 
 bool CCaculate::CalculateArg(QStringView text, QString& result, int* type, bool numberMode, bool comments) {
   std::unique_ptr<CCaculate> sub = NewInstance();
-  Q_ASSERT_X(typeid(*sub) == typeid(*this), "CCaculate::CalculateArg",
-             "a subclass must override NewInstance()");
+  // A class that does not make objects of its own kind would have its
+  // arguments evaluated without its variables and functions: a wrong value
+  // rather than an error. Refused in every build.
+  const CCaculate* made = sub.get();
+  if (!made || typeid(*made) != typeid(*this)) {
+    result.clear();
+    return Fail(kErrorNoNewInstance);
+  }
   CopySettingsTo(sub.get());
   sub->m_bComments = comments;
   sub->m_bPassFilter = false;  // an argument belongs to its formula's pass

@@ -16,7 +16,8 @@
 // names and CallFunction() for function names that are not built in (the
 // built-ins are always found first and cannot be replaced). Every argument
 // and sub-formula is evaluated in a new object of the caller's own class,
-// made by NewInstance(), which every subclass must override.
+// made by NewInstance(), which every subclass must override: without it an
+// argument fails with kErrorNoNewInstance in every build.
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -31,6 +32,13 @@ class CCaculate {
     TYPE_TEXT = 5,
     TYPE_EMPTY = 100,  // the formula was empty once its comments were removed
   };
+
+  // The widest formatcode(): the longest text a stored field holds, in
+  // bytes. A wider width fails with -3.
+  static constexpr int kMaxFormatWidth = 65535;
+  // Error of an evaluation in an object whose class does not override
+  // NewInstance(): its arguments would be evaluated by another class.
+  static constexpr int kErrorNoNewInstance = -18;
 
   CCaculate();
   virtual ~CCaculate();

@@ -10,6 +10,7 @@
 #include "util/kvclock.h"
 #include "util/kvdates.h"
 #include "util/kvgbk.h"
+#include "util/kvnumtext.h"
 #include "util/kvcapital.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
@@ -281,8 +282,12 @@ bool CCaculate::CallFormatCode(const ArgList& args, QString& result, int& type) 
   if (args.size() == 3 && !CalculateArg(args[2], pad, &t, false, false)) return false;
   if (widthType != TYPE_NUMBER) return false;
   if (kvgbk::Length(pad) != 1) return false;
-  const int width = ReadInt(widthText);
-  const int length = kvgbk::Length(code);
+  // Read whole (a width past 32 bits does not wrap round to a small one).
+  // No stored text is longer than kMaxFormatWidth bytes: a wider width is a
+  // number error, never gigabytes of padding.
+  if (ReadNumber(widthText) >= kMaxFormatWidth + 1.0) return Fail(-3);
+  const qint64 width = kvnum::ScanInt(widthText);
+  const qint64 length = kvgbk::Length(code);
   if (length > width) return false;
   result = QString(width - length, pad[0]) + code;
   type = TYPE_TEXT;
@@ -382,7 +387,7 @@ bool CCaculate::CallDate(const ArgList& args, QString& result, int& type) {
   }
   QString text;
   if (!CalculateArg(args[0], text, nullptr, true, false)) return false;
-  const int k = ReadInt(text);
+  const qint64 k = kvnum::ScanInt(text);  // past 32 bits read as it stands, not wrapped
   result = QString::number(k == 0 ? today.year() : (k == 1 ? today.month() : today.day()));
   type = TYPE_NUMBER;
   return true;

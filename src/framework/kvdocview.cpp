@@ -236,7 +236,12 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] { OnIdleUpdate(); });
 }
 
-CKvFrameBase::~CKvFrameBase() { MainFrames().removeAll(this); }
+CKvFrameBase::~CKvFrameBase() {
+  // The area and its child frames go after this destructor, in QWidget's;
+  // their activation signals must not reach this half-destroyed frame.
+  disconnect(m_pMdiArea, nullptr, this, nullptr);
+  MainFrames().removeAll(this);
+}
 
 CKvFrameBase* CKvFrameBase::GetMain() {
   for (const QPointer<CKvFrameBase>& f : MainFrames())

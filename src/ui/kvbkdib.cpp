@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include "ui/kvdib.h"
+
 namespace {
 
 constexpr int kFileHeaderSize = 14;
@@ -41,7 +43,7 @@ const uchar* CKvBkDib::GetBits() const {
   return m_bits.isEmpty() ? nullptr : reinterpret_cast<const uchar*>(m_bits.constData());
 }
 int CKvBkDib::GetWidth() const { return m_header.isEmpty() ? 0 : HeaderInt(kWidth); }
-int CKvBkDib::GetHeight() const { return m_header.isEmpty() ? 0 : qAbs(HeaderInt(kHeight)); }
+int CKvBkDib::GetHeight() const { return m_header.isEmpty() ? 0 : int(qAbs(qint64(HeaderInt(kHeight)))); }
 int CKvBkDib::GetBitCount() const { return m_header.isEmpty() ? 0 : HeaderShort(kBitCount); }
 
 const uchar* CKvBkDib::GetColorTable() const {
@@ -82,7 +84,9 @@ bool CKvBkDib::Read(QIODevice* device) {
   const qint64 fileSize = qFromLittleEndian<quint32>(fileHeader.constData() + 2);
   const qint64 offBits = qFromLittleEndian<quint32>(fileHeader.constData() + 10);
   const qint64 bitsSize = fileSize - offBits;
-  const int width = HeaderInt(kWidth), height = qAbs(HeaderInt(kHeight)), bitCount = GetBitCount();
+  // Read in 64 bits: a height of INT_MIN has no positive int.
+  const qint64 width = HeaderInt(kWidth), height = qAbs(qint64(HeaderInt(kHeight)));
+  const int bitCount = GetBitCount();
   const int compression = HeaderInt(kCompression);
   // Refused: no pixels, more colours than the header block holds, sizes that
   // would make drawing read outside the pixel block.
@@ -118,7 +122,7 @@ bool CKvBkDib::Decode() {
   qToLittleEndian<quint32>(offBits, file.data() + 10);
   file += m_header.left(kInfoHeaderSize + tableBytes);
   file += m_bits;
-  m_image = QImage::fromData(file, "BMP");
+  m_image = KvImageFromBmp(file);
   return !m_image.isNull();
 }
 

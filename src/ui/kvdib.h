@@ -8,6 +8,14 @@
 #include <QString>
 
 class QIODevice;
+class QImage;
+
+// Decodes a whole .bmp file. Run-length compressed pictures (RLE8, RLE4) are
+// expanded here first, every pixel the stream leaves out being colour 0: Qt's
+// reader would leave those pixels uninitialised and use them as colour
+// indices. Colour indices beyond the file's colour table show black. A null
+// image when the file cannot be decoded.
+QImage KvImageFromBmp(const QByteArray& file);
 
 class CDib {
  public:

@@ -179,9 +179,8 @@ bool CKvDlg::SetBackground(const QString& path, int mode) {
   return ok;
 }
 
-QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
-  QFileDialog dialog(this, QStringLiteral("选择对话框背景图案"), QFileInfo(initialPath).absolutePath(),
-                     QStringLiteral("位图文件(*.bmp)"));
+QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath) {
+  QFileDialog dialog(parent, caption, QFileInfo(initialPath).absolutePath(), QStringLiteral("位图文件(*.bmp)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -192,19 +191,16 @@ QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
   return dialog.selectedFiles().value(0);
 }
 
+QString CKvDlg::ChooseBackgroundFile(const QString& initialPath) {
+  return KvChooseBitmapFile(this, QStringLiteral("选择对话框背景图案"), initialPath);
+}
+
 void CKvDlg::OnChangeBackground() {
   const QString own = OwnBackgroundPath();
   const QString chosen = ChooseBackgroundFile(own);
   if (chosen.isEmpty() || IsSamePath(chosen, own)) return;
-  // Copy beside the target first, so that a failed copy leaves the old picture.
-  const QString partial = own + QStringLiteral(".part");
-  QDir().mkpath(QFileInfo(own).absolutePath());
-  QFile::remove(partial);
-  bool ok = QFile::copy(chosen, partial);
-  if (ok && QFile::exists(own)) ok = QFile::remove(own);
-  if (ok) ok = QFile::rename(partial, own);
+  const bool ok = CopyFileOver(chosen, own);
   if (!ok) {
-    QFile::remove(partial);
     KvMessageBox(QStringLiteral("拷贝文件失败！"), QString(), KVMB_ICONERROR, this);
     return;
   }
@@ -329,6 +325,12 @@ bool InWorkArea(const QPoint& p) {
     if (screen->availableGeometry().contains(p)) return true;
   return false;
 }
+
+bool OnAnyScreen(const QRect& r) {
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().intersects(r)) return true;
+  return false;
+}
 }  // namespace
 
 void CKvPosDlg::SetWndPosStore(CKvWndPosStore* store) { g_wndPosStore = store; }
@@ -338,14 +340,22 @@ CKvPosDlg::CKvPosDlg(int nIDTemplate, QWidget* parent, int nIDIcon) : CKvDlg(nID
 
 bool CKvPosDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
+  bool offEveryScreen = false;
   if (CKvWndPosStore* store = g_wndPosStore) {
-    if (m_nPlaceMode == 0)
+    QRect remembered;
+    if (m_nPlaceMode == 0 && store->Find(GetTemplateId(), &remembered) >= 0 &&
+        !OnAnyScreen(QRect(remembered.topLeft(), frameGeometry().size()))) {
+      // A screen that is gone: the store would only push the dialog to the
+      // nearest edge; it opens centred on its owner instead.
+      offEveryScreen = true;
+    } else if (m_nPlaceMode == 0) {
       store->Restore(GetTemplateId(), this);
-    else
+    } else {
       store->Place(GetTemplateId(), this, m_nPlaceMode, false, nullptr);
+    }
   }
   const QRect r = geometry();
-  if (!InWorkArea(r.center()) || !InWorkArea(r.topLeft())) {
+  if (offEveryScreen || !InWorkArea(r.center()) || !InWorkArea(r.topLeft())) {
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area = owner ? owner->geometry() : QRect();
     if (area.isEmpty())

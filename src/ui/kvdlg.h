@@ -36,6 +36,9 @@ class CKvWndPosStore;
 class QMenu;
 class QPushButton;
 
+// Asks for a bitmap file to use as a background picture; "" when cancelled.
+QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath);
+
 class CKvDlg : public QDialog, public CKvCmdTarget, public CKvCmdChainSource {
   Q_OBJECT
  public:

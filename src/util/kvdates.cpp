@@ -25,9 +25,9 @@ int DateDiff(const QString& from, const QString& to, bool month30, bool maySwap)
   QString a = from, b = to;
   if (!NormalizeDateRange(a, b)) return -1;
   if (a == b) return 0;
-  // The later date first: count the other way round. The swapped call
-  // completes `to` as a start and `from` as an end, so it cannot be later again.
-  if (a > b) return maySwap ? -DateDiff(to, from, month30, false) : 0;
+  // The later date first: both texts are completed in their own roles, then
+  // counted the other way round.
+  if (a > b) return maySwap ? -DateDiff(b, a, month30, false) : 0;
 
   const int y1 = ReadPart(a, 0, 4), m1 = ReadPart(a, 4, 2);
   int d1 = ReadPart(a, 6, 2);

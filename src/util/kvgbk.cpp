@@ -144,7 +144,7 @@ QString Mid(const QString& text, int start, int bytes) {
     i += CharUnits(text, i);
   }
   if (bytes < 0) return text.mid(i);
-  const int end = start + bytes;
+  const qint64 end = qint64(start) + bytes;  // start + bytes may pass INT_MAX
   qsizetype j = i;
   while (j < text.size()) {
     const int len = CharLength(text, j);

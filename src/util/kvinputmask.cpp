@@ -77,8 +77,8 @@ struct DateParts {
 };
 
 DateParts PartsOf(int code) {
-  code = code < 0 ? -code : code;
-  return {(code / 100) % 10 ? 1 : 0, (code / 10) % 10 ? 1 : 0, code % 10 ? 1 : 0};
+  const qint64 c = code < 0 ? -qint64(code) : qint64(code);  // INT_MIN too
+  return {(c / 100) % 10 ? 1 : 0, (c / 10) % 10 ? 1 : 0, c % 10 ? 1 : 0};
 }
 
 bool InRange(const QString& s, const char* lo, const char* hi) {

@@ -403,3 +403,23 @@ QString QueryUserName() {
     return QString::fromLocal8Bit(pw->pw_name);
   return qEnvironmentVariable("USER");
 }
+
+bool CopyFileOver(const QString& from, const QString& to) {
+  const QFileInfo src(from), dst(to);
+  if (!src.isFile()) return false;
+  if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath()) return false;
+  QDir().mkpath(dst.absolutePath());
+  const QString partial = to + QStringLiteral(".part");
+  QFile::remove(partial);
+  bool ok = QFile::copy(from, partial);
+  if (ok && dst.exists()) ok = QFile::remove(to);
+  if (ok) ok = QFile::rename(partial, to);
+  if (!ok) QFile::remove(partial);
+  return ok;
+}
+
+QString MakeFileNameSafe(QString text) {
+  for (QChar& c : text)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = u'_';
+  return text;
+}

@@ -83,6 +83,14 @@ QString GetDefaultDataFolder();
 // Whether two paths name the same file: by their real paths when both
 // exist (links followed), else by their absolute forms. Case counts.
 bool IsSamePath(const QString& a, const QString& b);
+// Copies `from` over `to` through a file beside the target and a rename, so
+// the target is replaced only by a complete copy; missing folders of `to` are
+// made. False (and the target unchanged) on failure or when both name the
+// same file.
+bool CopyFileOver(const QString& from, const QString& to);
+// Free text (a unit name) made fit to stand in a file name: separators,
+// characters file names cannot carry and control characters become "_".
+QString MakeFileNameSafe(QString text);
 // Special folders: 3 desktop, 4 start menu and 5 programs (the user's
 // application entries), 6 temporary folder, 7 current folder. The Windows,
 // system, program-files and common-files folders (0, 1, 2, 8) do not exist

@@ -14,23 +14,80 @@ namespace {
 // The value name under which a key's unnamed (default) value is kept.
 const QString kDefaultValueName = QStringLiteral("(Default)");
 
+// A value name as stored: QSettings reads "/" and "\\" in a key as group
+// separators, so they (and the escape "%") are written as %XX; any other
+// character stands for itself.
+QString EncodeName(const QString& name) {
+  QString out;
+  out.reserve(name.size());
+  for (QChar c : name) {
+    if (c == u'%') out += QStringLiteral("%25");
+    else if (c == u'/') out += QStringLiteral("%2F");
+    else if (c == u'\\') out += QStringLiteral("%5C");
+    else out += c;
+  }
+  return out;
+}
+
+QString DecodeName(const QString& stored) {
+  if (!stored.contains(u'%')) return stored;
+  QString out = stored;
+  out.replace(QStringLiteral("%2F"), QStringLiteral("/"), Qt::CaseInsensitive);
+  out.replace(QStringLiteral("%5C"), QStringLiteral("\\"), Qt::CaseInsensitive);
+  out.replace(QStringLiteral("%25"), QStringLiteral("%"));
+  return out;
+}
+
 QString ValueKey(const QString& valueName) {
   return valueName.isEmpty() ? kDefaultValueName : valueName;
 }
 
+// The stored key of a value of the current group: names compare ignoring
+// case, as the registry's did; a new value keeps the spelling it is given.
+QString StoredValueKey(QSettings& s, const QString& valueName) {
+  const QString name = ValueKey(valueName);
+  for (const QString& k : s.childKeys())
+    if (DecodeName(k).compare(name, Qt::CaseInsensitive) == 0) return k;
+  return EncodeName(name);
+}
+
+bool HasValue(QSettings& s, const QString& valueName) {
+  const QString name = ValueKey(valueName);
+  for (const QString& k : s.childKeys())
+    if (DecodeName(k).compare(name, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 std::unique_ptr<QSettings> OpenStore() { return KvSettings(); }
 
-// A group exists when it holds a value or a sub-key; the root always exists.
-bool GroupExists(QSettings& s, const QString& group) {
-  if (group.isEmpty()) return true;
-  const int slash = group.lastIndexOf('/');
-  const QString parent = slash < 0 ? QString() : group.left(slash);
-  const QString leaf = group.mid(slash + 1);
-  if (!parent.isEmpty()) s.beginGroup(parent);
-  const bool found = s.childGroups().contains(leaf);
-  if (!parent.isEmpty()) s.endGroup();
-  return found;
+// The stored spelling of a group: each level matches an existing one
+// ignoring case; levels that do not exist keep the spelling given. True when
+// every level exists (the root always does).
+bool ResolveGroup(QSettings& s, const QString& group, QString* stored) {
+  QString path;
+  bool exists = true;
+  for (const QString& level : group.split(u'/', Qt::SkipEmptyParts)) {
+    QString match = level;
+    if (exists) {
+      if (!path.isEmpty()) s.beginGroup(path);
+      const QStringList children = s.childGroups();
+      if (!path.isEmpty()) s.endGroup();
+      exists = false;
+      for (const QString& c : children) {
+        if (c.compare(level, Qt::CaseInsensitive) == 0) {
+          match = c;
+          exists = true;
+          break;
+        }
+      }
+    }
+    path = path.isEmpty() ? match : path + u'/' + match;
+  }
+  if (stored) *stored = path;
+  return exists;
 }
+
+bool GroupExists(QSettings& s, const QString& group) { return ResolveGroup(s, group, nullptr); }
 
 QString Join(const QString& group, const QString& subKey) {
   const QString sub = CKvRegKey::GroupOf(subKey);
@@ -42,8 +99,9 @@ QString Join(const QString& group, const QString& subKey) {
 // The settings opened inside `group`, or null when the group is missing.
 std::unique_ptr<QSettings> OpenGroup(const QString& group) {
   auto s = OpenStore();
-  if (!GroupExists(*s, group)) return nullptr;
-  if (!group.isEmpty()) s->beginGroup(group);
+  QString stored;
+  if (!ResolveGroup(*s, group, &stored)) return nullptr;
+  if (!stored.isEmpty()) s->beginGroup(stored);
   return s;
 }
 
@@ -82,11 +140,9 @@ void CKvRegKey::Close() {
 
 long CKvRegKey::QueryValue(QString& value, const QString& valueName) const {
   if (!m_bHeld) return KVREG_NO_KEY;
-  auto s = OpenStore();
-  if (!m_strGroup.isEmpty()) s->beginGroup(m_strGroup);
-  const QString key = ValueKey(valueName);
-  if (!s->childKeys().contains(key)) return KVREG_NOT_FOUND;
-  value = s->value(key).toString();
+  const auto s = OpenGroup(m_strGroup);
+  if (!s || !HasValue(*s, valueName)) return KVREG_NOT_FOUND;
+  value = s->value(StoredValueKey(*s, valueName)).toString();
   return KVREG_OK;
 }
 
@@ -105,29 +161,29 @@ bool CKvRegKey::GetString(KvRegRoot root, const QString& subKey, const QString& 
 bool CKvRegKey::SetString(KvRegRoot, const QString& subKey, const QString& valueName,
                           const QString& value) {
   auto s = OpenStore();
-  const QString group = GroupOf(subKey);
+  QString group;
+  ResolveGroup(*s, GroupOf(subKey), &group);
   if (!group.isEmpty()) s->beginGroup(group);
-  s->setValue(ValueKey(valueName), value);
+  s->setValue(StoredValueKey(*s, valueName), value);
   if (!group.isEmpty()) s->endGroup();
   return Flush(*s);
 }
 
 bool CKvRegKey::DeleteValue(KvRegRoot, const QString& subKey, const QString& valueName) {
   auto s = OpenStore();
-  const QString group = GroupOf(subKey);
-  if (!GroupExists(*s, group)) return false;
+  QString group;
+  if (!ResolveGroup(*s, GroupOf(subKey), &group)) return false;
   if (!group.isEmpty()) s->beginGroup(group);
-  const QString key = ValueKey(valueName);
-  if (!s->childKeys().contains(key)) return false;
-  s->remove(key);
+  if (!HasValue(*s, valueName)) return false;
+  s->remove(StoredValueKey(*s, valueName));
   if (!group.isEmpty()) s->endGroup();
   return Flush(*s);
 }
 
 bool CKvRegKey::DeleteKey(KvRegRoot, const QString& subKey) {
   auto s = OpenStore();
-  const QString group = GroupOf(subKey);
-  if (group.isEmpty() || !GroupExists(*s, group)) return false;
+  QString group;
+  if (GroupOf(subKey).isEmpty() || !ResolveGroup(*s, GroupOf(subKey), &group)) return false;
   s->beginGroup(group);
   const bool hasSubKeys = !s->childGroups().isEmpty();
   s->endGroup();
@@ -159,7 +215,7 @@ long CKvRegKey::EnumValues(QStringList& values, QStringList& names, const QStrin
   if (!s) return KVREG_NOT_FOUND;
   const QStringList keys = s->childKeys();
   for (const QString& k : keys) {
-    names.append(k == kDefaultValueName ? QString() : k);
+    names.append(k == kDefaultValueName ? QString() : DecodeName(k));
     values.append(s->value(k).toString());
   }
   return KVREG_OK;

@@ -2,7 +2,9 @@
 // CKvRegKey: the program's per-user "registry": string values under key paths
 // such as "Software\VaRazid\Kvwt\A4.6", kept in the program's settings file
 // (KvSettings(), util/kvsettings.h). A key path becomes a settings group; "\" and "/" both
-// separate its levels. Every value is a string.
+// separate its levels. Key paths and value names compare ignoring case, as
+// the registry's did, and any character can stand in a value name. Every
+// value is a string.
 //
 // An object is made on the stack for one or a few calls. The operations that
 // take a root and a sub-key leave no key held; QueryValue, EnumSubKeyNames and

@@ -1,9 +1,11 @@
 #include "util/numbertext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "util/kvnumtext.h"
 #include "util/textfuncs.h"
@@ -30,6 +32,9 @@ QString GroupThousands(const QString& plain, qsizetype intLen) {
 // The common body of FormatNumberText and NumberToText; `group` false leaves
 // the thousands separators out, as removing them afterwards would.
 QString FormatCore(double value, int width, int minDecimals, int maxDecimals, bool showZero, bool group) {
+  // No field is wider than the longest stored text; a wider width would
+  // only allocate (and -INT_MIN does not exist).
+  width = std::clamp(width, -kMaxNumberWidth, kMaxNumberWidth);
   if (showZero && std::fabs(value) < kNumberTolerance) {
     // A zero shown as zero. A negative count of decimals means printf's
     // default of six. The value is printed as 0 so that a tiny negative
@@ -260,6 +265,10 @@ int GetSign(double value) {
 }
 
 double AbsDouble(double value) { return std::fabs(value); }
-int AbsInt(int value) { return value < 0 ? -value : value; }
+int AbsInt(int value) {
+  // INT_MIN has no positive counterpart: the nearest one.
+  if (value == std::numeric_limits<int>::min()) return std::numeric_limits<int>::max();
+  return value < 0 ? -value : value;
+}
 int MinInt(int a, int b) { return a < b ? a : b; }
 int MaxInt(int a, int b) { return a > b ? a : b; }

@@ -26,6 +26,8 @@ inline constexpr double kNumberTolerance = 1e-7;
 // number does not fit in `width`, the result is `width` "*" characters; when
 // only the groups do not fit, it is written without them.
 //   FormatNumberText(1234.5, 0, 2, 2, false) == "1,234.50"
+// A width beyond ±kMaxNumberWidth counts as ±kMaxNumberWidth.
+constexpr int kMaxNumberWidth = 65535;
 QString FormatNumberText(double value, int width, int minDecimals, int maxDecimals, bool showZero);
 
 // FormatNumberText with a prefix: a non-blank result becomes the prefix
@@ -83,7 +85,7 @@ double TextToDouble(const QString& text);
 // 1 above 1e-7, -1 below -1e-7, else 0.
 int GetSign(double value);
 double AbsDouble(double value);
-int AbsInt(int value);
+int AbsInt(int value);  // AbsInt(INT_MIN) is INT_MAX
 int MinInt(int a, int b);
 int MaxInt(int a, int b);
 

@@ -316,6 +316,13 @@ TEST_F(AccountSetTest, BackupSettingsKeepOnlyWhatDiffersFromTheDefaults) {
   EXPECT_EQ(days, 5);
   EXPECT_EQ(path, "/srv/bak");
 
+  // A folder that differs from the default only in case is another folder.
+  const QString otherCase = GetDefaultDataFolder().toUpper() + "/备份";
+  ASSERT_NE(otherCase, GetDefaultDataFolder() + "/备份");
+  set.WriteBackupSettings(1, 1, otherCase);
+  set.ReadBackupSettings(&mode, &days, &path);
+  EXPECT_EQ(path, otherCase);
+
   // A blank path falls back to the default folder; numbers that are no numbers read 0.
   CKvRegKey::SetString(KVREG_CURRENT_USER, key, "BakPath", " \t ");
   CKvRegKey::SetString(KVREG_CURRENT_USER, key, "BakTime", "x");

@@ -21,6 +21,7 @@ TEST_F(YearFileTest, RightsOfTheLoggedInOperator) {
   EXPECT_FALSE(HasModuleRight(12, "01"));
   EXPECT_FALSE(app.HasExportRight());
   EXPECT_EQ(app.GetYearDatabase(), app.GetAccountSet()->GetDatabase());
+  EXPECT_EQ(GetYearDatabase(), app.GetYearDatabase());  // the free accessor of the running application
 }
 
 TEST_F(YearFileTest, ExportIsLoggedAsOperation29) {

@@ -389,4 +389,20 @@ TEST_F(PosDlgTest, APositionHalfOffTheScreenOpensCentred) {
   EXPECT_TRUE(screen.contains(again.geometry().topLeft()));
 }
 
+// A monitor that is gone: the dialog opens centred, not pushed to an edge.
+TEST_F(PosDlgTest, APositionOffEveryScreenOpensCentred) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    PosDlg dlg;
+    ShowAndWait(&dlg);
+    dlg.move(screen.right() + 3000, screen.bottom() + 2000);
+    dlg.OnOK();
+  }
+  PosDlg again;
+  ShowAndWait(&again);
+  const QPoint centre = again.geometry().center();
+  EXPECT_LE(qAbs(centre.x() - screen.center().x()), 1);
+  EXPECT_LE(qAbs(centre.y() - screen.center().y()), 1);
+}
+
 }  // namespace

@@ -104,6 +104,22 @@ TEST_F(PrintFormatTest, SavedFormatLoadsEqualUnderAKeyWithAQuote) {
   EXPECT_EQ(loaded.FieldWidths, QList<int>({40}));
 }
 
+// Load and Save agree on which key is one key: texts compare ignoring case,
+// also where Load trims the stored key.
+TEST_F(PrintFormatTest, KeysThatDifferInCaseAreOneKey) {
+  const CKvPrintFormat saved = Sample();
+  saved.Save(&db, 5, "Ab");
+  CKvPrintFormat loaded;
+  loaded.Load(&db, 5, "aB");
+  EXPECT_FALSE(loaded != saved);
+  CKvPrintFormat other = saved;
+  other.FieldWidths = {40};
+  other.Save(&db, 5, "AB");
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From KVPAGESET Where nFlag=5"), 1);
+  loaded.Load(&db, 5, "ab");
+  EXPECT_EQ(loaded.FieldWidths, QList<int>({40}));
+}
+
 TEST_F(PrintFormatTest, LandscapeIsStoredInPortraitForm) {
   CKvPrintFormat f;
   f.PageCopies = 0;

@@ -8,20 +8,24 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace uitest {
 
 // Runs `fn` with the modal dialog that opens next, once the event loop
 // reaches it; `fn` must close it.
 inline void WhenModal(std::function<void(QWidget*)> fn) {
+  // The pending timer holds the attempt; the attempt refers to itself only
+  // weakly, so it is freed once no timer is left.
   auto attempt = std::make_shared<std::function<void(int)>>();
-  *attempt = [fn, attempt](int left) {
+  std::weak_ptr<std::function<void(int)>> self = attempt;
+  *attempt = [fn, self](int left) {
     QWidget* w = QApplication::activeModalWidget();
     if (w || left == 0) {
       fn(w);
       return;
     }
-    QTimer::singleShot(10, [attempt, left] { (*attempt)(left - 1); });
+    QTimer::singleShot(10, [next = self.lock(), left] { (*next)(left - 1); });
   };
   QTimer::singleShot(0, [attempt] { (*attempt)(200); });
 }

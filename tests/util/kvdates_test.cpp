@@ -56,7 +56,11 @@ TEST(Dates, DayCounts) {
       {"20000101", "20010101", false, 366},
       {"19990615", "20010615", false, 731},
       {"2006031", "2006", false, -1},
-      {"2006", "200512", false, -395},  // counted the other way round, each completed by its new role
+      // The later date first: both completed in their own roles, then negated.
+      {"2006", "200512", false, -1},
+      {"2006", "2005", false, -1},
+      {"200603", "200602", false, -1},
+      {"2006", "2005", true, -1},
       {"20060131", "20060301", true, 31},
       {"20060115", "20060315", true, 60},
       {"20060115", "20060314", true, 57},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 
 #include "util/kvregkey.h"
 
@@ -107,6 +108,42 @@ TEST_F(RegKeyTest, DeleteAllValuesKeepsSubKeys) {
   EXPECT_TRUE(names.isEmpty());
   QString v;
   EXPECT_TRUE(CKvRegKey::GetString(KVREG_CURRENT_USER, "Software\\H\\S", "x", v));
+}
+
+// List histories are keyed by captions: a "/" or "\" in a value name is part
+// of the name, and names and key paths compare ignoring case.
+TEST_F(RegKeyTest, NamesCompareIgnoringCaseAndHoldAnyCharacter) {
+  const QString key = "Software\\VaRazid\\Kvwt\\History";
+  const QStringList names{"收费/退费", "a\\b", "100%", "%2F", "x=y;z"};
+  for (const QString& n : names) ASSERT_TRUE(CKvRegKey::SetString(KVREG_CURRENT_USER, key, n, "v" + n));
+  QString v;
+  for (const QString& n : names) {
+    EXPECT_TRUE(CKvRegKey::GetString(KVREG_CURRENT_USER, key, n, v)) << n.toStdString();
+    EXPECT_EQ(v, "v" + n);
+  }
+  QStringList subs;
+  EXPECT_TRUE(CKvRegKey::EnumSubKeys(KVREG_CURRENT_USER, key, subs));
+  EXPECT_TRUE(subs.isEmpty());
+  QStringList got, values;
+  EXPECT_TRUE(CKvRegKey::EnumValuesSorted(KVREG_CURRENT_USER, key, got, values, 0));
+  EXPECT_EQ(QSet<QString>(got.begin(), got.end()), QSet<QString>(names.begin(), names.end()));
+
+  // Another spelling of the path and the name reaches the same value.
+  ASSERT_TRUE(CKvRegKey::SetString(KVREG_CURRENT_USER, "software\\VARAZID\\kvwt\\history", "X=Y;Z", "new"));
+  EXPECT_TRUE(CKvRegKey::GetString(KVREG_CURRENT_USER, key, "x=y;z", v));
+  EXPECT_EQ(v, QString("new"));
+  EXPECT_TRUE(CKvRegKey::EnumValuesSorted(KVREG_CURRENT_USER, key, got, values, 0));
+  EXPECT_EQ(got.size(), names.size());
+  EXPECT_TRUE(CKvRegKey::EnumSubKeys(KVREG_CURRENT_USER, "SOFTWARE\\varazid", subs));
+  EXPECT_EQ(subs, QStringList{"Kvwt"});
+  CKvRegKey held;
+  ASSERT_TRUE(held.Open(KVREG_CURRENT_USER, "SOFTWARE\\VaRazid\\KVWT\\HISTORY"));
+  EXPECT_EQ(held.QueryValue(v, "A\\B"), KVREG_OK);
+  EXPECT_EQ(v, QString("va\\b"));
+  EXPECT_TRUE(CKvRegKey::DeleteValue(KVREG_CURRENT_USER, key, "收费/退费"));
+  EXPECT_FALSE(CKvRegKey::GetString(KVREG_CURRENT_USER, key, "收费/退费", v));
+  EXPECT_TRUE(CKvRegKey::DeleteKeyTree(KVREG_CURRENT_USER, "software\\varazid"));
+  EXPECT_FALSE(CKvRegKey::EnumSubKeys(KVREG_CURRENT_USER, "Software\\VaRazid", subs));
 }
 
 }  // namespace

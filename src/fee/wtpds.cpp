@@ -1,0 +1,405 @@
+#include "fee/wtpds.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/kvapp.h"
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "data/kvdbset.h"
+#include "fee/wtdatatype.h"
+#include "fee/wtguard.h"
+#include "fee/wtoplog.h"
+#include "fee/wtparams.h"
+#include "fee/wtrecords.h"
+#include "util/kvnumtext.h"
+#include "util/numbertext.h"
+
+namespace {
+
+QString Msg(const char16_t* text) { return QString::fromUtf16(text); }
+
+// A money amount as it is stored: rounded half away from zero to the fen,
+// then exactly the value of its two-decimal text.
+double StoredMoney(double value) { return kvnum::FromText(kvnum::ToText(RoundTo(value, 2), 2)); }
+
+// The customer row of a code; false when there is none. Engine errors reach
+// the caller (inside a guarded write they roll it back).
+bool ReadCustomer(CKvDatabase* pDb, const QString& code, CWtKhRec* pRec) {
+  KV_Dbset rs(1, 0, 9, pDb);
+  CWtKhTable::BindColumns(rs);
+  rs.Open(QStringLiteral("Select %1 From KH Where KNO=?").arg(CWtKhTable::SelectList()), {code});
+  if (rs.IsEOF()) return false;
+  CWtKhTable::ReadRow(rs, pRec);
+  return true;
+}
+
+// A yyyymm text of a real month.
+bool IsValidMonth(const QString& month) {
+  if (month.size() != 6) return false;
+  for (QChar c : month)
+    if (!c.isDigit()) return false;
+  const int y = month.left(4).toInt();
+  const int m = month.mid(4, 2).toInt();
+  return y >= 1 && m >= 1 && m <= 12;
+}
+
+// Days from a to b; both must be valid dates.
+long long DaysBetween(const QDate& a, const QDate& b) { return a.daysTo(b); }
+
+}  // namespace
+
+// ---- Record ---------------------------------------------------------------------
+
+void CWtPdsRec::Clear() {
+  m_sKno.clear();
+  m_sLb.clear();
+  m_sOpr.clear();
+  m_sSfdw.clear();
+  m_sT.clear();
+  m_sT0.clear();
+  m_sT1.clear();
+  m_nNu = 1;
+  m_nMn = 0;
+  m_dMy = 0.000001;
+  m_dZn = 0.000001;
+  std::fill(std::begin(m_nSet), std::end(m_nSet), 0);
+  std::fill(std::begin(m_dRate), std::end(m_dRate), 0.000001);
+}
+
+void CWtPdsRec::SetParams(const CWtParams& params) {
+  m_nSet[WT_PDS_PERIOD] = params.Int(WT_PAY_PERIOD);
+  m_nSet[WT_PDS_TIME_UNIT] = params.Int(WT_PAY_TIME_UNIT);
+  m_nSet[WT_PDS_PAY_TIME] = params.Int(WT_PAY_TIME);
+  m_nSet[WT_PDS_FEE_MODE] = params.Int(WT_LATE_FEE_MODE);
+  m_nSet[WT_PDS_FEE_INSIDE] = params.Int(WT_LATE_FEE_INSIDE);
+  m_nSet[WT_PDS_MULTI_DAY] = params.Int(WT_MULTI_DAY);
+  m_nSet[WT_PDS_DAY_START] = params.Int(WT_DAY_START_REQUIRED);
+  m_dRate[WT_PDS_DAILY_FEE] = params.Double(WT_DAILY_LATE_FEE);
+  m_dRate[WT_PDS_DAILY_RATE] = params.Double(WT_DAILY_LATE_FEE_RATE);
+}
+
+QString CWtPdsRec::SettingsText() const {
+  return QString::asprintf("%d%d%-2d%d%d%d%d", m_nSet[0], m_nSet[1], m_nSet[2], m_nSet[3], m_nSet[4],
+                           m_nSet[5], m_nSet[6]);
+}
+
+QString CWtPdsRec::RatesText() const {
+  return kvnum::ToText(m_dRate[0], 6) + u' ' + kvnum::ToText(m_dRate[1], 6);
+}
+
+void CWtPdsRec::SetSettingsText(const QString& ncs) {
+  // Position and width of each setting; the payment time's second character
+  // is a blank when it has one digit.
+  static const int kPos[WT_PDS_SETTING_COUNT][2] = {{0, 1}, {1, 1}, {2, 2}, {4, 1},
+                                                    {5, 1}, {6, 1}, {7, 1}};
+  for (int i = 0; i < WT_PDS_SETTING_COUNT; ++i) {
+    QString piece = ncs.mid(kPos[i][0], kPos[i][1]);
+    while (piece.endsWith(u' ')) piece.chop(1);
+    m_nSet[i] = TextToInt(piece, 0);
+  }
+}
+
+void CWtPdsRec::SetRatesText(const QString& dcs) {
+  // As "%lf%lf" reads: a number that is missing keeps the value held.
+  QStringView rest(dcs);
+  for (double& rate : m_dRate) {
+    int used = 0;
+    const double value = kvnum::Scan(rest, &used);
+    if (used == 0) break;
+    rate = value;
+    rest = rest.mid(used);
+  }
+}
+
+// ---- Reading --------------------------------------------------------------------
+
+QString CWtPdsRec::SelectList() {
+  return QStringLiteral(
+      "NU,MN,MY,ZN,Rtrim(KNO),Rtrim(LB),Rtrim(OPR),Rtrim(SFDW),Rtrim(T),Rtrim(T0),Rtrim(T1),"
+      "Rtrim(ncs),Rtrim(dcs)");
+}
+
+void CWtPdsRec::BindColumns(KV_Dbset& rs) {
+  rs.m_sLongNames[0] = QStringLiteral("NU");
+  rs.m_sLongNames[1] = QStringLiteral("MN");
+  rs.m_sDoubleNames[0] = QStringLiteral("MY");
+  rs.m_sDoubleNames[1] = QStringLiteral("ZN");
+  for (int i = 0; i < 9; ++i) rs.m_sTextNames[i] = QStringLiteral("Expr%1").arg(1004 + i);
+}
+
+void CWtPdsRec::ReadRow(const KV_Dbset& rs) {
+  m_sKno = rs.m_sValues[0];
+  m_sLb = rs.m_sValues[1];
+  m_sOpr = rs.m_sValues[2];
+  m_sSfdw = rs.m_sValues[3];
+  m_sT = rs.m_sValues[4];
+  m_sT0 = rs.m_sValues[5];
+  m_sT1 = rs.m_sValues[6];
+  m_nNu = static_cast<int>(rs.m_lValues[0]);
+  m_nMn = static_cast<int>(rs.m_lValues[1]);
+  m_dMy = rs.m_dValues[0];
+  m_dZn = rs.m_dValues[1];
+  SetSettingsText(rs.m_sValues[7]);
+  SetRatesText(rs.m_sValues[8]);
+}
+
+int CWtPdsRec::LoadAll(const QString& where, const QString& order, QList<CWtPdsRec>& out,
+                       CKvDatabase* pDb, const QVariantList& params) {
+  KV_Dbset rs(2, 2, 9, pDb);
+  BindColumns(rs);
+  rs.Open(QStringLiteral("Select %1 From Pds %2 %3").arg(SelectList(), where, order), params);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    CWtPdsRec rec;
+    rec.ReadRow(rs);
+    out.append(rec);
+  }
+  return static_cast<int>(out.size());
+}
+
+int CWtPdsRec::Load(const QString& where, CKvDatabase* pDb, const QVariantList& params) {
+  KV_Dbset rs(2, 2, 9, pDb);
+  BindColumns(rs);
+  rs.Open(QStringLiteral("Select %1 From Pds %2").arg(SelectList(), where), params);
+  // Without a row the recordset's values are zeros and empty texts.
+  ReadRow(rs);
+  return rs.IsEOF() ? 0 : 1;
+}
+
+// ---- Posting and deletion -------------------------------------------------------
+
+QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, bool bRegister) {
+  pDb->Execute(QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) "
+                              "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw,
+                m_sT, m_sT0, m_sT1, SettingsText(), RatesText()},
+               dbFailOnError);
+  // The daily-cycle rules in effect now, not those of the snapshot.
+  if (GetWtIntParam(WT_DAY_START_REQUIRED) == 1 &&
+      QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='0' And T=?"), {m_sT}) < 1)
+    return Msg(kWtMsgPdsNoDayStart);
+  if (GetWtIntParam(WT_MULTI_DAY) == 0 &&
+      QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=?"), {m_sT}) < 1) {
+    // The first cashier of a date: no earlier date with payments may still
+    // lack its day end (the new row takes part).
+    const QString open = QueryText(
+        pDb, QStringLiteral("Select iif(Count(*)>0,Min(T),'') From PDS Where T Not In "
+                            "(Select T From OpLog Where SFY='2')"));
+    if (!open.isEmpty() && open != m_sT) return open + Msg(kWtMsgPdsDayNotEnded);
+  }
+  if (QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='2' And T=?"), {m_sT}) != 0)
+    return Msg(kWtMsgPdsDayClosed);
+  if (QueryLong(pDb,
+                QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=? And T1<>''"),
+                {m_sT, m_sOpr}) != 0)
+    return Msg(kWtMsgPdsSettled);
+  CWtKhRec kh;
+  if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
+  if (kh.m_sT[1] != AddMonths(m_sT0, -1)) return Msg(kWtMsgPdsBadFirstMonth);
+  // Inside the transaction: a failure after it cannot leave the months
+  // unmoved, and a second cashier waiting for the lock sees them moved.
+  pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"), {m_sT1, m_sKno}, dbFailOnError);
+  if (bRegister &&
+      QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=?"),
+                {m_sT, m_sOpr}) < 1) {
+    // The cashier's registration for the date. Its own checks (registered
+    // once, a day start when required) hold already: the count above runs
+    // under the write lock and the day start was checked with the posting.
+    pDb->Execute(QStringLiteral("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('1',?,?,?,'')"),
+                 {m_sOpr, m_sT, CWtOpLogRec::GetNowStamp()}, dbFailOnError);
+  }
+  return QString();
+}
+
+bool CWtPdsRec::Post(CKvDatabase* pDb) {
+  return WtGuardedWrite(pDb, [&] { return StoreInTransaction(pDb, true); });
+}
+
+bool CWtPdsRec::StorePayment(CKvDatabase* pDb) {
+  return WtGuardedWrite(pDb, [&] { return StoreInTransaction(pDb, false); });
+}
+
+QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb) {
+  // The payment as stored decides: a record held by a list may be stale.
+  CWtPdsRec stored;
+  if (stored.Load(QStringLiteral("Where KNO=? And T=? And T0=?"), pDb, {m_sKno, m_sT, m_sT0}) < 1)
+    return Msg(kWtMsgPdsGone);
+  pDb->Execute(QStringLiteral("Delete From Pds Where KNO=? And T=? And T0=?"), {m_sKno, m_sT, m_sT0},
+               dbFailOnError);
+  if (QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='2' And T=?"), {m_sT}) != 0)
+    return Msg(kWtMsgPdsDayClosed);
+  if (QueryLong(pDb,
+                QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=? And T1<>''"),
+                {m_sT, stored.m_sOpr}) != 0)
+    return Msg(kWtMsgPdsSettled);
+  CWtKhRec kh;
+  if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
+  if (kh.m_sT[1] != stored.m_sT1) return Msg(kWtMsgPdsNotLast);
+  const CKvApp* app = GetKvApp();
+  if (stored.m_sOpr != (app ? app->GetOperatorNo() : QString())) return Msg(kWtMsgPdsOthersPayment);
+  pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"),
+               {AddMonths(stored.m_sT1, -stored.m_nMn), m_sKno}, dbFailOnError);
+  return QString();
+}
+
+bool CWtPdsRec::Delete(CKvDatabase* pDb) {
+  return WtGuardedWrite(pDb, [&] { return DeleteInTransaction(pDb); });
+}
+
+// ---- Months ---------------------------------------------------------------------
+
+QString CWtPdsRec::AddMonths(const QString& month, int n) {
+  int year = TextToInt(month.left(4), 0);
+  int m = TextToInt(month.mid(4, 2), 0) + n;
+  while (m <= 0) {
+    m += 12;
+    --year;
+  }
+  while (m >= 13) {
+    m -= 12;
+    ++year;
+  }
+  return QString::number(year * 100 + m);
+}
+
+void CWtPdsRec::AddMonthsYM(int& year, int& month, int n) {
+  const QString text = AddMonths(QString::number(year * 100 + month), n);
+  year = TextToInt(text.left(4), 0);
+  month = TextToInt(text.mid(4, 2), 0);
+}
+
+QString CWtPdsRec::GetPeriodText() const {
+  const QString y0 = m_sT0.left(4), m0 = m_sT0.mid(4, 2);
+  const QString y1 = m_sT1.left(4), m1 = m_sT1.mid(4, 2);
+  if (y0 == y1) {
+    if (y0 == m_sT.left(4)) return QStringLiteral("%1～%2").arg(m0, m1);
+    return QStringLiteral("%1.%2～%3").arg(y0, m0, m1);
+  }
+  return QStringLiteral("%1.%2～%3.%4").arg(y0, m0, y1, m1);
+}
+
+// ---- Late fee -------------------------------------------------------------------
+
+int CWtPdsRec::PeriodMonths() const {
+  switch (m_nSet[WT_PDS_PERIOD]) {
+    case 1: return 3;
+    case 2: return 12;
+    default: return 1;
+  }
+}
+
+int CWtPdsRec::GetPeriodStartMonth(int month) const {
+  const int p = PeriodMonths();
+  return p * ((month - 1) / p) + 1;  // truncating, as the stored rules always did
+}
+
+void CWtPdsRec::GetDueDate(int year, int month, int& y, int& m, int& d) const {
+  const int time = m_nSet[WT_PDS_PAY_TIME];
+  switch (m_nSet[WT_PDS_TIME_UNIT]) {
+    case 1: {  // months: payment time 0 is the month itself, 1 the next one
+      const int t = month + time - 1;
+      y = year + t / 12;
+      m = t % 12 + 1;
+      d = 1;
+      return;
+    }
+    case 2:  // years
+      y = year + time;
+      m = month;
+      d = 1;
+      return;
+    case 0: {  // days: the first day of the month plus the payment time
+      const QDate due = QDate(year, month, 1).addDays(time);
+      if (due.isValid()) {
+        y = due.year();
+        m = due.month();
+        d = due.day();
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  y = year;
+  m = month;
+  d = 1;
+}
+
+int CWtPdsRec::CountGraceDays(int year, int month, int payYear, int payMonth, int payDay) const {
+  const int p = PeriodMonths();
+  const QDate pay(payYear, payMonth, payDay);
+  const int limit = payYear * 100 + payMonth;
+  if (year * 100 + month > limit) return 0;
+  long long result = 0;
+  do {
+    year += (month - 1) / 12;
+    month = (month - 1) % 12 + 1;
+    int dy = 0, dm = 0, dd = 0;
+    GetDueDate(year, month, dy, dm, dd);
+    const QDate due(dy, dm, dd);
+    const QDate first(year, month, 1);
+    if (due.isValid() && first.isValid() && pay.isValid())
+      result += due > pay ? DaysBetween(first, pay) + 1 : DaysBetween(first, due);
+    month += p;
+  } while (year * 100 + month <= limit);
+  return static_cast<int>(result);
+}
+
+int CWtPdsRec::CountOverdueDays() const {
+  // Without a real first month or payment date nothing can be overdue.
+  if (!IsValidMonth(m_sT0)) return 0;
+  const int payYear = TextToInt(m_sT.left(4), 0);
+  const int payMonth = TextToInt(m_sT.mid(4, 2), 0);
+  const int payDay = TextToInt(m_sT.mid(6, 2), 0);
+  const QDate pay(payYear, payMonth, payDay);
+  if (!pay.isValid()) return 0;
+
+  const int p = PeriodMonths();
+  const int unit = m_nSet[WT_PDS_TIME_UNIT];
+  const int time = m_nSet[WT_PDS_PAY_TIME];
+  const int mode = m_nSet[WT_PDS_FEE_MODE];
+  const bool grace = m_nSet[WT_PDS_FEE_INSIDE] == 0 &&
+                     ((unit == 1 && time > 0 && time < p) || (unit == 0 && time > 0 && time < 25 * p));
+
+  long long total = 0;
+  int i = 0;
+  int y = TextToInt(m_sT0.left(4), 0);
+  int m = TextToInt(m_sT0.mid(4, 2), 0);
+  for (;;) {
+    y += (m - 1) / 12;
+    m = (m - 1) % 12 + 1;
+    // The first paid month when it lies in this month's charging period,
+    // else the period's first month.
+    const int o = (m - 1) % p > i ? m - i : GetPeriodStartMonth(m);
+    int dy = 0, dm = 0, dd = 0;
+    GetDueDate(y, o, dy, dm, dd);
+    const QDate due(dy, dm, dd);
+    if (!due.isValid() || due > pay) break;
+    long long days = DaysBetween(due, pay);
+    if (mode == 2)
+      days = DaysBetween(QDate(y, o, 1), QDate(payYear, payMonth, 1).addDays(-1));
+    total += days + 1;
+    if (grace) {
+      const int next = GetPeriodStartMonth(o) + p;
+      total -= CountGraceDays(y + (next - 1) / 12, (next - 1) % 12 + 1, payYear, payMonth, payDay);
+    }
+    if (mode != 1) break;
+    ++i;
+    ++m;
+    if (i >= m_nMn) break;
+  }
+  return total < 0 ? 0 : static_cast<int>(total);
+}
+
+void CWtPdsRec::ComputeLateFee(double monthlyFee) {
+  const int days = CountOverdueDays();
+  const int mode = m_nSet[WT_PDS_FEE_MODE];
+  if (mode == 0)
+    m_dZn = days * m_dRate[WT_PDS_DAILY_FEE];
+  else if (mode == 1 || mode == 2)
+    m_dZn = days * m_dRate[WT_PDS_DAILY_RATE] * monthlyFee * 0.001;
+  m_dZn = RoundTo(m_nNu * m_dZn, 2);
+}
