@@ -3,6 +3,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "fee/wtguard.h"
+#include "fee/wtpds.h"
 #include "res/kvresid.h"
 #include "util/numbertext.h"
 
@@ -14,18 +15,6 @@ QString Msg(const char16_t* text) { return QString::fromUtf16(text); }
 int Refuse(const QString& text, int field) {
   WtShowError(text);
   return field;
-}
-
-// The month before a yyyymm text (a payment's first month gives the paid-up
-// month before it).
-QString PreviousMonth(const QString& month) {
-  int year = month.left(4).toInt();
-  int mon = month.mid(4).toInt() - 1;
-  if (mon < 1) {
-    mon = 12;
-    --year;
-  }
-  return QString::number(year * 100 + mon);
 }
 
 }  // namespace
@@ -134,7 +123,8 @@ int WtApplyCustomerEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, int
     const QString first = QueryText(pDb, QStringLiteral("Select Min(T0) From PDS Where KNO=?"), {oldCode});
     const QString last = QueryText(pDb, QStringLiteral("Select Max(T1) From PDS Where KNO=?"), {oldCode});
     if (!first.isEmpty() || !last.isEmpty()) {
-      if (rec.m_sT[0] != PreviousMonth(first)) return Refuse(Msg(kWtMsgLastMonthFixed), WT_FIELD_LAST_MONTH);
+      if (rec.m_sT[0] != CWtPdsRec::AddMonths(first, -1))
+        return Refuse(Msg(kWtMsgLastMonthFixed), WT_FIELD_LAST_MONTH);
       if (rec.m_sT[1] < last) return Refuse(Msg(kWtMsgMonthAtLeast).arg(last), WT_FIELD_MONTH);
       reference = last;
     }
