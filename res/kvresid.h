@@ -99,6 +99,63 @@ constexpr int IDC_WT_PARAM_VALUE = 1001;
 constexpr int IDC_WT_PARAM_NAME = 1002;
 // Icon of the rows of the parameter list.
 constexpr int IDI_WT_PARAM = 615;
+// ---- Fee master-data dialogs and the daily cycle dialog --------------------------
+// Category, unit and customer lists, the category and unit edit dialogs, the
+// customer edit dialog and the business log.
+constexpr int IDD_WT_CATEGORIES = 954;
+constexpr int IDD_WT_CATEGORY_EDIT = 955;
+constexpr int IDD_WT_UNITS = 956;
+constexpr int IDD_WT_UNIT_EDIT = 957;
+constexpr int IDD_WT_CUSTOMERS = 958;
+constexpr int IDD_WT_CUSTOMER_EDIT = 959;
+constexpr int IDD_WT_BUSINESS_LOG = 960;
+// The lists of the three list dialogs.
+constexpr int IDC_WT_CATEGORY_LIST = 1000;
+constexpr int IDC_WT_UNIT_LIST = 1003;
+constexpr int IDC_WT_CUSTOMER_LIST = 1006;
+// Category edit dialog.
+constexpr int IDC_WT_CATEGORY_CODE = 1001;
+constexpr int IDC_WT_CATEGORY_NAME = 1003;
+constexpr int IDC_WT_CATEGORY_FEE = 1005;
+// Unit edit dialog.
+constexpr int IDC_WT_UNIT_CODE = 1004;
+constexpr int IDC_WT_UNIT_NAME = 1005;
+// Customer edit dialog.
+constexpr int IDC_WT_KH_CODE = 1007;
+constexpr int IDC_WT_KH_NAME = 1008;
+constexpr int IDC_WT_KH_PID = 1009;
+constexpr int IDC_WT_KH_TEL = 1010;
+constexpr int IDC_WT_KH_ADR = 1011;
+constexpr int IDC_WT_KH_LAST_MONTH = 1012;
+constexpr int IDC_WT_KH_CATEGORY = 1013;
+constexpr int IDC_WT_KH_MONTH = 1014;
+constexpr int IDC_WT_KH_CLOSED = 1015;
+constexpr int IDC_WT_KH_QUANTITY = 1016;
+constexpr int IDC_WT_KH_STOPPED = 1039;
+// Business log dialog.
+constexpr int IDC_WT_OPLOG_LIST = 1016;
+constexpr int IDC_WT_OPLOG_MONTH = 1017;
+constexpr int IDC_WT_OPLOG_DAY = 1018;
+constexpr int IDC_WT_OPLOG_YEAR = 1019;
+// Business log commands.
+constexpr int ID_WT_DAY_START = 44406;
+constexpr int ID_WT_CASHIER_SETTLE = 44407;
+constexpr int ID_WT_CANCEL_SETTLE = 44408;
+constexpr int ID_WT_DAY_END = 44409;
+constexpr int ID_WT_CANCEL_DAY_START = 44410;
+constexpr int ID_WT_CLEAR_REGISTRATION = 44411;
+constexpr int ID_WT_CANCEL_DAY_END = 44412;
+// Icons: categories, units, customers (normal, fee stopped, closed), and
+// the business log's day start, open cashier, settled cashier, day end.
+constexpr int IDI_WT_CATEGORY = 686;
+constexpr int IDI_WT_UNIT = 606;
+constexpr int IDI_WT_CUSTOMER = 651;
+constexpr int IDI_WT_CUSTOMER_STOPPED = 858;
+constexpr int IDI_WT_CUSTOMER_CLOSED = 700;
+constexpr int IDI_WT_DAY_START = 673;
+constexpr int IDI_WT_CASHIER_OPEN = 644;
+constexpr int IDI_WT_CASHIER_SETTLED = 638;
+constexpr int IDI_WT_DAY_END = 701;
 // ---- Print engine -------------------------------------------------------------
 // Print with the print dialog; print directly on the application's printer.
 constexpr int ID_FILE_PRINT = 57607;
@@ -218,3 +275,6 @@ constexpr int IDC_OPR_CLOSE = 1063;
 constexpr int IDC_MODULE_NAME = 1064;
 // Template box tab control.
 constexpr int IDC_TEMPLATE_TABS = 1300;
+// ---- List printing and list view ----------------------------------------------
+// Page setup of a list's print format.
+constexpr int IDD_LIST_PAGE_SETUP = 947;

@@ -19,6 +19,14 @@ const KvStringLine kStrings[] = {
     {ID_CALCULATOR, "计算器\n计算器"},
     {ID_APP_ABOUT, "关于本软件\n关于"},
     {ID_CONTEXT_HELP, "帮助\n帮助"},
+    // Business log commands.
+    {ID_WT_DAY_START, "日初始化"},
+    {ID_WT_CASHIER_SETTLE, "收费员结账"},
+    {ID_WT_CANCEL_SETTLE, "收费员取消结账"},
+    {ID_WT_DAY_END, "日末砍账"},
+    {ID_WT_CANCEL_DAY_START, "取消日初始化"},
+    {ID_WT_CLEAR_REGISTRATION, "清除收费员注册记录"},
+    {ID_WT_CANCEL_DAY_END, "取消日末砍账"},
 };
 
 }  // namespace

@@ -91,6 +91,8 @@ class CKvDataType {
   virtual void GetTransferItems(QList<int>& codes, QStringList& names, QStringList& tables);
   // Carries one item (nGroup x 100 + nItem) from last year's file into this
   // year's; pStatus shows the copy's progress and may be null.
+  // Year-end transfer: a failure throws (CKvDbException); the caller runs
+  // each item in a transaction of its own and rolls the item back.
   virtual void TransferItem(int nGroup, int nItem, CKvDatabase* pSrc, CKvDatabase* pDst,
                             QLabel* pStatus);
 

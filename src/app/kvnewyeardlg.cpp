@@ -17,6 +17,7 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "app/kvopendatadlg.h"
+#include "app/kvyearenddlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
@@ -344,9 +345,21 @@ bool CKvNewYearFileDlg::CreateYear() {
   } else {
     // The carry-over of the modules' data is the year-end transfer's; the
     // question is asked here so that it can be started at once.
-    KvMessageBox(QStringLiteral("年度文件“%1%2.%3” 创建成功！\n\n要执行%4─→%5年数据结转吗？")
-                     .arg(folder, year, ext, source, year),
-                 QString(), KVMB_YESNOCANCEL | KVMB_ICONQUESTION);
+    const int answer =
+        KvMessageBox(QStringLiteral("年度文件“%1%2.%3” 创建成功！\n\n要执行%4─→%5年数据结转吗？")
+                         .arg(folder, year, ext, source, year),
+                     QString(), KVMB_YESNOCANCEL | KVMB_ICONQUESTION);
+    // Year-end transfer of every item
+    if (answer == KVID_YES) {
+      CKvDatabase src, dst;
+      if (!OpenDataFile(&src, FilePath(source)))
+        KvMessageBox(QStringLiteral("打开年度文件“%1” 失败！").arg(FilePath(source)), QString(), KVMB_ICONERROR);
+      else if (!OpenDataFile(&dst, target))
+        KvMessageBox(QStringLiteral("打开年度文件“%1” 失败！").arg(target), QString(), KVMB_ICONERROR);
+      else
+        RunYearEndTransfer(&src, &dst, this);
+    }
+    // end of year-end transfer
   }
 
   m_pFolder->blockSignals(true);

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/kvapp.h"
+#include "app/kvbooksearchdlg.h"
 #include "app/kvnewyeardlg.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
@@ -404,8 +405,6 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
   QPushButton* cancel = CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
   QPushButton* search = CreateButton(IDC_LOGIN_SEARCH, QStringLiteral("&F.搜索"));
   QPushButton* create = CreateButton(IDC_LOGIN_NEW, QStringLiteral("&N.新建"));
-  // The account-set search is not part of this program yet.
-  search->setEnabled(false);
   ok->setDefault(true);
 
   auto* grid = new QGridLayout(this);
@@ -429,8 +428,18 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
 
   MapCommand(IDC_LOGIN_ROOT, [this] { OnRootFolder(); });
   MapCommand(IDC_LOGIN_NEW, [this] { OnNewYearFile(); });
-  m_pTree->m_onCommand = [this](int id) {
+  // Account-set search: the file picked there is selected in the tree.
+  auto searchBooks = [this] {
+    CKvBookSearchDlg dlg(true, this);
+    if (dlg.DoModal() != IDOK) return;
+    const QString result = dlg.GetResultPath();
+    const QString year = result.left(result.size() - Extension().size() - 1).right(4);
+    SelectDataFile(dlg.m_strLocation, year);
+  };
+  MapCommand(IDC_LOGIN_SEARCH, searchBooks);
+  m_pTree->m_onCommand = [this, searchBooks](int id) {
     switch (id) {
+      case ID_TREE_SEARCH: searchBooks(); break;
       case ID_NEW_ITEM: OnNewYearFile(); break;
       case ID_DELETE_ITEM: OnDeleteFile(); break;
       case ID_OPEN_ITEM: OnOK(); break;

@@ -25,6 +25,8 @@
 #include "app/kvrelcheckdlg.h"
 #include "app/kvspecialprintdlg.h"
 #include "app/kvsqldlg.h"
+#include "app/kvyearenddlg.h"
+#include "app/kvyearinfodlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "framework/kvmessagebox.h"
@@ -216,6 +218,16 @@ void CKvApp::MapSystemCommands() {
   map(kCompactLog, [this] { OnCompactLogFile(); });
   map(kHelpFinder, [] {});
   map(kAbout, [this] { OnAbout(); });
+  // Year file information and year-end transfer
+  map(kYearInfo, [this] {
+    CKvYearInfoDlg dlg(GetAccountSet(), GetMainWindow());
+    dlg.DoModal();
+  });
+  map(kYearEnd, [this] {
+    CKvYearEndDlg dlg(GetAccountSet(), GetMainWindow());
+    dlg.DoModal();
+  });
+  // end of year file information and year-end transfer
 }
 
 // ---- Compaction commands --------------------------------------------------------------

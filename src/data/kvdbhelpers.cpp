@@ -3,6 +3,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
 #include "sqlite3.h"
 #include "util/kvsettings.h"
 
@@ -153,7 +157,8 @@ struct CopyColumn {
 
 // A key value as compared by the engine (texts ignore ASCII case and
 // trailing blanks), appended to `out` in a form that only equal keys share.
-void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, QByteArray* out) {
+// Keys are short: held as std::string they mostly stay off the heap.
+void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, std::string* out) {
   switch (kind) {
     case ColKind::Long: {
       const qint64 v = sqlite3_column_int64(stmt, col);
@@ -168,11 +173,11 @@ void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, QByteArray* out) {
     default: {
       const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
       const qsizetype n = KvRTrimmedLength(t, sqlite3_column_bytes(stmt, col));
-      for (qsizetype i = 0; i < n; ++i) out->append((t[i] >= 'a' && t[i] <= 'z') ? char(t[i] - 32) : t[i]);
+      for (qsizetype i = 0; i < n; ++i) out->push_back((t[i] >= 'a' && t[i] <= 'z') ? char(t[i] - 32) : t[i]);
       break;
     }
   }
-  out->append('\0');
+  out->push_back('\0');
 }
 
 }  // namespace
@@ -209,17 +214,21 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
     CKvTransaction trans(pDst);
     // Keys already in the destination, read once: testing each row with a
     // query of its own would make the copy quadratic on an unindexed table.
-    QSet<QByteArray> present;
+    std::unordered_set<std::string> present;
     std::vector<int> keyCols;
     for (int i = 0; i < static_cast<int>(cols.size()); ++i)
       if (cols[i].key) keyCols.push_back(i);
     if (!keyCols.empty()) {
+      // Room for every key at once (the last row number bounds the source's
+      // rows): a large copy then never rehashes.
+      const qint64 sourceRows = QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(Bracket(sTable))).toLongLong();
+      present.reserve(static_cast<size_t>(std::clamp<qint64>(sourceRows, 0, 8000000)));
       QStringList keyNames;
       for (int i : keyCols) keyNames << Bracket(cols[i].name);
       const KvStatement existing =
           pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), Bracket(sTable)));
       while (sqlite3_step(existing.get()) == SQLITE_ROW) {
-        QByteArray k;
+        std::string k;
         for (int j = 0; j < static_cast<int>(keyCols.size()); ++j)
           AppendKeyPart(existing.get(), j, cols[keyCols[j]].kind, &k);
         present.insert(k);
@@ -244,8 +253,9 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
     if (prepared != SQLITE_OK) return false;
 
     int rc;
+    std::string keyValue;
     while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-      QByteArray keyValue;
+      keyValue.clear();
       for (int i : keyCols) AppendKeyPart(read, i, cols[i].kind, &keyValue);
       if (progress) {
         QString keyText;
@@ -253,8 +263,7 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
         progress(keyText);
       }
       if (!keyCols.empty()) {
-        if (present.contains(keyValue)) continue;
-        present.insert(keyValue);
+        if (!present.insert(keyValue).second) continue;
       }
       sqlite3_reset(insert);
       for (int i = 0; i < static_cast<int>(cols.size()); ++i) {

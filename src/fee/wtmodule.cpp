@@ -2,6 +2,8 @@
 
 #include "app/kvwtapp.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtmasterdlg.h"
+#include "fee/wtoplogdlg.h"
 #include "fee/wtsysparamdlg.h"
 #include "fee/wtywdoc.h"
 
@@ -18,5 +20,32 @@ void RegisterFeeModule(CKvwtApp& app) {
     if (!type || !kvApp) return;
     CWtSysParamDlg dlg(kvApp->GetYearDatabase(), &type->Params(), kvApp->GetMainWindow());
     dlg.DoModal();
+  });
+
+  // Master-data lists and the business log: maintain mode on the open
+  // yearly data file.
+  app.SetSettingsDialog(ID_WT_CUSTOMERS, [] {
+    if (CKvApp* kvApp = GetKvApp()) {
+      CWtKhDlg dlg(WT_LIST_MAINTAIN, QString(), kvApp->GetYearDatabase(), kvApp->GetMainWindow());
+      dlg.DoModal();
+    }
+  });
+  app.SetSettingsDialog(ID_WT_CATEGORIES, [] {
+    if (CKvApp* kvApp = GetKvApp()) {
+      CWtKhlbDlg dlg(WT_LIST_MAINTAIN, QString(), kvApp->GetYearDatabase(), kvApp->GetMainWindow());
+      dlg.DoModal();
+    }
+  });
+  app.SetSettingsDialog(ID_WT_UNITS, [] {
+    if (CKvApp* kvApp = GetKvApp()) {
+      CWtSfdwDlg dlg(WT_LIST_MAINTAIN, QString(), kvApp->GetYearDatabase(), kvApp->GetMainWindow());
+      dlg.DoModal();
+    }
+  });
+  app.SetSettingsDialog(ID_WT_BUSINESS_LOG, [] {
+    if (CKvApp* kvApp = GetKvApp()) {
+      CWtOpLogDlg dlg(kvApp->GetYearDatabase(), kvApp->GetMainWindow());
+      dlg.DoModal();
+    }
   });
 }

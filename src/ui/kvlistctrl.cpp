@@ -29,6 +29,7 @@
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvcalcdlg.h"
+#include "ui/kvlistprint.h"
 #include "util/kvclipboard.h"
 #include "util/kvgbk.h"
 #include "util/kvnumtext.h"
@@ -639,10 +640,21 @@ void CKvListCtrl::OnCalculator() {
   calc.DoModal();
 }
 
-// List printing and its page setup come with the list printer; until then
-// their commands stay greyed (CanPrint) and do nothing.
-void CKvListCtrl::OnPrint() {}
-void CKvListCtrl::OnPageSetup() {}
+// Printing and page setup of the list's print format, stored under the
+// print key in the list's database.
+void CKvListCtrl::OnPrint() {
+  int id = 0;
+  QString title;
+  if (!GetPrintKey(&id, &title)) return;
+  KvPrintList(this, m_sSourceName, id, title, ID_FILE_PRINT);
+}
+
+void CKvListCtrl::OnPageSetup() {
+  int id = 0;
+  QString title;
+  if (!GetPrintKey(&id, &title)) return;
+  KvRunListPageSetup(this, m_sSourceName, id, title);
+}
 
 void CKvListCtrl::OnPrintSetup() {
   // The application's printer setup, reached through the main window.
@@ -666,7 +678,7 @@ bool CKvListCtrl::GetPrintKey(int* pnId, QString* psTitle) {
   return false;
 }
 
-bool CKvListCtrl::CanPrint() { return false; }
+bool CKvListCtrl::CanPrint() { return GetPrintKey(nullptr, nullptr); }
 
 // ---- Command enabling ------------------------------------------------------------
 
@@ -758,10 +770,12 @@ void CKvListCtrl::FindNext() {
                this);
 }
 
-int CKvListCtrl::ColumnAtMenuPoint() const {
+int CKvListCtrl::ColumnAtMenuPoint() const { return ColumnAtPoint(m_ptMenu); }
+
+int CKvListCtrl::ColumnAtPoint(const QPoint& globalPos) const {
   if (m_nColumns <= 0) return -1;
   QAbstractItemView* v = GetActiveView();
-  int x = v->viewport()->mapFromGlobal(m_ptMenu).x();
+  int x = v->viewport()->mapFromGlobal(globalPos).x();
   if (v == m_pTree) x += m_pTree->header()->offset();
   int right = 0;
   for (int i = 0; i < m_nColumns; ++i) {

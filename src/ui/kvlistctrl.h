@@ -233,7 +233,7 @@ class CKvListCtrl : public QWidget, public CKvCmdTarget {
   void OnFind();
   // The print key: the list's own, else its dialog's id and caption.
   bool GetPrintKey(int* pnId, QString* psTitle);
-  // Printing of lists comes with the list printer; until then false.
+  // Whether the list can print: its print key can be found.
   bool CanPrint();
 
   // ---- Context menu ----
@@ -246,6 +246,8 @@ class CKvListCtrl : public QWidget, public CKvCmdTarget {
   // The column under the menu's point (find from the menu); -1 when the
   // point lies right of every column or there are no columns.
   int ColumnAtMenuPoint() const;
+  // The same for any point on the screen.
+  int ColumnAtPoint(const QPoint& globalPos) const;
 
   QAbstractItemView* GetActiveView() const;
   QTreeView* GetReportView() const { return m_pTree; }

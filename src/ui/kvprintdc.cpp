@@ -88,6 +88,29 @@ void CKvPrintDC::TextOut(int x, int y, const QString& text) {
   m_painter.drawText(QPointF(x, y + m_metrics->ascent()), text);
 }
 
+void CKvPrintDC::ExtTextOut(int x, int y, int align, const QRect& clip, const QString& text, bool opaque) {
+  if (!m_bStarted) return;
+  if (opaque) m_painter.fillRect(clip, Qt::white);
+  if (text.isEmpty() || clip.isEmpty()) return;
+  if (!m_metrics) m_metrics.emplace(m_font, m_pPrinter);
+  const double width = m_metrics->horizontalAdvance(text);
+  const double left = align == TA_RIGHT ? x - width : (align == TA_CENTER ? x - width / 2 : double(x));
+  m_painter.setFont(m_font);
+  m_painter.setPen(m_textColour);
+  // Clipping costs a graphics state in the output: only a text that may
+  // pass its rectangle is clipped.
+  const bool fits = left >= clip.left() && left + width <= clip.right() + 1 && y >= clip.top() &&
+                    y + m_metrics->ascent() + m_metrics->descent() <= clip.bottom() + 1;
+  if (fits) {
+    m_painter.drawText(QPointF(left, y + m_metrics->ascent()), text);
+    return;
+  }
+  m_painter.save();
+  m_painter.setClipRect(clip, Qt::IntersectClip);
+  m_painter.drawText(QPointF(left, y + m_metrics->ascent()), text);
+  m_painter.restore();
+}
+
 void CKvPrintDC::DrawLine(int x1, int y1, int x2, int y2) {
   if (!m_bStarted) return;
   m_painter.setPen(m_pen);

@@ -88,6 +88,13 @@ class CKvPrintDC {
   QSize GetTextExtent(const QString& text) const;
   // Draws a text whose cell's top-left corner is at (x, y).
   void TextOut(int x, int y, const QString& text);
+  // Horizontal text alignment of ExtTextOut: x is the text's left edge,
+  // its right edge or its centre.
+  enum { TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6 };
+  // Draws a text with its cell's top at y, placed at x as `align` says, and
+  // clipped to `clip`; with `opaque` the clip rectangle is first filled
+  // with white (the paper).
+  void ExtTextOut(int x, int y, int align, const QRect& clip, const QString& text, bool opaque = true);
   void SetTextColor(const QColor& colour) { m_textColour = colour; }
   // Lines and rectangles with the pen (black, one device unit by default).
   void SetPen(const QPen& pen) { m_pen = pen; }

@@ -136,9 +136,13 @@ TEST_F(NewYearTest, NewYearTakesTheBaseDataOfTheNearestEarlierYear) {
   dlg->GetYearEdit()->setText("2017");
   boxes.fallback = KVID_YES;
   ASSERT_TRUE(dlg->CreateYear());
-  EXPECT_EQ(boxes.Texts().last().toStdString(),
+  // The question, then (answered yes) the year-end transfer of every item.
+  ASSERT_GE(boxes.Calls().size(), 2);
+  const KvMessageBoxCall question = boxes.Calls()[boxes.Calls().size() - 2];
+  EXPECT_EQ(question.text.toStdString(),
             ("年度文件“" + dir + "/2017.wtd” 创建成功！\n\n要执行2016─→2017年数据结转吗？").toStdString());
-  EXPECT_EQ(boxes.Calls().last().type, unsigned(KVMB_YESNOCANCEL | KVMB_ICONQUESTION));
+  EXPECT_EQ(question.type, unsigned(KVMB_YESNOCANCEL | KVMB_ICONQUESTION));
+  EXPECT_EQ(boxes.Texts().last(), "结转完毕！");
   EXPECT_EQ(dlg->GetListedYears(), QStringList({"2014", "2016", "2017"}));
 
   CKvDatabase db;

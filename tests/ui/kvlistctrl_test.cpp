@@ -195,7 +195,7 @@ TEST_F(ListCtrlTest, MenuGreyingFollowsSelectionClipboardAndStyle) {
   EXPECT_TRUE(enabled(ID_EDIT_SELECT_ALL));
   EXPECT_TRUE(enabled(ID_EDIT_FIND));
   EXPECT_FALSE(enabled(ID_EDIT_REPEAT));
-  EXPECT_FALSE(enabled(ID_FILE_PRINT));  // list printing is not there yet
+  EXPECT_FALSE(enabled(ID_FILE_PRINT));  // no print key: neither its own nor a dialog's
   EXPECT_FALSE(enabled(ID_FILE_PAGE_SETUP));
   EXPECT_TRUE(enabled(ID_VIEW_LIST));
 
