@@ -10,6 +10,7 @@
 
 #include "app/kvapp.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtmasterdlg.h"
 #include "fee/wtywdoc.h"
 #include "fee/wtywlist.h"
 #include "framework/kverroredge.h"
@@ -297,7 +298,13 @@ void CWtywFrmView::OnPickCustomer() {
     QString code = doc->m_payment.m_sKno;
     ZeroPadText(code, GetWtIntParam(WT_CUSTOMER_CODE_LEN), false);
     QString chosen;
-    if (!Picker() || !Picker()(code, &chosen)) return;
+    if (Picker()) {
+      if (!Picker()(code, &chosen)) return;
+    } else {
+      CWtKhRec customer;
+      if (!CWtKhDlg::PickCustomer(doc->m_pDb, code, &customer, nullptr)) return;
+      chosen = customer.m_sKno;
+    }
     doc->m_payment.m_sKno = chosen;
     UpdateData(false);
     doc->TakeCustomerCode();

@@ -50,8 +50,9 @@ class CWtywFrmView : public CKvWidgetView {
   // Gives the focus to the control of an id, its text selected.
   void FocusControl(int id);
 
-  // The customer picker: the customer list in pick mode, opened with the
-  // zero-padded code typed; true with the chosen code.
+  // The customer picker: the customer list in pick mode (CWtKhDlg),
+  // opened with the zero-padded code typed; true with the chosen code. A
+  // picker set here stands in for the list (tests answer it so).
   using CustomerPicker = std::function<bool(const QString& code, QString* pChosen)>;
   static void SetCustomerPicker(CustomerPicker picker);
 

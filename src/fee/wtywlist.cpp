@@ -16,18 +16,15 @@ namespace {
 
 QString Money(double value) { return FormatNumber(value, 0, 2, 2, false); }
 
-// The list view's own menu leaves out find next, help, the calculator and
-// the two print entries; this list also drops the record and clipboard
-// entries it has no use for.
+// Record and clipboard entries the receipt list has no use for.
 const int kRemovedEntries[] = {ID_NEW_ITEM, ID_MODIFY_ITEM, ID_OPEN_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
 
 }  // namespace
 
-CWtywListView::CWtywListView(QWidget* parent) : CKvListCtrl(parent) {
-  CKvListCtrl::MapCommand(ID_WTYW_OVERLAY_PRINT, [this] { OnOverlayPrint(); });
-  for (int id : {ID_DELETE_ITEM, ID_WTYW_OVERLAY_PRINT})
-    CKvListCtrl::MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.GetID())); });
-  connect(this, &CKvListCtrl::itemChanged, this, [this] {
+CWtywListView::CWtywListView(QWidget* parent) : CKvListView(parent) {
+  MapCommand(ID_WTYW_OVERLAY_PRINT, [this] { OnOverlayPrint(); });
+  MapUpdate(ID_WTYW_OVERLAY_PRINT, [this](CKvCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.GetID())); });
+  connect(GetListCtrl(), &CKvListCtrl::itemChanged, this, [this] {
     KvRunGuarded(QStringLiteral("显示收费单"), [this] { OnItemChanged(); }, this);
   });
 }
@@ -39,7 +36,7 @@ CWtywFrmView* CWtywListView::GetForm() const {
   return doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
 }
 
-void CWtywListView::GetDefaultColumns(QList<int>& widths, QStringList& titles) const {
+void CWtywListView::GetDefaultColumns(QList<int>& widths, QStringList& titles) {
   widths = {60, 80, 150, 100, 80, 50, 70, 70, 80};
   titles = {QStringLiteral("客户码"), QStringLiteral("客户名"), QStringLiteral("住址"),
             QStringLiteral("电话"),   QStringLiteral("起始月"), QStringLiteral("月数"),
@@ -47,19 +44,14 @@ void CWtywListView::GetDefaultColumns(QList<int>& widths, QStringList& titles) c
 }
 
 void CWtywListView::OnInitialUpdate() {
-  InitList();
-  SetViewStyle(LVS_REPORT);
-  QList<int> widths;
-  QStringList titles;
-  GetDefaultColumns(widths, titles);
-  InsertColumns(widths, titles);
-  AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  SetShowSelAlways(true);
-  KvRunGuarded(QStringLiteral("读收费单"), [this] { FillList(); }, this);
+  KvRunGuarded(QStringLiteral("读收费单"), [this] { CKvListView::OnInitialUpdate(); }, this);
+  GetListCtrl()->SetShowSelAlways(true);
+  GetListCtrl()->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 }
 
 void CWtywListView::FillList() {
-  DeleteAllItems();
+  CKvListCtrl* ctrl = GetListCtrl();
+  ctrl->DeleteAllItems();
   CWtywDoc* doc = GetDoc();
   if (!doc || !doc->m_pDb) return;
   CWtPdsArray payments;
@@ -78,7 +70,7 @@ void CWtywListView::FillList() {
     row.image = 0;
     rows.push_back(std::move(row));
   }
-  SetRows(std::move(rows));
+  ctrl->SetRows(std::move(rows));
 }
 
 void CWtywListView::ResetEntry() {
@@ -92,17 +84,17 @@ void CWtywListView::ShowReceipt(int item) {
   if (item < 0)
     doc->ResetEntry();
   else
-    doc->LoadReceipt(GetItemText(item, 0), GetItemText(item, 4));
+    doc->LoadReceipt(GetListCtrl()->GetItemText(item, 0), GetListCtrl()->GetItemText(item, 4));
   if (CWtywFrmView* form = GetForm()) form->UpdateData(false);
 }
 
 int CWtywListView::SelectReceipt(const QString& kno, const QString& t0) {
   int found = -1;
-  ClearSelection();
-  for (int i = 0; i < GetItemCount(); ++i) {
-    if (GetItemText(i, 0) != kno || GetItemText(i, 4) != t0) continue;
-    SelectItem(i, true, true);
-    EnsureVisible(i);
+  GetListCtrl()->ClearSelection();
+  for (int i = 0; i < GetListCtrl()->GetItemCount(); ++i) {
+    if (GetListCtrl()->GetItemText(i, 0) != kno || GetListCtrl()->GetItemText(i, 4) != t0) continue;
+    GetListCtrl()->SelectItem(i, true, true);
+    GetListCtrl()->EnsureVisible(i);
     if (found < 0) found = i;
   }
   return found;
@@ -114,10 +106,11 @@ void CWtywListView::OnItemChanged() {
   if (!doc || !form) return;
   form->UpdateData(true);
   if (doc->m_bEntryMode) return;
-  if (GetSelectedCount() != 1) return;
+  if (GetListCtrl()->GetSelectedCount() != 1) return;
   const int item = GetFirstSelectedItem();
   // A selection that settles on the receipt shown already changes nothing.
-  if (GetItemText(item, 0) == doc->m_payment.m_sKno && GetItemText(item, 4) == doc->m_payment.m_sT0 &&
+  const CKvListCtrl* ctrl = GetListCtrl();
+  if (ctrl->GetItemText(item, 0) == doc->m_payment.m_sKno && ctrl->GetItemText(item, 4) == doc->m_payment.m_sT0 &&
       !doc->m_payment.m_sKno.isEmpty())
     return;
   ShowReceipt(item);
@@ -131,15 +124,6 @@ void CWtywListView::PrepareContextMenu(QMenu* pPopup) {
   KvSetActionId(print, ID_WTYW_OVERLAY_PRINT);
   pPopup->insertAction(cut, print);
   pPopup->insertSeparator(cut);
-  // From find next to page setup, separators included.
-  bool inRun = false;
-  for (QAction* a : pPopup->actions()) {
-    const int id = KvActionId(a);
-    if (id == ID_EDIT_REPEAT) inRun = true;
-    const bool last = id == ID_FILE_PAGE_SETUP;
-    if (inRun) pPopup->removeAction(a);
-    if (last) inRun = false;
-  }
   for (QAction* a : pPopup->actions())
     for (int id : kRemovedEntries)
       if (KvActionId(a) == id) {
@@ -156,9 +140,9 @@ bool CWtywListView::IsCommandAllowed(int nID) {
   switch (nID) {
     case ID_DELETE_ITEM: {
       CWtywDoc* doc = GetDoc();
-      return doc && doc->m_bCanPost && GetSelectedCount() == 1;
+      return doc && doc->m_bCanPost && GetListCtrl()->GetSelectedCount() == 1;
     }
-    case ID_WTYW_OVERLAY_PRINT: return GetSelectedCount() == 1;
+    case ID_WTYW_OVERLAY_PRINT: return GetListCtrl()->GetSelectedCount() == 1;
     default: return true;
   }
 }
@@ -169,16 +153,17 @@ void CWtywListView::OnDeleteItem() {
   int item = GetFirstSelectedItem();
   CWtPdsRec payment;
   payment.m_sT = doc->m_strDate;
-  payment.m_sKno = GetItemText(item, 0);
-  payment.m_sT0 = GetItemText(item, 4);
-  const QString question = QStringLiteral("真的要删除<%1>的收费单吗？").arg(GetItemText(item, 1));
+  payment.m_sKno = GetListCtrl()->GetItemText(item, 0);
+  payment.m_sT0 = GetListCtrl()->GetItemText(item, 4);
+  const QString name = GetListCtrl()->GetItemText(item, 1);
+  const QString question = QStringLiteral("真的要删除<%1>的收费单吗？").arg(name);
   if (KvMessageBox(question, QString(), KVMB_YESNO | KVMB_ICONQUESTION) != KVID_YES) return;
   if (!payment.Delete(doc->m_pDb)) return;
   FillList();
-  if (item >= GetItemCount()) item = GetItemCount() - 1;
+  if (item >= GetListCtrl()->GetItemCount()) item = GetListCtrl()->GetItemCount() - 1;
   if (item >= 0) {
-    SelectOnly(item);
-    EnsureVisible(item);
+    GetListCtrl()->SelectOnly(item);
+    GetListCtrl()->EnsureVisible(item);
   } else if (!doc->m_bEntryMode) {
     // The receipt shown is gone and nothing takes its place.
     ShowReceipt(-1);
@@ -189,5 +174,5 @@ void CWtywListView::OnOverlayPrint() {
   CWtywDoc* doc = GetDoc();
   if (!doc || !IsCommandAllowed(ID_WTYW_OVERLAY_PRINT)) return;
   const int item = GetFirstSelectedItem();
-  doc->PrintReceipt(GetItemText(item, 0), GetItemText(item, 4));
+  doc->PrintReceipt(GetListCtrl()->GetItemText(item, 0), GetListCtrl()->GetItemText(item, 4));
 }

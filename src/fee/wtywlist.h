@@ -9,8 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "framework/kvdocview.h"
-#include "ui/kvlistctrl.h"
+#include "ui/kvlistview.h"
 
 class CWtywDoc;
 class CWtywFrmView;
@@ -18,23 +17,19 @@ class CWtywFrmView;
 // Commands of the receipt list.
 constexpr int ID_WTYW_OVERLAY_PRINT = 43125;  // "套打收费单", Ctrl+Q
 
-class CWtywListView : public CKvListCtrl, public CKvViewBase {
+class CWtywListView : public CKvListView {
   Q_OBJECT
  public:
   explicit CWtywListView(QWidget* parent = nullptr);
 
-  QWidget* GetWidget() override { return this; }
-  // Commands reach the list's own map, whichever base the chain holds.
-  bool OnCmdMsg(int id) override { return CKvListCtrl::OnCmdMsg(id); }
-  bool OnUpdateCmdUI(CKvCmdUI& ui) override { return CKvListCtrl::OnUpdateCmdUI(ui); }
   CWtywDoc* GetDoc() const;
   CWtywFrmView* GetForm() const;
 
-  // Columns, grid lines and full-row selection, the rows.
+  // Columns and rows, then grid lines and full-row selection.
   void OnInitialUpdate() override;
-  void GetDefaultColumns(QList<int>& widths, QStringList& titles) const;
+  void GetDefaultColumns(QList<int>& widths, QStringList& titles) override;
   // The rows of the date, cashier and unit, ordered by customer and first month.
-  void FillList();
+  void FillList() override;
   // Starts an empty payment in the document (the form is not written).
   void ResetEntry();
   // The receipt of list item `item` (-1: the first selected) in the

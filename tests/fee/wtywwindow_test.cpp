@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "fee/wtmasterdlg.h"
 #include "support/pdftext.h"
+#include "ui/uitestutil.h"
 #include "support/testsupport.h"
 #include "wtywfixture.h"
 
@@ -49,7 +51,7 @@ TEST_F(WtywWindowTest, WholePaymentPrintedListedAndDeleted) {
   CWtywListView* list = List(doc);
   EXPECT_EQ(Label(doc, WTYW_DATE), "20261214");
   EXPECT_EQ(Label(doc, WTYW_PERIOD_UNIT), "季");
-  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 0);
 
   QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0002");
   EXPECT_EQ(Label(doc, WTYW_NAME), "李四");
@@ -79,13 +81,13 @@ TEST_F(WtywWindowTest, WholePaymentPrintedListedAndDeleted) {
   EXPECT_TRUE(printed.contains("90.00元")) << printed.toStdString();
 
   // The row of the payment is selected; the form is ready for the next one.
-  ASSERT_EQ(list->GetItemCount(), 1);
-  EXPECT_EQ(list->GetModel()->Count(), 1);
-  const QStringList row = {list->GetItemText(0, 0), list->GetItemText(0, 1), list->GetItemText(0, 4),
-                           list->GetItemText(0, 5), list->GetItemText(0, 6), list->GetItemText(0, 7),
-                           list->GetItemText(0, 8)};
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1);
+  EXPECT_EQ(list->GetListCtrl()->GetModel()->Count(), 1);
+  const QStringList row = {list->GetListCtrl()->GetItemText(0, 0), list->GetListCtrl()->GetItemText(0, 1), list->GetListCtrl()->GetItemText(0, 4),
+                           list->GetListCtrl()->GetItemText(0, 5), list->GetListCtrl()->GetItemText(0, 6), list->GetListCtrl()->GetItemText(0, 7),
+                           list->GetListCtrl()->GetItemText(0, 8)};
   EXPECT_EQ(row, (QStringList{"0002", "李四", "202610", "3", "90.00", "", "90.00"}));
-  EXPECT_TRUE(list->IsItemSelected(0));
+  EXPECT_TRUE(list->GetListCtrl()->IsItemSelected(0));
   EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "");
   EXPECT_EQ(Label(doc, WTYW_CHARGE), "");
   EXPECT_EQ(FocusId(), WTYW_CUSTOMER);
@@ -100,7 +102,7 @@ TEST_F(WtywWindowTest, WholePaymentPrintedListedAndDeleted) {
   list->OnDeleteItem();
   EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
   EXPECT_EQ(Text("Select T1 From KH Where KNO='0002'"), "202609");
-  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 0);
   EXPECT_FALSE(list->IsCommandEnabled(ID_DELETE_ITEM));
 }
 
@@ -147,8 +149,32 @@ TEST_F(WtywWindowTest, CashierServesAQueueFromTheKeyboard) {
   }
   EXPECT_EQ(pickedWith, QStringList{"0003"});
   EXPECT_EQ(boxes.Texts().count("存盘成功，要套打收据吗？"), 3);
-  EXPECT_EQ(List(doc)->GetItemCount(), 3);
+  EXPECT_EQ(List(doc)->GetListCtrl()->GetItemCount(), 3);
   EXPECT_EQ(Count("Select Count(*) From OPLOG Where SFY='1' And KNO='101' And T='20261214'"), 1);
+}
+
+TEST_F(WtywWindowTest, PickButtonOpensTheCustomerListInPickMode) {
+  CWtywFrmView::SetCustomerPicker({});  // the real customer list
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywFrmView* form = Form(doc);
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "3");
+  QString seen;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CWtKhDlg*>(w);
+    if (!dlg) {
+      if (w) w->close();
+      return;
+    }
+    seen = dlg->windowTitle();
+    dlg->accept();  // the row of the code typed is selected
+  });
+  QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(WTYW_PICK)), Qt::LeftButton);
+  EXPECT_EQ(seen, "客户目录");
+  EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0003");
+  EXPECT_EQ(Label(doc, WTYW_NAME), "王五");
+  // The window's focus is back on the code, for Enter to go on.
+  EXPECT_EQ(KvGetCtrlId(app.GetMainWindow()->focusWidget()), WTYW_CUSTOMER);
 }
 
 TEST_F(WtywWindowTest, RefusedPostingKeepsTheFormWithFocusOnTheCode) {
@@ -208,9 +234,9 @@ TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {
     QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
     form->OnConfirm();
   }
-  ASSERT_EQ(list->GetItemCount(), 2);
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 2);
   // In entry mode a selection leaves the form alone.
-  list->SelectOnly(0);
+  list->GetListCtrl()->SelectOnly(0);
   EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "");
   QTest::mouseClick(qobject_cast<QRadioButton*>(form->Control(WTYW_BROWSE_MODE)), Qt::LeftButton);
   EXPECT_FALSE(doc->m_bEntryMode);
@@ -221,11 +247,11 @@ TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {
   EXPECT_EQ(Label(doc, WTYW_PERIODS), "1");
   EXPECT_EQ(Label(doc, WTYW_MONTHS), "4");
   EXPECT_EQ(Label(doc, WTYW_CHARGE), "60.00");
-  list->SelectOnly(1);
+  list->GetListCtrl()->SelectOnly(1);
   EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0003");
   EXPECT_EQ(Label(doc, WTYW_MONTHS), "3");
   // Several rows selected show nothing new.
-  list->SelectItem(0, true, false);
+  list->GetListCtrl()->SelectItem(0, true, false);
   EXPECT_EQ(Label(doc, WTYW_CUSTOMER), "0003");
   // Back to entry mode: an empty payment.
   QTest::mouseClick(qobject_cast<QRadioButton*>(form->Control(WTYW_ENTRY_MODE)), Qt::LeftButton);
@@ -250,28 +276,28 @@ TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
   CWtywDoc* doc = OpenFocused();
   ASSERT_TRUE(doc);
   CWtywListView* list = List(doc);
-  ASSERT_EQ(list->GetItemCount(), 4);
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 4);
   QStringList keys;
-  for (int i = 0; i < 4; ++i) keys << list->GetItemText(i, 0) + "/" + list->GetItemText(i, 4);
+  for (int i = 0; i < 4; ++i) keys << list->GetListCtrl()->GetItemText(i, 0) + "/" + list->GetListCtrl()->GetItemText(i, 4);
   EXPECT_EQ(keys, (QStringList{"0001/202609", "0001/202612", "0002/202610", "0009/202609"}));
-  EXPECT_EQ(list->GetItemText(2, 6), "1,234.50");
-  EXPECT_EQ(list->GetItemText(2, 7), "");
-  EXPECT_EQ(list->GetItemText(1, 8), "46.50");
-  EXPECT_EQ(list->GetItemText(3, 1), "");
+  EXPECT_EQ(list->GetListCtrl()->GetItemText(2, 6), "1,234.50");
+  EXPECT_EQ(list->GetListCtrl()->GetItemText(2, 7), "");
+  EXPECT_EQ(list->GetListCtrl()->GetItemText(1, 8), "46.50");
+  EXPECT_EQ(list->GetListCtrl()->GetItemText(3, 1), "");
   EXPECT_EQ(list->GetColumnFormat(5), LVCFMT_RIGHT);
   EXPECT_EQ(list->GetColumnFormat(4), LVCFMT_LEFT);
 
   // Commands need exactly one selected row.
   EXPECT_FALSE(list->IsCommandEnabled(ID_DELETE_ITEM));
   EXPECT_FALSE(list->IsCommandEnabled(ID_WTYW_OVERLAY_PRINT));
-  list->SelectOnly(0);
+  list->GetListCtrl()->SelectOnly(0);
   EXPECT_TRUE(list->IsCommandEnabled(ID_DELETE_ITEM));
   EXPECT_TRUE(list->IsCommandEnabled(ID_WTYW_OVERLAY_PRINT));
-  list->SelectItem(1, true, false);
+  list->GetListCtrl()->SelectItem(1, true, false);
   EXPECT_FALSE(list->IsCommandEnabled(ID_WTYW_OVERLAY_PRINT));
 
   // The context menu as the cashier sees it.
-  list->SelectOnly(1);
+  list->GetListCtrl()->SelectOnly(1);
   QMenu* menu = list->CreateContextMenu();
   QStringList entries;
   for (QAction* a : menu->actions()) entries << (a->isSeparator() ? "-" : a->text());
@@ -292,10 +318,10 @@ TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
   // Not the customer's last payment: refused, the list as it was.
   kvtest::MessageBoxRecorder boxes;
   boxes.fallback = KVID_YES;
-  list->SelectOnly(0);
+  list->GetListCtrl()->SelectOnly(0);
   list->OnDeleteItem();
   EXPECT_EQ(boxes.Texts().value(1), "此次收费不是末次收费！");
-  EXPECT_EQ(list->GetItemCount(), 4);
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 4);
 }
 
 TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
@@ -309,17 +335,17 @@ TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
   CWtywListView* list = List(doc);
   kvtest::MessageBoxRecorder boxes;
   boxes.fallback = KVID_YES;
-  list->SelectOnly(1);
+  list->GetListCtrl()->SelectOnly(1);
   // Delete with the list active: the window's key for the command.
   list->setFocus();
   QApplication::processEvents();
   EXPECT_TRUE(static_cast<CKvFrameBase*>(app.GetMainWindow())->RouteCommand(ID_DELETE_ITEM));
   EXPECT_EQ(boxes.Texts().value(0), "真的要删除<李四>的收费单吗？");
-  ASSERT_EQ(list->GetItemCount(), 1);
-  EXPECT_TRUE(list->IsItemSelected(0));
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1);
+  EXPECT_TRUE(list->GetListCtrl()->IsItemSelected(0));
   list->OnDeleteItem();
-  EXPECT_EQ(list->GetItemCount(), 0);
-  EXPECT_EQ(list->GetSelectedCount(), 0);
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 0);
+  EXPECT_EQ(list->GetListCtrl()->GetSelectedCount(), 0);
 }
 
 }  // namespace
