@@ -33,7 +33,7 @@ QString BusinessFile() {
   CreateSysCsTable(&db);
   CWtDataType().CreateTables(&db);
   sqlite3* h = db.Handle();
-  Exec(h, "BEGIN IMMEDIATE");
+  CKvTransaction trans(&db);
   for (int lb = 1; lb <= 9; ++lb) {
     const QByteArray sql = QString::asprintf("INSERT INTO KHLB(KNO,NA,DSM) VALUES('%d','类别%d',%d.5)", lb, lb, lb * 5).toUtf8();
     Exec(h, sql.constData());
@@ -69,7 +69,7 @@ QString BusinessFile() {
   }
   sqlite3_finalize(kh);
   sqlite3_finalize(pds);
-  Exec(h, "COMMIT");
+  trans.Commit();
   return path;
 }
 
@@ -79,6 +79,8 @@ void BM_WtywCustomerCodeToAmounts(benchmark::State& state) {
     state.SkipWithError("no data file");
     return;
   }
+  state.counters["customers"] = double(QueryLong(&db, QStringLiteral("Select Count(*) From KH")));
+  state.counters["payments"] = double(QueryLong(&db, QStringLiteral("Select Count(*) From PDS")));
   CWtywDoc doc;
   doc.m_bAutoDelete = false;  // it lives on this stack
   doc.m_pDb = &db;
