@@ -29,6 +29,7 @@
 #include "util/kvclipboard.h"
 #include "util/kvdates.h"
 #include "util/numbertext.h"
+#include "ui/kvcmdmenu.h"
 
 namespace {
 
@@ -323,29 +324,15 @@ void CKvRelCheckList::OnPaste() {
 }
 
 void CKvRelCheckList::contextMenuEvent(QContextMenuEvent* event) {
-  struct Entry {
-    int id;
-    const char* text;
-  };
   // The list menu with "检测" in place of "打开" and without "剪切".
-  static const Entry kEntries[] = {
+  static const KvCommandEntry kEntries[] = {
       {ID_NEW_ITEM, "新增(&N)...\tCtrl+N"},   {ID_OPEN_ITEM, "检测"},
       {ID_MODIFY_ITEM, "修改(&S)...\tCtrl+M"}, {ID_DELETE_ITEM, "删除(&R)\tDelete"},
       {0, nullptr},                            {kCmdCopy, "复制(&C)\tCtrl+C"},
       {kCmdPaste, "粘贴(&P)\tCtrl+V"},         {kCmdSelectAll, "全选(&A)\tCtrl+A"},
   };
-  QMenu menu(this);
-  for (const Entry& e : kEntries) {
-    if (!e.text) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* a = menu.addAction(QString::fromUtf8(e.text));
-    a->setData(e.id);
-    a->setEnabled(IsCommandAllowed(e.id));
-  }
-  QAction* chosen = menu.exec(event->globalPos());
-  if (chosen) RunCommand(chosen->data().toInt());
+  const int id = KvTrackCommandMenu(this, event->globalPos(), kEntries, [this](int cmd) { return IsCommandAllowed(cmd); });
+  if (id) RunCommand(id);
   event->accept();
 }
 

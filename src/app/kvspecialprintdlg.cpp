@@ -21,6 +21,7 @@
 #include "ui/kvprintdc.h"
 #include "util/kvnumtext.h"
 #include "util/numbertext.h"
+#include "ui/kvcmdmenu.h"
 
 namespace {
 
@@ -350,11 +351,7 @@ void CKvPrintItemList::OnRestoreDefaults() {
 }
 
 void CKvPrintItemList::contextMenuEvent(QContextMenuEvent* event) {
-  struct Entry {
-    int id;
-    const char* text;
-  };
-  static const Entry kEntries[] = {
+  static const KvCommandEntry kEntries[] = {
       {ID_NEW_ITEM, "新增(&N)...\tCtrl+N"},
       {ID_OPEN_ITEM, "打开(&O)...\tCtrl+O"},
       {ID_MODIFY_ITEM, "修改(&S)...\tCtrl+M"},
@@ -363,18 +360,8 @@ void CKvPrintItemList::contextMenuEvent(QContextMenuEvent* event) {
       {kvspecial::kPrintChart, "打印坐标图"},
       {kvspecial::kRestoreDefaults, "恢复默认值"},
   };
-  QMenu menu(this);
-  for (const Entry& e : kEntries) {
-    if (!e.text) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* a = menu.addAction(QString::fromUtf8(e.text));
-    a->setData(e.id);
-    a->setEnabled(IsCommandAllowed(e.id));
-  }
-  QAction* chosen = menu.exec(event->globalPos());
-  if (chosen) RunCommand(chosen->data().toInt());
+  const int id = KvTrackCommandMenu(this, event->globalPos(), kEntries, [this](int cmd) { return IsCommandAllowed(cmd); });
+  if (id) RunCommand(id);
   event->accept();
 }
 

@@ -17,6 +17,7 @@
 #include "ui/kvedit.h"
 #include "util/kvclipboard.h"
 #include "util/kvnumtext.h"
+#include "ui/kvcmdmenu.h"
 
 namespace {
 
@@ -378,29 +379,15 @@ void CKvVarList::RunCommand(int id) {
 
 void CKvVarList::contextMenuEvent(QContextMenuEvent* event) {
   // The list menu with "取默认值" in place of "cut".
-  struct Entry {
-    int id;
-    const char* text;
-  };
-  static const Entry kEntries[] = {
+  static const KvCommandEntry kEntries[] = {
       {ID_NEW_ITEM, "新增(&N)...\tCtrl+N"},   {ID_OPEN_ITEM, "打开(&O)...\tCtrl+O"},
       {ID_MODIFY_ITEM, "修改(&S)...\tCtrl+M"}, {ID_DELETE_ITEM, "删除(&R)\tDelete"},
       {0, nullptr},                            {ID_VAR_TAKE_DEFAULTS, "取默认值"},
       {0, nullptr},                            {kCmdCopy, "复制(&C)\tCtrl+C"},
       {kCmdPaste, "粘贴(&P)\tCtrl+V"},         {kCmdSelectAll, "全选(&A)\tCtrl+A"},
   };
-  QMenu menu(this);
-  for (const Entry& e : kEntries) {
-    if (!e.text) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* a = menu.addAction(QString::fromUtf8(e.text));
-    a->setData(e.id);
-    a->setEnabled(IsCommandEnabled(e.id));
-  }
-  QAction* chosen = menu.exec(event->globalPos());
-  if (chosen) RunCommand(chosen->data().toInt());
+  const int id = KvTrackCommandMenu(this, event->globalPos(), kEntries, [this](int cmd) { return IsCommandEnabled(cmd); });
+  if (id) RunCommand(id);
   event->accept();
 }
 
