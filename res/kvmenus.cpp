@@ -67,6 +67,16 @@ const KvMenuLine kFormDocumentMenu[] = {
 // End of table-form documents.
 // ---- List control, tree control, main frame ----
 // Context menu of every list.
+// Fee module: its settings menu, put on the menu bar while its tab is active.
+const KvMenuLine kFeeSettings[] = {
+    {0, kvMenuPopup, "设置(&S)"},
+    {1, 44400, "客户目录 ..."},
+    {1, 44402, "系统参数 ..."},
+    {1, 44403, "客户类别 ..."},
+    {1, 44404, "收费单位 ..."},
+    {1, 44405, "业务日志 ..."},
+};
+
 const KvMenuLine kListContext[] = {
     {0, kvMenuPopup, "列表框右键菜单"},
     {1, ID_NEW_ITEM, "新增(&N)...\tCtrl+N"},
@@ -181,6 +191,7 @@ const KvMenuRes kMenus[] = {
     Menu(IDM_TREE_CONTEXT, kTreeContext),
     Menu(IDM_FRAME_CONTEXT, kFrameContext),
     Menu(IDR_MAINFRAME, kMainFrame),
+    Menu(321, kFeeSettings),  // fee module settings
 };
 
 }  // namespace
