@@ -23,7 +23,7 @@
 #include "app/kvnewyeardlg.h"
 #include "app/kvlogtask.h"
 #include "app/kvrelcheckdlg.h"
-#include "app/kvspecialprintdlg.h"
+#include "app/kvprintlayoutdlg.h"
 #include "app/kvsqldlg.h"
 #include "app/kvyearenddlg.h"
 #include "app/kvyearinfodlg.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "app/kvaccountset.h"
-#include "app/kvspecialprintdlg.h"
+#include "app/kvprintlayoutdlg.h"
 #include "data/syscsrecord.h"
 #include "support/pdftext.h"
 #include "ui/kvedit.h"

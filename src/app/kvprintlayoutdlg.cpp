@@ -1,4 +1,4 @@
-#include "app/kvspecialprintdlg.h"
+#include "app/kvprintlayoutdlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
