@@ -32,16 +32,7 @@ struct ArchiveError {
   QString text;
 };
 
-struct StmtDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-QString QuoteName(const QString& name) {
-  QString q = name;
-  q.replace(u'"', QStringLiteral("\"\""));
-  return u'"' + q + u'"';
-}
+using Stmt = KvStatement;
 
 Stmt Prepare(CKvDatabase* pDb, const QString& sql) {
   sqlite3_stmt* s = nullptr;
@@ -281,10 +272,10 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
   for (const Column& c : cols) {
     ++counts[static_cast<int>(c.group)];
     names << c.name;
-    quoted << QuoteName(c.name);
+    quoted << SqlQuoteName(c.name);
   }
 
-  Stmt read = Prepare(pDb, QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(u','), QuoteName(table)));
+  Stmt read = Prepare(pDb, QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(u','), SqlQuoteName(table)));
   if (!read) {
     error(table + QStringLiteral("表中的记录行无法打开，备份失败！"));
     return false;
@@ -414,20 +405,20 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       auto it = std::find_if(fields.begin(), fields.end(), [&](const CKvFieldInfo& f) {
         return f.name.compare(want, Qt::CaseInsensitive) == 0;
       });
-      if (it == fields.end() || quoted.contains(QuoteName(it->name))) {
+      if (it == fields.end() || quoted.contains(SqlQuoteName(it->name))) {
         known = false;
         break;
       }
       const Group g = i < nLongs ? Group::Long : i < nLongs + nDoubles ? Group::Double : Group::Text;
       cols.push_back({it->name, g});
-      quoted << QuoteName(it->name);
+      quoted << SqlQuoteName(it->name);
       marks << QStringLiteral("?");
     }
   }
   Stmt insert;
   if (known) {
     insert = Prepare(ctx.db, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                 .arg(QuoteName(table), quoted.join(u','), marks.join(u',')));
+                                 .arg(SqlQuoteName(table), quoted.join(u','), marks.join(u',')));
     known = insert != nullptr;
   }
   bool skipTable = false;

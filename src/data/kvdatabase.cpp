@@ -486,6 +486,12 @@ void CKvTransaction::Rollback() {
   m_db->Rollback();
 }
 
+QString SqlQuoteName(const QString& name) {
+  QString n = name;
+  n.replace(u'`', QStringLiteral("``"));
+  return u'`' + n + u'`';
+}
+
 QString SqlQuote(const QString& text) {
   QString out;
   out.reserve(text.size() + 2);

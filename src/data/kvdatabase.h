@@ -169,6 +169,9 @@ qsizetype KvRTrimmedLength(const Ch* text, qsizetype n) {
 // The one quoting helper: `text` as an SQL text literal with every single
 // quote doubled.
 QString SqlQuote(const QString& text);
+// The one quoting of a table or column name: `name` with every "`" doubled,
+// read alike by the Jet dialect and by the engine whatever the name holds.
+QString SqlQuoteName(const QString& name);
 
 // The one read-only rule: a data file is read-only when the permission bits
 // of the file, or of the folder that must take the engine's journal, say so

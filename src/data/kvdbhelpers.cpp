@@ -139,14 +139,6 @@ bool CreateDataFile(CKvDatabase* pDb, const QString& sPath) {
 
 namespace {
 
-// `name`, a "`" doubled: read alike by the dialect and by the engine (the
-// insert below is prepared on the engine directly), whatever the name holds.
-QString Bracket(const QString& name) {
-  QString n = name;
-  n.replace(u'`', QStringLiteral("``"));
-  return u'`' + n + u'`';
-}
-
 enum class ColKind { Long, Double, Text };
 
 struct CopyColumn {
@@ -207,7 +199,7 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
   if (cols.empty()) return false;
 
   QStringList names, marks;
-  for (const CopyColumn& c : cols) names << Bracket(c.name), marks << QStringLiteral("?");
+  for (const CopyColumn& c : cols) names << SqlQuoteName(c.name), marks << QStringLiteral("?");
   const QString columnList = names.join(u',');
 
   try {
@@ -221,12 +213,12 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
     if (!keyCols.empty()) {
       // Room for every key at once (the last row number bounds the source's
       // rows): a large copy then never rehashes.
-      const qint64 sourceRows = QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(Bracket(sTable))).toLongLong();
+      const qint64 sourceRows = QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(SqlQuoteName(sTable))).toLongLong();
       present.reserve(static_cast<size_t>(std::clamp<qint64>(sourceRows, 0, 8000000)));
       QStringList keyNames;
-      for (int i : keyCols) keyNames << Bracket(cols[i].name);
+      for (int i : keyCols) keyNames << SqlQuoteName(cols[i].name);
       const KvStatement existing =
-          pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), Bracket(sTable)));
+          pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), SqlQuoteName(sTable)));
       while (sqlite3_step(existing.get()) == SQLITE_ROW) {
         std::string k;
         for (int j = 0; j < static_cast<int>(keyCols.size()); ++j)
@@ -235,17 +227,17 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
       }
     }
 
-    QString readSql = QStringLiteral("Select %1 From %2").arg(columnList, Bracket(sTable));
+    QString readSql = QStringLiteral("Select %1 From %2").arg(columnList, SqlQuoteName(sTable));
     // A table copied onto itself (both sides share one connection): only the
     // rows there at the start, or the reading would meet its own inserts
     // without end.
     if (pSrc->Handle() == pDst->Handle())
       readSql += QStringLiteral(" Where rowid<=%1")
-                     .arg(QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(Bracket(sTable))).toLongLong());
+                     .arg(QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(SqlQuoteName(sTable))).toLongLong());
     const KvStatement readStmt = pSrc->PrepareQuery(readSql);
     sqlite3_stmt* read = readStmt.get();
     const QByteArray insertSql =
-        QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(Bracket(sTable), columnList, marks.join(u',')).toUtf8();
+        QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(SqlQuoteName(sTable), columnList, marks.join(u',')).toUtf8();
     sqlite3_stmt* rawInsert = nullptr;
     const int prepared = sqlite3_prepare_v2(pDst->Handle(), insertSql.constData(), -1, &rawInsert, nullptr);
     const KvStatement insertStmt(rawInsert);
