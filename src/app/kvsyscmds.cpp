@@ -135,10 +135,12 @@ bool CKvApp::IsSystemCommandEnabled(int nCommand) const {
     case kBusinessMonths:
     case kOperators:
     case kLogViewer:
-    case kRestore:
     case kExportInterface:
     case kCompactData:
     case kCompactLog: return admin;
+    // A restore replaces the open file and logs in again, which only happens
+    // with no document window open.
+    case kRestore: return admin && noDocument;
     case kBackup: return (admin || HasRight(QStringLiteral("0006"))) && noDocument;
     case kSqlMaintenance: return (admin || HasRight(QStringLiteral("0007"))) && noDocument;
     default: return true;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 
 #include "app/kvaccountset.h"
 #include "app/kvlogtask.h"
@@ -106,6 +107,16 @@ TEST_F(SysCmdTest, EnablingRules) {
   app.SetLogOn(false);
   EXPECT_TRUE(app.OnCmdMsg(kCompactLog));
   EXPECT_TRUE(boxes.Calls().isEmpty());
+}
+
+TEST_F(SysCmdTest, RestoreBackupAndSqlWaitForTheDocumentWindowsToClose) {
+  using namespace kvsys;
+  LogIn("101", "0001");
+  CKvMainFrm* frame = app.MakeMainFrame();
+  for (int id : {kRestore, kBackup, kSqlMaintenance, kReLogin}) EXPECT_TRUE(app.IsSystemCommandEnabled(id)) << id;
+  frame->GetMdiArea()->addSubWindow(new QWidget)->show();
+  ASSERT_TRUE(app.IsDocumentWindowOpen());
+  for (int id : {kRestore, kBackup, kSqlMaintenance, kReLogin}) EXPECT_FALSE(app.IsSystemCommandEnabled(id)) << id;
 }
 
 TEST_F(SysCmdTest, CompactingTheDataFileReplacesItByASmallerCopy) {
