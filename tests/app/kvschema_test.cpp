@@ -68,7 +68,7 @@ TEST_F(SchemaTest, NewFileHoldsTheSystemTablesAndTheFirstRowsOfItsYear) {
             QStringList({"××单位|×××|2017|0|031|×××||"}));
   EXPECT_EQ(Column(&db, "Select OPNO & '|' & NA From OPR Order By OPNO"), QStringList({"101|管理员", "102|×××"}));
   // Empty passwords, stored salted like any other.
-  for (const QString& psd : Column(&db, "Select PSD From OPR")) {
+  for (const QString& psd : Column(&db, "Select RTrim(PSD) From OPR")) {
     EXPECT_TRUE(CKvOperatorRec::IsHashForm(psd)) << psd.toStdString();
     EXPECT_TRUE(CKvOperatorRec::CheckPassword(psd, ""));
   }
