@@ -162,10 +162,13 @@ wait_for 30 sh -c "xdotool search --onlyvisible --name '^$product\\(A4\\.6\\)：
 check_at_rest "after log-in"
 main=$(main_window)
 
-# Opens an entry of the 设置 menu: `ups` times Up from its first entry.
+# Opens an entry of the 设置 menu: $1 times Up from its first entry.
 settings_entry() {
   xdotool windowactivate --sync "$main" >/dev/null 2>&1
   keys alt+s
+  # The popup menu is a window of the program's own beside the main window.
+  wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^qcfee\$' | wc -l) -ge 2 ]" ||
+    fail "Alt+S did not open 设置"
   local i
   for ((i = 0; i < $1; i++)); do keys Up; done
   keys Return
