@@ -157,12 +157,6 @@ Qt::ItemFlags CKvListModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-void CKvListModel::SetColumns(const QStringList& titles, const QList<int>& formats) {
-  QList<CKvColumn> columns;
-  for (int i = 0; i < titles.size(); ++i) columns.append(CKvColumn(titles[i], 0, formats.value(i, LVCFMT_LEFT)));
-  SetColumns(columns);
-}
-
 void CKvListModel::SetColumns(const QList<CKvColumn>& columns) {
   beginResetModel();
   m_columns = columns;

@@ -30,6 +30,12 @@
 //   list->InitList();                              // once the window exists
 //   list->InsertColumns({60, 100}, {"代码", "姓  名"});
 //   list->AppendRow({"101", "管理员"}, 0);         // or SetRows() for many rows
+// Amounts go in a numeric column with their values (the list shows them
+// with the column's decimals; sorting, totals and export use the values):
+//   list->InsertColumns({CKvColumn("姓名", 100), CKvColumn::Number("金额", 90, 2)});
+//   CKvListModel::Row row;
+//   row.texts = {"张三"};
+//   row.values = {0, 2000};                        // shown as "2,000.00"
 //   connect(list, &CKvListCtrl::itemChanged, ...)  // focused row / selection
 // Column 0 holds the key that copy and cut put on the clipboard:
 // "复制" or "剪切", the source name, "\n", then one key + "\n" per selected
@@ -93,9 +99,8 @@ class CKvListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Text columns with titles and alignments (LVCFMT_...).
-  void SetColumns(const QStringList& titles, const QList<int>& formats);
-  // Typed columns: numeric ones carry values that sort, add up and export.
+  // The columns (title, width, alignment, type): numeric ones carry values
+  // that sort, add up and export.
   void SetColumns(const QList<CKvColumn>& columns);
   int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
   const QList<CKvColumn>& GetColumns() const { return m_columns; }

@@ -73,6 +73,7 @@ CKvListView::~CKvListView() {
   // The list outlives this part of the view (it is deleted with the
   // widget's children): events from now on must not reach the view.
   m_pList->RemoveEventFilters();
+  QObject::disconnect(m_pList, nullptr, this, nullptr);
 }
 
 void CKvListView::OnInitialUpdate() {
