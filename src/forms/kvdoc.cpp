@@ -168,6 +168,7 @@ void CKvDoc::ClearColumnArrays() {
   m_tailStates.clear();
   m_columns.clear();
   m_columnMap.clear();
+  m_nVisibleCols = 0;  // the count follows the columns
   m_rows.clear();
   m_rowStates.clear();
 }

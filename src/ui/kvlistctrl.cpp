@@ -221,9 +221,9 @@ double CKvListModel::Value(int row, int column) const {
 
 void CKvListModel::SetValue(int row, int column, double value) {
   if (row < 0 || row >= Count() || !IsNumberColumn(column)) return;
-  Row& r = m_rows[size_t(row)];
-  r.values[column] = std::isfinite(value) ? value : 0;
-  SetText(row, column, FormatValue(column, r.values[column]));
+  const double v = std::isfinite(value) ? value : 0;
+  SetText(row, column, FormatValue(column, v));
+  m_rows[size_t(row)].values[column] = v;  // the value itself, not the rounded text's
 }
 
 double CKvListModel::Total(int column) const {

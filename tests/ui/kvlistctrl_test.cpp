@@ -353,8 +353,9 @@ TEST(ListModel, AmountsSortAddUpByValueAndNamesByGbkBytes) {
   // A value typed as text is read once; setting a value shows it formatted.
   model.SetText(0, 1, "1,234.5");
   EXPECT_DOUBLE_EQ(model.Value(0, 1), 1234.5);
-  model.SetValue(0, 1, 7);
-  EXPECT_EQ(model.Text(0, 1), "7.00");
+  model.SetValue(0, 1, 7.125);
+  EXPECT_EQ(model.Text(0, 1), "7.13");
+  EXPECT_DOUBLE_EQ(model.Value(0, 1), 7.125);
   EXPECT_DOUBLE_EQ(model.Value(0, 0), 0);  // a text column has no value
 }
 
