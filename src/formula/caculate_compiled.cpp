@@ -1,0 +1,691 @@
+// Compiled formulas: a formula is parsed once into a tree, kept, and
+// evaluated from the tree as often as it is asked for.
+//
+// The tree follows the grammar of the step-by-step reading token for token
+// (the same scanner, the same precedence loops), so it reads every formula
+// the same way. Evaluating it keeps a number as the double its text would
+// read back as and writes the text only when somebody needs it: rounding to
+// six decimals is done on the double exactly as printing and reading back
+// would do it, and where that cannot be shown exact (very large values, an
+// exact half) the text is written and read back as before.
+//
+// Arguments of iif, round and the math functions are evaluated in this
+// object instead of in sub-calculations; the other built-ins run as they
+// always did. A formula that calls a function a subclass adds is not
+// compiled, and a compiled formula that fails is read again step by step,
+// which gives the error, its code, context and note exactly.
+#include <QHash>
+
+#include <cmath>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "formula/caculate.h"
+#include "formula/caculate_p.h"
+#include "util/numbertext.h"
+
+using namespace caculate_detail;
+
+namespace caculate_detail {
+
+enum NodeKind : quint8 {
+  N_NUMBER,    // a number literal: its text as typed
+  N_TEXT,      // a text literal or a plain name
+  N_END,       // the end of the formula: the empty text
+  N_VARIABLE,  // a "#" name, through GetVariable
+  N_BINARY,    // a left-associative infix operator
+  N_POWER,
+  N_UNARY,
+  N_IIF,
+  N_ROUND,
+  N_MATH,
+  N_CALL,  // any other built-in function, run as the step-by-step reading runs it
+  N_FAIL,  // something that fails whenever it is evaluated
+};
+
+struct Node {
+  NodeKind kind = N_FAIL;
+  int op = 0;       // Op, unary operator character or FunctionId
+  int a = -1;       // operand, left operand, or first entry in Program::args
+  int b = -1;       // right operand, or the number of arguments
+  double number = 0;  // a number literal's value
+  int integer = 0;    // and its integer prefix
+  QString text;       // literal text, variable name or call token
+};
+
+struct Arg {
+  int node = -1;
+  bool blank = false;  // the argument's own text is blank
+};
+
+struct Program {
+  QString source;  // the formula as given
+  bool comments = false;
+  bool declined = false;  // read step by step
+  bool empty = false;     // nothing left once comments are removed
+  QString note;
+  int pass = 0;
+  std::vector<Node> nodes;
+  std::vector<Arg> args;
+  int root = -1;
+  bool inlineArgs = false;  // evaluates function arguments in the object itself
+  // The context a successful evaluation leaves: the last operator, name or
+  // call token, unless the last one was a hook's, which leaves it itself.
+  QString finalContext;
+  bool hasFinalContext = false;
+  bool finalContextFromHook = false;
+};
+
+namespace {
+
+// The value that NumberToText-style rounding to `decimals` (0 to 6) places
+// reads back as: the value nudged by 1e-10 away from zero, rounded half away
+// from zero at the exact binary value (as printing does), divided back.
+// False where this is not shown exact: magnitudes from 9e8 on, not-a-number
+// and infinities, and an exact half, which printing may round either way.
+bool RoundedValue(double value, int decimals, double& out) {
+  if (!(std::fabs(value) < 9e8)) return false;
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const double scale = kScale[decimals];
+  const double nudged = value + (value >= 0 ? 1e-10 : -1e-10);
+  const double a = std::fabs(nudged);
+  // a * scale exactly is p + e; p is below 2^50, so its fraction is exact
+  // and any difference from one half is at least one unit of p, more than
+  // |e|: the sign of (fraction - 0.5) decides unless it is 0.
+  const double p = a * scale;
+  const double e = std::fma(a, scale, -p);
+  const double whole = std::floor(p);
+  const double d = (p - whole) - 0.5;
+  double n;
+  if (d > 0 || (d == 0 && e > 0))
+    n = whole + 1;
+  else if (d < 0 || e < 0)
+    n = whole;
+  else
+    return false;
+  if (n == 0) {
+    out = 0;  // zero reads back as +0 ("" has no sign)
+    return true;
+  }
+  const double v = n / scale;  // correctly rounded, as reading the digits is
+  out = nudged < 0 ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+// A value of a compiled evaluation: its type, and its number and text, each
+// made when first needed. A number's text is either the text it arrived
+// with, or NumberToText of it, or round()'s text of it.
+struct FastValue {
+  enum TextForm : quint8 { TEXT_SET, TEXT_NUMBER, TEXT_ROUNDED };
+
+  int type = CCaculate::TYPE_NUMBER;
+  mutable TextForm form = TEXT_SET;
+  mutable bool hasNumber = false;
+  mutable bool hasInteger = false;
+  qint8 minDecimals = 0;
+  qint8 maxDecimals = 0;
+  mutable int integer = 0;
+  mutable double number = 0;
+  mutable QString text;
+
+  double Number() const {
+    if (!hasNumber) {
+      number = ReadNumber(text);
+      hasNumber = true;
+    }
+    return number;
+  }
+  const QString& Text() const {
+    if (form != TEXT_SET) {
+      text = form == TEXT_NUMBER ? NumberToText(number) : RoundText(number, minDecimals, maxDecimals);
+      form = TEXT_SET;
+    }
+    return text;
+  }
+  // The integer prefix of the text ("%d").
+  int Integer() const {
+    if (!hasInteger) {
+      // A number held without its text is below 9e8 in size, and its text's
+      // integer prefix is the value truncated.
+      integer = form != TEXT_SET ? static_cast<int>(number) : ReadInt(text);
+      hasInteger = true;
+    }
+    return integer;
+  }
+  void SetText(QString t, int valueType) {
+    text = std::move(t);
+    type = valueType;
+    form = TEXT_SET;
+    hasNumber = hasInteger = false;
+  }
+  // A computed number, as NumberToText would write it.
+  void SetComputed(double r) {
+    double v;
+    if (RoundedValue(r, 6, v)) {
+      number = v;
+      form = TEXT_NUMBER;
+      hasNumber = true;
+      hasInteger = false;
+      type = CCaculate::TYPE_NUMBER;
+    } else {
+      SetText(NumberToText(r), CCaculate::TYPE_NUMBER);
+    }
+  }
+  void SetTruth(bool truth) {
+    number = truth ? 1 : 0;
+    form = TEXT_NUMBER;
+    hasNumber = true;
+    integer = truth ? 1 : 0;
+    hasInteger = true;
+    type = CCaculate::TYPE_NUMBER;
+  }
+};
+
+}  // namespace caculate_detail
+
+// ---------------------------------------------------------------------------
+// Compiling
+
+// Builds the tree of one formula (the whole or one argument) by the rules of
+// the step-by-step parser. Run() gives -1 where the reading would fail.
+class CCaculate::Compiler {
+ public:
+  Compiler(Program& program, QStringView text) : m_program(program) { m_scan.src = text; }
+
+  int Run() {
+    if (!Next()) return -1;
+    return Infix(0);
+  }
+
+  // A function a subclass adds is called somewhere.
+  bool m_foreign = false;
+  QStringView m_context;
+  bool m_hasContext = false;
+  bool m_contextFromHook = false;
+
+ private:
+  bool Next() {
+    bool context = false;
+    const int error = ScanToken(m_scan, context);
+    if (context) {
+      m_context = m_scan.token;
+      m_hasContext = true;
+      m_contextFromHook = false;
+    }
+    return error == 0;
+  }
+
+  int Add(Node node) {
+    m_program.nodes.push_back(std::move(node));
+    return static_cast<int>(m_program.nodes.size()) - 1;
+  }
+
+  int Infix(int level) {
+    int left = level == 3 ? Power() : Infix(level + 1);
+    if (left < 0) return -1;
+    for (Op op; (op = InfixOp(level, m_scan.token)) != OP_NONE;) {
+      if (!Next()) return -1;
+      const int right = level == 3 ? Power() : Infix(level + 1);
+      if (right < 0) return -1;
+      Node n;
+      n.kind = N_BINARY;
+      n.op = op;
+      n.a = left;
+      n.b = right;
+      left = Add(std::move(n));
+    }
+    return left;
+  }
+
+  int Power() {
+    const int left = Unary();
+    if (left < 0) return -1;
+    const QStringView t = m_scan.token;
+    if (t.isEmpty() || t[0] != u'^') return left;
+    if (!Next()) return -1;
+    const int right = Power();
+    if (right < 0) return -1;
+    Node n;
+    n.kind = N_POWER;
+    n.op = OP_POW;
+    n.a = left;
+    n.b = right;
+    return Add(std::move(n));
+  }
+
+  int Unary() {
+    if (m_scan.kind != TOKEN_OPERATOR || m_scan.token.size() != 1) return Primary();
+    const char16_t op = m_scan.token[0].unicode();
+    if (op != u'+' && op != u'-' && op != u'!') return Primary();
+    if (!Next()) return -1;
+    const int operand = Primary();
+    if (operand < 0) return -1;
+    Node n;
+    n.kind = N_UNARY;
+    n.op = op;
+    n.a = operand;
+    return Add(std::move(n));
+  }
+
+  int Primary() {
+    int node = -1;
+    const QStringView token = m_scan.token;
+    switch (m_scan.kind) {
+      case TOKEN_OPERATOR: {
+        if (token.size() != 1 || (token[0] != u'(' && token[0] != u'[')) return -1;
+        if (!Next()) return -1;
+        node = Infix(0);
+        if (node < 0) return -1;
+        const QStringView close = m_scan.token;
+        if (m_scan.kind != TOKEN_OPERATOR || close.size() != 1 || (close[0] != u')' && close[0] != u']'))
+          return -1;
+        break;
+      }
+      case TOKEN_NUMBER: {
+        Node n;
+        n.kind = N_NUMBER;
+        n.text = token.toString();
+        n.number = ReadNumber(token);
+        n.integer = ReadInt(token);
+        node = Add(std::move(n));
+        break;
+      }
+      case TOKEN_TEXT: {
+        Node n;
+        n.kind = N_TEXT;
+        n.text = token.toString();
+        node = Add(std::move(n));
+        break;
+      }
+      case TOKEN_NAME: {
+        Node n;
+        n.text = token.toString();
+        if (token[0] == u'#') {
+          for (qsizetype i = 1; i < token.size(); ++i)
+            if (!IsNameChar(token[i].unicode())) return -1;
+          n.kind = N_VARIABLE;
+          m_contextFromHook = true;
+        } else {
+          n.kind = N_TEXT;  // a plain name is a text constant
+        }
+        node = Add(std::move(n));
+        break;
+      }
+      case TOKEN_CALL:
+        node = Call();
+        if (node < 0) return -1;
+        break;
+      case TOKEN_END: {
+        Node n;
+        n.kind = N_END;
+        node = Add(std::move(n));
+        break;
+      }
+    }
+    if (!Next()) return -1;
+    return node;
+  }
+
+  int Call() {
+    const QStringView call = m_scan.token;
+    qsizetype open = 0;
+    while (call[open] != u'(' && call[open] != u'[') ++open;
+    const QStringView name = call.left(open);
+    const QStringView argText = call.mid(open + 1, call.size() - open - 2);
+    for (QChar c : name)
+      if (!IsNameChar(c.unicode())) return -1;
+    const FunctionId id = FindFunction(name);
+    if (id == F_NONE) {
+      m_foreign = true;
+      return -1;
+    }
+    ArgList list;
+    SplitArgs(argText, list);
+    const qsizetype count = list.size();
+    const bool inlined = id == F_IIF || id == F_ROUND || IsMathFunction(id);
+    if (!inlined) {
+      for (QStringView arg : list) {
+        if (HasForeignCall(arg)) {
+          m_foreign = true;
+          return -1;
+        }
+      }
+      Node n;
+      n.kind = N_CALL;
+      n.op = id;
+      n.text = call.toString();
+      m_contextFromHook = true;
+      return Add(std::move(n));
+    }
+    // Wrong counts and a blank condition fail when the call is evaluated.
+    Node n;
+    n.kind = N_FAIL;
+    if (id == F_IIF && (count != 3 || IsBlank(list[0]))) return Add(std::move(n));
+    if (id == F_ROUND && (count < 1 || count > 3)) return Add(std::move(n));
+    if (IsMathFunction(id) && count != 1) return Add(std::move(n));
+
+    std::vector<Arg> args;
+    for (QStringView text : list) {
+      Compiler sub(m_program, text);
+      int index = sub.Run();
+      if (sub.m_foreign) {
+        m_foreign = true;
+        return -1;
+      }
+      if (index < 0) {
+        Node fail;
+        fail.kind = N_FAIL;
+        index = Add(std::move(fail));
+      }
+      args.push_back({index, IsBlank(text)});
+    }
+    n.kind = id == F_IIF ? N_IIF : (id == F_ROUND ? N_ROUND : N_MATH);
+    n.op = id;
+    n.a = static_cast<int>(m_program.args.size());
+    n.b = static_cast<int>(count);
+    m_program.args.insert(m_program.args.end(), args.begin(), args.end());
+    m_program.inlineArgs = true;
+    return Add(std::move(n));
+  }
+
+  // Whether a call of a function that is not built in stands in the text,
+  // inside the arguments of built-in calls included.
+  static bool HasForeignCall(QStringView text) {
+    Scanner s;
+    s.src = text;
+    for (;;) {
+      bool context = false;
+      if (ScanToken(s, context) != 0 || s.kind == TOKEN_END) return false;
+      if (s.kind != TOKEN_CALL) continue;
+      const QStringView call = s.token;
+      qsizetype open = 0;
+      while (call[open] != u'(' && call[open] != u'[') ++open;
+      if (FindFunction(call.left(open)) == F_NONE) return true;
+      ArgList list;
+      SplitArgs(call.mid(open + 1, call.size() - open - 2), list);
+      for (QStringView arg : list)
+        if (HasForeignCall(arg)) return true;
+    }
+  }
+
+  Program& m_program;
+  Scanner m_scan;
+};
+
+std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
+  auto program = std::make_shared<Program>();
+  program->source = formula.toString();
+  program->comments = m_bComments;
+  QString text = program->source;
+  if (m_bComments) {
+    m_strNote.clear();
+    m_nFormulaPass = 0;
+    if (!Preprocess(text)) {
+      program->declined = true;
+      return program;
+    }
+    program->note = m_strNote;
+    program->pass = m_nFormulaPass;
+    if (text.isEmpty()) {
+      program->empty = true;
+      return program;
+    }
+  }
+  Compiler compiler(*program, text);
+  const int root = compiler.Run();
+  if (root < 0 || compiler.m_foreign) {
+    program->declined = true;
+    program->nodes.clear();
+    program->args.clear();
+    return program;
+  }
+  program->root = root;
+  program->hasFinalContext = compiler.m_hasContext;
+  program->finalContextFromHook = compiler.m_contextFromHook;
+  if (compiler.m_hasContext) program->finalContext = compiler.m_context.toString();
+  return program;
+}
+
+namespace {
+
+// The compiled formulas of this thread, by the hash of their text. Formulas
+// come from a report or a document and repeat; a program that generates
+// formulas without end only refills the store.
+struct ProgramStore {
+  static constexpr size_t kMaxPrograms = 4096;
+  std::unordered_map<size_t, std::vector<std::shared_ptr<const Program>>> byHash;
+  size_t count = 0;
+};
+
+ProgramStore& Store() {
+  thread_local ProgramStore store;
+  return store;
+}
+
+}  // namespace
+
+std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula) {
+  if (m_lastProgram && m_lastProgram->comments == m_bComments && formula == m_lastFormula) return m_lastProgram;
+  ProgramStore& store = Store();
+  const size_t hash = qHash(formula) ^ (m_bComments ? 0x9e3779b9u : 0u);
+  std::shared_ptr<const Program> program;
+  auto& bucket = store.byHash[hash];
+  for (const auto& p : bucket) {
+    if (p->comments == m_bComments && formula == p->source) {
+      program = p;
+      break;
+    }
+  }
+  if (!program) {
+    if (store.count >= ProgramStore::kMaxPrograms) {
+      store.byHash.clear();
+      store.count = 0;
+    }
+    program = Compile(formula);
+    store.byHash[hash].push_back(program);
+    ++store.count;
+  }
+  m_lastFormula = program->source;
+  m_lastProgram = program;
+  return program;
+}
+
+bool CCaculate::MakesOwnKind() const {
+  thread_local std::unordered_map<std::type_index, bool> known;
+  const auto [it, added] = known.try_emplace(std::type_index(typeid(*this)), false);
+  if (added) {
+    const std::unique_ptr<CCaculate> sub = NewInstance();
+    const CCaculate* made = sub.get();
+    it->second = made && typeid(*made) == typeid(*this);
+  }
+  return it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluating
+
+bool CCaculate::Evaluate(QString& result, int& type, QStringView formula) {
+  if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwise(result, type, formula);
+  const std::shared_ptr<const Program> holder = FindProgram(formula);
+  const Program& program = *holder;
+  if (program.declined || (program.inlineArgs && !MakesOwnKind())) return EvaluateStepwise(result, type, formula);
+
+  type = TYPE_NUMBER;
+  m_strNote = program.note;
+  m_nFormulaPass = program.pass;
+  if (m_bComments) {
+    if (m_bPassFilter && m_nFormulaPass != m_nPass) {
+      result.clear();
+      return true;
+    }
+    if (program.empty) {
+      result.clear();
+      type = TYPE_EMPTY;
+      return true;
+    }
+  }
+
+  const QString context = m_strContext;
+  const int argDepth = m_nArgDepth;
+  m_nError = 0;
+  FastValue value;
+  if (RunNode(program, program.root, value)) {
+    if (program.hasFinalContext && !program.finalContextFromHook) m_strContext = program.finalContext;
+    result = value.Text();
+    type = value.type;
+    return true;
+  }
+  // The step-by-step reading, from the state the evaluation began in, gives
+  // the error exactly; its sub-calculations read step by step as well.
+  m_strContext = context;
+  m_nArgDepth = argDepth;
+  m_bCompiled = false;
+  const bool ok = EvaluateStepwise(result, type, formula);
+  m_bCompiled = true;
+  return ok;
+}
+
+namespace {
+
+// Counts a level of arguments evaluated in the object itself.
+struct ArgLevel {
+  explicit ArgLevel(int& depth) : m_depth(depth) { ++m_depth; }
+  ~ArgLevel() { --m_depth; }
+  int& m_depth;
+};
+
+}  // namespace
+
+bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
+  if (left.type == TYPE_TEXT || right.type == TYPE_TEXT) {
+    QString text = left.Text();
+    int textType = left.type;
+    if (!CombineTexts(op, text, textType, right.Text())) return false;
+    left.SetText(std::move(text), textType);
+    return true;
+  }
+  const double r = CombineNumbers(op, left.Number(), right.Number());
+  if (IsTruthOp(op))
+    left.SetTruth(r != 0);
+  else
+    left.SetComputed(r);
+  return true;
+}
+
+bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
+  const Node& node = program.nodes[index];
+  switch (node.kind) {
+    case N_NUMBER:
+      out.SetText(node.text, TYPE_NUMBER);
+      out.number = node.number;
+      out.hasNumber = true;
+      out.integer = node.integer;
+      out.hasInteger = true;
+      return true;
+    case N_TEXT:
+      out.SetText(node.text, TYPE_TEXT);
+      return true;
+    case N_END:
+      out.SetText(QString(), TYPE_NUMBER);
+      return true;
+    case N_VARIABLE: {
+      m_strContext = node.text;
+      int t = TYPE_NUMBER;
+      if (!GetVariable(node.text, out.text, t)) return false;
+      out.type = t;
+      out.form = FastValue::TEXT_SET;
+      out.hasNumber = out.hasInteger = false;
+      return true;
+    }
+    case N_BINARY:
+    case N_POWER: {
+      if (!RunNode(program, node.a, out)) return false;
+      FastValue right;
+      if (!RunNode(program, node.b, right)) return false;
+      if (node.op == OP_DIV || node.op == OP_MOD) {
+        const double divisor = std::fabs(right.Number());
+        if (node.op == OP_DIV ? divisor < kTolerance : divisor < 1.0000001) return false;
+      } else if (node.op == OP_POW) {
+        if (std::fabs(out.Number()) < kTolerance && std::fabs(right.Number()) < kTolerance) return false;
+      }
+      return CombineValues(node.op, out, right);
+    }
+    case N_UNARY: {
+      if (!RunNode(program, node.a, out)) return false;
+      if (out.type != TYPE_NUMBER) return false;
+      const double x = out.Number();
+      if (node.op == u'!')
+        out.SetTruth(std::fabs(x) <= kTolerance);
+      else
+        out.SetComputed(node.op == u'-' ? -x : x);
+      return true;
+    }
+    case N_IIF: {
+      const Arg* args = program.args.data() + node.a;
+      ArgLevel level(m_nArgDepth);
+      FastValue condition;
+      if (!RunNode(program, args[0].node, condition) || condition.type != TYPE_NUMBER) return false;
+      const Arg& chosen = std::fabs(condition.Number()) > kTolerance ? args[1] : args[2];
+      if (chosen.blank) return false;
+      return RunNode(program, chosen.node, out);
+    }
+    case N_ROUND: {
+      const Arg* args = program.args.data() + node.a;
+      ArgLevel level(m_nArgDepth);
+      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      const double x = out.Number();
+      int minDecimals = 0;
+      if (node.b > 1) {
+        FastValue v;
+        if (!RunNode(program, args[1].node, v) || v.type != TYPE_NUMBER) return false;
+        minDecimals = v.Integer();
+      }
+      int maxDecimals = minDecimals;
+      if (node.b > 2) {
+        FastValue v;
+        if (!RunNode(program, args[2].node, v) || v.type != TYPE_NUMBER) return false;
+        maxDecimals = v.Integer();
+      }
+      // As the number formatting reads its limits.
+      const int low = std::max(minDecimals, 0);
+      const int high = std::max(maxDecimals, low);
+      double r;
+      if (high <= 6 && RoundedValue(x, high, r)) {
+        out.number = r;
+        out.hasNumber = true;
+        out.hasInteger = false;
+        out.form = FastValue::TEXT_ROUNDED;
+        out.minDecimals = static_cast<qint8>(low);
+        out.maxDecimals = static_cast<qint8>(high);
+        out.type = TYPE_NUMBER;
+      } else {
+        out.SetText(RoundText(x, minDecimals, maxDecimals), TYPE_NUMBER);
+      }
+      return true;
+    }
+    case N_MATH: {
+      const Arg* args = program.args.data() + node.a;
+      ArgLevel level(m_nArgDepth);
+      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      double r = 0;
+      if (!MathValue(node.op, out.Number(), r)) return false;
+      out.SetText(LfText(r), TYPE_NUMBER);
+      return true;
+    }
+    case N_CALL: {
+      m_strContext = node.text;
+      int t = TYPE_NUMBER;
+      if (!CallBuiltinFunction(node.text, out.text, t)) return false;
+      out.type = t;
+      out.form = FastValue::TEXT_SET;
+      out.hasNumber = out.hasInteger = false;
+      return true;
+    }
+    case N_FAIL:
+      return false;
+  }
+  return false;
+}
