@@ -167,7 +167,7 @@ bool CCaculate::Calculate(QString& result, int& type, const QString& formula) {
   // (the note, the context) or the result itself, which are written before
   // the evaluation ends.
   const QString held = formula;
-  return Evaluate(result, type, held);
+  return Evaluate(result, type, held, &held);
 }
 
 bool CCaculate::CalculateNumber(double& value, const QString& formula) {

@@ -178,16 +178,17 @@ class CCaculate {
   class Compiler;
 
   // Calculate and CalculateNumber on a formula that stays put meanwhile.
-  bool Evaluate(QString& result, int& type, QStringView formula);
+  // `owner`, when given, is the QString the formula is a view of.
+  bool Evaluate(QString& result, int& type, QStringView formula, const QString* owner = nullptr);
   // The step-by-step reading.
   bool EvaluateStepwise(QString& result, int& type, QStringView formula);
   // The compiled form of a formula under this object's settings.
-  std::shared_ptr<const caculate_detail::Program> FindProgram(QStringView formula);
+  std::shared_ptr<const caculate_detail::Program> FindProgram(QStringView formula, const QString* owner);
   std::shared_ptr<const caculate_detail::Program> Compile(QStringView formula);
   bool RunNode(const caculate_detail::Program& program, int index, caculate_detail::FastValue& out);
   bool CombineValues(int op, caculate_detail::FastValue& left, const caculate_detail::FastValue& right);
   // Whether NewInstance() makes objects of this object's own class.
-  bool MakesOwnKind() const;
+  bool MakesOwnKind();
   bool EvaluateNumber(double& value, QStringView formula);
   bool Preprocess(QString& text);
   bool NextToken();
@@ -218,4 +219,6 @@ class CCaculate {
   // The last formula evaluated and its compiled form.
   QString m_lastFormula;
   std::shared_ptr<const caculate_detail::Program> m_lastProgram;
+  // Whether NewInstance() makes this class: -1 not known yet.
+  signed char m_ownKind = -1;
 };

@@ -17,6 +17,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstring>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -84,7 +85,7 @@ namespace {
 // from zero at the exact binary value (as printing does), divided back.
 // False where this is not shown exact: magnitudes from 9e8 on, not-a-number
 // and infinities, and an exact half, which printing may round either way.
-bool RoundedValue(double value, int decimals, double& out) {
+bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   if (!(std::fabs(value) < 9e8)) return false;
   static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
   const double scale = kScale[decimals];
@@ -104,13 +105,76 @@ bool RoundedValue(double value, int decimals, double& out) {
     n = whole;
   else
     return false;
+  scaled = nudged < 0 ? -n : n;
   if (n == 0) {
     out = 0;  // zero reads back as +0 ("" has no sign)
+    scaled = 0;
     return true;
   }
   const double v = n / scale;  // correctly rounded, as reading the digits is
   out = nudged < 0 ? -v : v;
   return true;
+}
+
+// The value of a plain decimal text ("-12.50") with at most 15 digits, which
+// a double holds exactly and one division rounds correctly, as reading the
+// text does; other texts are read by ReadNumber.
+double QuickNumber(QStringView text) {
+  const qsizetype n = text.size();
+  if (n == 0) return 0;
+  qsizetype i = 0;
+  const bool negative = text[0] == u'-';
+  if (negative || text[0] == u'+') ++i;
+  quint64 mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= u'0' && c <= u'9') {
+      mantissa = mantissa * 10 + (c - u'0');
+      ++digits;
+      if (point) ++decimals;
+    } else if (c == u'.' && !point) {
+      point = true;
+    } else {
+      return ReadNumber(text);
+    }
+  }
+  if (digits == 0 || digits > 15) return ReadNumber(text);
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  return negative ? -v : v;
+}
+
+// Writes the digits of scaled / 10^decimals (scaled an integer below 2^50 in
+// size) with at least minDecimals decimals, as the number formatting writes
+// them: trailing zeros dropped down to minDecimals, no point without
+// decimals, zero as the empty text.
+void WriteScaled(double scaled, int decimals, int minDecimals, QString& out) {
+  if (scaled == 0) {
+    out.clear();
+    return;
+  }
+  char16_t buf[40];
+  int len = 0;
+  quint64 n = static_cast<quint64>(std::fabs(scaled));
+  char16_t digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count <= decimals) digits[count++] = u'0';  // a zero before the point
+  if (scaled < 0) buf[len++] = u'-';
+  for (int k = count - 1; k >= decimals; --k) buf[len++] = digits[k];
+  int keep = decimals;
+  while (keep > minDecimals && digits[decimals - keep] == u'0') --keep;
+  if (keep > 0) {
+    buf[len++] = u'.';
+    for (int k = decimals - 1; k >= decimals - keep; --k) buf[len++] = digits[k];
+  }
+  out.resize(len);
+  std::memcpy(out.data(), buf, len * sizeof(char16_t));
 }
 
 }  // namespace
@@ -129,21 +193,29 @@ struct FastValue {
   qint8 maxDecimals = 0;
   mutable int integer = 0;
   mutable double number = 0;
+  double scaled = 0;  // without its text: the number times 10^maxDecimals, an integer
   mutable QString text;
 
   double Number() const {
     if (!hasNumber) {
-      number = ReadNumber(text);
+      number = QuickNumber(text);
       hasNumber = true;
     }
     return number;
   }
   const QString& Text() const {
     if (form != TEXT_SET) {
-      text = form == TEXT_NUMBER ? NumberToText(number) : RoundText(number, minDecimals, maxDecimals);
+      WriteTo(text);
       form = TEXT_SET;
     }
     return text;
+  }
+  // The text into `out`, reusing its buffer.
+  void WriteTo(QString& out) const {
+    if (form == TEXT_SET)
+      out = text;
+    else
+      WriteScaled(scaled, maxDecimals, form == TEXT_NUMBER ? 0 : minDecimals, out);
   }
   // The integer prefix of the text ("%d").
   int Integer() const {
@@ -164,8 +236,9 @@ struct FastValue {
   // A computed number, as NumberToText would write it.
   void SetComputed(double r) {
     double v;
-    if (RoundedValue(r, 6, v)) {
+    if (RoundedValue(r, 6, v, scaled)) {
       number = v;
+      maxDecimals = 6;
       form = TEXT_NUMBER;
       hasNumber = true;
       hasInteger = false;
@@ -176,6 +249,8 @@ struct FastValue {
   }
   void SetTruth(bool truth) {
     number = truth ? 1 : 0;
+    scaled = number;
+    maxDecimals = 0;
     form = TEXT_NUMBER;
     hasNumber = true;
     integer = truth ? 1 : 0;
@@ -467,8 +542,17 @@ ProgramStore& Store() {
 
 }  // namespace
 
-std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula) {
-  if (m_lastProgram && m_lastProgram->comments == m_bComments && formula == m_lastFormula) return m_lastProgram;
+std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const QString* owner) {
+  // Only a text that owns its characters cannot change while it is shared.
+  if (owner && !owner->data_ptr().isMutable()) owner = nullptr;
+  if (m_lastProgram && m_lastProgram->comments == m_bComments) {
+    // The caller's own text held from last time is the same text.
+    if (owner && owner->isSharedWith(m_lastFormula)) return m_lastProgram;
+    if (formula == m_lastFormula) {
+      if (owner) m_lastFormula = *owner;
+      return m_lastProgram;
+    }
+  }
   ProgramStore& store = Store();
   const size_t hash = qHash(formula) ^ (m_bComments ? 0x9e3779b9u : 0u);
   std::shared_ptr<const Program> program;
@@ -488,12 +572,13 @@ std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula) {
     store.byHash[hash].push_back(program);
     ++store.count;
   }
-  m_lastFormula = program->source;
+  m_lastFormula = owner ? *owner : program->source;
   m_lastProgram = program;
   return program;
 }
 
-bool CCaculate::MakesOwnKind() const {
+bool CCaculate::MakesOwnKind() {
+  if (m_ownKind >= 0) return m_ownKind != 0;
   thread_local std::unordered_map<std::type_index, bool> known;
   const auto [it, added] = known.try_emplace(std::type_index(typeid(*this)), false);
   if (added) {
@@ -501,17 +586,19 @@ bool CCaculate::MakesOwnKind() const {
     const CCaculate* made = sub.get();
     it->second = made && typeid(*made) == typeid(*this);
   }
+  m_ownKind = it->second ? 1 : 0;
   return it->second;
 }
 
 // ---------------------------------------------------------------------------
 // Evaluating
 
-bool CCaculate::Evaluate(QString& result, int& type, QStringView formula) {
+bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const QString* owner) {
   if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwise(result, type, formula);
-  const std::shared_ptr<const Program> holder = FindProgram(formula);
+  const std::shared_ptr<const Program> holder = FindProgram(formula, owner);
   const Program& program = *holder;
   if (program.declined || (program.inlineArgs && !MakesOwnKind())) return EvaluateStepwise(result, type, formula);
+  // Evaluating may replace this object's last program: keep this one.
 
   type = TYPE_NUMBER;
   m_strNote = program.note;
@@ -533,8 +620,11 @@ bool CCaculate::Evaluate(QString& result, int& type, QStringView formula) {
   m_nError = 0;
   FastValue value;
   if (RunNode(program, program.root, value)) {
-    if (program.hasFinalContext && !program.finalContextFromHook) m_strContext = program.finalContext;
-    result = value.Text();
+    // Variables leave the context at their name, so the last token that
+    // sets it is the context, whether it is a variable's or not.
+    if (program.hasFinalContext && !m_strContext.isSharedWith(program.finalContext))
+      m_strContext = program.finalContext;
+    value.WriteTo(result);
     type = value.type;
     return true;
   }
@@ -592,7 +682,8 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       out.SetText(QString(), TYPE_NUMBER);
       return true;
     case N_VARIABLE: {
-      m_strContext = node.text;
+      // The context is not set for the hook: nothing reads it before the
+      // evaluation ends, and a failure is read again step by step.
       int t = TYPE_NUMBER;
       if (!GetVariable(node.text, out.text, t)) return false;
       out.type = t;
@@ -653,7 +744,7 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       const int low = std::max(minDecimals, 0);
       const int high = std::max(maxDecimals, low);
       double r;
-      if (high <= 6 && RoundedValue(x, high, r)) {
+      if (high <= 6 && RoundedValue(x, high, r, out.scaled)) {
         out.number = r;
         out.hasNumber = true;
         out.hasInteger = false;
