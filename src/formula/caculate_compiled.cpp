@@ -183,7 +183,7 @@ void WriteScaled(double scaled, int decimals, int minDecimals, QString& out) {
 // made when first needed. A number's text is either the text it arrived
 // with, or NumberToText of it, or round()'s text of it.
 struct FastValue {
-  enum TextForm : quint8 { TEXT_SET, TEXT_NUMBER, TEXT_ROUNDED };
+  enum TextForm : quint8 { TEXT_SET, TEXT_LITERAL, TEXT_NUMBER, TEXT_ROUNDED };
 
   int type = CCaculate::TYPE_NUMBER;
   mutable TextForm form = TEXT_SET;
@@ -194,16 +194,18 @@ struct FastValue {
   mutable int integer = 0;
   mutable double number = 0;
   double scaled = 0;  // without its text: the number times 10^maxDecimals, an integer
+  const QString* literal = nullptr;  // a literal's text, in the program
   mutable QString text;
 
   double Number() const {
     if (!hasNumber) {
-      number = QuickNumber(text);
+      number = QuickNumber(form == TEXT_LITERAL ? *literal : text);
       hasNumber = true;
     }
     return number;
   }
   const QString& Text() const {
+    if (form == TEXT_LITERAL) return *literal;
     if (form != TEXT_SET) {
       WriteTo(text);
       form = TEXT_SET;
@@ -214,15 +216,23 @@ struct FastValue {
   void WriteTo(QString& out) const {
     if (form == TEXT_SET)
       out = text;
+    else if (form == TEXT_LITERAL)
+      out = *literal;
     else
       WriteScaled(scaled, maxDecimals, form == TEXT_NUMBER ? 0 : minDecimals, out);
+  }
+  void SetLiteral(const QString& t, int valueType) {
+    literal = &t;
+    type = valueType;
+    form = TEXT_LITERAL;
+    hasNumber = hasInteger = false;
   }
   // The integer prefix of the text ("%d").
   int Integer() const {
     if (!hasInteger) {
       // A number held without its text is below 9e8 in size, and its text's
       // integer prefix is the value truncated.
-      integer = form != TEXT_SET ? static_cast<int>(number) : ReadInt(text);
+      integer = form == TEXT_NUMBER || form == TEXT_ROUNDED ? static_cast<int>(number) : ReadInt(Text());
       hasInteger = true;
     }
     return integer;
@@ -669,14 +679,14 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
   const Node& node = program.nodes[index];
   switch (node.kind) {
     case N_NUMBER:
-      out.SetText(node.text, TYPE_NUMBER);
+      out.SetLiteral(node.text, TYPE_NUMBER);
       out.number = node.number;
       out.hasNumber = true;
       out.integer = node.integer;
       out.hasInteger = true;
       return true;
     case N_TEXT:
-      out.SetText(node.text, TYPE_TEXT);
+      out.SetLiteral(node.text, TYPE_TEXT);
       return true;
     case N_END:
       out.SetText(QString(), TYPE_NUMBER);

@@ -140,7 +140,7 @@ bool CCaculateChild::GetVariable(QStringView name, QString& value, int& type) {
   const CKvFormulaVar* var = m_varTable.Find(name);
   if (!var) return Fail(-6);
   const int declared = var->m_nType;
-  const QString expression = var->m_strExpression;
+  const QString& expression = var->m_strExpression;
   int resultType = TYPE_NUMBER;
   const QChar first = expression.isEmpty() ? QChar() : expression[0];
   if (((first >= u'0' && first <= u'9') || first == u'.') && IsNumberText(expression)) {
