@@ -96,7 +96,7 @@ bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   // |e|: the sign of (fraction - 0.5) decides unless it is 0.
   const double p = a * scale;
   const double e = std::fma(a, scale, -p);
-  const double whole = std::floor(p);
+  const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
   const double d = (p - whole) - 0.5;
   double n;
   if (d > 0 || (d == 0 && e > 0))
@@ -642,10 +642,12 @@ bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const 
   // the error exactly; its sub-calculations read step by step as well.
   m_strContext = context;
   m_nArgDepth = argDepth;
-  m_bCompiled = false;
-  const bool ok = EvaluateStepwise(result, type, formula);
-  m_bCompiled = true;
-  return ok;
+  struct Stepwise {
+    explicit Stepwise(bool& compiled) : m_compiled(compiled) { m_compiled = false; }
+    ~Stepwise() { m_compiled = true; }
+    bool& m_compiled;
+  } stepwise(m_bCompiled);
+  return EvaluateStepwise(result, type, formula);
 }
 
 namespace {

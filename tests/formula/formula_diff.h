@@ -111,7 +111,23 @@ class Generator {
         "\"a\"", "\"abc\"", "\"10\"", "\"9\"", "\"\"", "\" 1\"", "\"中\"", "\"1.50\"", "\"-\"", "\"+\"", "\"^2\"",
         "abc", "x%2", "中文", "#a", "#b", "#c", "#d", "#e", "#f", "#a1", "#bad$", "#", "#A", "", " ",
     };
+    if (Byte() % 4 == 0) return RandomNumber();
     return QString::fromUtf8(Pick(kAtoms));
+  }
+
+  // A decimal literal of up to 10 integer digits and 8 decimals, ending in
+  // 5 now and then (halves are where rounding goes wrong).
+  QString RandomNumber() {
+    QString text;
+    const int whole = Byte() % 11, decimals = Byte() % 9;
+    for (int i = 0; i < whole; ++i) text += QChar(u'0' + Byte() % 10);
+    if (whole == 0) text += u'0';
+    if (decimals > 0) {
+      text += u'.';
+      for (int i = 0; i < decimals; ++i) text += QChar(u'0' + Byte() % 10);
+      if (Byte() % 3 == 0) text[text.size() - 1] = u'5';
+    }
+    return text;
   }
 
   QString Operator() {
