@@ -63,6 +63,32 @@ TEST(CompiledFormulas, AgreeWithTheStepByStepReadingOnGeneratedFormulas) {
   }
 }
 
+// Rounding to six decimals and round() near halves, where keeping numbers
+// instead of texts would first go wrong: seven and more decimals ending in 5,
+// products and quotients of such numbers, large and small magnitudes.
+TEST(CompiledFormulas, RoundLikeTheirTextsNearHalves) {
+  std::mt19937 random(4711);
+  const char* const kShapes[] = {"%1*1", "%1*%2", "%1/%2", "%1+%2", "%1-%2", "round(%1, 2)", "round(%1*%2, 3)",
+                                 "round(%1, 0, 6)", "-%1*1", "round(-%1, 1)"};
+  int differences = 0;
+  for (int i = 0; i < 6000 && differences < 10; ++i) {
+    auto number = [&random] {
+      const int whole = static_cast<int>(random() % 10);
+      QString text = QString::number(random() % 1000000000ULL).left(whole == 0 ? 1 : whole);
+      text += u'.';
+      const int decimals = 1 + static_cast<int>(random() % 9);
+      for (int k = 1; k < decimals; ++k) text += QChar(static_cast<char16_t>(u'0' + random() % 10));
+      text += random() % 2 ? QChar(u'5') : QChar(static_cast<char16_t>(u'0' + random() % 10));
+      return text;
+    };
+    Case c;
+    c.formula = QString::fromUtf8(kShapes[i % std::size(kShapes)]).arg(number(), number());
+    const QString difference = Compare(c);
+    if (!difference.isEmpty()) ++differences;
+    EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
+  }
+}
+
 TEST(CompiledFormulas, SeeAChangedVariable) {
   CCaculateChild calc;
   calc.m_varTable.Add(Var("#a", "2", 4));
