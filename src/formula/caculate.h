@@ -70,7 +70,8 @@ class CCaculate {
   // the result is false.
   virtual bool GetErrorInfo(int& code, QString& message);
   // Value and type of a "#" variable; `name` includes the "#". The base knows
-  // no variable: -6.
+  // no variable: -6. A compiled formula does not make the name the context
+  // before asking.
   virtual bool GetVariable(QStringView name, QString& value, int& type);
   // A function that is not built in; `args` is the raw text between the
   // brackets. The base knows none: -7. The views of these two hooks point
