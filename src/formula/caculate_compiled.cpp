@@ -541,8 +541,11 @@ namespace {
 // formulas without end only refills the store.
 struct ProgramStore {
   static constexpr size_t kMaxPrograms = 4096;
+  // Characters of formula text kept; a tree takes a few dozen bytes a character.
+  static constexpr qsizetype kMaxCharacters = 256 * 1024;
   std::unordered_map<size_t, std::vector<std::shared_ptr<const Program>>> byHash;
   size_t count = 0;
+  qsizetype characters = 0;
 };
 
 ProgramStore& Store() {
@@ -574,13 +577,15 @@ std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const
     }
   }
   if (!program) {
-    if (store.count >= ProgramStore::kMaxPrograms) {
+    if (store.count >= ProgramStore::kMaxPrograms || store.characters >= ProgramStore::kMaxCharacters) {
       store.byHash.clear();
       store.count = 0;
+      store.characters = 0;
     }
     program = Compile(formula);
     store.byHash[hash].push_back(program);
     ++store.count;
+    store.characters += formula.size();
   }
   m_lastFormula = owner ? *owner : program->source;
   m_lastProgram = program;
