@@ -16,6 +16,7 @@
 // which gives the error, its code, context and note exactly.
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeindex>
@@ -52,6 +53,7 @@ struct Node {
   int b = -1;       // right operand, or the number of arguments
   double number = 0;  // a number literal's value
   int integer = 0;    // and its integer prefix
+  int height = 1;     // levels of nodes from here down
   QString text;       // literal text, variable name or call token
 };
 
@@ -61,6 +63,10 @@ struct Arg {
 };
 
 struct Program {
+  // Deeper formulas are read step by step: the tree is evaluated by
+  // recursion, one level a node, and must not exhaust the stack.
+  static constexpr int kMaxNesting = 64;   // brackets and calls within each other
+  static constexpr int kMaxHeight = 1000;  // nodes within each other
   QString source;  // the formula as given
   bool comments = false;
   bool declined = false;  // read step by step
@@ -70,6 +76,8 @@ struct Program {
   std::vector<Node> nodes;
   std::vector<Arg> args;
   int root = -1;
+  int nesting = 0;        // while compiling: brackets and calls open
+  bool tooDeep = false;
   bool inlineArgs = false;  // evaluates function arguments in the object itself
   // The context a successful evaluation leaves: the last operator, name or
   // call token, unless the last one was a hook's, which leaves it itself.
@@ -304,6 +312,10 @@ class CCaculate::Compiler {
   }
 
   int Add(Node node) {
+    for (int child : {node.a, node.b})
+      if (child >= 0 && node.kind <= N_UNARY && node.kind >= N_BINARY)
+        node.height = std::max(node.height, m_program.nodes[child].height + 1);
+    if (node.height > Program::kMaxHeight) m_program.tooDeep = true;
     m_program.nodes.push_back(std::move(node));
     return static_cast<int>(m_program.nodes.size()) - 1;
   }
@@ -362,7 +374,12 @@ class CCaculate::Compiler {
       case TOKEN_OPERATOR: {
         if (token.size() != 1 || (token[0] != u'(' && token[0] != u'[')) return -1;
         if (!Next()) return -1;
+        if (++m_program.nesting > Program::kMaxNesting) {
+          m_program.tooDeep = true;
+          return -1;
+        }
         node = Infix(0);
+        --m_program.nesting;
         if (node < 0) return -1;
         const QStringView close = m_scan.token;
         if (m_scan.kind != TOKEN_OPERATOR || close.size() != 1 || (close[0] != u')' && close[0] != u']'))
@@ -452,6 +469,10 @@ class CCaculate::Compiler {
     if (id == F_ROUND && (count < 1 || count > 3)) return Add(std::move(n));
     if (IsMathFunction(id) && count != 1) return Add(std::move(n));
 
+    if (++m_program.nesting > Program::kMaxNesting) {
+      m_program.tooDeep = true;
+      return -1;
+    }
     std::vector<Arg> args;
     for (QStringView text : list) {
       Compiler sub(m_program, text);
@@ -466,7 +487,10 @@ class CCaculate::Compiler {
         index = Add(std::move(fail));
       }
       args.push_back({index, IsBlank(text)});
+      n.height = std::max(n.height, m_program.nodes[index].height + 1);
     }
+    --m_program.nesting;
+    if (n.height > Program::kMaxHeight) m_program.tooDeep = true;
     n.kind = id == F_IIF ? N_IIF : (id == F_ROUND ? N_ROUND : N_MATH);
     n.op = id;
     n.a = static_cast<int>(m_program.args.size());
@@ -478,7 +502,8 @@ class CCaculate::Compiler {
 
   // Whether a call of a function that is not built in stands in the text,
   // inside the arguments of built-in calls included.
-  static bool HasForeignCall(QStringView text) {
+  static bool HasForeignCall(QStringView text, int nesting = 0) {
+    if (nesting > Program::kMaxNesting) return true;  // too deep to tell: read step by step
     Scanner s;
     s.src = text;
     for (;;) {
@@ -492,7 +517,7 @@ class CCaculate::Compiler {
       ArgList list;
       SplitArgs(call.mid(open + 1, call.size() - open - 2), list);
       for (QStringView arg : list)
-        if (HasForeignCall(arg)) return true;
+        if (HasForeignCall(arg, nesting + 1)) return true;
     }
   }
 
@@ -521,7 +546,7 @@ std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
   }
   Compiler compiler(*program, text);
   const int root = compiler.Run();
-  if (root < 0 || compiler.m_foreign) {
+  if (root < 0 || compiler.m_foreign || program->tooDeep) {
     program->declined = true;
     program->nodes.clear();
     program->args.clear();

@@ -89,6 +89,27 @@ TEST(CompiledFormulas, RoundLikeTheirTextsNearHalves) {
   }
 }
 
+// Formulas nested deeper than the compiled tree goes are read step by step,
+// as they always were (2516 open brackets once exhausted the stack of the
+// tree's compiler).
+TEST(CompiledFormulas, DeepFormulasAgreeAsWell) {
+  const QString formulas[] = {
+      QString(2516, u'['),
+      QString(500, u'(') + QStringLiteral("1+#a") + QString(500, u')'),
+      QStringLiteral("abs(").repeated(80) + QStringLiteral("-2") + QString(80, u')'),
+      QStringLiteral("1") + QStringLiteral("+1").repeated(1500),
+      QStringLiteral("1") + QStringLiteral("^1").repeated(1500),
+      QStringLiteral("round(#a, 2)") + QStringLiteral("+round(#a, 2)").repeated(300),
+  };
+  for (const QString& formula : formulas) {
+    Case c;
+    c.formula = formula;
+    c.vars = {Var("#a", "1.005", 4)};
+    const QString difference = Compare(c);
+    EXPECT_TRUE(difference.isEmpty()) << difference.left(2000).toStdString();
+  }
+}
+
 TEST(CompiledFormulas, SeeAChangedVariable) {
   CCaculateChild calc;
   calc.m_varTable.Add(Var("#a", "2", 4));
