@@ -99,20 +99,26 @@ bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   const double scale = kScale[decimals];
   const double nudged = value + (value >= 0 ? 1e-10 : -1e-10);
   const double a = std::fabs(nudged);
-  // a * scale exactly is p + e; p is below 2^50, so its fraction is exact
-  // and any difference from one half is at least one unit of p, more than
-  // |e|: the sign of (fraction - 0.5) decides unless it is 0.
+  // a * scale exactly is p + e with |e| at most half a unit of p (below
+  // p * 1.12e-16); p is below 2^50, so its fraction is exact and any
+  // difference from one half is at least one unit of p, more than |e|: the
+  // sign of (fraction - 0.5) decides unless it is 0.
   const double p = a * scale;
-  const double e = std::fma(a, scale, -p);
   const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
   const double d = (p - whole) - 0.5;
   double n;
-  if (d > 0 || (d == 0 && e > 0))
-    n = whole + 1;
-  else if (d < 0 || e < 0)
-    n = whole;
-  else
-    return false;
+  if (std::fabs(d) > p * 2.3e-16) {
+    // Farther from the half than p can be from a * scale: d decides alone.
+    n = d > 0 ? whole + 1 : whole;
+  } else {
+    const double e = std::fma(a, scale, -p);
+    if (d > 0 || (d == 0 && e > 0))
+      n = whole + 1;
+    else if (d < 0 || e < 0)
+      n = whole;
+    else
+      return false;
+  }
   scaled = nudged < 0 ? -n : n;
   if (n == 0) {
     out = 0;  // zero reads back as +0 ("" has no sign)
