@@ -620,6 +620,9 @@ bool CCaculate::ParsePrimary(QString& value, int& type) {
     case TOKEN_OPERATOR: {
       const char16_t c = s.token[0].unicode();
       if (s.token.size() != 1 || (c != u'(' && c != u'[')) return Fail(-8);
+      // Every bracket is a level of recursion: a formula from a file must
+      // not exhaust the stack.
+      if (s.depth > kMaxBracketDepth) return Fail(-1);
       if (!NextToken()) return false;
       if (!ParseLogical(value, type)) return false;
       if (s.kind != TOKEN_OPERATOR || s.token.size() != 1 ||

@@ -52,6 +52,8 @@ class CCaculate {
   // The widest formatcode(): the longest text a stored field holds, in
   // bytes. A wider width fails with -3.
   static constexpr int kMaxFormatWidth = 65535;
+  // Brackets within each other a formula may have; one more is -1.
+  static constexpr int kMaxBracketDepth = 1000;
   // Error of an evaluation in an object whose class does not override
   // NewInstance(): its arguments would be evaluated by another class.
   static constexpr int kErrorNoNewInstance = -18;

@@ -89,12 +89,14 @@ TEST(CompiledFormulas, RoundLikeTheirTextsNearHalves) {
   }
 }
 
-// Formulas nested deeper than the compiled tree goes are read step by step,
-// as they always were (2516 open brackets once exhausted the stack of the
-// tree's compiler).
+// Formulas nested deeper than the compiled tree goes are read step by step
+// (2516 open brackets once exhausted the stack of the tree's compiler, 3650
+// that of the step-by-step reading).
 TEST(CompiledFormulas, DeepFormulasAgreeAsWell) {
   const QString formulas[] = {
       QString(2516, u'['),
+      QString(3650, u'['),
+      QString(1000, u'(') + u'1' + QString(1000, u')'),
       QString(500, u'(') + QStringLiteral("1+#a") + QString(500, u')'),
       QStringLiteral("abs(").repeated(80) + QStringLiteral("-2") + QString(80, u')'),
       QStringLiteral("1") + QStringLiteral("+1").repeated(1500),
@@ -107,6 +109,20 @@ TEST(CompiledFormulas, DeepFormulasAgreeAsWell) {
     c.vars = {Var("#a", "1.005", 4)};
     const QString difference = Compare(c);
     EXPECT_TRUE(difference.isEmpty()) << difference.left(2000).toStdString();
+  }
+}
+
+TEST(Caculate, BracketsNestedBeyondTheLimitFail) {
+  const QString deep = QString(CCaculate::kMaxBracketDepth, u'(') + u'7' + QString(CCaculate::kMaxBracketDepth, u')');
+  for (bool compiled : {false, true}) {
+    CCaculate calc;
+    calc.m_bCompiled = compiled;
+    QString result;
+    int type = 0;
+    EXPECT_TRUE(calc.Calculate(result, type, deep));
+    EXPECT_EQ(result, QStringLiteral("7"));
+    EXPECT_FALSE(calc.Calculate(result, type, u'(' + deep + u')'));
+    EXPECT_EQ(calc.m_nError, -1);
   }
 }
 
