@@ -3,6 +3,7 @@
 // that the modules name (an operator number in the payments, ...).
 #include "app/kvapp.h"
 #include "app/kvmontharray.h"
+#include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "ui/kvprintformat.h"
@@ -84,6 +85,9 @@ void CKvApp::CreateSystemTables(CKvDatabase* pDb) {
 }
 
 void CKvApp::InsertInitialRows(CKvDatabase* pDb, int nYear) {
+  // A new file gets all of its first rows or none (a savepoint inside the
+  // caller's transaction).
+  CKvTransaction trans(pDb);
   pDb->Execute(QStringLiteral("Insert Into SYSTAB(NA,KJ,PY,MM,JT,T1,T13) "
                               "Values('××单位','×××',%1,0,'031','×××','')")
                    .arg(nYear),
@@ -102,6 +106,7 @@ void CKvApp::InsertInitialRows(CKvDatabase* pDb, int nYear) {
 
   CKvMonthArray::WriteDefaults(pDb, nYear);
   for (CKvDataType* type : m_dataTypes) type->InitFileVariables(pDb, nYear);
+  trans.Commit();
 }
 
 bool CKvApp::IsCodeUnused(CKvDatabase* pDb, const QString& strKind, const QString& strText,

@@ -56,8 +56,8 @@ TEST_F(WtRecordsTest, InsertLoadAndListKeepEveryField) {
   CWtKhRec rec = Customer("0002");
   rec.m_bStopped = true;
   rec.m_nNu = 3;
-  ASSERT_TRUE(kh.Insert(rec));
-  ASSERT_TRUE(kh.Insert(Customer("0001")));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Insert(rec); }));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Insert(Customer("0001")); }));
 
   CWtKhRec back;
   ASSERT_TRUE(kh.Load("0002", &back));
@@ -85,7 +85,7 @@ TEST_F(WtRecordsTest, InsertLoadAndListKeepEveryField) {
   EXPECT_EQ(kh.LoadList(some, "Where NU=?", "", {3}), 1);
 
   CWtKhlbTable khlb(&db);
-  ASSERT_TRUE(khlb.Insert({"2", "商户", 30.5}));
+  ASSERT_TRUE(feetest::AtEdge([&] { khlb.Insert({"2", "商户", 30.5}); }));
   CWtKhlbRec cat;
   ASSERT_TRUE(khlb.Load("2", &cat));
   EXPECT_EQ(cat.m_sNa, "商户");
@@ -118,9 +118,9 @@ TEST_F(WtRecordsTest, DuplicateAndEmptyCodesAreRefusedWithoutChange) {
   AddUnit("01", "一所");
   AddCustomer("0001");
 
-  EXPECT_FALSE(khlb.Insert({"1", "重复", 5}));
-  EXPECT_FALSE(sfdw.Insert({"01", "重复"}));
-  EXPECT_FALSE(kh.Insert(Customer("0001")));
+  EXPECT_FALSE(feetest::AtEdge([&] { khlb.Insert({"1", "重复", 5}); }));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Insert({"01", "重复"}); }));
+  EXPECT_FALSE(feetest::AtEdge([&] { kh.Insert(Customer("0001")); }));
   EXPECT_EQ(Shown(), QStringList({"该代码已被使用！", "该代码已被使用！", "该代码已被使用！"}));
   EXPECT_EQ(Count("Select Count(*) From KHLB"), 1);
   EXPECT_EQ(Count("Select Count(*) From SFDW"), 1);
@@ -128,8 +128,8 @@ TEST_F(WtRecordsTest, DuplicateAndEmptyCodesAreRefusedWithoutChange) {
   EXPECT_EQ(boxes.Calls().front().type, unsigned(KVMB_OK | KVMB_ICONERROR));
 
   boxes.Clear();
-  EXPECT_FALSE(khlb.Insert({"", "空", 5}));
-  EXPECT_FALSE(sfdw.Update({" ", "空"}, "01"));
+  EXPECT_FALSE(feetest::AtEdge([&] { khlb.Insert({"", "空", 5}); }));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Update({" ", "空"}, "01"); }));
   EXPECT_EQ(Shown(), QStringList({"代码不能为空！", "代码不能为空！"}));
   EXPECT_EQ(Text("Select KNO From SFDW"), "01");
 }
@@ -139,7 +139,7 @@ TEST_F(WtRecordsTest, UpdateToAnotherRowsCodeLeavesBothRows) {
   AddUnit("01", "一所");
   AddUnit("02", "二所");
   AddPayment("0001", "20261214", "102", "01");
-  EXPECT_FALSE(sfdw.Update({"02", "改名"}, "01"));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Update({"02", "改名"}, "01"); }));
   EXPECT_EQ(Shown(), QStringList({"目标代码已存在！"}));
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='01'"), "一所");
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='02'"), "二所");
@@ -147,11 +147,11 @@ TEST_F(WtRecordsTest, UpdateToAnotherRowsCodeLeavesBothRows) {
 
   // An unchanged code touches nothing else.
   boxes.Clear();
-  EXPECT_TRUE(sfdw.Update({"01", "一所改"}, "01"));
+  EXPECT_TRUE(feetest::AtEdge([&] { sfdw.Update({"01", "一所改"}, "01"); }));
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='01'"), "一所改");
   EXPECT_EQ(Text("Select SFDW From PDS"), "01");
   // A code that is gone is not made up.
-  EXPECT_FALSE(sfdw.Update({"07", "新"}, "05"));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Update({"07", "新"}, "05"); }));
   EXPECT_EQ(Shown(), QStringList({"该代码不存在！"}));
   EXPECT_EQ(Count("Select Count(*) From SFDW"), 2);
 }
@@ -167,16 +167,16 @@ TEST_F(WtRecordsTest, ChangedCodesAreCarriedIntoTheReferringTables) {
   AddPayment("0001", "20261202", "102", "01", "3");
   AddPayment("0003", "20261203", "102", "01", "4");
 
-  ASSERT_TRUE(CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"));
+  ASSERT_TRUE(feetest::AtEdge([&] { CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"); }));
   EXPECT_EQ(Count("Select Count(*) From KH Where LB='5'"), 2);
   EXPECT_EQ(Count("Select Count(*) From PDS Where LB='5'"), 2);
   EXPECT_EQ(Count("Select Count(*) From KH Where LB='4'"), 1);
 
-  ASSERT_TRUE(CWtSfdwTable(&db).Update({"07", "一所"}, "01"));
+  ASSERT_TRUE(feetest::AtEdge([&] { CWtSfdwTable(&db).Update({"07", "一所"}, "01"); }));
   EXPECT_EQ(Count("Select Count(*) From PDS Where SFDW='07'"), 3);
 
   CWtKhRec rec = Customer("0010", "5");
-  ASSERT_TRUE(CWtKhTable(&db).Update(rec, "0001"));
+  ASSERT_TRUE(feetest::AtEdge([&] { CWtKhTable(&db).Update(rec, "0001"); }));
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0010'"), 2);
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0001'"), 0);
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0003'"), 1);
@@ -194,8 +194,8 @@ TEST_F(WtRecordsTest, CustomerMonthsChangeOnlyWhereTheStoredOnesRunForward) {
   b.m_sT[0] = "202611";
   b.m_sT[1] = "202701";
   b.m_sNa = "改名";
-  ASSERT_TRUE(kh.Update(a, "0001"));
-  ASSERT_TRUE(kh.Update(b, "0002"));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Update(a, "0001"); }));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Update(b, "0002"); }));
   EXPECT_EQ(Text("Select T0 & T1 From KH Where KNO='0001'"), "202611202701");
   EXPECT_EQ(Text("Select T0 & T1 From KH Where KNO='0002'"), "202705202703");
   EXPECT_EQ(Text("Select Na From KH Where KNO='0002'"), "改名");
@@ -207,7 +207,7 @@ TEST_F(WtRecordsTest, ACarriedCodeThatFailsUndoesTheMastersChange) {
   AddPayment("0001", "20261201", "102", "01", "3");
   // The payments refuse the new category code.
   Exec("Create Trigger NoFive Before Update On PDS When NEW.LB='5' Begin Select Raise(Abort,'拒绝'); End");
-  EXPECT_FALSE(CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"));
+  EXPECT_FALSE(feetest::AtEdge([&] { CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"); }));
   EXPECT_EQ(Shown().size(), 1);
   EXPECT_EQ(Text("Select KNO From KHLB"), "3");
   EXPECT_EQ(Text("Select LB From KH"), "3");
@@ -218,7 +218,7 @@ TEST_F(WtRecordsTest, ACarriedCodeThatFailsUndoesTheMastersChange) {
 TEST_F(WtRecordsTest, TooLongANameFailsWithTheEnginesMessageAndNothingStored) {
   CWtKhRec rec = Customer("0001");
   rec.m_sNa = "一二三四五六七";  // fourteen bytes in a twelve-byte column
-  EXPECT_FALSE(CWtKhTable(&db).Insert(rec));
+  EXPECT_FALSE(feetest::AtEdge([&] { CWtKhTable(&db).Insert(rec); }));
   EXPECT_EQ(Shown().size(), 1);
   EXPECT_EQ(Count("Select Count(*) From KH"), 0);
   EXPECT_EQ(db.TransactionDepth(), 0);
@@ -238,12 +238,12 @@ TEST_F(WtRecordsTest, DeletesAreRefusedWhileReferred) {
     const char* message;  // "" when the delete goes through
     const char* remaining;
   } cases[] = {
-      {[&] { return CWtKhlbTable(&db).Delete("1"); }, "此类别已在客户目录中被引用！", "Select Count(*) From KHLB"},
-      {[&] { return CWtSfdwTable(&db).Delete("01"); }, "此单位已有收费业务！", "Select Count(*) From SFDW"},
-      {[&] { return CWtKhTable(&db).Delete("0001"); }, "此客户已有收费记录！", "Select Count(*) From KH"},
-      {[&] { return CWtKhlbTable(&db).Delete("2"); }, "", "Select Count(*) From KHLB"},
-      {[&] { return CWtSfdwTable(&db).Delete("02"); }, "", "Select Count(*) From SFDW"},
-      {[&] { return CWtKhTable(&db).Delete("0002"); }, "", "Select Count(*) From KH"},
+      {[&] { return feetest::AtEdge([&] { CWtKhlbTable(&db).Delete("1"); }); }, "此类别已在客户目录中被引用！", "Select Count(*) From KHLB"},
+      {[&] { return feetest::AtEdge([&] { CWtSfdwTable(&db).Delete("01"); }); }, "此单位已有收费业务！", "Select Count(*) From SFDW"},
+      {[&] { return feetest::AtEdge([&] { CWtKhTable(&db).Delete("0001"); }); }, "此客户已有收费记录！", "Select Count(*) From KH"},
+      {[&] { return feetest::AtEdge([&] { CWtKhlbTable(&db).Delete("2"); }); }, "", "Select Count(*) From KHLB"},
+      {[&] { return feetest::AtEdge([&] { CWtSfdwTable(&db).Delete("02"); }); }, "", "Select Count(*) From SFDW"},
+      {[&] { return feetest::AtEdge([&] { CWtKhTable(&db).Delete("0002"); }); }, "", "Select Count(*) From KH"},
   };
   for (const auto& c : cases) {
     boxes.Clear();
@@ -267,10 +267,10 @@ TEST_F(WtRecordsTest, ComboTextsStartWithTheCodePaddedToItsColumn) {
 TEST_F(WtRecordsTest, CodesWithQuotesAreValuesNotSql) {
   CWtSfdwTable sfdw(&db);
   AddUnit("01", "一所");
-  ASSERT_TRUE(sfdw.Insert({"1'--", "奇怪"}));
+  ASSERT_TRUE(feetest::AtEdge([&] { sfdw.Insert({"1'--", "奇怪"}); }));
   CWtSfdwRec rec;
   ASSERT_TRUE(sfdw.Load("1'--", &rec));
   EXPECT_EQ(rec.m_sNa, "奇怪");
-  EXPECT_TRUE(sfdw.Delete("1' Or '1'='1"));
+  EXPECT_TRUE(feetest::AtEdge([&] { sfdw.Delete("1' Or '1'='1"); }));
   EXPECT_EQ(Count("Select Count(*) From SFDW"), 2);
 }
