@@ -5,6 +5,7 @@
 #include "data/kvdbset.h"
 #include "feefixture.h"
 #include "fee/wtrecords.h"
+#include "framework/kvmessagebox.h"
 
 using namespace feetest;
 
@@ -252,6 +253,28 @@ TEST_F(WtRecordsTest, DeletesAreRefusedWhileReferred) {
     EXPECT_EQ(Shown(), refused ? QStringList({c.message}) : QStringList());
     EXPECT_EQ(Count(c.remaining), refused ? 2 : 1) << c.remaining;
   }
+}
+
+// A refusal of a table reaches a named entry point's edge and is shown once
+// as the record words it: no "<what>失败！" line, the error icon. An engine
+// failure keeps the edge's form.
+TEST_F(WtRecordsTest, ARefusalIsShownByTheEdgeAsWorded) {
+  AddUnit("01", "一所");
+  AddPayment("0001", "20261201", "102", "01", "1");
+  EXPECT_FALSE(KvRunGuarded(QStringLiteral("执行“删除”"), [&] { CWtSfdwTable(&db).Delete("01"); }));
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_EQ(boxes.Calls()[0].text, "此单位已有收费业务！");
+  EXPECT_EQ(boxes.Calls()[0].type, unsigned(KVMB_OK | KVMB_ICONERROR));
+  EXPECT_EQ(Count("Select Count(*) From SFDW"), 1);
+
+  boxes.Clear();
+  CWtKhRec rec;
+  rec.m_sKno = "0002";
+  rec.m_sNa = "一二三四五六七";  // longer than its column
+  EXPECT_FALSE(KvRunGuarded(QStringLiteral("执行“新增”"), [&] { CWtKhTable(&db).Insert(rec); }));
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_TRUE(boxes.Calls()[0].text.startsWith("执行“新增”失败！\n"));
+  EXPECT_EQ(db.TransactionDepth(), 0);
 }
 
 TEST_F(WtRecordsTest, ComboTextsStartWithTheCodePaddedToItsColumn) {
