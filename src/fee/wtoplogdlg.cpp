@@ -13,9 +13,9 @@
 #include "app/kvoperator.h"
 #include "data/kvdatabase.h"
 #include "fee/wtdatatype.h"
-#include "framework/kverroredge.h"
 #include "fee/wtoplogview.h"
 #include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
 #include "util/kvclock.h"
 #include "util/numbertext.h"
 
