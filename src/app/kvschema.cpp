@@ -3,7 +3,6 @@
 // that the modules name (an operator number in the payments, ...).
 #include "app/kvapp.h"
 #include "app/kvmontharray.h"
-#include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "ui/kvprintformat.h"
