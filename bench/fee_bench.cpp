@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <exception>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
@@ -51,8 +53,11 @@ void BM_FeeInsertCustomersRecordLayer(benchmark::State& state) {
     state.ResumeTiming();
     CKvTransaction trans(&db);
     CWtKhTable kh(&db);
-    for (int i = 0; i < kCustomers; ++i)
-      if (!kh.Insert(Customer(i))) state.SkipWithError("insert refused");
+    try {
+      for (int i = 0; i < kCustomers; ++i) kh.Insert(Customer(i));
+    } catch (const std::exception&) {
+      state.SkipWithError("insert refused");
+    }
     trans.Commit();
   }
   state.SetItemsProcessed(state.iterations() * kCustomers);

@@ -58,6 +58,16 @@ CWtPdsRec Payment(int i) {
   return rec;
 }
 
+// Posts under the default fee parameters; false when refused or failed.
+bool Posted(CWtPdsRec& rec, CKvDatabase* pDb) {
+  try {
+    rec.Post(pDb, CWtParams());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 struct QuietBoxes {
   QuietBoxes() : previous(KvSetMessageBoxHandler([this](const KvMessageBoxCall&) { ++shown; return int(KVID_OK); })) {}
   ~QuietBoxes() { KvSetMessageBoxHandler(previous); }
@@ -75,7 +85,7 @@ void BM_FeePostPayments(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = 0; i < kPayments; ++i) {
       CWtPdsRec rec = Payment(i);
-      if (!rec.Post(&db)) state.SkipWithError("posting refused");
+      if (!Posted(rec, &db)) state.SkipWithError("posting refused");
     }
     state.PauseTiming();
     if (QueryLong(&db, "Select Count(*) From KH Where T1='202703'") != kPayments) state.SkipWithError("months not moved");
@@ -135,7 +145,7 @@ void BM_FeePostVsBareInterleaved(benchmark::State& state) {
       timer.start();
       for (int i = start; i < start + kBlock; ++i) {
         CWtPdsRec rec = Payment(i);
-        if (!rec.Post(&postDb)) state.SkipWithError("posting refused");
+        if (!Posted(rec, &postDb)) state.SkipWithError("posting refused");
       }
       postMs += timer.nsecsElapsed() / 1e6;
       timer.start();
@@ -165,7 +175,7 @@ void BM_FeePrintReceiptsToPdf(benchmark::State& state) {
   OpenDataFile(&db, NewPaymentFile("receipts.wtd", kReceipts));
   for (int i = 0; i < kReceipts; ++i) {
     CWtPdsRec rec = Payment(i);
-    rec.Post(&db);
+    Posted(rec, &db);
   }
   WtWriteReceiptDefaults(&db);
   const QString pdf = kvtest::NewTempDir("pay-bench-pdf") + "/receipt.pdf";

@@ -15,6 +15,7 @@
 #include "app/kvopendatadlg.h"
 #include "app/kvoperator.h"
 #include "data/kvdbhelpers.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "util/kvpathname.h"
 
@@ -143,8 +144,8 @@ bool CKvApp::RunLoginSteps(const QString& strPrevLabel, const QString& strRoot, 
 
     // 18: the automatic backup that is due; its failure never fails the log-in.
     acc->RunScheduledBackup();
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
     return false;
   }
   return true;

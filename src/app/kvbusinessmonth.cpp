@@ -14,6 +14,7 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 #include "util/kvdates.h"
@@ -181,8 +182,8 @@ bool CKvBusinessMonthDlg::OnInitDialog() {
         m_pList->Fill();
       }
     }
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
   }
   m_pList->SelectRow(0);
   return true;
@@ -211,8 +212,8 @@ bool CKvBusinessMonthDlg::OnConfirm() {
   bool ok = false;
   try {
     ok = m_pList->ChangeMonth(m_nSel, m_pEdit->text());
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
     return false;
   }
   if (ok) {

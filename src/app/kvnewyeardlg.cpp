@@ -244,6 +244,9 @@ bool CKvNewYearFileDlg::CopyYearInfo(CKvApp* app, CKvDatabase* pSrc, CKvDatabase
   rs.Close();
 
   const int newYear = strYear.toInt();
+  // The year's information arrives whole or not at all (a savepoint inside
+  // the caller's transaction).
+  CKvTransaction trans(pDst);
   pDst->Execute(QStringLiteral("INSERT INTO SYSTAB(NA,KJ,AN,PY,MM,JT,T1,T13) VALUES(?,?,?,?,0,?,?,?)"),
                 {v[0], v[1], v[2], newYear, v[3], v[4], v[5]}, dbFailOnError);
   app->CopySystemTables(pSrc, pDst);
@@ -257,6 +260,7 @@ bool CKvNewYearFileDlg::CopyYearInfo(CKvApp* app, CKvDatabase* pSrc, CKvDatabase
     pDst->Execute(QStringLiteral("Delete From SYSCSTAB Where CS=9000"), dbFailOnError);
     pDst->Execute(QStringLiteral("Delete From SYSCSTAB Where CS=6"), dbFailOnError);
   }
+  trans.Commit();
   return true;
 }
 

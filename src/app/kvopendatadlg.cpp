@@ -22,6 +22,7 @@
 #include "app/kvnewyeardlg.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
@@ -586,9 +587,9 @@ bool CKvOpenDataDlg::CheckAndApply() {
   KvVersionStamp stamp;
   try {
     stamp = KvReadVersionStamp(m_accountSet.GetDatabase());
-  } catch (const CKvDbException& e) {
+  } catch (const CKvDbException&) {
     m_accountSet.Close();
-    KvMessageBox(e.Message(), QString(), KVMB_ICONERROR);
+    KvShowException(QString(), std::current_exception());
     m_pTree->setFocus();
     return false;
   }

@@ -13,6 +13,7 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
@@ -167,8 +168,8 @@ bool CKvOperatorDlg::Guarded(F&& work) {
   try {
     work();
     return true;
-  } catch (const CKvDbException& e) {
-    KvMessageBox(QString::fromUtf8(e.what()), QString(), KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
 }
@@ -391,8 +392,8 @@ bool CKvOperatorEditDlg::CheckAndApply() {
         CKvOperatorAdmin::ModifyOperator(m_pDb, m_strOrigCode, m_strCode, m_strName);
       return true;
     }
-  } catch (const CKvDbException& e) {
-    KvMessageBox(QString::fromUtf8(e.what()), QString(), KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
   KvMessageBox(message, QString(), KVMB_ICONERROR, this);
@@ -495,8 +496,8 @@ bool CKvPasswordDlg::CheckAndApply() {
   QString stored;
   try {
     stored = CKvOperatorAdmin::SetPassword(m_pDb, m_strOpno, m_strFirst);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(QString::fromUtf8(e.what()), QString(), KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
   KvMessageBox(m_strFirst.isEmpty() ? QStringLiteral("您的口令已被取消!") : QStringLiteral("您的口令设置成功，请牢记之！"),

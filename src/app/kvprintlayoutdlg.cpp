@@ -16,6 +16,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 #include "ui/kvprintdc.h"
@@ -24,10 +25,6 @@
 #include "ui/kvcmdmenu.h"
 
 namespace {
-
-void ShowDbError(const CKvDbException& e, QWidget* parent) {
-  KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, parent);
-}
 
 int ScanInt(const QString& text) { return int(kvnum::ScanInt(text)); }
 
@@ -134,8 +131,8 @@ bool CKvPrintFieldDlg::Prepare() {
         return false;
       }
     }
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, parentWidget());
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), parentWidget());
     return false;
   }
   m_strNo = QString::number(m_item.Kind);
@@ -199,8 +196,8 @@ bool CKvPrintFieldDlg::CheckAndApply() {
     if (!m_bNew) CSysCsRecord(m_pDb).Delete(m_nTemplate, m_nItem);
     item.Save(m_nTemplate, m_pDb);
     trans.Commit();
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
   m_item = item;
@@ -249,7 +246,7 @@ void CKvPrintItemList::Refill() {
   QList<CKvPrintItem> items;
   CKvPrintJob job;
   if (m_nTemplate >= 0 && m_pDb && m_pDb->IsOpen()) {
-    try {
+    KvRunGuarded(QString(), [&] {
       CKvPrintItem scratch;
       if (scratch.LoadLayout(m_nTemplate, items, m_pDb) == 0) {
         // The module writes the template's default layout.
@@ -260,9 +257,7 @@ void CKvPrintItemList::Refill() {
         scratch.LoadLayout(m_nTemplate, items, m_pDb);
       }
       job.LoadPaperSize(m_nTemplate, m_pDb);
-    } catch (const CKvDbException& e) {
-      ShowDbError(e, this);
-    }
+    }, this);
   }
   m_model->SetItems(items);
   m_pDlg->ShowPaper(job.m_nPaperWidth, job.m_nPaperLength);
@@ -322,12 +317,7 @@ void CKvPrintItemList::OnDeleteItem() {
   const int row = rows.first();
   const int no = m_model->Items().at(row).Kind;
   if (no < 1000) return;
-  try {
-    CSysCsRecord(m_pDb).Delete(m_nTemplate, no);
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, this);
-    return;
-  }
+  if (!KvRunGuarded(QString(), [&] { CSysCsRecord(m_pDb).Delete(m_nTemplate, no); }, this)) return;
   Refill();
   SelectRow(std::min(row, m_model->rowCount() - 1));
 }
@@ -341,13 +331,11 @@ void CKvPrintItemList::OnPrintChart() {
 void CKvPrintItemList::OnRestoreDefaults() {
   if (KvMessageBox(QStringLiteral("真的要恢复默认值值？"), QString(), KVMB_YESNO | KVMB_ICONQUESTION, this) != KVID_YES)
     return;
-  try {
+  KvRunGuarded(QString(), [&] {
     QList<int> ids;
     QStringList names;
     if (CKvApp* app = GetKvApp()) app->GetPrintTemplates(false, m_nTemplate, ids, names, m_pDb);
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, this);
-  }
+  }, this);
   Refill();
 }
 
@@ -458,11 +446,9 @@ bool CKvSpecialPrintDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
   QList<int> ids;
   QStringList names;
-  try {
+  KvRunGuarded(QString(), [&] {
     if (CKvApp* app = GetKvApp()) app->GetPrintTemplates(false, -1, ids, names, m_pDb);
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, this);
-  }
+  }, this);
   m_templateIds = ids;
   m_pTemplates->clear();
   for (int i = 0; i < ids.size(); ++i) m_pTemplates->addItem(QStringLiteral("%1").arg(ids[i], -5) + names.value(i));
@@ -521,12 +507,12 @@ void CKvSpecialPrintDlg::OnPaperButton() {
   CKvPrintJob job;
   job.m_nPaperWidth = width;
   job.m_nPaperLength = length;
-  try {
+  const bool saved = KvRunGuarded(QString(), [&] {
     CKvTransaction trans(m_pDb);
     job.SavePaperSize(m_pList->m_nTemplate, m_pDb);
     trans.Commit();
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, this);
+  }, this);
+  if (!saved) {
     m_pPaper->setFocus();
     return;
   }
@@ -537,11 +523,7 @@ void CKvSpecialPrintDlg::OnPaperButton() {
 
 void CKvSpecialPrintDlg::OnPaperCancel() {
   CKvPrintJob job;
-  try {
-    job.LoadPaperSize(m_pList->m_nTemplate, m_pDb);
-  } catch (const CKvDbException& e) {
-    ShowDbError(e, this);
-  }
+  KvRunGuarded(QString(), [&] { job.LoadPaperSize(m_pList->m_nTemplate, m_pDb); }, this);
   ShowPaper(job.m_nPaperWidth, job.m_nPaperLength);
   m_bEditingPaper = false;
   EnableForEditing();

@@ -22,6 +22,7 @@
 #include "data/syscsrecord.h"
 #include "formula/caculatechild.h"
 #include "formula/kvvartable.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 #include "ui/kvvardlg.h"
@@ -270,8 +271,8 @@ void CKvRelCheckList::OnDeleteItem() {
     return;
   try {
     CSysCsRecord(YearDatabase()).Delete(kRelTopicGroup, no);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return;
   }
   Refill(false);
@@ -313,8 +314,8 @@ void CKvRelCheckList::OnPaste() {
       ++next;
     }
     trans.Commit();
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return;
   }
   Refill(false);
@@ -405,8 +406,8 @@ bool CKvRelTopicDlg::LoadTopic() {
       m_strName = rec.CsNa;
       m_strFormula = rec.CsVal;
     }
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, parentWidget());
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), parentWidget());
     return false;
   }
   UpdateData(false);
@@ -445,8 +446,8 @@ bool CKvRelTopicDlg::CheckAndApply() {
     rec.Set(kRelTopicGroup, no, m_strName, m_strFormula);
     store.Insert(rec, db, dbFailOnError);
     trans.Commit();
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
   m_nNo = no;
@@ -500,8 +501,8 @@ bool CKvRelCheckDlg::OnInitDialog() {
       defaults.Save(db);
     }
     m_pList->Refill(false);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
   }
   m_pMonth->clear();
   for (int m = 1; m <= 12; ++m) m_pMonth->addItem(QStringLiteral("%1月").arg(m, -3));
@@ -574,8 +575,8 @@ void CKvRelCheckDlg::OnVariables() {
   loaded.m_nDocument = 0;
   try {
     loaded.Load(db);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return;
   }
   CKvVarTableDlg dlg(loaded, this);
@@ -586,7 +587,7 @@ void CKvRelCheckDlg::OnVariables() {
   edited.m_nDocument = 0;
   try {
     edited.Save(db);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
   }
 }

@@ -85,6 +85,9 @@ void CKvApp::CreateSystemTables(CKvDatabase* pDb) {
 }
 
 void CKvApp::InsertInitialRows(CKvDatabase* pDb, int nYear) {
+  // A new file gets all of its first rows or none (a savepoint inside the
+  // caller's transaction).
+  CKvTransaction trans(pDb);
   pDb->Execute(QStringLiteral("Insert Into SYSTAB(NA,KJ,PY,MM,JT,T1,T13) "
                               "Values('××单位','×××',%1,0,'031','×××','')")
                    .arg(nYear),
@@ -104,6 +107,7 @@ void CKvApp::InsertInitialRows(CKvDatabase* pDb, int nYear) {
 
   CKvMonthArray::WriteDefaults(pDb, nYear);
   for (CKvDataType* type : m_dataTypes) type->InitFileVariables(pDb, nYear);
+  trans.Commit();
 }
 
 bool CKvApp::IsCodeUnused(CKvDatabase* pDb, const QString& strKind, const QString& strText,

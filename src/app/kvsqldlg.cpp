@@ -10,6 +10,7 @@
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvgbk.h"
@@ -51,10 +52,10 @@ int CKvSqlDlg::ExecuteSql() {
     CKvTransaction trans(m_pDb);
     try {
       m_pDb->Execute(m_strSql, dbFailOnError);
-    } catch (const CKvDbException& e) {
+    } catch (const CKvDbException&) {
       trans.Rollback();
       splash.Hide();
-      KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+      KvShowException(QString(), std::current_exception(), this);
       return kFailed;
     }
     splash.Hide();
@@ -65,11 +66,11 @@ int CKvSqlDlg::ExecuteSql() {
     }
     trans.Rollback();
     return kRolledBack;
-  } catch (const CKvDbException& e) {
+  } catch (const CKvDbException&) {
     // Beginning, committing or rolling back failed: the guard has rolled
     // back what it could.
     splash.Hide();
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+    KvShowException(QString(), std::current_exception(), this);
     return kFailed;
   }
 }

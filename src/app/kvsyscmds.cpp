@@ -29,11 +29,13 @@
 #include "app/kvyearinfodlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvcalcdlg.h"
 #include "ui/kvfolderdlg.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvwaitsplash.h"
+#include "util/kvexception.h"
 #include "util/kvtextfile.h"
 #include "util/textfuncs.h"
 
@@ -65,8 +67,8 @@ KvCompactResult KvCompactFile(const QString& path, const std::function<void(CKvD
         createStructure(&dst);
         trans.Commit();
         created = true;
-      } catch (const CKvDbException& e) {
-        r.message = e.Message();
+      } catch (const CKvDbException&) {
+        r.message = KvExceptionMessage(std::current_exception());
       }
     }
     if (!created) {
@@ -156,8 +158,8 @@ void CKvApp::MapSystemCommands() {
       if (!IsSystemCommandEnabled(id)) return;
       try {
         run();
-      } catch (const CKvDbException& e) {
-        KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+      } catch (const CKvDbException&) {
+        KvShowException(QString(), std::current_exception());
       }
     });
     MapUpdate(id, [this, id](CKvCmdUI& ui) { ui.Enable(IsSystemCommandEnabled(id)); });

@@ -22,6 +22,7 @@
 #include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
 #include "res/kvresources.h"
+#include "util/kvexception.h"
 #include "ui/kvwaitsplash.h"
 
 namespace {
@@ -65,10 +66,8 @@ bool TransferOneItem(int nCode, CKvDatabase* pSrc, CKvDatabase* pDst, QLabel* pS
     type->TransferItem(nCode / 100 % 10, nCode % 100, pSrc, pDst, pStatus);
     trans.Commit();
     return true;
-  } catch (const CKvDbException& e) {
-    reason = e.Message();
-  } catch (const std::exception& e) {
-    reason = QString::fromLocal8Bit(e.what());
+  } catch (const std::exception&) {
+    reason = KvExceptionMessage(std::current_exception());
   }
   if (pError) *pError = reason;
   return false;
@@ -250,8 +249,8 @@ bool CKvYearEndDlg::Prepare() {
   }
   try {
     FillList();
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
   m_pProgress->setRange(1, 100);
@@ -326,15 +325,15 @@ bool CKvYearEndDlg::TransferSelected() {
     failures = TransferItemRows(m_items, rows, &m_srcDb, dst, m_pStatus, [](int) { LetWindowsBreathe(); });
     try {
       FillList();  // the icons now show which items hold data
-    } catch (const CKvDbException& e) {
-      failures << e.Message();
+    } catch (const CKvDbException&) {
+      failures << KvExceptionMessage(std::current_exception());
     }
     ShowRunning(false);
   }
   try {
     CKvLogTask(kLogYearEnd, QStringLiteral("转账：") + m_strSourceYear + QStringLiteral("到") + m_strDestYear);
-  } catch (const CKvDbException& e) {
-    failures << e.Message();
+  } catch (const CKvDbException&) {
+    failures << KvExceptionMessage(std::current_exception());
   }
   if (!failures.isEmpty()) {
     KvMessageBox(TransferFailureText(failures), QString(), KVMB_OK | KVMB_ICONERROR, this);

@@ -15,6 +15,7 @@
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
@@ -246,8 +247,8 @@ bool CKvYearInfoDlg::CheckAndApply() {
     CKvLogTask(kLogYearInfo,
                QStringLiteral("修改主体及主管名为：") + m_strUnitName + QStringLiteral(" 和 ") + m_strSupervisor);
     SetLogSwitch(m_bLogOn);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR, this);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception(), this);
     return false;
   }
   m_pSet->WriteBackupSettings(m_nBakMode, m_nBakDays, m_strBakPath);

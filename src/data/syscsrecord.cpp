@@ -79,18 +79,22 @@ void CSysCsRecord::UpdateValue(int nCs, int nCsN, const QString& sVal, CKvDataba
 bool CSysCsRecord::Store(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal, CKvDatabase* pDb) const {
   CKvDatabase* db = pDb ? pDb : m_pDb;
   if (!db) return false;
-  CSysCsRecord rec;
-  rec.Set(nCs, nCsN, sCsNa, sCsVal);
   try {
-    // Delete and insert together: a refused insert takes the delete back.
-    CKvTransaction trans(db);
-    Delete(nCs, nCsN, db);
-    Insert(rec, db, dbFailOnError);
-    trans.Commit();
+    Write(nCs, nCsN, sCsNa, sCsVal, db);
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+void CSysCsRecord::Write(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal, CKvDatabase* pDb) const {
+  CSysCsRecord rec;
+  rec.Set(nCs, nCsN, sCsNa, sCsVal);
+  // Delete and insert together: a refused insert takes the delete back.
+  CKvTransaction trans(pDb);
+  Delete(nCs, nCsN, pDb);
+  Insert(rec, pDb, dbFailOnError);
+  trans.Commit();
 }
 
 int CSysCsRecord::ReadList(int nCs, int nCsN, int nKey, QStringList* pList, CKvDatabase* pDb) const {

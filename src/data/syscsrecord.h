@@ -60,6 +60,9 @@ class CSysCsRecord {
   // kept) when the engine refuses or there is no database.
   bool Store(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal,
              CKvDatabase* pDb = nullptr) const;
+  // The same replacement for a writer that reports failures by exception
+  // (inside its caller's transaction, a savepoint): throws CKvDbException.
+  void Write(int nCs, int nCsN, const QString& sCsNa, const QString& sCsVal, CKvDatabase* pDb) const;
 
   // String lists stored under (Cs, CsN, key): one row per element.
   int ReadList(int nCs, int nCsN, int nKey, QStringList* pList, CKvDatabase* pDb = nullptr) const;

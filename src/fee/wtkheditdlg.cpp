@@ -11,8 +11,8 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "fee/wtdatatype.h"
-#include "fee/wtguard.h"
 #include "fee/wtmasteredit.h"
+#include "framework/kverroredge.h"
 #include "ui/kvedit.h"
 #include "util/numbertext.h"
 
@@ -112,7 +112,9 @@ bool CWtKhEditDlg::OnInitDialog() {
   m_pMonth->SetInputMask(QStringLiteral("STRING DIGIT"), 6, -1);
 
   m_pCategory->clear();
-  try {
+  // A file that cannot be read leaves the fields empty, with the engine's
+  // message.
+  KvRunGuarded(QString(), [&] {
     m_pCategory->addItems(CWtKhlbTable(m_pDb).ComboTexts());
     if (m_nMode == WT_EDIT_NEW) {
       setWindowTitle(QStringLiteral("新增客户"));
@@ -122,9 +124,7 @@ bool CWtKhEditDlg::OnInitDialog() {
       setWindowTitle(QStringLiteral("修改客户信息"));
       if (CWtKhTable(m_pDb).Load(m_oldRec.m_sKno, &m_oldRec)) m_rec = m_oldRec;
     }
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-  }
+  }, this);
   // The entry that begins with the category's code and a blank; none when
   // there is no such entry.
   int category = -1;

@@ -14,24 +14,19 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "fee/wtdatatype.h"
-#include "fee/wtguard.h"
 #include "fee/wtkheditdlg.h"
 #include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
 #include "ui/kvedit.h"
 #include "util/numbertext.h"
 
 namespace {
 
-// Runs a read of a list or a dialog's start; a failure is shown.
+// Runs a read of a list or a dialog's start; a failure is shown with the
+// engine's message and the list or field stays as it was.
 template <typename F>
 bool ShowingFailure(F&& read) {
-  try {
-    read();
-    return true;
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-    return false;
-  }
+  return KvRunGuarded(QString(), std::forward<F>(read));
 }
 
 // Lays out one edit dialog: a label and a field per row (with an optional
@@ -116,7 +111,7 @@ void CWtMasterList::OnModifyItem() {
 void CWtMasterList::OnDeleteItem() {
   if (!IsCommandEnabled(ID_DELETE_ITEM)) return;
   const int at = GetFirstSelectedItem();
-  if (!m_pDlg->DeleteRow(GetItemText(at, 0))) return;
+  m_pDlg->DeleteRow(GetItemText(at, 0));  // a refusal goes to the error edge
   Refill();
   // The row that moved into the place, else the new last one.
   const int n = GetItemCount();
@@ -240,7 +235,7 @@ void CWtKhlbDlg::ModifyRow(const QString& sCode) {
   if (RunEditDialog(&dlg) == IDOK) ShowSaved(dlg.m_rec.m_sKno);
 }
 
-bool CWtKhlbDlg::DeleteRow(const QString& sCode) { return CWtKhlbTable(m_pDb).Delete(sCode); }
+void CWtKhlbDlg::DeleteRow(const QString& sCode) { CWtKhlbTable(m_pDb).Delete(sCode); }
 
 bool CWtKhlbDlg::LoadPicked(const QString& sCode) {
   m_rec.m_sKno = sCode;
@@ -265,7 +260,7 @@ void CWtSfdwDlg::ModifyRow(const QString& sCode) {
   if (RunEditDialog(&dlg) == IDOK) ShowSaved(dlg.m_rec.m_sKno);
 }
 
-bool CWtSfdwDlg::DeleteRow(const QString& sCode) { return CWtSfdwTable(m_pDb).Delete(sCode); }
+void CWtSfdwDlg::DeleteRow(const QString& sCode) { CWtSfdwTable(m_pDb).Delete(sCode); }
 
 bool CWtSfdwDlg::LoadPicked(const QString& sCode) {
   m_rec.m_sKno = sCode;
@@ -294,7 +289,7 @@ void CWtKhDlg::ModifyRow(const QString& sCode) {
     m_pList->Refill();  // the list shows the rows as stored
 }
 
-bool CWtKhDlg::DeleteRow(const QString& sCode) { return CWtKhTable(m_pDb).Delete(sCode); }
+void CWtKhDlg::DeleteRow(const QString& sCode) { CWtKhTable(m_pDb).Delete(sCode); }
 
 bool CWtKhDlg::LoadPicked(const QString& sCode) {
   m_rec.m_sKno = sCode;

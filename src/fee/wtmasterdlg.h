@@ -101,8 +101,9 @@ class CWtMasterDlg : public CKvDlg {
   virtual void NewRows(const QString& sCode) = 0;
   // Modifies the row of the code; after a save the list shows it selected.
   virtual void ModifyRow(const QString& sCode) = 0;
-  // Deletes the row of the code (the record refuses a referenced one).
-  virtual bool DeleteRow(const QString& sCode) = 0;
+  // Deletes the row of the code (the record refuses a referenced one with
+  // a CKvRefusal for the error edge).
+  virtual void DeleteRow(const QString& sCode) = 0;
   // Runs an edit dialog modally (tests answer it here).
   virtual int RunEditDialog(CKvDlg* pDlg);
 
@@ -135,7 +136,7 @@ class CWtKhlbDlg : public CWtMasterDlg {
   CWtKhlbDlg(int nMode, const QString& sCode, CKvDatabase* pDb, QWidget* parent = nullptr);
   void NewRows(const QString& sCode) override;
   void ModifyRow(const QString& sCode) override;
-  bool DeleteRow(const QString& sCode) override;
+  void DeleteRow(const QString& sCode) override;
   CWtKhlbRec m_rec;
 
  protected:
@@ -149,7 +150,7 @@ class CWtSfdwDlg : public CWtMasterDlg {
   CWtSfdwDlg(int nMode, const QString& sCode, CKvDatabase* pDb, QWidget* parent = nullptr);
   void NewRows(const QString& sCode) override;
   void ModifyRow(const QString& sCode) override;
-  bool DeleteRow(const QString& sCode) override;
+  void DeleteRow(const QString& sCode) override;
   CWtSfdwRec m_rec;
 
  protected:
@@ -163,7 +164,7 @@ class CWtKhDlg : public CWtMasterDlg {
   CWtKhDlg(int nMode, const QString& sCode, CKvDatabase* pDb, QWidget* parent = nullptr);
   void NewRows(const QString& sCode) override;
   void ModifyRow(const QString& sCode) override;
-  bool DeleteRow(const QString& sCode) override;
+  void DeleteRow(const QString& sCode) override;
   // After OK in pick mode: the picked customer, whole.
   CWtKhRec m_rec;
 

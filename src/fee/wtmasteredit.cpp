@@ -2,9 +2,11 @@
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
-#include "fee/wtguard.h"
 #include "fee/wtpds.h"
+#include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
+#include "util/kvexception.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -13,8 +15,22 @@ QString Msg(const char16_t* text) { return QString::fromUtf16(text); }
 
 // Shows a refusal and hands back the field it concerns.
 int Refuse(const QString& text, int field) {
-  WtShowError(text);
+  KvShowRefusal(CKvRefusal(text));
   return field;
+}
+
+// Stores an edited row. The record's refusal (a code in use) is shown here
+// so that the dialog can go back to the code; an engine failure goes on to
+// the error edge.
+template <typename Store>
+int StoreRow(Store&& store) {
+  try {
+    store();
+  } catch (const CKvRefusal& refusal) {
+    KvShowRefusal(refusal);
+    return WT_FIELD_CODE;
+  }
+  return WT_EDIT_DONE;
 }
 
 }  // namespace
@@ -76,8 +92,7 @@ int WtApplyCategoryEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, CWt
   if (rec.m_sNa.trimmed().isEmpty()) return Refuse(Msg(kWtMsgNameEmpty), WT_FIELD_NAME);
   if (rec.m_dDsm < -0.00001) return Refuse(Msg(kWtMsgFeeNegative), WT_FIELD_FEE);
   CWtKhlbTable table(pDb);
-  const bool stored = nMode == WT_EDIT_NEW ? table.Insert(rec) : table.Update(rec, oldCode);
-  return stored ? WT_EDIT_DONE : WT_FIELD_CODE;
+  return StoreRow([&] { nMode == WT_EDIT_NEW ? table.Insert(rec) : table.Update(rec, oldCode); });
 }
 
 int WtApplyUnitEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, int nCodeLen, CWtSfdwRec& rec) {
@@ -85,8 +100,7 @@ int WtApplyUnitEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, int nCo
   ZeroPadText(rec.m_sKno, nCodeLen, false);
   if (rec.m_sNa.trimmed().isEmpty()) return Refuse(Msg(kWtMsgNameEmpty), WT_FIELD_NAME);
   CWtSfdwTable table(pDb);
-  const bool stored = nMode == WT_EDIT_NEW ? table.Insert(rec) : table.Update(rec, oldCode);
-  return stored ? WT_EDIT_DONE : WT_FIELD_CODE;
+  return StoreRow([&] { nMode == WT_EDIT_NEW ? table.Insert(rec) : table.Update(rec, oldCode); });
 }
 
 bool WtIsMonthText(const QString& month) {
@@ -117,7 +131,7 @@ int WtApplyCustomerEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, int
   if (nMode == WT_EDIT_MODIFY) {
     CWtKhRec stored;
     if (!customers.Load(oldCode, &stored)) {
-      WtShowError(Msg(kWtMsgCustomerGone));
+      KvShowRefusal(CKvRefusal(Msg(kWtMsgCustomerGone)));
       return WT_EDIT_GONE;
     }
     const QString first = QueryText(pDb, QStringLiteral("Select Min(T0) From PDS Where KNO=?"), {oldCode});
@@ -134,6 +148,5 @@ int WtApplyCustomerEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, int
                                     KVMB_YESNO | KVMB_ICONQUESTION);
     if (answer != KVID_YES) return WT_FIELD_MONTH;
   }
-  const bool done = nMode == WT_EDIT_NEW ? customers.Insert(rec) : customers.Update(rec, oldCode);
-  return done ? WT_EDIT_DONE : WT_FIELD_CODE;
+  return StoreRow([&] { nMode == WT_EDIT_NEW ? customers.Insert(rec) : customers.Update(rec, oldCode); });
 }

@@ -75,6 +75,9 @@ QString WtMonthText(const QString& month);
 bool WtMasterCommandAllowed(int nID, int nMode, bool bRight, int nSelected);
 
 // ---- Edit checks ----------------------------------------------------------------
+// Each shows its refusal (error icon) and returns the field it concerns
+// (WT_FIELD_CODE for the record's own refusal), or WT_EDIT_DONE; an engine
+// failure is thrown on to the error edge of the dialog's OK.
 
 // Category edit OK: empty code, the code padded to one digit, empty name,
 // a negative fee, then the insert (new) or the update of oldCode (modify).

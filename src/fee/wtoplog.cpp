@@ -3,7 +3,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
-#include "fee/wtguard.h"
+#include "data/kvtablewrite.h"
 #include "util/kvdates.h"
 #include "util/numbertext.h"
 
@@ -58,8 +58,8 @@ bool CWtOpLogTable::Load(int kind, const QString& date, const QString& op,
   return true;
 }
 
-bool CWtOpLogTable::Insert(const CWtOpLogRec& rec) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtOpLogTable::Insert(const CWtOpLogRec& rec) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     m_pDb->Execute(QStringLiteral("Insert Into OpLog(SFY,KNO,T,T0,T1) Values(?,?,?,?,?)"),
                    {KindText(rec.m_nKind), rec.m_sOperator, rec.m_sDate, rec.m_sStartTime,
                     rec.m_sEndTime},
@@ -97,33 +97,20 @@ bool CWtOpLogTable::Insert(const CWtOpLogRec& rec) {
   });
 }
 
-bool CWtOpLogTable::Settle(const CWtOpLogRec& rec) {
-  try {
-    m_pDb->Execute(
-        QStringLiteral("Update OpLog Set T1=? Where SFY='1' And T=? And KNO=? And T1=''"),
-        {rec.m_sEndTime, rec.m_sDate, rec.m_sOperator}, dbFailOnError);
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-    return false;
-  }
-  return true;
+void CWtOpLogTable::Settle(const CWtOpLogRec& rec) {
+  m_pDb->Execute(QStringLiteral("Update OpLog Set T1=? Where SFY='1' And T=? And KNO=? And T1=''"),
+                 {rec.m_sEndTime, rec.m_sDate, rec.m_sOperator}, dbFailOnError);
 }
 
-bool CWtOpLogTable::CancelSettle(const CWtOpLogRec& rec) {
-  try {
-    m_pDb->Execute(QStringLiteral("Update OpLog Set T1='' Where SFY='1' And T=? And KNO=? "
-                                  "And T1<>'' And 0=(Select Count(*) From OpLog Where SFY='2' "
-                                  "And T=?)"),
-                   {rec.m_sDate, rec.m_sOperator, rec.m_sDate}, dbFailOnError);
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-    return false;
-  }
-  return true;
+void CWtOpLogTable::CancelSettle(const CWtOpLogRec& rec) {
+  m_pDb->Execute(QStringLiteral("Update OpLog Set T1='' Where SFY='1' And T=? And KNO=? "
+                                "And T1<>'' And 0=(Select Count(*) From OpLog Where SFY='2' "
+                                "And T=?)"),
+                 {rec.m_sDate, rec.m_sOperator, rec.m_sDate}, dbFailOnError);
 }
 
-bool CWtOpLogTable::Delete(const CWtOpLogRec& rec) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtOpLogTable::Delete(const CWtOpLogRec& rec) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     // The registration's settlement as it stood before the deletion.
     QString settled;
     if (rec.m_nKind == WT_CASHIER)

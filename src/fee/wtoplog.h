@@ -8,11 +8,11 @@
 //   1     the cashier         date  registration time  settlement time, "" while open
 //   2     who closed the day  date  ""                 time of day end
 //
-// Insert and Delete run their statement and checks in one transaction (a
-// savepoint inside a caller's transaction); a refusal rolls back, shows its
-// message (error icon) and returns false, as does an engine failure; they
-// never throw. A day end settles every open cashier of the date inside its
-// own transaction.
+// Insert and Delete run their statement and checks inside one CKvTransaction
+// of their own (a savepoint inside the caller's): a refusal rolls back and
+// throws CKvRefusal with its message (error icon), an engine failure rolls
+// back and throws CKvDbException. A day end settles every open cashier of
+// the date inside its own transaction.
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -63,17 +63,17 @@ class CWtOpLogTable {
 
   // Day start (0), cashier registration (1) or day end (2) with the checks
   // of its kind.
-  bool Insert(const CWtOpLogRec& rec);
+  void Insert(const CWtOpLogRec& rec);
   // Settles the cashier's open registration of the date with the record's
-  // end time. One statement; false only on an engine failure (shown).
-  bool Settle(const CWtOpLogRec& rec);
+  // end time. One statement; engine errors reach the caller.
+  void Settle(const CWtOpLogRec& rec);
   // Reopens the cashier's settled registration while the date has no day
-  // end. One statement; true whether or not a row changed; false only on an
-  // engine failure (shown).
-  bool CancelSettle(const CWtOpLogRec& rec);
+  // end. One statement, whether or not a row changes; engine errors reach
+  // the caller.
+  void CancelSettle(const CWtOpLogRec& rec);
   // Removes the row of the record's kind, date and operator with the checks
   // of its kind.
-  bool Delete(const CWtOpLogRec& rec);
+  void Delete(const CWtOpLogRec& rec);
 
  private:
   CKvDatabase* m_pDb;

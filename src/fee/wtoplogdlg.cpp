@@ -13,9 +13,9 @@
 #include "app/kvoperator.h"
 #include "data/kvdatabase.h"
 #include "fee/wtdatatype.h"
-#include "fee/wtguard.h"
 #include "fee/wtoplogview.h"
 #include "framework/kvcommands.h"
+#include "framework/kverroredge.h"
 #include "util/kvclock.h"
 #include "util/numbertext.h"
 
@@ -95,7 +95,8 @@ void CWtOpLogList::Refill() {
   DeleteAllItems();
   if (!m_pDb) return;
   std::vector<CKvListModel::Row> items;
-  try {
+  // A list that cannot be read is shown empty, with the engine's message.
+  KvRunGuarded(QString(), [&] {
     CWtOpLogArray rows;
     CWtOpLogTable(m_pDb, false, false)
         .LoadAll(rows, QStringLiteral("Where T=?"), QStringLiteral("Order By T,SFY,KNO"), {m_sDate});
@@ -110,9 +111,7 @@ void CWtOpLogList::Refill() {
       const QString name = names.value(rec.m_sOperator);
       items.push_back({WtOpLogRowTexts(rec, name.isNull() ? nullptr : &name, m_sDate), WtOpLogRowImage(rec), false});
     }
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-  }
+  });
   SetRows(std::move(items));
 }
 

@@ -93,27 +93,34 @@ bool WtRunOpLogCommand(CKvDatabase* pDb, int nID, const QString& op, const QStri
     case ID_WT_DAY_START:
       rec.m_nKind = WT_DAY_START;
       rec.m_sStartTime = CWtOpLogRec::GetNowStamp();
-      return table.Insert(rec);
+      table.Insert(rec);
+      return true;
     case ID_WT_CASHIER_SETTLE:
       rec.m_nKind = WT_CASHIER;
       rec.m_sEndTime = CWtOpLogRec::GetNowStamp();
-      return table.Settle(rec);
+      table.Settle(rec);
+      return true;
     case ID_WT_CANCEL_SETTLE:
       rec.m_nKind = WT_CASHIER;
-      return table.CancelSettle(rec);
+      table.CancelSettle(rec);
+      return true;
     case ID_WT_DAY_END:
       rec.m_nKind = WT_DAY_END;
       rec.m_sEndTime = CWtOpLogRec::GetNowStamp();
-      return table.Insert(rec);
+      table.Insert(rec);
+      return true;
     case ID_WT_CANCEL_DAY_START:
       rec.m_nKind = WT_DAY_START;
-      return table.Delete(rec);
+      table.Delete(rec);
+      return true;
     case ID_WT_CLEAR_REGISTRATION:
       rec.m_nKind = WT_CASHIER;
-      return table.Delete(rec);
+      table.Delete(rec);
+      return true;
     case ID_WT_CANCEL_DAY_END:
       rec.m_nKind = WT_DAY_END;
-      return table.Delete(rec);
+      table.Delete(rec);
+      return true;
     default: return false;
   }
 }

@@ -54,6 +54,7 @@ struct WtOpLogListState {
 bool WtOpLogCommandAllowed(int nID, const WtOpLogListState& s);
 
 // Runs a daily-cycle command for the operator and date on pDb with the
-// record operation of its kind (which checks and tells); false when it
-// refused or failed, or the id is no daily-cycle command.
+// record operation of its kind, under the fee parameters in effect; a
+// refusal is thrown as CKvRefusal, an engine failure as CKvDbException.
+// False when the id is no daily-cycle command.
 bool WtRunOpLogCommand(CKvDatabase* pDb, int nID, const QString& op, const QString& date);

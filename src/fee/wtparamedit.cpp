@@ -6,13 +6,16 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
-#include "fee/wtguard.h"
+#include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvnumtext.h"
 
 namespace {
 
 QString Msg(const char16_t* text) { return QString::fromUtf16(text); }
+
+void ShowRefusal(const QString& text) { KvMessageBox(text, QString(), KVMB_OK | KVMB_ICONERROR); }
 
 }  // namespace
 
@@ -66,20 +69,14 @@ void CWtParamEditor::Reload() {
 }
 
 bool CWtParamEditor::Store(int kind, int index, const QString& value) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
-    CSysCsRecord(m_pDb).Store(WT_PARAM_GROUP, CWtParams::StoredNumber(kind, index),
+  return KvRunGuarded(QString(), [&] {
+    CSysCsRecord(m_pDb).Write(WT_PARAM_GROUP, CWtParams::StoredNumber(kind, index),
                               CWtParams::Name(kind, index), value, m_pDb);
-    return QString();
   });
 }
 
 bool CWtParamEditor::CheckAndApply(int kind, int index, const QString& text) {
-  try {
-    Reload();
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-    return false;
-  }
+  if (!KvRunGuarded(QString(), [&] { Reload(); })) return false;
 
   if (kind == WT_PARAM_TEXT) {
     if (index < 0 || index >= m_pParams->m_arTextParam.size()) return false;
@@ -95,7 +92,7 @@ bool CWtParamEditor::CheckAndApply(int kind, int index, const QString& text) {
     const double value = kvnum::Scan(text);
     if (std::fabs(value - m_pParams->m_arDoubleParam[index]) < 0.000001) return true;
     if (value < 0) {
-      WtShowError(Msg(kWtMsgParamNegative));
+      ShowRefusal(Msg(kWtMsgParamNegative));
       return false;
     }
     if (!WtConfirmParamChange()) return false;
@@ -111,7 +108,7 @@ bool CWtParamEditor::CheckAndApply(int kind, int index, const QString& text) {
   const int min = CWtParams::IntMin(index);
   const int max = CWtParams::IntMax(index);
   if (typed < min || typed > max) {
-    WtShowError(QStringLiteral("%1\n\n\t其值范围应在：%2～%3之间！")
+    ShowRefusal(QStringLiteral("%1\n\n\t其值范围应在：%2～%3之间！")
                     .arg(CWtParams::Name(kind, index))
                     .arg(min)
                     .arg(max));
@@ -129,14 +126,9 @@ bool CWtParamEditor::CheckAndApply(int kind, int index, const QString& text) {
 bool CWtParamEditor::Recode(bool bCustomers, int nOld, int nNew) {
   if (nNew < nOld) {
     int digits = 0;
-    try {
-      digits = WtLongestCodeDigits(m_pDb, bCustomers);
-    } catch (const CKvDbException& e) {
-      WtShowError(e.Message());
-      return false;
-    }
+    if (!KvRunGuarded(QString(), [&] { digits = WtLongestCodeDigits(m_pDb, bCustomers); })) return false;
     if (nNew < digits) {
-      WtShowError(Msg(kWtMsgCodeLengthTooSmall));
+      ShowRefusal(Msg(kWtMsgCodeLengthTooSmall));
       return false;
     }
   }
@@ -152,13 +144,13 @@ bool CWtParamEditor::Recode(bool bCustomers, int nOld, int nNew) {
     CKvTransaction trans(m_pDb);
     for (const QString& sql : WtRecodeStatements(bCustomers, nOld, nNew))
       m_pDb->Execute(sql, dbFailOnError);
-    CSysCsRecord(m_pDb).Store(WT_PARAM_GROUP, CWtParams::StoredNumber(WT_PARAM_INT, index),
+    CSysCsRecord(m_pDb).Write(WT_PARAM_GROUP, CWtParams::StoredNumber(WT_PARAM_INT, index),
                               CWtParams::Name(WT_PARAM_INT, index), CWtParams::StoredIntText(nNew),
                               m_pDb);
     trans.Commit();
-  } catch (const CKvDbException& e) {
+  } catch (...) {
     wait.reset();  // the message must not sit behind the wait picture
-    WtShowError(e.Message());
+    KvShowException(QString(), std::current_exception());
     return false;
   }
   m_pParams->m_arIntParam[index] = nNew;

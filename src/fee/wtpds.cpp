@@ -7,12 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
-#include "fee/wtdatatype.h"
-#include "fee/wtguard.h"
+#include "data/kvtablewrite.h"
 #include "fee/wtoplog.h"
 #include "fee/wtparams.h"
 #include "fee/wtrecords.h"
@@ -172,17 +170,17 @@ int CWtPdsRec::Load(const QString& where, CKvDatabase* pDb, const QVariantList& 
 
 // ---- Posting and deletion -------------------------------------------------------
 
-QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, bool bRegister) {
+QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current) {
   pDb->Execute(QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) "
                               "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw,
                 m_sT, m_sT0, m_sT1, SettingsText(), RatesText()},
                dbFailOnError);
   // The daily-cycle rules in effect now, not those of the snapshot.
-  if (GetWtIntParam(WT_DAY_START_REQUIRED) == 1 &&
+  if (current.Int(WT_DAY_START_REQUIRED) == 1 &&
       QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='0' And T=?"), {m_sT}) < 1)
     return Msg(kWtMsgPdsNoDayStart);
-  if (GetWtIntParam(WT_MULTI_DAY) == 0 &&
+  if (current.Int(WT_MULTI_DAY) == 0 &&
       QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=?"), {m_sT}) < 1) {
     // The first cashier of a date: no earlier date with payments may still
     // lack its day end (the new row takes part).
@@ -204,8 +202,7 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, bool bRegister) {
   // Inside the transaction: a failure after it cannot leave the months
   // unmoved, and a second cashier waiting for the lock sees them moved.
   pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"), {m_sT1, m_sKno}, dbFailOnError);
-  if (bRegister &&
-      QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=?"),
+  if (QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=?"),
                 {m_sT, m_sOpr}) < 1) {
     // The cashier's registration for the date. Its own checks (registered
     // once, a day start when required) hold already: the count above runs
@@ -216,15 +213,11 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, bool bRegister) {
   return QString();
 }
 
-bool CWtPdsRec::Post(CKvDatabase* pDb) {
-  return WtGuardedWrite(pDb, [&] { return StoreInTransaction(pDb, true); });
+void CWtPdsRec::Post(CKvDatabase* pDb, const CWtParams& current) {
+  KvCheckedWrite(pDb, [&] { return StoreInTransaction(pDb, current); });
 }
 
-bool CWtPdsRec::StorePayment(CKvDatabase* pDb) {
-  return WtGuardedWrite(pDb, [&] { return StoreInTransaction(pDb, false); });
-}
-
-QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb) {
+QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb, const QString& operatorNo) {
   // The payment as stored decides: a record held by a list may be stale.
   CWtPdsRec stored;
   if (stored.Load(QStringLiteral("Where KNO=? And T=? And T0=?"), pDb, {m_sKno, m_sT, m_sT0}) < 1)
@@ -240,8 +233,7 @@ QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb) {
   CWtKhRec kh;
   if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
   if (kh.m_sT[1] != stored.m_sT1) return Msg(kWtMsgPdsNotLast);
-  const CKvApp* app = GetKvApp();
-  if (stored.m_sOpr != (app ? app->GetOperatorNo() : QString())) return Msg(kWtMsgPdsOthersPayment);
+  if (stored.m_sOpr != operatorNo) return Msg(kWtMsgPdsOthersPayment);
   // A month count no calendar holds (a damaged row) cannot move the month back.
   const QString back = AddMonths(stored.m_sT1, -stored.m_nMn);
   if (back.isEmpty()) return Msg(kWtMsgPdsBadFirstMonth);
@@ -249,8 +241,8 @@ QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb) {
   return QString();
 }
 
-bool CWtPdsRec::Delete(CKvDatabase* pDb) {
-  return WtGuardedWrite(pDb, [&] { return DeleteInTransaction(pDb); });
+void CWtPdsRec::Delete(CKvDatabase* pDb, const QString& operatorNo) {
+  KvCheckedWrite(pDb, [&] { return DeleteInTransaction(pDb, operatorNo); });
 }
 
 // ---- Months ---------------------------------------------------------------------

@@ -18,8 +18,9 @@
 // customer's paid-up month and (posting) the cashier's registration in one
 // transaction that takes the write lock at its start: two cashiers posting
 // for one customer serialise, and the second sees the months of the first.
-// A refusal or an engine failure rolls everything back, is shown (error
-// icon) and gives false; nothing is thrown.
+// A refusal rolls everything back and is thrown as CKvRefusal with its
+// message (error icon); an engine failure rolls back and is thrown as
+// CKvDbException. Inside a caller's transaction the write is a savepoint.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -92,15 +93,14 @@ class CWtPdsRec {
   // ---- Writing ----
   // Stores the payment with its checks, moves the customer's paid-up month
   // and registers the cashier for the date unless registered: all in one
-  // transaction. True when the payment was stored.
-  bool Post(CKvDatabase* pDb);
-  // Stores the payment with its checks and moves the customer's paid-up
-  // month, in one transaction; no registration.
-  bool StorePayment(CKvDatabase* pDb);
+  // transaction. `current`: the fee parameters in effect now (the daily
+  // cycle's rules), not the payment's snapshot.
+  void Post(CKvDatabase* pDb, const CWtParams& current);
   // Deletes the stored payment (KNO, T, T0) when it is the customer's last
-  // one, taken by the logged-in operator on a date that is still open, and
-  // moves the customer's paid-up month back by its months; one transaction.
-  bool Delete(CKvDatabase* pDb);
+  // one, taken by `operatorNo` (the logged-in operator) on a date that is
+  // still open, and moves the customer's paid-up month back by its months;
+  // one transaction.
+  void Delete(CKvDatabase* pDb, const QString& operatorNo);
 
   // ---- Texts of the snapshot ----
   QString SettingsText() const;  // NCS
@@ -158,8 +158,8 @@ class CWtPdsRec {
  private:
   // The checks and statements of posting inside the caller's transaction:
   // the refusal text, "" when stored.
-  QString StoreInTransaction(CKvDatabase* pDb, bool bRegister);
-  QString DeleteInTransaction(CKvDatabase* pDb);
+  QString StoreInTransaction(CKvDatabase* pDb, const CWtParams& current);
+  QString DeleteInTransaction(CKvDatabase* pDb, const QString& operatorNo);
 };
 
 using CWtPdsArray = QList<CWtPdsRec>;

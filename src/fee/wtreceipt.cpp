@@ -8,12 +8,13 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
-#include "fee/wtguard.h"
 #include "fee/wtpds.h"
 #include "fee/wtrecords.h"
+#include "framework/kverroredge.h"
 #include "res/kvresid.h"
 #include "ui/kvprintjob.h"
 #include "util/kvcapital.h"
+#include "util/kvexception.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
 
@@ -133,20 +134,17 @@ QString CWtPdsRec::FillReceiptText(const QString& text, const QList<QPair<QStrin
 
 bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb) {
   if (m_sKno.isEmpty() && std::fabs(m_dMy) + std::fabs(m_dZn) < 0.0001) return false;
-  try {
+  // Never throws: a refusal or an engine failure is shown here as worded.
+  bool printed = false;
+  KvRunGuarded(QString(), [&] {
     // Only a committed payment has a receipt: inside a transaction the row
     // read might still be rolled back.
-    if (pDb->TransactionDepth() > 0) {
-      WtShowError(Msg(kWtMsgReceiptUncommitted));
-      return false;
-    }
+    if (pDb->TransactionDepth() > 0) throw CKvRefusal(Msg(kWtMsgReceiptUncommitted));
     // The receipt shows the payment as stored; a record that has no stored
     // row stays as it is (the entry form keeps it).
     CWtPdsRec stored;
-    if (stored.Load(QStringLiteral("Where T=? And KNO=? And T0=?"), pDb, {m_sT, m_sKno, m_sT0}) < 1) {
-      WtShowError(Msg(kWtMsgPdsGone));
-      return false;
-    }
+    if (stored.Load(QStringLiteral("Where T=? And KNO=? And T0=?"), pDb, {m_sT, m_sKno, m_sT0}) < 1)
+      throw CKvRefusal(Msg(kWtMsgPdsGone));
     *this = stored;
     const QList<QPair<QString, QString>> values = ReceiptValues(pDb);
 
@@ -165,18 +163,13 @@ bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb) {
         WtWriteReceiptDefaults(pDb);
       }
       scratch.LoadLayout(WT_RECEIPT_TEMPLATE, job.m_items, pDb);
-      if (job.m_items.isEmpty()) {
-        WtShowError(Msg(kWtMsgNoPrintFields));
-        return false;
-      }
+      if (job.m_items.isEmpty()) throw CKvRefusal(Msg(kWtMsgNoPrintFields));
     }
     for (CKvPrintItem& item : job.m_items) {
       item.Name = FillReceiptText(item.Name, values);
       item.Text = item.Name;
     }
-    return job.Print(ID_FILE_PRINT_DIRECT);
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-    return false;
-  }
+    printed = job.Print(ID_FILE_PRINT_DIRECT);
+  });
+  return printed;
 }

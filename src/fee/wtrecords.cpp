@@ -3,7 +3,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
-#include "fee/wtguard.h"
+#include "data/kvtablewrite.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -25,23 +25,7 @@ void CarryCode(CKvDatabase* pDb, const QString& table, const QString& field, con
                dbFailOnError);
 }
 
-// Loading one row for a caller that only wants to know whether it exists.
-template <typename Read>
-bool GuardedLoad(Read&& read) {
-  try {
-    return read();
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-    return false;
-  }
-}
-
 }  // namespace
-
-void WtShowError(const QString& text) {
-  KvMessageBox(text.isEmpty() ? QStringLiteral("数据库操作失败！") : text, QString(),
-               KVMB_OK | KVMB_ICONERROR);
-}
 
 QString WtNextCode(CKvDatabase* pDb, const QString& table, int width) {
   const long max =
@@ -84,22 +68,20 @@ int CWtKhlbTable::LoadAll(CWtKhlbArray& out) const {
 }
 
 bool CWtKhlbTable::Load(const QString& code, CWtKhlbRec* pRec) const {
-  return GuardedLoad([&] {
-    KV_Dbset rs(0, 1, 2, m_pDb);
-    rs.m_sDoubleNames[0] = QStringLiteral("DSM");
-    rs.m_sTextNames[0] = QStringLiteral("Expr1001");
-    rs.m_sTextNames[1] = QStringLiteral("Expr1002");
-    rs.Open(QStringLiteral("Select DSM,Rtrim(KNO),Rtrim(NA) From Khlb Where KNO=?"), {code});
-    if (rs.IsEOF()) return false;
-    pRec->m_dDsm = rs.m_dValues[0];
-    pRec->m_sKno = rs.m_sValues[0];
-    pRec->m_sNa = rs.m_sValues[1];
-    return true;
-  });
+  KV_Dbset rs(0, 1, 2, m_pDb);
+  rs.m_sDoubleNames[0] = QStringLiteral("DSM");
+  rs.m_sTextNames[0] = QStringLiteral("Expr1001");
+  rs.m_sTextNames[1] = QStringLiteral("Expr1002");
+  rs.Open(QStringLiteral("Select DSM,Rtrim(KNO),Rtrim(NA) From Khlb Where KNO=?"), {code});
+  if (rs.IsEOF()) return false;
+  pRec->m_dDsm = rs.m_dValues[0];
+  pRec->m_sKno = rs.m_sValues[0];
+  pRec->m_sNa = rs.m_sValues[1];
+  return true;
 }
 
-bool CWtKhlbTable::Insert(const CWtKhlbRec& rec) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtKhlbTable::Insert(const CWtKhlbRec& rec) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     if (IsBlankCode(rec.m_sKno)) return Msg(kWtMsgCodeEmpty);
     m_pDb->Execute(QStringLiteral("Insert Into Khlb(KNO,NA,DSM) Values(?,?,?)"),
                    {rec.m_sKno, rec.m_sNa, rec.m_dDsm}, dbFailOnError);
@@ -108,8 +90,8 @@ bool CWtKhlbTable::Insert(const CWtKhlbRec& rec) {
   });
 }
 
-bool CWtKhlbTable::Update(const CWtKhlbRec& rec, const QString& oldCode) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtKhlbTable::Update(const CWtKhlbRec& rec, const QString& oldCode) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     if (IsBlankCode(rec.m_sKno)) return Msg(kWtMsgCodeEmpty);
     m_pDb->Execute(QStringLiteral("Update Khlb Set KNO=?,NA=?,DSM=? Where KNO=?"),
                    {rec.m_sKno, rec.m_sNa, rec.m_dDsm, oldCode}, dbFailOnError);
@@ -123,8 +105,8 @@ bool CWtKhlbTable::Update(const CWtKhlbRec& rec, const QString& oldCode) {
   });
 }
 
-bool CWtKhlbTable::Delete(const QString& code) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtKhlbTable::Delete(const QString& code) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     m_pDb->Execute(QStringLiteral("Delete From Khlb Where KNO=?"), {code}, dbFailOnError);
     if (QueryLong(m_pDb, QStringLiteral("Select Count(*) From KH Where LB=?"), {code}) >= 1)
       return Msg(kWtMsgCategoryUsed);
@@ -161,20 +143,18 @@ int CWtSfdwTable::LoadAll(CWtSfdwArray& out) const {
 }
 
 bool CWtSfdwTable::Load(const QString& code, CWtSfdwRec* pRec) const {
-  return GuardedLoad([&] {
-    KV_Dbset rs(0, 0, 2, m_pDb);
-    rs.m_sTextNames[0] = QStringLiteral("Expr1000");
-    rs.m_sTextNames[1] = QStringLiteral("Expr1001");
-    rs.Open(QStringLiteral("Select Rtrim(KNO),Rtrim(NA) From Sfdw Where KNO=?"), {code});
-    if (rs.IsEOF()) return false;
-    pRec->m_sKno = rs.m_sValues[0];
-    pRec->m_sNa = rs.m_sValues[1];
-    return true;
-  });
+  KV_Dbset rs(0, 0, 2, m_pDb);
+  rs.m_sTextNames[0] = QStringLiteral("Expr1000");
+  rs.m_sTextNames[1] = QStringLiteral("Expr1001");
+  rs.Open(QStringLiteral("Select Rtrim(KNO),Rtrim(NA) From Sfdw Where KNO=?"), {code});
+  if (rs.IsEOF()) return false;
+  pRec->m_sKno = rs.m_sValues[0];
+  pRec->m_sNa = rs.m_sValues[1];
+  return true;
 }
 
-bool CWtSfdwTable::Insert(const CWtSfdwRec& rec) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtSfdwTable::Insert(const CWtSfdwRec& rec) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     if (IsBlankCode(rec.m_sKno)) return Msg(kWtMsgCodeEmpty);
     m_pDb->Execute(QStringLiteral("Insert Into Sfdw(KNO,NA) Values(?,?)"), {rec.m_sKno, rec.m_sNa},
                    dbFailOnError);
@@ -183,8 +163,8 @@ bool CWtSfdwTable::Insert(const CWtSfdwRec& rec) {
   });
 }
 
-bool CWtSfdwTable::Update(const CWtSfdwRec& rec, const QString& oldCode) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtSfdwTable::Update(const CWtSfdwRec& rec, const QString& oldCode) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     if (IsBlankCode(rec.m_sKno)) return Msg(kWtMsgCodeEmpty);
     m_pDb->Execute(QStringLiteral("Update Sfdw Set KNO=?,NA=? Where KNO=?"),
                    {rec.m_sKno, rec.m_sNa, oldCode}, dbFailOnError);
@@ -196,8 +176,8 @@ bool CWtSfdwTable::Update(const CWtSfdwRec& rec, const QString& oldCode) {
   });
 }
 
-bool CWtSfdwTable::Delete(const QString& code) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtSfdwTable::Delete(const QString& code) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     m_pDb->Execute(QStringLiteral("Delete From Sfdw Where KNO=?"), {code}, dbFailOnError);
     if (QueryLong(m_pDb, QStringLiteral("Select Count(*) From PDS Where SFDW=?"), {code}) >= 1)
       return Msg(kWtMsgUnitUsed);
@@ -257,18 +237,16 @@ int CWtKhTable::LoadList(CWtKhArray& out, const QString& where, const QString& o
 }
 
 bool CWtKhTable::Load(const QString& code, CWtKhRec* pRec) const {
-  return GuardedLoad([&] {
-    KV_Dbset rs(1, 0, 9, m_pDb);
-    BindColumns(rs);
-    rs.Open(QStringLiteral("Select %1 From KH Where KNO=?").arg(SelectList()), {code});
-    if (rs.IsEOF()) return false;
-    ReadRow(rs, pRec);
-    return true;
-  });
+  KV_Dbset rs(1, 0, 9, m_pDb);
+  BindColumns(rs);
+  rs.Open(QStringLiteral("Select %1 From KH Where KNO=?").arg(SelectList()), {code});
+  if (rs.IsEOF()) return false;
+  ReadRow(rs, pRec);
+  return true;
 }
 
-bool CWtKhTable::Insert(const CWtKhRec& rec) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtKhTable::Insert(const CWtKhRec& rec) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     if (IsBlankCode(rec.m_sKno)) return Msg(kWtMsgCodeEmpty);
     m_pDb->Execute(QStringLiteral("Insert Into KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) "
                                   "Values(?,?,?,?,?,?,?,?,?,?)"),
@@ -280,8 +258,8 @@ bool CWtKhTable::Insert(const CWtKhRec& rec) {
   });
 }
 
-bool CWtKhTable::Update(const CWtKhRec& rec, const QString& oldCode) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtKhTable::Update(const CWtKhRec& rec, const QString& oldCode) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     if (IsBlankCode(rec.m_sKno)) return Msg(kWtMsgCodeEmpty);
     m_pDb->Execute(
         QStringLiteral("Update KH Set KNO=?,NA=?,PID=?,TEL=?,ADR=?,LB=?,XH=?,NU=? Where KNO=?"),
@@ -299,8 +277,8 @@ bool CWtKhTable::Update(const CWtKhRec& rec, const QString& oldCode) {
   });
 }
 
-bool CWtKhTable::Delete(const QString& code) {
-  return WtGuardedWrite(m_pDb, [&]() -> QString {
+void CWtKhTable::Delete(const QString& code) {
+  KvCheckedWrite(m_pDb, [&]() -> QString {
     m_pDb->Execute(QStringLiteral("Delete From KH Where KNO=?"), {code}, dbFailOnError);
     if (QueryLong(m_pDb, QStringLiteral("Select Count(*) From PDS Where KNO=?"), {code}) >= 1)
       return Msg(kWtMsgCustomerUsed);

@@ -8,13 +8,13 @@
 // ordered as text. No index is unique: a code stays unique by the count check
 // inside the insert and update transactions.
 //
-// Writes (Insert, Update, Delete) run their statement and checks in one
-// transaction (a savepoint inside a caller's transaction); a refused check or
-// an engine failure rolls back, shows its message (error icon) and returns
-// false; they never throw. A code change is carried into the tables that
-// refer to the code inside the same transaction. Load reports an engine
-// failure the same way and returns false. The other reads throw
-// CKvDbException to the caller.
+// Writes (Insert, Update, Delete) run their statement and checks inside one
+// CKvTransaction of their own (a savepoint inside the caller's, so the
+// caller's rollback takes them back): a refused check rolls back and throws
+// CKvRefusal with its message (error icon), which the error edge shows as
+// worded; an engine failure rolls back and throws CKvDbException. A code
+// change is carried into the tables that refer to the code inside the same
+// transaction. Reads throw CKvDbException to the caller.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -88,11 +88,11 @@ class CWtKhlbTable {
   int LoadAll(CWtKhlbArray& out) const;
   // False (pRec unchanged) when there is no such code.
   bool Load(const QString& code, CWtKhlbRec* pRec) const;
-  bool Insert(const CWtKhlbRec& rec);
+  void Insert(const CWtKhlbRec& rec);
   // A changed code is carried into KH.LB and PDS.LB.
-  bool Update(const CWtKhlbRec& rec, const QString& oldCode);
+  void Update(const CWtKhlbRec& rec, const QString& oldCode);
   // Refused while a customer is of the category.
-  bool Delete(const QString& code);
+  void Delete(const QString& code);
   // Combo entries in code order: the code left-justified in two characters, then the name.
   QStringList ComboTexts() const;
 
@@ -107,11 +107,11 @@ class CWtSfdwTable {
   QString GetNextCode(int width) const;
   int LoadAll(CWtSfdwArray& out) const;
   bool Load(const QString& code, CWtSfdwRec* pRec) const;
-  bool Insert(const CWtSfdwRec& rec);
+  void Insert(const CWtSfdwRec& rec);
   // A changed code is carried into PDS.SFDW.
-  bool Update(const CWtSfdwRec& rec, const QString& oldCode);
+  void Update(const CWtSfdwRec& rec, const QString& oldCode);
   // Refused while a payment names the unit.
-  bool Delete(const QString& code);
+  void Delete(const QString& code);
   // The code left-justified in width + 1 characters, then the name.
   QStringList ComboTexts(int width) const;
 
@@ -131,13 +131,13 @@ class CWtKhTable {
                const QVariantList& params = {}) const;
   bool Load(const QString& code, CWtKhRec* pRec) const;
   // Inserts every field, the months and the status included.
-  bool Insert(const CWtKhRec& rec);
+  void Insert(const CWtKhRec& rec);
   // Sets every field but the months; the months are set only where the
   // stored T0 is not later than the stored T1. A changed code is carried
   // into PDS.KNO.
-  bool Update(const CWtKhRec& rec, const QString& oldCode);
+  void Update(const CWtKhRec& rec, const QString& oldCode);
   // Refused while the customer has a payment.
-  bool Delete(const QString& code);
+  void Delete(const QString& code);
 
   // The select list of a customer query and the copy of one of its rows.
   static QString SelectList();

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data/kvdatabase.h"
-#include "fee/wtguard.h"
+#include "framework/kverroredge.h"
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
 
@@ -150,11 +150,10 @@ bool CWtSysParamDlg::CheckAndApply() {
 
 void CWtSysParamDlg::Refill() {
   m_pParams->SetDefaults();
-  try {
+  // Unreadable values show their defaults, after the engine's message.
+  KvRunGuarded(QString(), [&] {
     if (m_pDb && m_pDb->IsOpen()) m_pParams->Load(m_pDb);
-  } catch (const CKvDbException& e) {
-    WtShowError(e.Message());
-  }
+  });
   m_pModel->SetRows(WtParamRows(*m_pParams));
 }
 

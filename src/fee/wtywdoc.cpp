@@ -17,6 +17,7 @@
 #include "framework/kvmessagebox.h"
 #include "util/kvclock.h"
 #include "util/kvdates.h"
+#include "util/kvexception.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -267,7 +268,11 @@ bool CWtywDoc::SavePayment(int* pControl, QString* pMessage) {
   pMessage->clear();
   *pControl = 0;
   if (!CheckPayment(pMessage, pControl)) return false;
-  if (!m_payment.Post(m_pDb)) {
+  try {
+    m_payment.Post(m_pDb, GetWtParams());
+  } catch (...) {
+    // The posting's refusal, or the engine's failure, as worded.
+    *pMessage = KvExceptionMessage(std::current_exception());
     *pControl = WTYW_CUSTOMER;
     return false;
   }

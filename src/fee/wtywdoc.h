@@ -127,8 +127,10 @@ class CWtywDoc : public CKvCardDoc {
   // again and the refusal names what changed and asks the cashier to look at
   // them and confirm again.
   bool CheckPayment(QString* pMessage, int* pControl);
-  // CheckPayment, then the posting in one transaction (which shows its own
-  // refusals). False with the control to focus.
+  // CheckPayment, then the posting in one transaction under the fee
+  // parameters in effect. False with the message (a refusal of the checks
+  // or of the posting, or the engine's failure) and the control to focus;
+  // never throws.
   bool SavePayment(int* pControl, QString* pMessage);
 
   // The stored payment of (date, kno, t0) printed onto the receipt form;

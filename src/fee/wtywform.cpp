@@ -12,12 +12,12 @@
 
 #include "app/kvapp.h"
 #include "fee/wtdatatype.h"
-#include "fee/wtguard.h"
 #include "fee/wtmasterdlg.h"
 #include "fee/wtywdoc.h"
 #include "fee/wtywlist.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
+#include "util/kvexception.h"
 #include "ui/kvedit.h"
 #include "util/numbertext.h"
 
@@ -400,7 +400,7 @@ void CWtywFrmView::OnConfirm() {
     if (!(doc->m_bCanPost && doc->m_bEntryMode)) {
       // The day closed, or the right went, while the payment was typed.
       const QString why = typing ? doc->PostRefusal() : QString();
-      if (!why.isEmpty()) WtShowError(why);
+      if (!why.isEmpty()) KvShowRefusal(CKvRefusal(why));
       return;
     }
     if (!SavePayment()) return;
@@ -438,7 +438,7 @@ void CWtywFrmView::OnPrint() {
     CWtPdsRec copy = doc->m_payment;
     // A payment typed but not posted has no receipt yet.
     if (!doc->m_bStored && !copy.m_sKno.isEmpty()) {
-      WtShowError(QString::fromUtf16(kWtMsgReceiptUncommitted));
+      KvShowRefusal(CKvRefusal(QString::fromUtf16(kWtMsgReceiptUncommitted)));
       return;
     }
     copy.PrintReceipt(doc->m_pDb);

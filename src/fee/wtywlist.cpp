@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/kvapp.h"
 #include "fee/wtdatatype.h"
 #include "fee/wtywdoc.h"
 #include "fee/wtywform.h"
@@ -10,6 +11,7 @@
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
+#include "util/kvexception.h"
 
 namespace {
 
@@ -161,7 +163,14 @@ void CWtywListView::OnDeleteItem() {
   const QString name = GetListCtrl()->GetItemText(item, 1);
   const QString question = QStringLiteral("真的要删除<%1>的收费单吗？").arg(name);
   if (KvMessageBox(question, QString(), KVMB_YESNO | KVMB_ICONQUESTION) != KVID_YES) return;
-  if (!payment.Delete(doc->m_pDb)) return;
+  const CKvApp* app = GetKvApp();
+  try {
+    payment.Delete(doc->m_pDb, app ? app->GetOperatorNo() : QString());
+  } catch (const CKvRefusal& refusal) {
+    // Refused: the list stays as it is (an engine failure goes on to the edge).
+    KvShowRefusal(refusal);
+    return;
+  }
   FillList();
   if (item >= GetListCtrl()->GetItemCount()) item = GetListCtrl()->GetItemCount() - 1;
   if (item >= 0) {

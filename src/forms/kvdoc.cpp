@@ -9,6 +9,7 @@
 #include "data/syscsrecord.h"
 #include "forms/kvformchildfrm.h"
 #include "forms/kvtemplatelist.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "util/kvgbk.h"
 #include "util/numbertext.h"
@@ -569,8 +570,8 @@ bool CKvDoc::DoFileSave() {
   bool saved = false;
   try {
     saved = SaveDocument(0);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
     return false;
   }
   if (!saved) return false;
@@ -593,8 +594,8 @@ void CKvDoc::WriteParams() {
     rec.DeleteList(kParamGroup, m_nModuleId, m_entry.nEntryId, settings);
     rec.WriteList(kParamGroup, m_nModuleId, m_entry.nEntryId, Params(), settings);
     trans.Commit();
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
   }
 }
 
@@ -640,8 +641,8 @@ void CKvDoc::OnCloseDocument() {
   WriteParams();
   try {
     RefreshTemplateList();
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
   }
   CKvDocumentBase::OnCloseDocument();
   RestoreMainFrameAfterLastWindow();

@@ -10,6 +10,7 @@
 #include "forms/kvformchildfrm.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kvmenus.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "util/numbertext.h"
@@ -282,8 +283,8 @@ bool CFormDataType::OpenLogViewer() {
     if (t->m_nModuleId != kLogModuleId) continue;
     try {
       if (!t->OpenEntry(t->m_entries.first(), true, true, false)) break;
-    } catch (const CKvDbException& e) {
-      KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+    } catch (const CKvDbException&) {
+      KvShowException(QString(), std::current_exception());
       break;
     }
     if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);
@@ -353,8 +354,8 @@ int CFormDataType::OpenSelectedEntry(bool bOpen, bool bPropertiesOnly) {
   try {
     if (t->OpenEntry(entry, bOpen, true, bPropertiesOnly))
       if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);
-  } catch (const CKvDbException& e) {
-    KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
   }
   return 1;
 }

@@ -13,6 +13,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "forms/kvformdefine.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvprintformat.h"
@@ -33,8 +34,6 @@ bool HasRightText(const QString& code) {
   CKvApp* app = GetKvApp();
   return app && app->HasRight(code);
 }
-
-void ShowDbError(const CKvDbException& e) { KvMessageBox(e.Message(), QString(), KVMB_OK | KVMB_ICONERROR); }
 
 // The lines of the list's clipboard text and the data file they come from;
 // 0 when the clipboard holds no such text.
@@ -517,11 +516,7 @@ bool CKvTemplateList::Create(QWidget* pParent, int nDataTypeId) {
 }
 
 void CKvTemplateList::Refill() {
-  try {
-    m_logic.Refill();
-  } catch (const CKvDbException& e) {
-    ShowDbError(e);
-  }
+  KvRunGuarded(QString(), [&] { m_logic.Refill(); });
 }
 
 void CKvTemplateList::Rebuild() {
@@ -600,8 +595,8 @@ bool CKvTemplateList::RunCommand(int nID) {
         // The structure-file commands need the backup archive of data files.
         return false;
     }
-  } catch (const CKvDbException& e) {
-    ShowDbError(e);
+  } catch (const CKvDbException&) {
+    KvShowException(QString(), std::current_exception());
     Refill();
   }
   PushSelection();

@@ -9,6 +9,7 @@
 #include "data/kvdbset.h"
 #include "formula/caculate_p.h"
 #include "formula/kvformulahost.h"
+#include "util/kvexception.h"
 #include "util/kvpathname.h"
 #include "util/kvreporttool.h"
 #include "util/numbertext.h"
@@ -168,10 +169,8 @@ bool CCaculateChild::CallFunction(QStringView name, QStringView args, QString& r
       if (answer == -1) return false;
     }
     return CCaculate::CallFunction(name, args, result, type);
-  } catch (const CKvDbException& e) {
-    m_strErrorDetail = e.Message();
-  } catch (const std::exception& e) {
-    m_strErrorDetail = QString::fromLocal8Bit(e.what());
+  } catch (const std::exception&) {
+    m_strErrorDetail = KvExceptionMessage(std::current_exception());
   }
   result.clear();
   return Fail(ERR_DATABASE);

@@ -2,29 +2,49 @@
 
 #include <QtGlobal>
 
-#include <new>
-
 #include "framework/kvmessagebox.h"
 #include "util/kvexception.h"
 
-QString KvExceptionText(const QString& what, std::exception_ptr error) {
-  QString detail;
+static_assert(unsigned(KV_REFUSAL_ICONERROR) == unsigned(KVMB_ICONERROR) &&
+                  unsigned(KV_REFUSAL_ICONWARNING) == unsigned(KVMB_ICONWARNING) &&
+                  unsigned(KV_REFUSAL_ICONINFORMATION) == unsigned(KVMB_ICONINFORMATION),
+              "a refusal's icon is the message box's icon flag");
+
+namespace {
+
+// The refusal an exception is, or null.
+const CKvRefusal* AsRefusal(std::exception_ptr error, CKvRefusal* holder) {
+  if (!error) return nullptr;
   try {
     std::rethrow_exception(error);
-  } catch (const CKvException& e) {
-    detail = e.Message();
-  } catch (const std::bad_alloc&) {
-    detail = QStringLiteral("内存不足");
-  } catch (const std::exception& e) {
-    detail = QString::fromUtf8(e.what());
+  } catch (const CKvRefusal& r) {
+    *holder = r;
+    return holder;
   } catch (...) {
-    detail = QStringLiteral("未知错误");
   }
+  return nullptr;
+}
+
+}  // namespace
+
+QString KvExceptionText(const QString& what, std::exception_ptr error) {
+  CKvRefusal holder{QString()};
+  if (AsRefusal(error, &holder)) return holder.Message();
+  const QString detail = KvExceptionMessage(error);
   if (what.isEmpty()) return detail;
   return what + QStringLiteral("失败！\n") + detail;
 }
 
+void KvShowRefusal(const CKvRefusal& refusal, QWidget* parent) {
+  KvMessageBox(refusal.Message(), QString(), KVMB_OK | unsigned(refusal.Icon()), parent);
+}
+
 void KvShowException(const QString& what, std::exception_ptr error, QWidget* parent) {
+  CKvRefusal holder{QString()};
+  if (const CKvRefusal* refusal = AsRefusal(error, &holder)) {
+    KvShowRefusal(*refusal, parent);
+    return;
+  }
   KvMessageBox(KvExceptionText(what, error), QString(), KVMB_OK | KVMB_ICONERROR, parent);
 }
 

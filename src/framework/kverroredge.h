@@ -12,7 +12,9 @@
 //    (CKvDlg::ValidateAndApply), the program's entry (main). KvRunGuarded
 //    catches, shows "<what>失败！" and the engine's message through
 //    KvMessageBox, and reports false: a dialog stays open, a command has
-//    simply not been done, the program lives.
+//    simply not been done, the program lives. A refusal (CKvRefusal, a
+//    rule that said no) is shown as it is worded, with its own icon and
+//    without the "<what>失败！" line.
 //  - Work that writes opens its CKvTransaction inside the callable: the
 //    guard rolls back while the exception leaves the callable, so the
 //    database is back where it was (and unlocked) before the message shows.
@@ -33,13 +35,18 @@
 #include <type_traits>
 #include <utility>
 
+class CKvRefusal;
 class QWidget;
 
 // The text shown for a caught exception: "<what>失败！\n<message>", or the
-// message alone when `what` is empty.
+// message alone when `what` is empty or the exception is a refusal.
 QString KvExceptionText(const QString& what, std::exception_ptr error);
-// Shows that text with the error icon through KvMessageBox.
+// Shows that text through KvMessageBox: a refusal with its own icon, any
+// other exception with the error icon.
 void KvShowException(const QString& what, std::exception_ptr error, QWidget* parent = nullptr);
+// Shows a refusal as it is worded, with its icon. For a caller that catches
+// the refusal to go on (keep a dialog on the refused field, say).
+void KvShowRefusal(const CKvRefusal& refusal, QWidget* parent = nullptr);
 
 // Runs `work` (returning void or something that tests as bool). An exception
 // is caught and shown (KvShowException) and gives false; otherwise true, or

@@ -204,6 +204,9 @@ void CKvPrintFormat::Load(CKvDatabase* pDb, int nFlag, const QString& sMode) {
 void CKvPrintFormat::Save(CKvDatabase* pDb, int nFlag, const QString& sMode) const {
   const QString key = QStringLiteral("nFlag=") + QString::number(nFlag) +
                       QStringLiteral(" AND SFIELDMODE = ") + SqlQuote(sMode);
+  // The old rows go only when the new ones stand (a savepoint inside the
+  // caller's transaction).
+  CKvTransaction trans(pDb);
   pDb->Execute(QStringLiteral("DELETE FROM KVPAGESET WHERE ") + key, dbFailOnError);
   pDb->Execute(QStringLiteral("DELETE FROM KVFONT WHERE ") + key, dbFailOnError);
 
@@ -231,4 +234,5 @@ void CKvPrintFormat::Save(CKvDatabase* pDb, int nFlag, const QString& sMode) con
     pDb->Execute(QStringLiteral("INSERT INTO FIELDWIDTH(NFLAG,SFIELDMODE,NFIELD,NWIDTH) "
                                 "VALUES(?,?,?,?)"),
                  {nFlag, sMode, static_cast<int>(i), FieldWidths[i]}, dbFailOnError);
+  trans.Commit();
 }

@@ -11,10 +11,18 @@
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "fee/wtdatatype.h"
+#include "framework/kverroredge.h"
 #include "support/testsupport.h"
 #include "util/kvclock.h"
 
 namespace feetest {
+
+// Runs a record operation as a user's entry point does: a refusal or an
+// engine failure is shown by the error edge. True when it went through.
+template <typename F>
+bool AtEdge(F&& work) {
+  return KvRunGuarded(QString(), std::forward<F>(work));
+}
 
 // The fee program's identity without start-up; the fee module registers
 // itself as a real one does (Initialize).

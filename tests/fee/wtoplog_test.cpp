@@ -124,10 +124,10 @@ TEST_F(WtOpLogTest, EveryRuleOfTheDailyCycle) {
     CWtOpLogTable table(&db, c.multiDay != 0, c.dayStartRequired != 0);
     bool ok = false;
     switch (c.action) {
-      case kInsert: ok = table.Insert(c.rec); break;
-      case kSettle: ok = table.Settle(c.rec); break;
-      case kCancelSettle: ok = table.CancelSettle(c.rec); break;
-      case kDelete: ok = table.Delete(c.rec); break;
+      case kInsert: ok = feetest::AtEdge([&] { table.Insert(c.rec); }); break;
+      case kSettle: ok = feetest::AtEdge([&] { table.Settle(c.rec); }); break;
+      case kCancelSettle: ok = feetest::AtEdge([&] { table.CancelSettle(c.rec); }); break;
+      case kDelete: ok = feetest::AtEdge([&] { table.Delete(c.rec); }); break;
     }
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(boxes.Texts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
@@ -172,7 +172,7 @@ TEST_F(WtOpLogTest, InsideACallersTransactionARefusalUndoesOnlyItsOwnRow) {
   kvtest::MessageBoxRecorder boxes;
   CKvTransaction trans(&db);
   AddPayment("0001", "20261214");
-  EXPECT_FALSE(CWtOpLogTable(&db, false, false).Insert(Rec(1, "102", "20261214", kNoon)));
+  EXPECT_FALSE(feetest::AtEdge([&] { CWtOpLogTable(&db, false, false).Insert(Rec(1, "102", "20261214", kNoon)); }));
   EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
   EXPECT_EQ(Count("Select Count(*) From OpLog"), 1);
   trans.Rollback();

@@ -169,6 +169,24 @@ TEST_F(WtParamsTest, ARecodingThatFailsHalfWayChangesNothing) {
   EXPECT_EQ(db.TransactionDepth(), 0);
 }
 
+// The parameter's row that cannot be written is a failure: shown, the value
+// held unchanged, and a re-coding taken back with it.
+TEST_F(WtParamsTest, AParameterRowTheFileRefusesIsNoSuccess) {
+  AddCustomer("0012");
+  Exec("Create Trigger NoRow Before Insert On SysCsTab When NEW.Cs=9150 Begin Select Raise(Abort,'拒绝'); End");
+  boxes.fallback = KVID_YES;
+  EXPECT_FALSE(CWtParamEditor(&db, &params).CheckAndApply(1, 0, "0.5"));
+  EXPECT_EQ(boxes.Texts().size(), 2);  // the question, then the failure
+  EXPECT_DOUBLE_EQ(params.Double(WT_DAILY_LATE_FEE), 0.09);
+  boxes.Clear();
+  EXPECT_FALSE(CWtParamEditor(&db, &params).CheckAndApply(0, WT_CUSTOMER_CODE_LEN, "6"));
+  EXPECT_EQ(boxes.Texts().size(), 2);
+  EXPECT_EQ(Text("Select KNO From KH"), "0012");
+  EXPECT_EQ(params.Int(WT_CUSTOMER_CODE_LEN), 4);
+  EXPECT_EQ(Stored(1), "-");
+  EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
 TEST(WtRecodeStatements, TheJetStatementsOfEachDirection) {
   EXPECT_EQ(WtRecodeStatements(true, 4, 6),
             QStringList({"Update KH Set KNO='00'+KNO", "Update PDS Set KNO='00'+KNO"}));

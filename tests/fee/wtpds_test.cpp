@@ -70,6 +70,11 @@ class PdsTest : public feetest::FeeFileTest {
     return out;
   }
   QString State() { return Dump("PDS") + "#" + Dump("KH") + "#" + Dump("OPLOG"); }
+  // Posting and deletion as the business window runs them: under the fee
+  // parameters in effect, by the logged-in operator, a refusal shown by the
+  // error edge.
+  bool Post(CWtPdsRec& rec) { return feetest::AtEdge([&] { rec.Post(&db, GetWtParams()); }); }
+  bool Delete(CWtPdsRec& rec) { return feetest::AtEdge([&] { rec.Delete(&db, app.GetOperatorNo()); }); }
   QString PaidUp(const QString& kno) { return Text("Select Rtrim(T1) From KH Where KNO=?", {kno}); }
   void SetParam(int index, int value) { app.type->Params().m_arIntParam[index] = value; }
 
@@ -87,7 +92,7 @@ TEST_F(PdsTest, PostingStoresTheRowAsBuiltMovesThePaidUpMonthAndRegistersTheCash
   rec.m_nNu = 2;
   rec.m_nSet[WT_PDS_PAY_TIME] = 15;
   rec.m_dRate[WT_PDS_DAILY_RATE] = 1.5;
-  const bool posted = rec.Post(&db);
+  const bool posted = Post(rec);
   std::setlocale(LC_ALL, previous.c_str());
   if (!german) GTEST_LOG_(INFO) << "de_DE.utf8 not available: posted in the C locale";
   ASSERT_TRUE(posted) << boxes.Texts().join('|').toStdString();
@@ -102,7 +107,7 @@ TEST_F(PdsTest, PostingStoresTheRowAsBuiltMovesThePaidUpMonthAndRegistersTheCash
   // A one-digit payment time is followed by a blank; the second payment of
   // the day finds the cashier registered.
   CWtPdsRec next = Payment("0001", "202704", 1);
-  ASSERT_TRUE(next.Post(&db));
+  ASSERT_TRUE(Post(next));
   EXPECT_EQ(Text("Select NCS From PDS Where T0='202704'"), "111 0000");
   EXPECT_EQ(PaidUp("0001"), "202704");
   EXPECT_EQ(Count("Select Count(*) From OPLOG"), 1);
@@ -224,7 +229,7 @@ TEST_F(PdsTest, PostingRefusesInTheOrderOfItsChecks) {
     const QString before = State();
     boxes.Clear();
     CWtPdsRec rec = c.make(this);
-    EXPECT_FALSE(rec.Post(&db));
+    EXPECT_FALSE(Post(rec));
     ASSERT_EQ(boxes.Calls().size(), 1);
     EXPECT_EQ(boxes.Calls()[0].text, c.message);
     EXPECT_EQ(boxes.Calls()[0].type & 0xF0u, unsigned(KVMB_ICONERROR));
@@ -238,23 +243,23 @@ TEST_F(PdsTest, AnEarlierOpenDateIsCheckedOnlyForTheFirstCashierOfTheDate) {
   // Several business days allowed: no check.
   SetParam(WT_MULTI_DAY, 1);
   CWtPdsRec a = Payment("0001", "202701", 1);
-  EXPECT_TRUE(a.Post(&db));
+  EXPECT_TRUE(Post(a));
   // Not allowed, but a cashier is registered on the date already: the
   // second cashier is not checked again.
   SetParam(WT_MULTI_DAY, 0);
   CWtPdsRec b = Payment("0001", "202702", 1, "20261214", "103");
-  EXPECT_TRUE(b.Post(&db)) << boxes.Texts().join('|').toStdString();
+  EXPECT_TRUE(Post(b)) << boxes.Texts().join('|').toStdString();
   // The earlier date's day end lets a later date start.
   Exec("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('2','101','20261213','','20261213180000')");
   Exec("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
   CWtPdsRec c = Payment("0001", "202703", 1, "20261215");
-  EXPECT_TRUE(c.Post(&db)) << boxes.Texts().join('|').toStdString();
+  EXPECT_TRUE(Post(c)) << boxes.Texts().join('|').toStdString();
   // With a day start required and present, posting goes through.
   SetParam(WT_DAY_START_REQUIRED, 1);
   Exec("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('0','101','20261216','20261216080000','')");
   Exec("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('2','101','20261215','','20261215180000')");
   CWtPdsRec d = Payment("0001", "202704", 1, "20261216");
-  EXPECT_TRUE(d.Post(&db)) << boxes.Texts().join('|').toStdString();
+  EXPECT_TRUE(Post(d)) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(PaidUp("0001"), "202704");
   EXPECT_TRUE(boxes.Calls().isEmpty());
 }
@@ -263,10 +268,10 @@ TEST_F(PdsTest, TheSameMonthsArePostedOnceAndTheSecondCashierSeesTheFirstsMonths
   // Both cashiers built their payment from the customer paid up to 2026-12.
   CWtPdsRec first = Payment("0001", "202701", 3, "20261214", "102");
   CWtPdsRec second = Payment("0001", "202701", 2, "20261214", "103");
-  ASSERT_TRUE(first.Post(&db));
-  EXPECT_FALSE(second.Post(&db));
+  ASSERT_TRUE(Post(first));
+  EXPECT_FALSE(Post(second));
   EXPECT_EQ(boxes.Texts(), QStringList{"收费起始月不正确！"});
-  EXPECT_FALSE(first.Post(&db));  // posting the same payment again
+  EXPECT_FALSE(Post(first));  // posting the same payment again
   EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
   EXPECT_EQ(PaidUp("0001"), "202703");
   EXPECT_EQ(Count("Select Count(*) From OPLOG Where KNO='103'"), 0);
@@ -305,8 +310,8 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
       },
       &probe);
   CWtPdsRec rec = Payment("0001", "202701", 3);
-  EXPECT_TRUE(rec.Post(&db));
-  EXPECT_TRUE(rec.Delete(&db));
+  EXPECT_TRUE(Post(rec));
+  EXPECT_TRUE(Delete(rec));
   sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
   sqlite3_close_v2(other);
   ASSERT_GE(probe.results.size(), 10);
@@ -317,8 +322,8 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
 TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
   CWtPdsRec a = Payment("0001", "202701", 3);
   CWtPdsRec b = Payment("0001", "202704", 2);
-  ASSERT_TRUE(a.Post(&db));
-  ASSERT_TRUE(b.Post(&db));
+  ASSERT_TRUE(Post(a));
+  ASSERT_TRUE(Post(b));
   ASSERT_EQ(PaidUp("0001"), "202705");
 
   struct Case {
@@ -352,7 +357,7 @@ TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
     const QString before = State();
     boxes.Clear();
     CWtPdsRec rec = c.rec;
-    EXPECT_FALSE(rec.Delete(&db));
+    EXPECT_FALSE(Delete(rec));
     ASSERT_EQ(boxes.Calls().size(), 1);
     EXPECT_EQ(boxes.Calls()[0].text, c.message);
     EXPECT_EQ(State(), before);
@@ -365,14 +370,14 @@ TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
 
   app.GetAccountSet()->SetPathAndOperator("", "102");
   boxes.Clear();
-  EXPECT_TRUE(b.Delete(&db));
+  EXPECT_TRUE(Delete(b));
   EXPECT_EQ(PaidUp("0001"), "202703");
-  EXPECT_TRUE(a.Delete(&db));
+  EXPECT_TRUE(Delete(a));
   EXPECT_EQ(PaidUp("0001"), "202612");
   EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
   EXPECT_TRUE(boxes.Calls().isEmpty());
   // Deleting it again finds nothing to delete and moves nothing.
-  EXPECT_FALSE(a.Delete(&db));
+  EXPECT_FALSE(Delete(a));
   EXPECT_EQ(PaidUp("0001"), "202612");
 }
 
@@ -386,7 +391,7 @@ TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
     const QString before = State();
     boxes.Clear();
     fault.FailAt(k);
-    const bool posted = rec.Post(&db);
+    const bool posted = Post(rec);
     if (!fault.Fired()) {
       fault.FailAt(-1);
       ASSERT_TRUE(posted);
@@ -410,7 +415,7 @@ TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
     const QString before = State();
     boxes.Clear();
     fault.FailAt(k);
-    const bool deleted = rec.Delete(&db);
+    const bool deleted = Delete(rec);
     if (!fault.Fired()) {
       fault.FailAt(-1);
       ASSERT_TRUE(deleted);
@@ -435,13 +440,30 @@ TEST_F(PdsTest, InsideACallersTransactionARefusalUndoesOnlyThePayment) {
   CKvTransaction trans(&db);
   Exec("Update KH Set NA='改名' Where KNO='0002'");
   CWtPdsRec bad = Payment("0001", "202705", 1);
-  EXPECT_FALSE(bad.Post(&db));
+  EXPECT_FALSE(Post(bad));
   CWtPdsRec good = Payment("0001", "202701", 1);
-  EXPECT_TRUE(good.Post(&db));
+  EXPECT_TRUE(Post(good));
   trans.Commit();
   EXPECT_EQ(Text("Select Rtrim(NA) From KH Where KNO='0002'"), "改名");
   EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
   EXPECT_EQ(PaidUp("0001"), "202701");
+}
+
+// A posting inside a caller's transaction is a savepoint: the caller's
+// rollback takes the payment, the paid-up month and the registration back.
+TEST_F(PdsTest, APostingGoesBackWithItsCallersRollback) {
+  const QString before = State();
+  {
+    CKvTransaction trans(&db);
+    CWtPdsRec rec = Payment("0001", "202701", 3);
+    rec.Post(&db, GetWtParams());
+    EXPECT_EQ(PaidUp("0001"), "202703");
+    EXPECT_EQ(db.TransactionDepth(), 1);
+    trans.Rollback();
+  }
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  EXPECT_TRUE(boxes.Calls().isEmpty());
 }
 
 TEST(PdsMonths, AddMonthsAndPeriodTexts) {

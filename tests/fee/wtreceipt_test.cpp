@@ -134,7 +134,7 @@ TEST_F(ReceiptTest, TheTemplateIsListedAndItsDefaultsWrittenWhenAsked) {
 }
 
 TEST_F(ReceiptTest, TheFirstReceiptWritesTheDefaultsAndPrintsTheTwentyOneLinesInPlace) {
-  ASSERT_TRUE(payment.Post(&db));
+  ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); }));
   ASSERT_TRUE(Print(payment, "first.pdf")) << boxes.Texts().join('|').toStdString();
   EXPECT_TRUE(boxes.Calls().isEmpty());
   EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=9601"), 21);
@@ -172,7 +172,7 @@ TEST_F(ReceiptTest, TheFirstReceiptWritesTheDefaultsAndPrintsTheTwentyOneLinesIn
 }
 
 TEST_F(ReceiptTest, OnThePdfWriterEachReceiptGetsAFileOfItsOwn) {
-  ASSERT_TRUE(payment.Post(&db));
+  ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); }));
   // The customer list went to a file the user chose in the print dialog.
   const QString chosen = dir + "/客户目录.pdf";
   QFile list(chosen);
@@ -216,7 +216,7 @@ TEST_F(ReceiptTest, NothingIsPrintedWithoutAStoredCommittedPayment) {
   boxes.Clear();
   {
     CKvTransaction trans(&db);
-    ASSERT_TRUE(payment.Post(&db)) << boxes.Texts().join('|').toStdString();
+    ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); })) << boxes.Texts().join('|').toStdString();
     EXPECT_FALSE(Print(payment, "open.pdf"));
   }
   EXPECT_FALSE(QFile::exists(path));
@@ -225,7 +225,7 @@ TEST_F(ReceiptTest, NothingIsPrintedWithoutAStoredCommittedPayment) {
 }
 
 TEST_F(ReceiptTest, ATemplateThatCannotBeWrittenIsReported) {
-  ASSERT_TRUE(payment.Post(&db));
+  ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); }));
   Exec("Create Trigger NoReceipt Before Insert On SysCsTab When NEW.Cs=9601 Begin Select Raise(Ignore); End");
   EXPECT_FALSE(Print(payment, "none.pdf"));
   EXPECT_FALSE(QFile::exists(path));
@@ -233,7 +233,7 @@ TEST_F(ReceiptTest, ATemplateThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(ReceiptTest, AStoredPaperSizeAndTheUsersFieldsArePrinted) {
-  ASSERT_TRUE(payment.Post(&db));
+  ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); }));
   Exec("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9601,0,'纸张尺寸','2410 1400')");
   Exec("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9601,1001,'号码#wtkho及#wtkho','300 500 14 400 0 0 宋体')");
   Exec("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(9601,1002,'Fixed','1200 900 14 400 0 0 宋体')");
@@ -254,7 +254,7 @@ TEST_F(ReceiptTest, FieldCodesAreReplacedInTheirOrder) {
   payment.m_nNu = 1200;
   payment.m_dMy = 1234.5;
   payment.m_dZn = 1.98;
-  ASSERT_TRUE(payment.Post(&db));
+  ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); }));
   // A customer name that holds codes: a later code is substituted too, an
   // earlier one stays, as stored layouts expect.
   Exec("Update KH Set NA='#wtmy#wtyt',ADR='城关 #wtkho',TEL='123',PID='110'");

@@ -5,6 +5,7 @@
 #include "data/kvdbset.h"
 #include "feefixture.h"
 #include "fee/wtrecords.h"
+#include "framework/kvmessagebox.h"
 
 using namespace feetest;
 
@@ -56,8 +57,8 @@ TEST_F(WtRecordsTest, InsertLoadAndListKeepEveryField) {
   CWtKhRec rec = Customer("0002");
   rec.m_bStopped = true;
   rec.m_nNu = 3;
-  ASSERT_TRUE(kh.Insert(rec));
-  ASSERT_TRUE(kh.Insert(Customer("0001")));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Insert(rec); }));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Insert(Customer("0001")); }));
 
   CWtKhRec back;
   ASSERT_TRUE(kh.Load("0002", &back));
@@ -85,7 +86,7 @@ TEST_F(WtRecordsTest, InsertLoadAndListKeepEveryField) {
   EXPECT_EQ(kh.LoadList(some, "Where NU=?", "", {3}), 1);
 
   CWtKhlbTable khlb(&db);
-  ASSERT_TRUE(khlb.Insert({"2", "商户", 30.5}));
+  ASSERT_TRUE(feetest::AtEdge([&] { khlb.Insert({"2", "商户", 30.5}); }));
   CWtKhlbRec cat;
   ASSERT_TRUE(khlb.Load("2", &cat));
   EXPECT_EQ(cat.m_sNa, "商户");
@@ -118,9 +119,9 @@ TEST_F(WtRecordsTest, DuplicateAndEmptyCodesAreRefusedWithoutChange) {
   AddUnit("01", "一所");
   AddCustomer("0001");
 
-  EXPECT_FALSE(khlb.Insert({"1", "重复", 5}));
-  EXPECT_FALSE(sfdw.Insert({"01", "重复"}));
-  EXPECT_FALSE(kh.Insert(Customer("0001")));
+  EXPECT_FALSE(feetest::AtEdge([&] { khlb.Insert({"1", "重复", 5}); }));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Insert({"01", "重复"}); }));
+  EXPECT_FALSE(feetest::AtEdge([&] { kh.Insert(Customer("0001")); }));
   EXPECT_EQ(Shown(), QStringList({"该代码已被使用！", "该代码已被使用！", "该代码已被使用！"}));
   EXPECT_EQ(Count("Select Count(*) From KHLB"), 1);
   EXPECT_EQ(Count("Select Count(*) From SFDW"), 1);
@@ -128,8 +129,8 @@ TEST_F(WtRecordsTest, DuplicateAndEmptyCodesAreRefusedWithoutChange) {
   EXPECT_EQ(boxes.Calls().front().type, unsigned(KVMB_OK | KVMB_ICONERROR));
 
   boxes.Clear();
-  EXPECT_FALSE(khlb.Insert({"", "空", 5}));
-  EXPECT_FALSE(sfdw.Update({" ", "空"}, "01"));
+  EXPECT_FALSE(feetest::AtEdge([&] { khlb.Insert({"", "空", 5}); }));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Update({" ", "空"}, "01"); }));
   EXPECT_EQ(Shown(), QStringList({"代码不能为空！", "代码不能为空！"}));
   EXPECT_EQ(Text("Select KNO From SFDW"), "01");
 }
@@ -139,7 +140,7 @@ TEST_F(WtRecordsTest, UpdateToAnotherRowsCodeLeavesBothRows) {
   AddUnit("01", "一所");
   AddUnit("02", "二所");
   AddPayment("0001", "20261214", "102", "01");
-  EXPECT_FALSE(sfdw.Update({"02", "改名"}, "01"));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Update({"02", "改名"}, "01"); }));
   EXPECT_EQ(Shown(), QStringList({"目标代码已存在！"}));
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='01'"), "一所");
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='02'"), "二所");
@@ -147,11 +148,11 @@ TEST_F(WtRecordsTest, UpdateToAnotherRowsCodeLeavesBothRows) {
 
   // An unchanged code touches nothing else.
   boxes.Clear();
-  EXPECT_TRUE(sfdw.Update({"01", "一所改"}, "01"));
+  EXPECT_TRUE(feetest::AtEdge([&] { sfdw.Update({"01", "一所改"}, "01"); }));
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='01'"), "一所改");
   EXPECT_EQ(Text("Select SFDW From PDS"), "01");
   // A code that is gone is not made up.
-  EXPECT_FALSE(sfdw.Update({"07", "新"}, "05"));
+  EXPECT_FALSE(feetest::AtEdge([&] { sfdw.Update({"07", "新"}, "05"); }));
   EXPECT_EQ(Shown(), QStringList({"该代码不存在！"}));
   EXPECT_EQ(Count("Select Count(*) From SFDW"), 2);
 }
@@ -167,16 +168,16 @@ TEST_F(WtRecordsTest, ChangedCodesAreCarriedIntoTheReferringTables) {
   AddPayment("0001", "20261202", "102", "01", "3");
   AddPayment("0003", "20261203", "102", "01", "4");
 
-  ASSERT_TRUE(CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"));
+  ASSERT_TRUE(feetest::AtEdge([&] { CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"); }));
   EXPECT_EQ(Count("Select Count(*) From KH Where LB='5'"), 2);
   EXPECT_EQ(Count("Select Count(*) From PDS Where LB='5'"), 2);
   EXPECT_EQ(Count("Select Count(*) From KH Where LB='4'"), 1);
 
-  ASSERT_TRUE(CWtSfdwTable(&db).Update({"07", "一所"}, "01"));
+  ASSERT_TRUE(feetest::AtEdge([&] { CWtSfdwTable(&db).Update({"07", "一所"}, "01"); }));
   EXPECT_EQ(Count("Select Count(*) From PDS Where SFDW='07'"), 3);
 
   CWtKhRec rec = Customer("0010", "5");
-  ASSERT_TRUE(CWtKhTable(&db).Update(rec, "0001"));
+  ASSERT_TRUE(feetest::AtEdge([&] { CWtKhTable(&db).Update(rec, "0001"); }));
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0010'"), 2);
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0001'"), 0);
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0003'"), 1);
@@ -194,8 +195,8 @@ TEST_F(WtRecordsTest, CustomerMonthsChangeOnlyWhereTheStoredOnesRunForward) {
   b.m_sT[0] = "202611";
   b.m_sT[1] = "202701";
   b.m_sNa = "改名";
-  ASSERT_TRUE(kh.Update(a, "0001"));
-  ASSERT_TRUE(kh.Update(b, "0002"));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Update(a, "0001"); }));
+  ASSERT_TRUE(feetest::AtEdge([&] { kh.Update(b, "0002"); }));
   EXPECT_EQ(Text("Select T0 & T1 From KH Where KNO='0001'"), "202611202701");
   EXPECT_EQ(Text("Select T0 & T1 From KH Where KNO='0002'"), "202705202703");
   EXPECT_EQ(Text("Select Na From KH Where KNO='0002'"), "改名");
@@ -207,7 +208,7 @@ TEST_F(WtRecordsTest, ACarriedCodeThatFailsUndoesTheMastersChange) {
   AddPayment("0001", "20261201", "102", "01", "3");
   // The payments refuse the new category code.
   Exec("Create Trigger NoFive Before Update On PDS When NEW.LB='5' Begin Select Raise(Abort,'拒绝'); End");
-  EXPECT_FALSE(CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"));
+  EXPECT_FALSE(feetest::AtEdge([&] { CWtKhlbTable(&db).Update({"5", "商户", 30}, "3"); }));
   EXPECT_EQ(Shown().size(), 1);
   EXPECT_EQ(Text("Select KNO From KHLB"), "3");
   EXPECT_EQ(Text("Select LB From KH"), "3");
@@ -218,7 +219,7 @@ TEST_F(WtRecordsTest, ACarriedCodeThatFailsUndoesTheMastersChange) {
 TEST_F(WtRecordsTest, TooLongANameFailsWithTheEnginesMessageAndNothingStored) {
   CWtKhRec rec = Customer("0001");
   rec.m_sNa = "一二三四五六七";  // fourteen bytes in a twelve-byte column
-  EXPECT_FALSE(CWtKhTable(&db).Insert(rec));
+  EXPECT_FALSE(feetest::AtEdge([&] { CWtKhTable(&db).Insert(rec); }));
   EXPECT_EQ(Shown().size(), 1);
   EXPECT_EQ(Count("Select Count(*) From KH"), 0);
   EXPECT_EQ(db.TransactionDepth(), 0);
@@ -238,12 +239,12 @@ TEST_F(WtRecordsTest, DeletesAreRefusedWhileReferred) {
     const char* message;  // "" when the delete goes through
     const char* remaining;
   } cases[] = {
-      {[&] { return CWtKhlbTable(&db).Delete("1"); }, "此类别已在客户目录中被引用！", "Select Count(*) From KHLB"},
-      {[&] { return CWtSfdwTable(&db).Delete("01"); }, "此单位已有收费业务！", "Select Count(*) From SFDW"},
-      {[&] { return CWtKhTable(&db).Delete("0001"); }, "此客户已有收费记录！", "Select Count(*) From KH"},
-      {[&] { return CWtKhlbTable(&db).Delete("2"); }, "", "Select Count(*) From KHLB"},
-      {[&] { return CWtSfdwTable(&db).Delete("02"); }, "", "Select Count(*) From SFDW"},
-      {[&] { return CWtKhTable(&db).Delete("0002"); }, "", "Select Count(*) From KH"},
+      {[&] { return feetest::AtEdge([&] { CWtKhlbTable(&db).Delete("1"); }); }, "此类别已在客户目录中被引用！", "Select Count(*) From KHLB"},
+      {[&] { return feetest::AtEdge([&] { CWtSfdwTable(&db).Delete("01"); }); }, "此单位已有收费业务！", "Select Count(*) From SFDW"},
+      {[&] { return feetest::AtEdge([&] { CWtKhTable(&db).Delete("0001"); }); }, "此客户已有收费记录！", "Select Count(*) From KH"},
+      {[&] { return feetest::AtEdge([&] { CWtKhlbTable(&db).Delete("2"); }); }, "", "Select Count(*) From KHLB"},
+      {[&] { return feetest::AtEdge([&] { CWtSfdwTable(&db).Delete("02"); }); }, "", "Select Count(*) From SFDW"},
+      {[&] { return feetest::AtEdge([&] { CWtKhTable(&db).Delete("0002"); }); }, "", "Select Count(*) From KH"},
   };
   for (const auto& c : cases) {
     boxes.Clear();
@@ -252,6 +253,28 @@ TEST_F(WtRecordsTest, DeletesAreRefusedWhileReferred) {
     EXPECT_EQ(Shown(), refused ? QStringList({c.message}) : QStringList());
     EXPECT_EQ(Count(c.remaining), refused ? 2 : 1) << c.remaining;
   }
+}
+
+// A refusal of a table reaches a named entry point's edge and is shown once
+// as the record words it: no "<what>失败！" line, the error icon. An engine
+// failure keeps the edge's form.
+TEST_F(WtRecordsTest, ARefusalIsShownByTheEdgeAsWorded) {
+  AddUnit("01", "一所");
+  AddPayment("0001", "20261201", "102", "01", "1");
+  EXPECT_FALSE(KvRunGuarded(QStringLiteral("执行“删除”"), [&] { CWtSfdwTable(&db).Delete("01"); }));
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_EQ(boxes.Calls()[0].text, "此单位已有收费业务！");
+  EXPECT_EQ(boxes.Calls()[0].type, unsigned(KVMB_OK | KVMB_ICONERROR));
+  EXPECT_EQ(Count("Select Count(*) From SFDW"), 1);
+
+  boxes.Clear();
+  CWtKhRec rec;
+  rec.m_sKno = "0002";
+  rec.m_sNa = "一二三四五六七";  // longer than its column
+  EXPECT_FALSE(KvRunGuarded(QStringLiteral("执行“新增”"), [&] { CWtKhTable(&db).Insert(rec); }));
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_TRUE(boxes.Calls()[0].text.startsWith("执行“新增”失败！\n"));
+  EXPECT_EQ(db.TransactionDepth(), 0);
 }
 
 TEST_F(WtRecordsTest, ComboTextsStartWithTheCodePaddedToItsColumn) {
@@ -267,10 +290,10 @@ TEST_F(WtRecordsTest, ComboTextsStartWithTheCodePaddedToItsColumn) {
 TEST_F(WtRecordsTest, CodesWithQuotesAreValuesNotSql) {
   CWtSfdwTable sfdw(&db);
   AddUnit("01", "一所");
-  ASSERT_TRUE(sfdw.Insert({"1'--", "奇怪"}));
+  ASSERT_TRUE(feetest::AtEdge([&] { sfdw.Insert({"1'--", "奇怪"}); }));
   CWtSfdwRec rec;
   ASSERT_TRUE(sfdw.Load("1'--", &rec));
   EXPECT_EQ(rec.m_sNa, "奇怪");
-  EXPECT_TRUE(sfdw.Delete("1' Or '1'='1"));
+  EXPECT_TRUE(feetest::AtEdge([&] { sfdw.Delete("1' Or '1'='1"); }));
   EXPECT_EQ(Count("Select Count(*) From SFDW"), 2);
 }

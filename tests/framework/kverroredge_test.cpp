@@ -7,10 +7,12 @@
 #include <QEvent>
 #include <QPushButton>
 
+#include <new>
 #include <stdexcept>
 
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
 #include "support/testsupport.h"
 #include "util/kvexception.h"
@@ -46,6 +48,44 @@ TEST(ErrorEdge, ACommandThatThrowsIsShownOnceAndRoutingGoesOn) {
   set.UpdateAll();
   EXPECT_FALSE(set.FindAction(4712)->isEnabled());
   EXPECT_EQ(boxes.Calls().size(), 2);
+}
+
+// A refusal is shown once as it is worded, with its own icon: no
+// "<what>失败！" line; the same exception text is read for any other kind.
+TEST(ErrorEdge, ARefusalIsShownAsWordedWithItsIcon) {
+  kvtest::MessageBoxRecorder boxes;
+  struct Refuser : CKvCmdTarget {
+    Refuser() {
+      MapCommand(4714, [] { throw CKvRefusal(QStringLiteral("本日已作日初处理！")); });
+      MapCommand(4715, [] { throw CKvRefusal(QStringLiteral("请先选择收费单位"), KV_REFUSAL_ICONWARNING); });
+    }
+  } target;
+  CKvCommandSet set([&] { return KvCmdChain{&target}; });
+  set.Action(4714)->trigger();
+  set.Action(4715)->trigger();
+  ASSERT_EQ(boxes.Calls().size(), 2);
+  EXPECT_EQ(boxes.Calls()[0].text, QStringLiteral("本日已作日初处理！"));
+  EXPECT_EQ(boxes.Calls()[0].type, unsigned(KVMB_OK | KVMB_ICONERROR));
+  EXPECT_EQ(boxes.Calls()[1].text, QStringLiteral("请先选择收费单位"));
+  EXPECT_EQ(boxes.Calls()[1].type, unsigned(KVMB_OK | KVMB_ICONWARNING));
+
+  EXPECT_FALSE(KvRunGuarded(QStringLiteral("保存"), [] { throw CKvRefusal(QStringLiteral("该代码已被使用！")); }));
+  EXPECT_EQ(boxes.Texts().last(), QStringLiteral("该代码已被使用！"));
+  EXPECT_EQ(boxes.Calls().size(), 3);
+
+  // Texts of other kinds, one reading for all.
+  const auto text = [](auto thrower) {
+    try {
+      thrower();
+    } catch (...) {
+      return KvExceptionMessage(std::current_exception());
+    }
+    return QString();
+  };
+  EXPECT_EQ(text([] { throw CKvException(QStringLiteral("字段太长")); }), QStringLiteral("字段太长"));
+  EXPECT_EQ(text([] { throw std::runtime_error("plain"); }), QStringLiteral("plain"));
+  EXPECT_EQ(text([] { throw std::bad_alloc(); }), QStringLiteral("内存不足"));
+  EXPECT_EQ(text([] { throw 7; }), QStringLiteral("未知错误"));
 }
 
 // A command without a name in the resources is named by its button.

@@ -3,8 +3,10 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "data/kvdata.h"
+#include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
 #include "support/testsupport.h"
-#include "ui/kvdata.h"
 
 namespace {
 
@@ -115,9 +117,12 @@ TEST_F(CodedRecordTest, LoadRecordCountsAndReportsABadStatement) {
   EXPECT_EQ(item.m_sValues[0], "1-1");
   EXPECT_EQ(item.m_lValues[0], 2);
   item.fieldList = {"|LV", "AMT", "#-#CODE", "?NOSUCH"};
-  EXPECT_EQ(item.LoadRecord(&db, CKvData::modeKey, false), 0);
+  // The refusal reaches the error edge, which shows it once as worded: no
+  // "<what>失败！" line before it, the error icon.
+  EXPECT_FALSE(KvRunGuarded("读取", [&] { item.LoadRecord(&db, CKvData::modeKey, false); }));
   ASSERT_EQ(boxes.Calls().size(), 1);
   EXPECT_TRUE(boxes.Calls()[0].text.startsWith("错误1：\nSelect LV,AMT,CODE,NOSUCH From ITEM Where CODE="));
+  EXPECT_EQ(boxes.Calls()[0].type & 0xF0u, unsigned(KVMB_ICONERROR));
 }
 
 TEST_F(CodedRecordTest, CheckDeleteAnswers) {

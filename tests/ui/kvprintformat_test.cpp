@@ -104,6 +104,40 @@ TEST_F(PrintFormatTest, SavedFormatLoadsEqualUnderAKeyWithAQuote) {
   EXPECT_EQ(loaded.FieldWidths, QList<int>({40}));
 }
 
+// Save is whole on its own inside a caller's transaction: a failure part
+// way leaves the stored format as it was while the caller goes on, and the
+// caller's rollback takes a good save back.
+TEST_F(PrintFormatTest, SaveIsASavepointOfItsCallersTransaction) {
+  const CKvPrintFormat saved = Sample();
+  saved.Save(&db, 5, "k");
+  db.Execute("Create Table NOTE(T Char(10))");
+  db.Execute("Create Trigger NoWide Before Insert On FIELDWIDTH When NEW.NWIDTH=999 "
+             "Begin Select Raise(Abort,'拒绝'); End");
+  CKvPrintFormat changed = saved;
+  changed.PageRow = 40;
+  changed.FieldWidths = {10, 999};
+  {
+    CKvTransaction trans(&db);
+    db.Execute("Insert Into NOTE(T) Values('caller')");
+    EXPECT_THROW(changed.Save(&db, 5, "k"), CKvDbException);
+    trans.Commit();
+  }
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From NOTE"), 1);
+  CKvPrintFormat loaded;
+  loaded.Load(&db, 5, "k");
+  EXPECT_FALSE(loaded != saved);
+
+  changed.FieldWidths = {10};
+  {
+    CKvTransaction trans(&db);
+    changed.Save(&db, 5, "k");
+    trans.Rollback();
+  }
+  loaded.Load(&db, 5, "k");
+  EXPECT_FALSE(loaded != saved);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+}
+
 // Load and Save agree on which key is one key: texts compare ignoring case,
 // also where Load trims the stored key.
 TEST_F(PrintFormatTest, KeysThatDifferInCaseAreOneKey) {

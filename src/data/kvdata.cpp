@@ -1,10 +1,10 @@
-#include "ui/kvdata.h"
+#include "data/kvdata.h"
 
 #include <cmath>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbset.h"
-#include "framework/kvmessagebox.h"
+#include "util/kvexception.h"
 
 namespace {
 
@@ -169,8 +169,9 @@ int CKvData::LoadRecord(CKvDatabase* db, int whereMode, bool ordered) {
     for (int i = 0; i < layout.nTexts; ++i) m_sValues[i] = rs.m_sValues[i];
     for (; !rs.IsEOF(); rs.MoveNext()) ++count;
   } catch (const CKvDbException&) {
-    KvMessageBox(QStringLiteral("错误1：\n") + sql, QString(), KVMB_ICONERROR);
-    return 0;
+    // The statement is what a maintainer needs to see: it is built from the
+    // record type's own field list.
+    throw CKvRefusal(QStringLiteral("错误1：\n") + sql);
   }
   return count;
 }

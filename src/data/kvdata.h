@@ -9,6 +9,11 @@
 // and the base builds the queries (exact key, a code with everything below
 // it, the direct children of a code), loads a record and decides whether a
 // code may be deleted.
+//
+// A record works on the database it is given. A statement the engine
+// refuses while loading is reported as a CKvRefusal ("错误1：" and the
+// statement, error icon) for the error edge to show; the reference counts
+// let engine errors go to the caller.
 #include <QList>
 #include <QString>
 #include <QStringList>
