@@ -1,6 +1,5 @@
 #include "fee/wtsysparamdlg.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include "data/kvdatabase.h"
 #include "fee/wtguard.h"
 #include "framework/kvcommands.h"
+#include "framework/kvmenus.h"
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
 
@@ -26,16 +26,8 @@ void CWtSysParamList::SetRows(const QList<WtParamRow>& rows) {
 }
 
 void CWtSysParamList::PrepareContextMenu(QMenu* pPopup) {
-  for (QAction* a : pPopup->actions())
-    switch (KvActionId(a)) {
-      case ID_NEW_ITEM:
-      case ID_DELETE_ITEM:
-      case ID_EDIT_CUT:
-      case ID_EDIT_COPY:
-      case ID_EDIT_PASTE:
-      case ID_EDIT_SELECT_ALL: pPopup->removeAction(a); break;
-      default: break;
-    }
+  KvRemoveMenuEntries(pPopup,
+                      {ID_NEW_ITEM, ID_DELETE_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
 }
 
 bool CWtSysParamList::IsCommandAllowed(int nID) {

@@ -12,6 +12,7 @@
 #include "forms/kvformdefine.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
+#include "framework/kvmenus.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvprintformat.h"
@@ -551,11 +552,10 @@ int CKvTemplateList::GetSelectedTexts(QStringList& out) {
 }
 
 void CKvTemplateList::PrepareContextMenu(QMenu* pPopup) {
+  KvRemoveMenuEntries(pPopup, {kCmdModifyItem});
   QAction* cut = nullptr;
-  for (QAction* a : pPopup->actions()) {
-    if (KvActionId(a) == kCmdModifyItem) pPopup->removeAction(a);
+  for (QAction* a : pPopup->actions())
     if (KvActionId(a) == kCmdCut) cut = a;
-  }
   const struct {
     int id;
     const char* text;
@@ -568,15 +568,12 @@ void CKvTemplateList::PrepareContextMenu(QMenu* pPopup) {
                  {kCmdCloseTemplateBox, "关闭文档模板框(&X)"},
                  {0, nullptr}};
   for (const auto& e : entries) {
-    if (!e.text) {
+    if (e.text)
+      KvInsertMenuEntry(pPopup, cut, e.id, QString::fromUtf8(e.text));
+    else
       pPopup->insertSeparator(cut);
-      continue;
-    }
-    auto* action = new QAction(QString::fromUtf8(e.text), pPopup);
-    KvSetActionId(action, e.id);
-    pPopup->insertAction(cut, action);
   }
-  if (cut) pPopup->removeAction(cut);
+  KvRemoveMenuEntries(pPopup, {kCmdCut});
 }
 
 bool CKvTemplateList::IsCommandAllowed(int nID) {
