@@ -1,12 +1,10 @@
 #include "app/kvbusinessmonth.h"
 
-#include <QContextMenuEvent>
+#include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -15,53 +13,48 @@
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
 #include "framework/kverroredge.h"
+#include "framework/kvcommands.h"
 #include "framework/kvmessagebox.h"
+#include "res/kvresources.h"
 #include "ui/kvedit.h"
 #include "util/kvdates.h"
 
 namespace {
 constexpr int kMaxRows = 13;
+constexpr int kMonthListIcon = 609;
 }
 
 // ---- CKvMonthList -------------------------------------------------------------
 
-CKvMonthList::CKvMonthList(QWidget* parent) : QTreeView(parent), m_pModel(new QStandardItemModel(this)) {
-  setModel(m_pModel);
-  setRootIsDecorated(false);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) emit rowSelected(current.row());
-          });
+CKvMonthList::CKvMonthList(QWidget* parent) : CKvListCtrl(parent) {
+  // A row counts as selected once, when it becomes the focused row.
+  connect(this, &CKvListCtrl::itemChanged, this, [this](int row) {
+    if (row < 0 || row == m_nShownRow) return;
+    m_nShownRow = row;
+    emit rowSelected(row);
+  });
 }
 
 void CKvMonthList::Init(CKvDatabase* pDb, int nYear, const QString& strWord) {
   m_pDb = pDb;
   m_nYear = nYear;
-  m_pModel->setHorizontalHeaderLabels({strWord + QStringLiteral("月"), QStringLiteral(" 年 月日")});
-  header()->resizeSection(0, 150);
-  header()->resizeSection(1, 100);
+  InitList();
+  SetSingleSelection(true);
+  InsertColumns({150, 100}, {strWord + QStringLiteral("月"), QStringLiteral(" 年 月日")});
 }
 
 int CKvMonthList::Fill() {
-  m_pModel->removeRows(0, m_pModel->rowCount());
+  DeleteAllItems();
+  m_nShownRow = -1;
   m_array.Load(m_pDb);
-  for (int i = 0; i < m_array.size() && i < kMaxRows; ++i)
-    m_pModel->appendRow({new QStandardItem(m_array[i].CsNa), new QStandardItem(m_array[i].CsVal)});
+  for (int i = 0; i < m_array.size() && i < kMaxRows; ++i) AppendRow({m_array[i].CsNa, m_array[i].CsVal}, 0);
   return static_cast<int>(m_array.size());
 }
 
-int CKvMonthList::GetCurRow() const {
-  const QModelIndex index = currentIndex();
-  return index.isValid() ? index.row() : -1;
-}
-
 void CKvMonthList::SelectRow(int nIndex) {
-  if (nIndex < 0 || nIndex >= m_pModel->rowCount()) return;
-  setCurrentIndex(m_pModel->index(nIndex, 0));
-  scrollTo(currentIndex());
+  if (nIndex < 0 || nIndex >= GetItemCount()) return;
+  SelectOnly(nIndex);
+  m_nShownRow = nIndex;
   emit rowSelected(nIndex);
 }
 
@@ -118,20 +111,31 @@ bool CKvMonthList::ChangeMonth(int nIndex, const QString& strNew) {
   if (m_apply && !m_apply(rec.CsN, old, strNew)) return false;
   CKvLogTask(7, QStringLiteral("修改业务月") + old + QStringLiteral("为：") + strNew);
   rec.CsVal = strNew;
-  if (QStandardItem* item = m_pModel->item(nIndex, 1)) item->setText(strNew);
+  SetItemText(nIndex, 1, strNew);
   return true;
 }
 
-void CKvMonthList::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu menu(this);
-  QAction* modify = menu.addAction(QStringLiteral("修改(&M)"));
-  modify->setEnabled(selectionModel()->selectedRows().size() == 1);
-  if (menu.exec(event->globalPos()) == modify) emit modifyRequested();
+void CKvMonthList::PrepareContextMenu(QMenu* pPopup) {
+  for (QAction* a : pPopup->actions()) {
+    const int id = KvActionId(a);
+    if (id == ID_EDIT_SELECT_ALL) break;
+    if (id != ID_MODIFY_ITEM) pPopup->removeAction(a);
+  }
 }
 
-void CKvMonthList::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTreeView::mouseDoubleClickEvent(event);
-  if (currentIndex().isValid()) emit modifyRequested();
+bool CKvMonthList::IsCommandAllowed(int nID) {
+  if (nID == ID_OPEN_ITEM || nID == ID_MODIFY_ITEM) return GetSelectedCount() == 1;
+  return true;
+}
+
+QString CKvMonthList::GetClipboardName() { return m_pDb ? m_pDb->GetName() : QString(); }
+
+void CKvMonthList::GetIconIds(QList<int>& ids) { ids = {kMonthListIcon}; }
+
+void CKvMonthList::OnOpenItem() { OnModifyItem(); }
+
+void CKvMonthList::OnModifyItem() {
+  if (IsCommandEnabled(ID_MODIFY_ITEM)) emit modifyRequested();
 }
 
 // ---- CKvBusinessMonthDlg ------------------------------------------------------

@@ -4,32 +4,35 @@
 // accepted date is offered to the modules, written at once and logged; the
 // dialog has no OK step of its own.
 #include <QString>
-#include <QTreeView>
 
 #include <functional>
 
 #include "app/kvmontharray.h"
 #include "ui/kvdlg.h"
+#include "ui/kvlistctrl.h"
 
 class CKvDatabase;
 class CKvEdit;
 class QLabel;
 class QPushButton;
-class QStandardItemModel;
 
-// The list of the business months with the array it shows.
-class CKvMonthList : public QTreeView {
+// The list of the business months with the array it shows: one row per
+// month (name, date), single selection. Its context menu keeps modify and
+// the list control's entries from select-all on; open and modify (also a
+// double click and Enter) need one selected row and ask the dialog to edit
+// the date.
+class CKvMonthList : public CKvListCtrl {
   Q_OBJECT
  public:
   explicit CKvMonthList(QWidget* parent = nullptr);
 
+  // Takes the database and year, then sets the list up and its columns.
   void Init(CKvDatabase* pDb, int nYear, const QString& strWord);
   // Loads the array from the database and shows at most 13 rows; returns
   // the number of rows the group holds.
   int Fill();
   CKvMonthArray& GetArray() { return m_array; }
-  QStandardItemModel* GetModel() const { return m_pModel; }
-  int GetCurRow() const;
+  int GetCurRow() const { return GetFocusedItem(); }
   void SelectRow(int nIndex);
 
   // Why `strNew` cannot be the date of row nIndex (the message shown), or
@@ -45,19 +48,25 @@ class CKvMonthList : public QTreeView {
   // Applies an accepted change (CsN, old value, new value); false refuses.
   std::function<bool(int, const QString&, const QString&)> m_apply;
 
+  // ---- The list's operations ----
+  void PrepareContextMenu(QMenu* pPopup) override;
+  bool IsCommandAllowed(int nID) override;
+  // The yearly data file: the list's name and where its print format is kept.
+  QString GetClipboardName() override;
+  void GetIconIds(QList<int>& ids) override;
+  void OnOpenItem() override;
+  void OnModifyItem() override;
+
  signals:
   void rowSelected(int nIndex);
   void modifyRequested();
-
- protected:
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   CKvDatabase* m_pDb = nullptr;
   int m_nYear = 0;
   CKvMonthArray m_array;
-  QStandardItemModel* m_pModel;
+  // The row last reported by rowSelected (-1: none since the fill).
+  int m_nShownRow = -1;
 };
 
 class CKvBusinessMonthDlg : public CKvDlg {

@@ -17,6 +17,7 @@
 #include "fee/wtkheditdlg.h"
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
+#include "framework/kvmenus.h"
 #include "ui/kvedit.h"
 #include "util/numbertext.h"
 
@@ -76,11 +77,7 @@ CWtMasterList::CWtMasterList(CWtMasterDlg* pDlg, int nMode, const QString& sCode
     : CKvListCtrl(pDlg), m_nMode(nMode), m_sCode(sCode), m_pDb(pDb), m_pDlg(pDlg) {}
 
 void CWtMasterList::PrepareContextMenu(QMenu* pPopup) {
-  for (QAction* a : pPopup->actions()) {
-    const int id = KvActionId(a);
-    if (id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE || id == ID_EDIT_SELECT_ALL)
-      pPopup->removeAction(a);
-  }
+  KvRemoveMenuEntries(pPopup, {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
 }
 
 QString CWtMasterList::GetClipboardName() { return m_pDb ? m_pDb->GetName() : QString(); }

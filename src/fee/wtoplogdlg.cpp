@@ -16,6 +16,7 @@
 #include "fee/wtoplogview.h"
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
+#include "framework/kvmenus.h"
 #include "util/kvclock.h"
 #include "util/numbertext.h"
 
@@ -48,24 +49,9 @@ CWtOpLogList::CWtOpLogList(QWidget* parent) : CKvListCtrl(parent) {
 
 void CWtOpLogList::PrepareContextMenu(QMenu* pPopup) {
   QAction* first = pPopup->actions().value(0);
-  for (const CommandEntry& c : kCommands) {
-    auto* action = new QAction(QString::fromUtf8(c.text), pPopup);
-    KvSetActionId(action, c.id);
-    pPopup->insertAction(first, action);
-  }
-  for (QAction* a : pPopup->actions()) {
-    switch (KvActionId(a)) {
-      case ID_NEW_ITEM:
-      case ID_OPEN_ITEM:
-      case ID_MODIFY_ITEM:
-      case ID_DELETE_ITEM:
-      case ID_EDIT_CUT:
-      case ID_EDIT_COPY:
-      case ID_EDIT_PASTE:
-      case ID_EDIT_SELECT_ALL: pPopup->removeAction(a); break;
-      default: break;
-    }
-  }
+  for (const CommandEntry& c : kCommands) KvInsertMenuEntry(pPopup, first, c.id, QString::fromUtf8(c.text));
+  KvRemoveMenuEntries(pPopup, {ID_NEW_ITEM, ID_OPEN_ITEM, ID_MODIFY_ITEM, ID_DELETE_ITEM, ID_EDIT_CUT, ID_EDIT_COPY,
+                               ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
 }
 
 bool CWtOpLogList::IsCommandAllowed(int nID) {

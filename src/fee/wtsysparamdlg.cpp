@@ -1,45 +1,53 @@
 #include "fee/wtsysparamdlg.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include "data/kvdatabase.h"
+#include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
+#include "framework/kvmenus.h"
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
 
-// ---- CWtSysParamModel ------------------------------------------------------------
+// ---- CWtSysParamList -------------------------------------------------------------
 
-void CWtSysParamModel::SetRows(const QList<WtParamRow>& rows) {
-  beginResetModel();
+CWtSysParamList::CWtSysParamList(CWtSysParamDlg* pDlg, CKvDatabase* pDb)
+    : CKvListCtrl(pDlg), m_pDlg(pDlg), m_pDb(pDb) {}
+
+void CWtSysParamList::SetRows(const QList<WtParamRow>& rows) {
   m_rows = rows;
-  endResetModel();
+  DeleteAllItems();
+  for (const WtParamRow& row : rows) AppendRow({row.name, row.value}, 0);
 }
 
-int CWtSysParamModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+void CWtSysParamList::PrepareContextMenu(QMenu* pPopup) {
+  KvRemoveMenuEntries(pPopup,
+                      {ID_NEW_ITEM, ID_DELETE_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
 }
 
-int CWtSysParamModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
-
-QVariant CWtSysParamModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= m_rows.size()) return QVariant();
-  const WtParamRow& row = m_rows[index.row()];
-  if (role == Qt::DisplayRole) return index.column() == 0 ? row.name : row.value;
-  if (role == Qt::DecorationRole && index.column() == 0) return KvLoadIcon(IDI_WT_PARAM);
-  return QVariant();
+bool CWtSysParamList::IsCommandAllowed(int nID) {
+  switch (nID) {
+    case ID_NEW_ITEM:
+    case ID_DELETE_ITEM:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE: return false;
+    default: return true;
+  }
 }
 
-QVariant CWtSysParamModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-  return section == 0 ? QStringLiteral("参数名") : QStringLiteral("参数值");
-}
+QString CWtSysParamList::GetClipboardName() { return m_pDb && m_pDb->IsOpen() ? m_pDb->GetName() : QString(); }
+
+void CWtSysParamList::GetIconIds(QList<int>& ids) { ids = {IDI_WT_PARAM}; }
+
+void CWtSysParamList::OnOpenItem() { m_pDlg->OnModifyItem(); }
+
+void CWtSysParamList::OnModifyItem() { m_pDlg->OnModifyItem(); }
 
 // ---- CWtSysParamEditDlg -------------------------------------------------------------
 
@@ -111,18 +119,8 @@ bool CWtSysParamEditDlg::CheckAndApply() {
 CWtSysParamDlg::CWtSysParamDlg(CKvDatabase* pDb, CWtParams* pParams, QWidget* parent)
     : CKvDlg(IDD_WT_SYSPARAM, parent), m_pDb(pDb), m_pParams(pParams) {
   setWindowTitle(QStringLiteral("系统参数表"));
-  m_pModel = new CWtSysParamModel(this);
-  m_pList = new QTableView(this);
+  m_pList = new CWtSysParamList(this, pDb);
   KvSetCtrlId(m_pList, IDC_WT_PARAM_LIST);
-  m_pList->setModel(m_pModel);
-  m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_pList->setShowGrid(true);
-  m_pList->verticalHeader()->hide();
-  m_pList->setColumnWidth(0, 450);
-  m_pList->setColumnWidth(1, 120);
-  connect(m_pList, &QTableView::doubleClicked, this, [this] { OnModifyItem(); });
 
   QPushButton* modify = CreateButton(IDOK, QStringLiteral("&M.修改"));
   QPushButton* close = CreateButton(IDCANCEL, QStringLiteral("&X.关闭"));
@@ -139,6 +137,9 @@ CWtSysParamDlg::CWtSysParamDlg(CKvDatabase* pDb, CWtParams* pParams, QWidget* pa
 
 bool CWtSysParamDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
+  m_pList->InitList();
+  m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  m_pList->InsertColumns({450, 120}, {QStringLiteral("参数名"), QStringLiteral("参数值")});
   Refill();
   return true;
 }
@@ -154,25 +155,21 @@ void CWtSysParamDlg::Refill() {
   KvRunGuarded(QString(), [&] {
     if (m_pDb && m_pDb->IsOpen()) m_pParams->Load(m_pDb);
   });
-  m_pModel->SetRows(WtParamRows(*m_pParams));
+  m_pList->SetRows(WtParamRows(*m_pParams));
 }
 
 void CWtSysParamDlg::OnModifyItem() {
-  const QModelIndexList selected = m_pList->selectionModel()->selectedRows();
-  if (selected.size() != 1) return;
-  const int row = selected.first().row();
+  if (m_pList->GetSelectedCount() != 1) return;
+  const int row = m_pList->GetFirstSelectedItem();
   Refill();
-  const QList<WtParamRow>& rows = m_pModel->Rows();
+  const QList<WtParamRow>& rows = m_pList->Rows();
   if (row >= rows.size()) return;
   const WtParamRow item = rows[row];
   CWtSysParamEditDlg dlg(item.kind, item.index, item.name, item.value, m_pDb, m_pParams, this);
   const int result = RunEditDialog(dlg);
-  // Refill rebuilt the model: the row is selected again either way.
+  // Refill rebuilt the rows: the row is selected again either way.
   if (result == IDOK) Refill();
-  const QModelIndex index = m_pModel->index(row, 0);
-  m_pList->scrollTo(index);
-  m_pList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  m_pList->setCurrentIndex(index);
+  m_pList->SelectOnly(row);
 }
 
 int CWtSysParamDlg::RunEditDialog(CWtSysParamEditDlg& dlg) { return dlg.DoModal(); }

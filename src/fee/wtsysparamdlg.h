@@ -2,31 +2,43 @@
 // The fee parameters' windows: the parameter list (952 "系统参数表") and the
 // edit dialog of one value (953 "修改系统参数"). What they check and store
 // is CWtParamEditor's (wtparamedit.h).
-#include <QAbstractTableModel>
 #include <QList>
 
 #include "fee/wtparamedit.h"
 #include "ui/kvdlg.h"
+#include "ui/kvlistctrl.h"
 
 class CKvDatabase;
 class CKvEdit;
 class QLineEdit;
-class QTableView;
 
-// The rows of the parameter list: name and value.
-class CWtSysParamModel : public QAbstractTableModel {
+class CWtSysParamDlg;
+
+// The parameter list (1000): name and value, one row per parameter, grid
+// lines and full-row selection. New, delete and the clipboard are not
+// offered; open (a double click, Enter) and modify edit the selected value
+// through the dialog. Printing, page setup, find and the view styles are the
+// list control's.
+class CWtSysParamList : public CKvListCtrl {
   Q_OBJECT
  public:
-  using QAbstractTableModel::QAbstractTableModel;
+  CWtSysParamList(CWtSysParamDlg* pDlg, CKvDatabase* pDb);
+
+  // The rows shown, in list order.
   void SetRows(const QList<WtParamRow>& rows);
   const QList<WtParamRow>& Rows() const { return m_rows; }
 
-  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void PrepareContextMenu(QMenu* pPopup) override;
+  bool IsCommandAllowed(int nID) override;
+  // The open data file: the list's name and where its print format is kept.
+  QString GetClipboardName() override;
+  void GetIconIds(QList<int>& ids) override;
+  void OnOpenItem() override;
+  void OnModifyItem() override;
 
  private:
+  CWtSysParamDlg* m_pDlg;
+  CKvDatabase* m_pDb;
   QList<WtParamRow> m_rows;
 };
 
@@ -70,8 +82,8 @@ class CWtSysParamDlg : public CKvDlg {
   // selected again.
   void OnModifyItem();
 
-  QTableView* GetList() const { return m_pList; }
-  CWtSysParamModel* GetModel() const { return m_pModel; }
+  CWtSysParamList* GetList() const { return m_pList; }
+  CKvListModel* GetModel() const { return m_pList->GetModel(); }
 
  protected:
   // Runs the edit dialog modally (tests answer it here).
@@ -80,6 +92,5 @@ class CWtSysParamDlg : public CKvDlg {
  private:
   CKvDatabase* m_pDb;
   CWtParams* m_pParams;
-  QTableView* m_pList;
-  CWtSysParamModel* m_pModel;
+  CWtSysParamList* m_pList;
 };

@@ -8,17 +8,11 @@
 #include "fee/wtywdoc.h"
 #include "fee/wtywform.h"
 #include "framework/kvcommands.h"
+#include "framework/kvmenus.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
 #include "util/kvexception.h"
-
-namespace {
-
-// Record and clipboard entries the receipt list has no use for.
-const int kRemovedEntries[] = {ID_NEW_ITEM, ID_MODIFY_ITEM, ID_OPEN_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
-
-}  // namespace
 
 CWtywListView::CWtywListView(QWidget* parent) : CKvListView(parent) {
   MapCommand(ID_WTYW_OVERLAY_PRINT, [this] { OnOverlayPrint(); });
@@ -125,16 +119,10 @@ void CWtywListView::PrepareContextMenu(QMenu* pPopup) {
   QAction* cut = nullptr;
   for (QAction* a : pPopup->actions())
     if (KvActionId(a) == ID_EDIT_CUT) cut = a;
-  auto* print = new QAction(QStringLiteral("套打收费单"), pPopup);
-  KvSetActionId(print, ID_WTYW_OVERLAY_PRINT);
-  pPopup->insertAction(cut, print);
+  KvInsertMenuEntry(pPopup, cut, ID_WTYW_OVERLAY_PRINT, QStringLiteral("套打收费单"));
   pPopup->insertSeparator(cut);
-  for (QAction* a : pPopup->actions())
-    for (int id : kRemovedEntries)
-      if (KvActionId(a) == id) {
-        pPopup->removeAction(a);
-        break;
-      }
+  // Record and clipboard entries the receipt list has no use for.
+  KvRemoveMenuEntries(pPopup, {ID_NEW_ITEM, ID_MODIFY_ITEM, ID_OPEN_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE});
 }
 
 void CWtywListView::GetIconIds(QList<int>& ids) { ids = {616}; }

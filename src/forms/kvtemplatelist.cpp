@@ -1,11 +1,8 @@
 #include "forms/kvtemplatelist.h"
 
-#include <QContextMenuEvent>
+#include <QAction>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QStandardItemModel>
 
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
@@ -13,7 +10,10 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "forms/kvformdefine.h"
+#include "framework/kvcommands.h"
+#include "framework/kvdocview.h"
 #include "framework/kverroredge.h"
+#include "framework/kvmenus.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvprintformat.h"
@@ -23,7 +23,6 @@ namespace {
 
 const QString kCopyPrefix = QStringLiteral("复件_");
 const QString kCopyWord = QStringLiteral("复制");
-const QString kCutWord = QStringLiteral("剪切");
 
 CKvDatabase* YearDb() {
   CKvApp* app = GetKvApp();
@@ -35,27 +34,6 @@ bool HasRightText(const QString& code) {
   return app && app->HasRight(code);
 }
 
-// The lines of the list's clipboard text and the data file they come from;
-// 0 when the clipboard holds no such text.
-int ReadTemplateClipboard(QStringList& lines, QString& source) {
-  lines.clear();
-  source.clear();
-  QString text;
-  if (!GetClipboardText(text, kTemplateListClipFormat)) return 0;
-  const bool cut = text.startsWith(kCutWord);
-  if (!text.startsWith(kCopyWord) && !cut) return 0;
-  const qsizetype end = text.indexOf(u'\n', 2);
-  if (end < 0) return 0;
-  source = text.mid(2, end - 2);
-  if (source.size() < 1 || (source.size() == 1 && source[0].unicode() < 0x80)) return 0;
-  qsizetype pos = end + 1;
-  for (qsizetype next = text.indexOf(u'\n', pos); next >= 0; next = text.indexOf(u'\n', pos)) {
-    lines.append(text.mid(pos, next - pos));
-    pos = next + 1;
-  }
-  if (cut) SetClipboardText(QString(), kTemplateListClipFormat);
-  return static_cast<int>(lines.size());
-}
 
 // Whether a path read from the clipboard may be opened as a data file: an
 // existing regular file with the data-file extension.
@@ -330,7 +308,7 @@ bool CKvTemplateListLogic::CopyToClipboard() const {
 
 void CKvTemplateListLogic::Paste() {
   QStringList lines;
-  if (ReadTemplateClipboard(lines, m_strSourceName) == 0) return;
+  if (!KvReadRecordClipboard(kTemplateListClipFormat, lines, nullptr, &m_strSourceName) || lines.isEmpty()) return;
   QList<QPair<int, int>> pasted;
   for (const QString& line : lines) {
     const QStringList parts = line.simplified().split(u' ');
@@ -490,15 +468,19 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
 // CKvTemplateList
 // ============================================================================
 
-CKvTemplateList::CKvTemplateList(QWidget* parent)
-    : QTreeView(parent), m_logic(0), m_pModel(new QStandardItemModel(this)) {
-  setModel(m_pModel);
-  setRootIsDecorated(false);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+CKvTemplateList::CKvTemplateList(QWidget* parent) : CKvListCtrl(parent), m_logic(0) {
+  m_nClipFormat = kTemplateListClipFormat;
   m_logic.onRefilled = [this] { Rebuild(); };
-  connect(this, &QAbstractItemView::doubleClicked, this, [this] { RunCommand(kCmdOpenItem); });
+  MapCommand(kCmdDocProperties, [this] {
+    if (CFormDataType* type = m_logic.GetDataType()) type->ShowEntryProperties();
+  });
+  MapCommand(kCmdAddTemplate, [this] { RunOnSelection([this] { m_logic.AddTemplateCopy(); }); });
+  MapCommand(kCmdCloseTemplateBox, [] {
+    if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(!app->IsTemplateBoxVisible());
+  });
+  MapCommand(kCmdRenameModule, [] {
+    if (CKvFrameBase* main = CKvFrameBase::GetMain()) main->RouteCommand(kCmdRenameModule);
+  });
 }
 
 CKvTemplateList::~CKvTemplateList() { m_logic.onRefilled = nullptr; }
@@ -508,10 +490,11 @@ bool CKvTemplateList::Create(QWidget* pParent, int nDataTypeId) {
   setParent(pParent);
   m_logic.SetDataTypeId(nDataTypeId);
   KvSetCtrlId(this, 1301);
-  m_pModel->setColumnCount(4);
-  m_pModel->setHorizontalHeaderLabels(CKvTemplateListLogic::ColumnTitles());
-  const QList<int> widths = CKvTemplateListLogic::ColumnWidths();
-  for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
+  InitList();
+  SetViewStyle(LVS_ICON);
+  SetShowSelAlways(true);
+  AddExtendedStyle(LVS_EX_CHECKBOXES);
+  InsertColumns(CKvTemplateListLogic::ColumnWidths(), CKvTemplateListLogic::ColumnTitles());
   return true;
 }
 
@@ -520,140 +503,109 @@ void CKvTemplateList::Refill() {
 }
 
 void CKvTemplateList::Rebuild() {
-  m_bRebuilding = true;
-  m_pModel->removeRows(0, m_pModel->rowCount());
+  // Item i shows icon i: one icon per listed entry.
+  LoadImageLists();
+  m_sSourceName = GetClipboardName();
+  DeleteAllItems();
   for (int i = 0; i < m_logic.GetItemCount(); ++i) {
-    const QStringList texts = m_logic.GetItemTexts(i);
-    QList<QStandardItem*> row;
-    for (const QString& t : texts) {
-      auto* item = new QStandardItem(t);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      row.append(item);
-    }
-    // The check box shows the operator's right; it is not the user's to change.
-    row[0]->setData(m_logic.IsItemChecked(i) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-    if (const CFormEntry* e = m_logic.GetItemEntry(i)) row[0]->setIcon(KvLoadIcon(e->nIconId));
-    m_pModel->appendRow(row);
+    AppendRow(m_logic.GetItemTexts(i), i);
+    SetItemChecked(i, m_logic.IsItemChecked(i));
   }
-  m_bRebuilding = false;
 }
 
-void CKvTemplateList::PullSelection() {
-  QList<int> rows;
-  if (selectionModel())
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.append(index.row());
-  m_logic.SetSelection(rows);
-}
+void CKvTemplateList::PullSelection() { m_logic.SetSelection(GetSelectedItems()); }
 
 void CKvTemplateList::PushSelection() {
-  if (!selectionModel()) return;
-  selectionModel()->clearSelection();
-  for (int item : m_logic.GetSelection())
-    selectionModel()->select(m_pModel->index(item, 0),
-                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ClearSelection();
+  for (int item : m_logic.GetSelection()) SelectItem(item, true, false);
   const int focus = m_logic.GetFocusItem();
-  if (focus >= 0 && focus < m_pModel->rowCount()) {
-    selectionModel()->setCurrentIndex(m_pModel->index(focus, 0), QItemSelectionModel::NoUpdate);
-    scrollTo(m_pModel->index(focus, 0));
+  if (focus >= 0 && focus < GetItemCount()) {
+    // Focus the row without changing whether it is selected.
+    SelectItem(focus, IsItemSelected(focus), true);
+    EnsureVisible(focus);
   }
 }
 
-bool CKvTemplateList::RunCommand(int nID) {
+void CKvTemplateList::RunOnSelection(const std::function<void()>& step) {
   PullSelection();
-  if (!m_logic.IsCommandAllowed(nID)) return false;
-  CFormDataType* type = m_logic.GetDataType();
   try {
-    switch (nID) {
-      case kCmdNewItem:
-        if (type) type->NewEntry();
-        return true;
-      case kCmdOpenItem:
-        if (type) type->OpenEntry();
-        return true;
-      case kCmdDocProperties:
-        if (type) type->ShowEntryProperties();
-        return true;
-      case kCmdAddTemplate:
-        m_logic.AddTemplateCopy();
-        break;
-      case kCmdDeleteItem:
-        m_logic.DeleteSelected();
-        break;
-      case kCmdCopy:
-        m_logic.CopyToClipboard();
-        return true;
-      case kCmdPaste:
-        m_logic.Paste();
-        break;
-      case kCmdCloseTemplateBox:
-        if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(!app->IsTemplateBoxVisible());
-        return true;
-      case kCmdRenameModule:
-        if (CKvFrameBase* main = CKvFrameBase::GetMain()) main->RouteCommand(kCmdRenameModule);
-        return true;
-      default:
-        // The structure-file commands need the backup archive of data files.
-        return false;
-    }
+    step();
   } catch (const CKvDbException&) {
     KvShowException(QString(), std::current_exception());
     Refill();
   }
   PushSelection();
-  return true;
 }
 
-void CKvTemplateList::contextMenuEvent(QContextMenuEvent* event) {
+bool CKvTemplateList::RunCommand(int nID) {
+  if (!IsCommandEnabled(nID)) return false;
+  return OnCmdMsg(nID);
+}
+
+int CKvTemplateList::GetSelectedTexts(QStringList& out) {
   PullSelection();
-  QMenu menu(this);
+  return m_logic.GetSelectedTexts(out);
+}
+
+void CKvTemplateList::PrepareContextMenu(QMenu* pPopup) {
+  KvRemoveMenuEntries(pPopup, {kCmdModifyItem});
+  QAction* cut = nullptr;
+  for (QAction* a : pPopup->actions())
+    if (KvActionId(a) == kCmdCut) cut = a;
   const struct {
     int id;
     const char* text;
-  } items[] = {{kCmdNewItem, "新增(&N)\tCtrl+N"},
-               {kCmdOpenItem, "打开(&O)\tCtrl+O"},
-               {kCmdDeleteItem, "删除(&D)\tDelete"},
-               {0, nullptr},
-               {kCmdAddTemplate, "增加文档模板(&A)"},
-               {kCmdDocProperties, "文档属性 ..."},
-               {kCmdExportStructures, "卸出文档结构 ..."},
-               {kCmdImportStructures, "载入文档结构 ..."},
-               {0, nullptr},
-               {kCmdRenameModule, "修改模块标签标题 ..."},
-               {kCmdCloseTemplateBox, "关闭文档模板框(&X)"},
-               {0, nullptr},
-               {kCmdCopy, "复制(&C)\tCtrl+C"},
-               {kCmdPaste, "粘贴(&P)\tCtrl+V"}};
-  for (const auto& item : items) {
-    if (!item.text) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* a = menu.addAction(QString::fromUtf8(item.text));
-    a->setData(item.id);
-    a->setEnabled(m_logic.IsCommandAllowed(item.id) && item.id != kCmdExportStructures &&
-                  item.id != kCmdImportStructures);
+  } entries[] = {{kCmdAddTemplate, "增加文档模板(&A)"},
+                 {kCmdDocProperties, "文档属性 ..."},
+                 {kCmdExportStructures, "卸出文档结构 ..."},
+                 {kCmdImportStructures, "载入文档结构 ..."},
+                 {0, nullptr},
+                 {kCmdRenameModule, "修改模块标签标题 ..."},
+                 {kCmdCloseTemplateBox, "关闭文档模板框(&X)"},
+                 {0, nullptr}};
+  for (const auto& e : entries) {
+    if (e.text)
+      KvInsertMenuEntry(pPopup, cut, e.id, QString::fromUtf8(e.text));
+    else
+      pPopup->insertSeparator(cut);
   }
-  if (QAction* chosen = menu.exec(event->globalPos())) RunCommand(chosen->data().toInt());
+  KvRemoveMenuEntries(pPopup, {kCmdCut});
 }
 
-void CKvTemplateList::keyPressEvent(QKeyEvent* event) {
-  int id = 0;
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-    id = kCmdOpenItem;
-  else if (event->key() == Qt::Key_Delete)
-    id = kCmdDeleteItem;
-  else if (event->matches(QKeySequence::Copy))
-    id = kCmdCopy;
-  else if (event->matches(QKeySequence::Paste))
-    id = kCmdPaste;
-  else if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_N)
-    id = kCmdNewItem;
-  else if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_O)
-    id = kCmdOpenItem;
-  if (id) {
-    RunCommand(id);
-    event->accept();
-    return;
-  }
-  QTreeView::keyPressEvent(event);
+bool CKvTemplateList::IsCommandAllowed(int nID) {
+  // The structure-file commands need the backup archive of data files.
+  if (nID == kCmdExportStructures || nID == kCmdImportStructures) return false;
+  PullSelection();
+  return m_logic.IsCommandAllowed(nID);
+}
+
+unsigned CKvTemplateList::GetClipboardFormat() { return kTemplateListClipFormat; }
+
+QString CKvTemplateList::GetClipboardName() { return m_logic.GetClipboardName(); }
+
+void CKvTemplateList::GetIconIds(QList<int>& ids) { ids = m_logic.GetIconIds(); }
+
+void CKvTemplateList::OnNewItem() {
+  if (!IsCommandEnabled(kCmdNewItem)) return;
+  if (CFormDataType* type = m_logic.GetDataType()) type->NewEntry();
+}
+
+void CKvTemplateList::OnOpenItem() {
+  if (!IsCommandEnabled(kCmdOpenItem)) return;
+  if (CFormDataType* type = m_logic.GetDataType()) type->OpenEntry();
+}
+
+void CKvTemplateList::OnDeleteItem() {
+  if (!IsCommandEnabled(kCmdDeleteItem)) return;
+  RunOnSelection([this] { m_logic.DeleteSelected(); });
+}
+
+void CKvTemplateList::OnPaste() {
+  if (!IsCommandEnabled(kCmdPaste)) return;
+  RunOnSelection([this] { m_logic.Paste(); });
+}
+
+bool CKvTemplateList::OnItemCheckChanging(int, bool bChecked) {
+  // The check box shows the operator's right; it is not the user's to change.
+  return m_logic.AllowItemChange(true, bChecked ? 2 : 1);
 }

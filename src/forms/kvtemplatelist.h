@@ -7,19 +7,20 @@
 //
 // CKvTemplateListLogic holds the list's items, selection and every command;
 // it shows no window (messages go through the one message-box function).
-// CKvTemplateList is the widget that shows it.
+// CKvTemplateList is the list control that shows it.
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTreeView>
+
+#include <functional>
 
 #include "forms/kvdoctemplate.h"
+#include "ui/kvlistctrl.h"
 
 class CKvDatabase;
 class CKvPrintFormat;
 class CFormDefine;
-class QStandardItemModel;
 
 // The list's private clipboard format.
 constexpr unsigned kTemplateListClipFormat = 519;
@@ -126,40 +127,46 @@ class CKvTemplateListLogic {
   mutable QString m_strSourceName;
 };
 
-// The pane widget: a tree view in report style over an item model, with
-// check boxes showing the operator's rights.
-class CKvTemplateList : public QTreeView {
+// The pane widget: a list control over the logic. Check boxes show the
+// operator's rights and cannot be changed by a click; find, select all,
+// invert, view styles, printing, page setup and the calculator are the list
+// control's own. Every command runs on the selection of the list.
+class CKvTemplateList : public CKvListCtrl {
   Q_OBJECT
  public:
   explicit CKvTemplateList(QWidget* parent = nullptr);
   ~CKvTemplateList() override;
 
-  // Stores the data-type id and sets up the columns; false without a parent.
+  // Stores the data-type id, shows icons with check boxes and sets up the
+  // columns; false without a parent.
   bool Create(QWidget* pParent, int nDataTypeId);
   void Refill();
   CKvTemplateListLogic* Logic() { return &m_logic; }
 
-  // View style bits: 0 icon, 1 small icon, 2 list, 3 report (kept for the
-  // module's settings; the tree shows report style).
-  int GetViewStyle() const { return m_nViewStyle; }
-  void SetViewStyle(int style) { m_nViewStyle = style & 3; }
-
-  // Runs a list command (the context menu, keys, the module); false when it
-  // is not allowed now.
+  // Runs a list command (the module, tests); false when it is not enabled now.
   bool RunCommand(int nID);
-  // Copies the model's selection into the logic, and back.
+  // Copies the list's selection into the logic, and back.
   void PullSelection();
   void PushSelection();
-  QStandardItemModel* Model() const { return m_pModel; }
 
- protected:
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  // ---- The list's operations ----
+  int GetSelectedTexts(QStringList& out) override;
+  void PrepareContextMenu(QMenu* pPopup) override;
+  bool IsCommandAllowed(int nID) override;
+  unsigned GetClipboardFormat() override;
+  QString GetClipboardName() override;
+  void GetIconIds(QList<int>& ids) override;
+  void OnNewItem() override;
+  void OnOpenItem() override;
+  void OnDeleteItem() override;
+  void OnPaste() override;
+  bool OnItemCheckChanging(int nItem, bool bChecked) override;
 
  private:
   void Rebuild();
+  // Runs a step of the logic on the list's selection and shows the
+  // selection it leaves; an engine error is shown and the list refilled.
+  void RunOnSelection(const std::function<void()>& step);
+
   CKvTemplateListLogic m_logic;
-  QStandardItemModel* m_pModel;
-  int m_nViewStyle = 0;
-  bool m_bRebuilding = false;
 };

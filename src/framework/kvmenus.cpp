@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include "framework/kvcommands.h"
 #include "res/kvresources.h"
 
@@ -117,6 +119,18 @@ QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent) {
   };
   FillMenu(menu, *res, start + 1, 1, make);
   return menu;
+}
+
+void KvRemoveMenuEntries(QMenu* menu, std::initializer_list<int> ids) {
+  for (QAction* a : menu->actions())
+    if (const int id = KvActionId(a); id && std::find(ids.begin(), ids.end(), id) != ids.end()) menu->removeAction(a);
+}
+
+QAction* KvInsertMenuEntry(QMenu* menu, QAction* before, int id, const QString& text) {
+  auto* a = new QAction(text, menu);
+  KvSetActionId(a, id);
+  menu->insertAction(before, a);
+  return a;
 }
 
 int KvTrackPopupMenu(QMenu* menu, const QPoint& globalPos) {

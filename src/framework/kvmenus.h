@@ -11,13 +11,17 @@
 #include <QList>
 #include <QPoint>
 
+#include <initializer_list>
+
 class CKvCommandSet;
 struct KvAccelRes;
 struct KvMenuRes;
 struct KvToolBarRes;
+class QAction;
 class QMenu;
 class QMenuBar;
 class QPixmap;
+class QString;
 class QToolBar;
 class QWidget;
 
@@ -34,6 +38,11 @@ QMenu* KvBuildPopup(int menuId, int index, CKvCommandSet* commands, QWidget* par
 // Popup `index` of menu table `menuId` with actions of its own, each carrying
 // its command id (KvActionId); null when the table or popup does not exist.
 QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent);
+
+// Removes the entries of these command ids from `menu`.
+void KvRemoveMenuEntries(QMenu* menu, std::initializer_list<int> ids);
+// Inserts an entry for command `id` before `before` (at the end when null).
+QAction* KvInsertMenuEntry(QMenu* menu, QAction* before, int id, const QString& text);
 
 // Shows the popup at a screen position and returns the id of the chosen
 // command, 0 when none was chosen.

@@ -2,13 +2,14 @@
 // logged, the dialog's repair of a broken group, and the repair at log-in.
 #include <gtest/gtest.h>
 
-#include <QStandardItemModel>
+#include <QTest>
 
 #include "app/kvbusinessmonth.h"
 #include "app/kvlogtask.h"
 #include "app/kvmontharray.h"
 #include "app/yearfixture.h"
 #include "ui/kvedit.h"
+#include "ui/listtestutil.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(BusinessMonthTest, DialogWritesLogsAndAsksTheModules) {
   EXPECT_TRUE(dlg.OnConfirm());
   EXPECT_FALSE(dlg.GetEdit()->isEnabled());
   EXPECT_EQ(QueryText(&db, "Select CsVal From SysCsTab Where CS=4 And CSN=3"), "20160305");
-  EXPECT_EQ(dlg.GetList()->GetModel()->item(2, 1)->text(), "20160305");
+  EXPECT_EQ(dlg.GetList()->GetItemText(2, 1), "20160305");
   EXPECT_EQ(module->seen, QStringList({"3 20160301 20160305"}));
 
   // A module refuses silently; a validation message leaves the value.
@@ -110,6 +111,48 @@ TEST_F(BusinessMonthTest, DialogWritesLogsAndAsksTheModules) {
   EXPECT_EQ(boxes.Texts(), QStringList({"设置无效\n本月份起始日已大于或等于所设置的下月起始!"}));
   EXPECT_EQ(boxes.Calls()[0].type, unsigned(KVMB_OK));
   EXPECT_EQ(QueryText(&db, "Select CsVal From SysCsTab Where CS=4 And CSN=3"), "20160305");
+}
+
+TEST_F(BusinessMonthTest, TheListIsAListControlWithItsMenuFindAndKeys) {
+  CKvBusinessMonthDlg dlg(&db, 2016);
+  dlg.show();
+  CKvMonthList* list = dlg.GetList();
+  ASSERT_EQ(list->GetColumnCount(), 2);
+  EXPECT_EQ(list->GetModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "业务月");
+  EXPECT_EQ(list->GetModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), " 年 月日");
+  EXPECT_EQ(list->GetItemText(12, 0), "十二月结束日");
+  EXPECT_EQ(list->GetItemText(12, 1), "20161231");
+  EXPECT_TRUE(list->IsSingleSelection());
+
+  // The menu keeps modify and the entries from select-all on (select all and
+  // invert greyed in a single-selection list).
+  QList<int> enabled;
+  const QList<int> ids = uitest::ListMenuIds(list, &enabled);
+  EXPECT_EQ(ids.mid(0, 5), QList<int>({ID_MODIFY_ITEM, ID_EDIT_SELECT_ALL, ID_INVERT_SELECTION, ID_EDIT_FIND,
+                                       ID_EDIT_REPEAT}));
+  EXPECT_TRUE(enabled.contains(ID_MODIFY_ITEM));
+  EXPECT_FALSE(enabled.contains(ID_EDIT_SELECT_ALL));
+  EXPECT_TRUE(enabled.contains(ID_FILE_PRINT));  // under the dialog's key, in the yearly file
+  int key = 0;
+  QString title;
+  ASSERT_TRUE(list->GetPrintKey(&key, &title));
+  EXPECT_EQ(key, 814);
+  EXPECT_EQ(title, "设置业务月");
+
+  // Find from the keyboard searches the dates; the row found shows in the edit.
+  QAbstractItemView* view = list->GetActiveView();
+  uitest::AnswerListFind("0601");
+  QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(list->GetSelectedItems(), QList<int>({5}));
+  EXPECT_EQ(dlg.GetEdit()->text(), "20160601");
+  QTest::keyClick(view, Qt::Key_F3);  // the only match is reached again, last
+  EXPECT_EQ(list->GetSelectedItems(), QList<int>({5}));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+
+  // Ctrl+M modifies the selected date.
+  QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(dlg.GetEdit()->isEnabled());
+  EXPECT_EQ(dlg.GetEdit()->selectedText(), "01");
 }
 
 TEST_F(BusinessMonthTest, ChangeIsLoggedWithCodeSeven) {

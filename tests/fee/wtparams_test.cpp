@@ -2,14 +2,17 @@
 // value, re-coding on a new code length, and the two parameter dialogs.
 #include <gtest/gtest.h>
 
-#include <QTableView>
 #include <QTest>
 
 #include "data/kvdbset.h"
 #include "feefixture.h"
 #include "fee/wtparamedit.h"
 #include "fee/wtsysparamdlg.h"
+#include "support/pdftext.h"
 #include "ui/kvedit.h"
+#include "ui/kvprinterpaper.h"
+#include "ui/listtestutil.h"
+#include "util/kvclipboard.h"
 
 using namespace feetest;
 
@@ -259,12 +262,71 @@ TEST_F(WtParamsTest, ListDialogEditsTheSelectedRowAndRefills) {
   dlg.OnModifyItem();  // nothing selected: nothing happens
   EXPECT_TRUE(dlg.startedWith.isEmpty());
 
-  dlg.GetList()->selectRow(9);
+  dlg.GetList()->SelectOnly(9);
   dlg.OnOK();  // "&M.修改" edits and keeps the list open
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.startedWith, "日滞纳金(元)=0.09");
   EXPECT_EQ(Stored(100), "0.100000");
   EXPECT_EQ(dlg.GetModel()->index(9, 1).data().toString(), "0.1");
-  EXPECT_EQ(dlg.GetList()->currentIndex().row(), 9);
-  EXPECT_EQ(dlg.GetList()->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(dlg.GetList()->GetFocusedItem(), 9);
+  EXPECT_EQ(dlg.GetList()->GetSelectedItems(), QList<int>({9}));
+}
+
+TEST_F(WtParamsTest, ListIsAListControlWithFindKeysAndPrinting) {
+  AnsweredListDlg dlg(&db, &params);
+  dlg.answer = [](CWtSysParamEditDlg&) { return int(IDCANCEL); };
+  dlg.show();
+  CWtSysParamList* list = dlg.GetList();
+  ASSERT_EQ(list->GetColumnCount(), 2);
+  EXPECT_EQ(list->GetModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "参数值");
+  ASSERT_EQ(list->GetItemCount(), 11);
+  EXPECT_EQ(list->GetItemText(1, 0), "客户码长度");
+  EXPECT_EQ(list->GetItemText(1, 1), "4");
+  EXPECT_EQ(list->GetItemText(10, 1), "");
+  EXPECT_TRUE(list->GetExtendedStyle() & LVS_EX_GRIDLINES);
+
+  // New, delete, the clipboard and select all are not offered.
+  const QList<int> ids = uitest::ListMenuIds(list);
+  for (int id : {ID_NEW_ITEM, ID_DELETE_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL})
+    EXPECT_FALSE(ids.contains(id)) << id;
+  EXPECT_TRUE(ids.contains(ID_MODIFY_ITEM));
+  EXPECT_TRUE(ids.contains(ID_FILE_PAGE_SETUP));
+
+  // Find from the keyboard searches the values; F3 goes on to the next one.
+  QAbstractItemView* view = list->GetActiveView();
+  uitest::AnswerListFind("0");
+  QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(list->GetSelectedItems(), QList<int>({5}));
+  QTest::keyClick(view, Qt::Key_F3);
+  EXPECT_EQ(list->GetSelectedItems(), QList<int>({6}));
+
+  // Enter opens the selected value; Delete and Ctrl+C do nothing.
+  list->SelectOnly(9);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(dlg.startedWith, "日滞纳金(元)=0.09");
+  SetClipboardText("其他", 512);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(view, Qt::Key_Delete);
+  QString clip;
+  EXPECT_TRUE(GetClipboardText(clip, 512));
+  EXPECT_EQ(clip, "其他");
+  EXPECT_EQ(list->GetItemCount(), 11);
+
+  // Ctrl+P prints the rows under the dialog's key.
+  const QString pdf = dir + "/params.pdf";
+  CKvAppPrinter::Instance().Reset();
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  uitest::WhenModal([](QWidget* w) {
+    ASSERT_TRUE(w);
+    static_cast<QDialog*>(w)->accept();
+  });
+  QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier);
+  const kvtest::PdfText printed = kvtest::ReadPdfText(pdf);
+  CKvAppPrinter::Instance().Reset();
+  ASSERT_EQ(printed.pages.size(), 1u);
+  const QStringList words = printed.TextsOfPage(0);
+  EXPECT_TRUE(words.contains("系统参数表"));
+  EXPECT_TRUE(words.contains("交费时间")) << words.join(" ").toStdString();
+  EXPECT_TRUE(words.contains("0.09"));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
 }

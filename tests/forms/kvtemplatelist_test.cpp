@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
 
 #include "formsfixture.h"
+#include "framework/kvcommands.h"
 #include "support/testsupport.h"
+#include "ui/listtestutil.h"
 #include "ui/kvprintformat.h"
 #include "util/kvclipboard.h"
 
@@ -102,14 +105,75 @@ TEST_F(TemplateListTest, TheWidgetShowsTheRightsAsFixedCheckBoxes) {
   QWidget parent;
   CKvTemplateList list;
   ASSERT_TRUE(list.Create(&parent, 50));
+  EXPECT_EQ(list.GetViewStyle(), LVS_ICON);
   GrantRights({"5002"});
   list.Refill();
-  QStandardItemModel* model = list.Model();
-  ASSERT_EQ(model->rowCount(), 2);
-  EXPECT_EQ(model->horizontalHeaderItem(3)->text(), "功能说明");
-  EXPECT_EQ(model->item(0)->checkState(), Qt::Unchecked);
-  EXPECT_EQ(model->item(1)->checkState(), Qt::Checked);
-  EXPECT_FALSE(model->item(0)->flags() & Qt::ItemIsUserCheckable);
+  ASSERT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(list.GetModel()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "功能说明");
+  EXPECT_FALSE(list.IsItemChecked(0));
+  EXPECT_TRUE(list.IsItemChecked(1));
+  // A click on a check box changes nothing.
+  const QModelIndex box = list.GetModel()->index(0, 0);
+  EXPECT_FALSE(list.GetModel()->setData(box, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_FALSE(list.IsItemChecked(0));
+}
+
+TEST_F(TemplateListTest, TheListControlsMenuFindAndKeysWorkOnTheEntries) {
+  kvtest::MessageBoxRecorder boxes;
+  Store(Db(), 501, 1, "甲表");
+  Store(Db(), 501, 2, "乙表");
+  QWidget parent;
+  CKvTemplateList list;
+  ASSERT_TRUE(list.Create(&parent, 50));
+  list.Refill();
+  ASSERT_EQ(list.GetColumnCount(), 4);
+  ASSERT_EQ(list.GetItemCount(), 4);
+  EXPECT_EQ(list.GetItemText(2, 0), "乙表");
+  EXPECT_EQ(list.GetItemText(3, 3), "固定的表");
+  EXPECT_EQ(list.GetModel()->Image(3), 3);  // item i shows the i-th icon
+
+  // Modify and cut leave the menu; the template's own entries stand where cut stood.
+  list.SelectOnly(1);
+  EXPECT_EQ(uitest::ListMenuIds(&list).mid(0, 14),
+            QList<int>({kCmdNewItem, kCmdOpenItem, kCmdDeleteItem, 0, kCmdAddTemplate, kCmdDocProperties,
+                        kCmdExportStructures, kCmdImportStructures, 0, kCmdRenameModule, kCmdCloseTemplateBox, 0,
+                        kCmdCopy, kCmdPaste}));
+
+  // Find from the keyboard searches the template numbers; F3 goes on and wraps.
+  list.ClearSelection();
+  QAbstractItemView* view = list.GetActiveView();
+  uitest::AnswerListFind("501");
+  QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(list.GetSelectedItems(), QList<int>({1}));
+  QTest::keyClick(view, Qt::Key_F3);
+  EXPECT_EQ(list.GetSelectedItems(), QList<int>({2}));
+  QTest::keyClick(view, Qt::Key_F3);
+  EXPECT_EQ(list.GetSelectedItems(), QList<int>({0}));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+
+  // Ctrl+C puts the selected entries on the clipboard in the list's form.
+  list.SelectOnly(1);
+  list.SelectItem(2);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  QString text;
+  ASSERT_TRUE(GetClipboardText(text, kTemplateListClipFormat));
+  EXPECT_EQ(text, "复制" + Db()->GetName() + "\n501 1\n501 2\n");
+
+  // Delete with a registered entry alone selected does nothing; with a copy it asks.
+  list.SelectOnly(0);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  list.SelectOnly(2);
+  boxes.Queue(KVID_YES);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(boxes.Texts(), QStringList({"真的要删除文档模扳吗？"}));
+  EXPECT_EQ(Rows(501, 2), 0);
+  EXPECT_EQ(list.GetItemCount(), 3);
+
+  // The view styles of the menu.
+  EXPECT_TRUE(list.OnCmdMsg(ID_VIEW_DETAILS));
+  EXPECT_EQ(list.GetViewStyle(), LVS_REPORT);
+  EXPECT_EQ(list.GetActiveView(), static_cast<QAbstractItemView*>(list.GetReportView()));
 }
 
 TEST_F(TemplateListTest, AddCopy) {
