@@ -69,7 +69,7 @@ void BM_SqlcipherExportMillionRows(benchmark::State& state) {
   for (auto _ : state) {
     QFile::remove(copy);
     kvbench::RawConnection db;
-    if (!db.Open(f.path) || !db.Attach(copy, "copy") ||
+    if (!db.Open(f.path, QString(), true) || !db.Attach(copy, "copy") ||
         !db.Exec("SELECT sqlcipher_export('copy'); DETACH DATABASE copy;")) {
       state.SkipWithError(db.Error());
       break;

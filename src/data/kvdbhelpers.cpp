@@ -448,7 +448,6 @@ CKvCopyLink::CKvCopyLink(CKvDatabase* pSrc, CKvDatabase* pDst) {
     m_pDst = pDst;
     m_bAttached = true;
     m_strName = d->attachedAs;
-    kvdata_detail::ExecOwn(d, QByteArray("PRAGMA ") + kAttachedName + ".cache_size = -32000");
   } catch (const CKvDbException&) {
     // Copies go row by row.
   }
