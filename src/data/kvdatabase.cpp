@@ -637,9 +637,8 @@ CKvBulkInsert::CKvBulkInsert(CKvDatabase* pDb, const QString& sql) : m_pDb(pDb) 
   if (!pDb->m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
   RefuseInLostTransaction(pDb->m_conn.get());
   m_stmt = Prepare(pDb->m_conn.get(), sql);
-  const QSet<QString> writes = std::move(pDb->m_conn->preparing);
+  m_tables = std::move(pDb->m_conn->preparing);
   pDb->m_conn->preparing.clear();
-  m_tables = QStringList(writes.begin(), writes.end());
 }
 
 void CKvBulkInsert::BindLong(int i, qint64 v) { sqlite3_bind_int64(m_stmt.get(), i + 1, v); }
@@ -661,7 +660,7 @@ bool CKvBulkInsert::Insert() {
   if (rc == SQLITE_DONE) {
     sqlite3_reset(s);
     m_strError.clear();
-    kvdata_detail::RecordChanges(c, QSet<QString>(m_tables.begin(), m_tables.end()));
+    kvdata_detail::RecordChanges(c, m_tables);
     return true;
   }
   m_strError = QString::fromUtf8(sqlite3_errmsg(c->db));

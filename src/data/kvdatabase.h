@@ -5,6 +5,7 @@
 // One shared, reference-counted connection per file per process: a second
 // CKvDatabase opened on a path that is already open shares the connection,
 // its transactions included.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -166,7 +167,7 @@ class CKvBulkInsert {
  private:
   CKvDatabase* m_pDb;
   KvStatement m_stmt;
-  QStringList m_tables;
+  QSet<QString> m_tables;  // what the statement writes, for the change notices
   QString m_strError;
 };
 
