@@ -190,3 +190,27 @@ TEST_F(NoticeTest, OpeningWaitsForAnotherProcessesCommitAndTellsInUseFromDamaged
 }
 
 }  // namespace
+
+namespace {
+
+// The width rule counts GBK bytes, whether a text is counted from its UTF-8
+// at once (ASCII, the unified ideographs) or converted (anything else).
+TEST_F(NoticeTest, WidthRuleCountsGbkBytes) {
+  db.Execute("Create Table V(A Char(4))");
+  const struct {
+    const char* text;
+    bool fits;
+  } cases[] = {
+      {"abcd", true},  {"abcde", false},         {"中文", true},   {"中文a", false}, {"一龥", true},
+      {"ａｂ", true},  {"ａｂｃ", false},        {"𠀀", true},     {"𠀀a", false},  {"é中", true},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    if (c.fits)
+      EXPECT_NO_THROW(db.Execute("Insert Into V(A) Values(?)", {text})) << c.text;
+    else
+      EXPECT_THROW(db.Execute("Insert Into V(A) Values(?)", {text}), CKvDbException) << c.text;
+  }
+}
+
+}  // namespace
