@@ -87,6 +87,9 @@ CKvMDBBak::CKvMDBBak(CKvDatabase* pDb) : m_pDb(pDb) {
   m_ask = [](const QString& text) {
     return KvMessageBox(text, QString(), KVMB_YESNO | KVMB_ICONQUESTION) == KVID_YES;
   };
+  m_askReplace = [](const QString& text) {
+    return KvMessageBox(text, QString(), KVMB_YESNO | KVMB_ICONQUESTION | KVMB_DEFBUTTON2) == KVID_YES;
+  };
   m_error = [](const QString& text) { KvMessageBox(text, QString(), KVMB_ICONERROR); };
 }
 
@@ -288,14 +291,9 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       known = false;
     }
   }
+  // A block the new file has no place for: its rows cannot be stored. The
+  // question shows the first row's statement; Yes passes over the block.
   bool skipTable = false;
-  if (!known) {
-    // A block the new file has no place for: the rows cannot be stored.
-    const QString text = QStringLiteral("Insert Into ") + head + QStringLiteral("Values(...)");
-    if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
-    skipTable = true;
-  }
-
   std::vector<qint32> longs(nLongs);
   std::vector<double> doubles(nDoubles);
   std::vector<QByteArray> texts(nTexts);
@@ -304,6 +302,14 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
     for (auto& v : doubles) v = in.Double();
     for (auto& t : texts) t = RemoveTrailingLeadByte(in.Bytes());
     if (skipTable) continue;
+    if (!known) {
+      QStringList textValues;
+      for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
+      const QString text = StatementText(head, cols, longs, doubles, textValues);
+      if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
+      skipTable = true;
+      continue;
+    }
     int p = 0;
     for (qint32 v : longs) insert->BindLong(p++, v);
     for (double v : doubles) insert->BindDouble(p++, v);
@@ -366,10 +372,12 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     if (nMode == modeHeader) return true;
 
     if (m_strArchiveId != m_strCurrentId &&
-        !m_ask(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n"
-                              "两者不一致！\n用备份件替换当前数据文件吗？")
-                   .arg(m_strCurrentId, m_strArchiveId)))
+        !m_askReplace(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n"
+                                     "两者不一致！\n用备份件替换当前数据文件吗？")
+                          .arg(m_strCurrentId, m_strArchiveId))) {
+      m_bDeclined = true;
       return false;
+    }
 
     // Every block takes at least its seven header fields.
     const qint32 nTables = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));

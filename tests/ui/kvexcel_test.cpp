@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include "support/testsupport.h"
 #include "ui/kvexcel.h"
+#include "ui/kvlistctrl.h"
 #include "util/kvgbk.h"
 
 namespace {
@@ -16,6 +18,25 @@ QString Part(const QString& xlsx, const QString& part) {
   p.start("unzip", {"-p", xlsx, part});
   p.waitForFinished(30000);
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(SpreadsheetOutput, SavingOverAFileReplacesItWithoutDeletingItFirst) {
+  const QString dir = kvtest::NewTempDir("xlsover");
+  const QString file = dir + "/book.xlsx";
+  QFile old(file);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("the old book");
+  old.close();
+  CExcelApplication app;
+  ASSERT_TRUE(app.CreateDispatch("Excel.Application"));
+  CExcelWorkbook book = app.GetWorkbooks().Add();
+  book.GetSheets().GetItem(1).GetRange("A1").SetValue("新");
+  kvtest::FolderEvents events(dir);
+  ASSERT_TRUE(book.SaveAs(file));
+  // The name never stood empty: the new book took it in one rename.
+  EXPECT_EQ(events.Read(), QStringList{"moved:book.xlsx"});
+  EXPECT_TRUE(Part(file, "xl/sharedStrings.xml").contains("新"));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"book.xlsx"});
 }
 
 TEST(SpreadsheetOutput, CellsMergesFormatsAndWidthsReachTheFile) {
@@ -92,6 +113,24 @@ TEST(SpreadsheetOutput, TablesAsWorkbookAndAsText) {
   lo.waitForFinished(120000);
   QFile csv(dir + "/t.csv");
   if (csv.open(QIODevice::ReadOnly)) EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains("0001,张三,12.5"));
+}
+
+TEST(SpreadsheetOutput, ListNumbersExportAsTheirValues) {
+  const QString dir = kvtest::NewTempDir("listexport");
+  CKvListModel model;
+  model.SetColumns({CKvColumn(QStringLiteral("姓名"), 100), CKvColumn::Number(QStringLiteral("金额"), 90, 2)});
+  CKvListModel::Row row;
+  row.texts = {QStringLiteral("张三")};
+  row.values = {0, 10000};
+  model.Append(row);
+  ASSERT_EQ(model.Text(0, 1), "10,000.00");
+  ASSERT_TRUE(KvExportListToXlsx(dir + "/l.xlsx", model));
+  const QString xml = Part(dir + "/l.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(xml.contains("<v>10000</v>")) << xml.toStdString();
+  ASSERT_TRUE(KvExportListToText(dir + "/l.txt", model));
+  QFile f(dir + "/l.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), kvgbk::Encode(QString("姓名\t金额\r\n张三\t10,000.00\r\n")));
 }
 
 }  // namespace
