@@ -6,14 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 #include "app/kvaccountset.h"
 #include "app/kvsyscmds.h"
 #include "app/yearfixture.h"
-#include "data/jetsql.h"
 #include "data/kvdbhelpers.h"
 #include "framework/kvmessagebox.h"
+#include "rawsqlite.h"
 
 namespace {
 
@@ -44,7 +42,18 @@ void BM_CompactMillionRows(benchmark::State& state) {
   CompactFixture& f = Fixture();
   for (auto _ : state) {
     const KvCompactResult r = KvCompactFile(f.path, [&f](CKvDatabase* db) { f.app.CreateSystemTables(db); });
-    if (!r.ok) state.SkipWithError("compaction failed");
+    if (!r.ok) {
+      state.SkipWithError("compaction failed");
+      break;
+    }
+    state.PauseTiming();
+    CKvDatabase db;
+    if (!OpenDataFile(&db, f.path) || QueryLong(&db, "Select Count(*) From PDS") != kRows) {
+      state.SkipWithError("rows missing");
+      break;
+    }
+    db.Close();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
   state.counters["bytes"] = double(QFileInfo(f.path).size());
@@ -53,30 +62,27 @@ BENCHMARK(BM_CompactMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The engine's export on a connection of its own, keyed as the data layer
 // keys its files, with the program's SQL functions (the text-width checks
-// of the tables call one).
+// of the tables call one) and the layer's cache size.
 void BM_SqlcipherExportMillionRows(benchmark::State& state) {
   CompactFixture& f = Fixture();
-  const QByteArray key = GetCurrentDataFilePassword().toUtf8();
   const QString copy = f.path + "_export";
   for (auto _ : state) {
     QFile::remove(copy);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      state.SkipWithError("open failed");
+    kvbench::RawConnection db;
+    if (!db.Open(f.path, QString(), true) || !db.Attach(copy, "copy") ||
+        !db.Exec("SELECT sqlcipher_export('copy'); DETACH DATABASE copy;")) {
+      state.SkipWithError(db.Error());
       break;
     }
-    sqlite3_key(db, key.constData(), int(key.size()));
-    kvjet::RegisterFunctions(db);
-    QByteArray quotedKey = key;
-    quotedKey.replace("'", "''");
-    const QByteArray sql = "ATTACH DATABASE '" + QFile::encodeName(copy).replace("'", "''") + "' AS copy KEY '" +
-                           quotedKey + "'; SELECT sqlcipher_export('copy'); DETACH DATABASE copy;";
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-      state.SkipWithError(err ? err : "export failed");
-      sqlite3_free(err);
+    db.Close();
+    state.PauseTiming();
+    kvbench::RawConnection check;
+    if (!check.Open(copy) || check.Count("PDS") != kRows) {
+      state.SkipWithError("the export lacks rows");
+      break;
     }
-    sqlite3_close(db);
+    check.Close();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);
   state.counters["bytes"] = double(QFileInfo(copy).size());

@@ -6,7 +6,7 @@
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
-#include "sqlite3.h"
+#include "rawsqlite.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -86,33 +86,30 @@ BENCHMARK(BM_CopyTableRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTableRowsWithKey)->Unit(benchmark::kMillisecond);
 
 // What SQLite itself does for the same copy between two attached encrypted
-// files, on a connection of ours (same functions, collation and checks).
+// files, on a connection of the engine's own keyed as the data layer keys
+// (same functions, collation, checks and cache size).
 void BM_SqliteInsertSelectAttached(benchmark::State& state) {
   const QString source = SourceFile();
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString target = FreshTarget(1000 + n++);
-    {
-      CKvDatabase dst;
-      OpenDataFile(&dst, target);
-      const QByteArray attach = "ATTACH DATABASE '" + QFile::encodeName(source) + "' AS s KEY 'bench-pw'";
-      char* err = nullptr;
-      if (sqlite3_exec(dst.Handle(), attach.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        state.SkipWithError(err ? err : "attach failed");
-        sqlite3_free(err);
-        break;
-      }
-      state.ResumeTiming();
-      if (sqlite3_exec(dst.Handle(), "BEGIN; INSERT INTO main.P SELECT * FROM s.P; COMMIT;", nullptr, nullptr,
-                       &err) != SQLITE_OK) {
-        state.SkipWithError(err ? err : "insert-select failed");
-        sqlite3_free(err);
-      }
-      state.PauseTiming();
-      if (QueryLong(&dst, "Select Count(*) From P") != kRows) state.SkipWithError("rows missing");
-      sqlite3_exec(dst.Handle(), "DETACH DATABASE s", nullptr, nullptr, nullptr);
+    kvbench::RawConnection dst;
+    if (!dst.Open(target, "bench-pw") || !dst.Attach(source, "s", "bench-pw")) {
+      state.SkipWithError(dst.Error());
+      break;
     }
+    state.ResumeTiming();
+    if (!dst.Exec("BEGIN; INSERT INTO main.P SELECT * FROM s.P; COMMIT;")) {
+      state.SkipWithError(dst.Error());
+      break;
+    }
+    state.PauseTiming();
+    if (dst.Count("main.P") != kRows) {
+      state.SkipWithError("rows missing");
+      break;
+    }
+    dst.Close();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRows);

@@ -14,6 +14,7 @@
 #include "fee/wtparamedit.h"
 #include "fee/wtrecords.h"
 #include "framework/kvmessagebox.h"
+#include "rawsqlite.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"
 
@@ -69,10 +70,13 @@ void BM_FeeInsertCustomersBareSql(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    CKvDatabase db;
-    OpenDataFile(&db, NewFeeFile(QString("bare%1.wtd").arg(n++)));
+    kvbench::RawConnection db;
+    if (!db.Open(NewFeeFile(QString("bare%1.wtd").arg(n++)))) {
+      state.SkipWithError(db.Error());
+      break;
+    }
     state.ResumeTiming();
-    sqlite3* h = db.Handle();
+    sqlite3* h = db.Db();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) VALUES(?,?,'','',?,?,?,?,'0',1)", -1,
@@ -105,30 +109,23 @@ const QString& RecodeSource() {
   path = NewFeeFile("recode-src.wtd");
   CKvDatabase db;
   OpenDataFile(&db, path);
-  sqlite3* h = db.Handle();
-  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  sqlite3_stmt* kh = nullptr;
-  sqlite3_prepare_v2(h, "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) VALUES(?,'客户','','','','1','202612','202612','0',1)",
-                     -1, &kh, nullptr);
-  for (int i = 0; i < kCustomers; ++i) {
-    const QByteArray kno = QByteArray::number(i).rightJustified(6, '0');
-    sqlite3_bind_text(kh, 1, kno.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(kh);
-    sqlite3_reset(kh);
+  {
+    CKvTransaction trans(&db);
+    CKvBulkInsert kh(&db, "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) VALUES(?,'客户','','','','1','202612','202612','0',1)");
+    for (int i = 0; i < kCustomers; ++i) {
+      const QByteArray kno = QByteArray::number(i).rightJustified(6, '0');
+      kh.BindUtf8(0, kno.constData(), kno.size());
+      kh.Insert();
+    }
+    CKvBulkInsert pds(&db, "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+                           "VALUES(?,'1','102','01','20261214','202701','202701',1,1,10,0,'','')");
+    for (int i = 0; i < kPayments; ++i) {
+      const QByteArray kno = QByteArray::number(i % kCustomers).rightJustified(6, '0');
+      pds.BindUtf8(0, kno.constData(), kno.size());
+      pds.Insert();
+    }
+    trans.Commit();
   }
-  sqlite3_finalize(kh);
-  sqlite3_stmt* pds = nullptr;
-  sqlite3_prepare_v2(h, "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
-                        "VALUES(?,'1','102','01','20261214','202701','202701',1,1,10,0,'','')",
-                     -1, &pds, nullptr);
-  for (int i = 0; i < kPayments; ++i) {
-    const QByteArray kno = QByteArray::number(i % kCustomers).rightJustified(6, '0');
-    sqlite3_bind_text(pds, 1, kno.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(pds);
-    sqlite3_reset(pds);
-  }
-  sqlite3_finalize(pds);
-  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   CSysCsRecord(&db).Store(WT_PARAM_GROUP, 1, CWtParams::Name(0, 1), "6", &db);
   return path;
 }
@@ -166,17 +163,16 @@ void BM_FeeRecodeCustomersBareSql(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    CKvDatabase db;
-    OpenDataFile(&db, RecodeCopy(100 + n++));
+    kvbench::RawConnection db;
+    if (!db.Open(RecodeCopy(100 + n++))) {
+      state.SkipWithError(db.Error());
+      break;
+    }
     state.ResumeTiming();
-    char* err = nullptr;
-    if (sqlite3_exec(db.Handle(),
-                     "BEGIN IMMEDIATE; UPDATE KH SET KNO='00'||KNO; UPDATE PDS SET KNO='00'||KNO; "
-                     "DELETE FROM SysCsTab WHERE Cs=9150 AND CsN=1; "
-                     "INSERT INTO SysCsTab(Cs,CsN,CsNa,CsVal) VALUES(9150,1,'客户码长度','8'); COMMIT;",
-                     nullptr, nullptr, &err) != SQLITE_OK) {
-      state.SkipWithError(err ? err : "recode failed");
-      sqlite3_free(err);
+    if (!db.Exec("BEGIN IMMEDIATE; UPDATE KH SET KNO='00'||KNO; UPDATE PDS SET KNO='00'||KNO; "
+                 "DELETE FROM SysCsTab WHERE Cs=9150 AND CsN=1; "
+                 "INSERT INTO SysCsTab(Cs,CsN,CsNa,CsVal) VALUES(9150,1,'客户码长度','8'); COMMIT;")) {
+      state.SkipWithError(db.Error());
     }
   }
   state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));

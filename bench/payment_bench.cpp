@@ -13,6 +13,7 @@
 #include "fee/wtdatatype.h"
 #include "fee/wtpds.h"
 #include "framework/kvmessagebox.h"
+#include "rawsqlite.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"
 #include "ui/kvprinterpaper.h"
@@ -100,9 +101,12 @@ void BM_FeePostPaymentsBareInsert(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    CKvDatabase db;
-    OpenDataFile(&db, NewPaymentFile(QString("bare%1.wtd").arg(n++), kPayments));
-    sqlite3* h = db.Handle();
+    kvbench::RawConnection db;
+    if (!db.Open(NewPaymentFile(QString("bare%1.wtd").arg(n++), kPayments))) {
+      state.SkipWithError(db.Error());
+      break;
+    }
+    sqlite3* h = db.Db();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO PDS(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,NCS,DCS) "
                           "VALUES(1,3,45.0,0.0,?,'1','102','01','20261214','202701','202703','111 0000','0.090000 0.000000')",
@@ -132,10 +136,14 @@ void BM_FeePostVsBareInterleaved(benchmark::State& state) {
   double postMs = 0, bareMs = 0;
   int n = 0;
   for (auto _ : state) {
-    CKvDatabase postDb, bareDb;
+    CKvDatabase postDb;
     OpenDataFile(&postDb, NewPaymentFile(QString("ipost%1.wtd").arg(n), kPayments));
-    OpenDataFile(&bareDb, NewPaymentFile(QString("ibare%1.wtd").arg(n++), kPayments));
-    sqlite3* h = bareDb.Handle();
+    kvbench::RawConnection bareDb;
+    if (!bareDb.Open(NewPaymentFile(QString("ibare%1.wtd").arg(n++), kPayments))) {
+      state.SkipWithError(bareDb.Error());
+      break;
+    }
+    sqlite3* h = bareDb.Db();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO PDS(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,NCS,DCS) "
                           "VALUES(1,3,45.0,0.0,?,'1','102','01','20261214','202701','202703','111 0000','0.090000 0.000000')",

@@ -12,15 +12,12 @@
 #include "fee/wtdatatype.h"
 #include "fee/wtywdoc.h"
 #include "fee/wtywform.h"
-#include "sqlite3.h"
 #include "support/testsupport.h"
 
 namespace {
 
 constexpr int kCustomers = 100000;
 constexpr int kPaymentsPerCustomer = 12;
-
-void Exec(sqlite3* h, const char* sql) { sqlite3_exec(h, sql, nullptr, nullptr, nullptr); }
 
 // The file is made once for the whole run.
 QString BusinessFile() {
@@ -32,43 +29,32 @@ QString BusinessFile() {
   CreateDataFile(&db, path);
   CreateSysCsTable(&db);
   CWtDataType().CreateTables(&db);
-  sqlite3* h = db.Handle();
   CKvTransaction trans(&db);
-  for (int lb = 1; lb <= 9; ++lb) {
-    const QByteArray sql = QString::asprintf("INSERT INTO KHLB(KNO,NA,DSM) VALUES('%d','类别%d',%d.5)", lb, lb, lb * 5).toUtf8();
-    Exec(h, sql.constData());
-  }
-  sqlite3_stmt* kh = nullptr;
-  sqlite3_prepare_v2(h,
-                     "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) "
-                     "VALUES(?,'客户','','88880000','城关镇',?,'202512','202612','0',1)",
-                     -1, &kh, nullptr);
-  sqlite3_stmt* pds = nullptr;
-  sqlite3_prepare_v2(h,
-                     "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
-                     "VALUES(?,?,'101','01',?,?,?,1,1,15,0,'1101000','0.090000 0.000000')",
-                     -1, &pds, nullptr);
+  for (int lb = 1; lb <= 9; ++lb)
+    db.Execute(QString::asprintf("INSERT INTO KHLB(KNO,NA,DSM) VALUES('%d','类别%d',%d.5)", lb, lb, lb * 5));
+  CKvBulkInsert kh(&db,
+                   "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) "
+                   "VALUES(?,'客户','','88880000','城关镇',?,'202512','202612','0',1)");
+  CKvBulkInsert pds(&db,
+                    "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+                    "VALUES(?,?,'101','01',?,?,?,1,1,15,0,'1101000','0.090000 0.000000')");
   for (int i = 0; i < kCustomers; ++i) {
     const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
     const QByteArray lb = QByteArray::number(i % 9 + 1);
-    sqlite3_bind_text(kh, 1, kno.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(kh, 2, lb.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(kh);
-    sqlite3_reset(kh);
+    kh.BindUtf8(0, kno.constData(), kno.size());
+    kh.BindUtf8(1, lb.constData(), lb.size());
+    kh.Insert();
     for (int m = 1; m <= kPaymentsPerCustomer; ++m) {
       const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
       const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
-      sqlite3_bind_text(pds, 1, kno.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(pds, 2, lb.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(pds, 3, day.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(pds, 4, month.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(pds, 5, month.constData(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(pds);
-      sqlite3_reset(pds);
+      pds.BindUtf8(0, kno.constData(), kno.size());
+      pds.BindUtf8(1, lb.constData(), lb.size());
+      pds.BindUtf8(2, day.constData(), day.size());
+      pds.BindUtf8(3, month.constData(), month.size());
+      pds.BindUtf8(4, month.constData(), month.size());
+      pds.Insert();
     }
   }
-  sqlite3_finalize(kh);
-  sqlite3_finalize(pds);
   trans.Commit();
   return path;
 }

@@ -13,6 +13,7 @@
 #include "data/syscsrecord.h"
 #include "fee/wtdatatype.h"
 #include "framework/kvmessagebox.h"
+#include "rawsqlite.h"
 
 namespace {
 
@@ -100,6 +101,12 @@ void BM_YearEndTransfer(benchmark::State& state) {
     state.ResumeTiming();
     const QStringList failures = TransferItemRows(items, {0, 1}, &f.src, &dst, &status);
     if (!failures.isEmpty()) state.SkipWithError("transfer failed");
+    state.PauseTiming();
+    // Closed accounts stay behind: one customer in fifty.
+    if (QueryLong(&dst, "Select Count(*) From KH") != kCustomers - kCustomers / 50 ||
+        QueryLong(&dst, "Select Count(*) From PDS") != kPayments)
+      state.SkipWithError("rows missing");
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
 }
@@ -116,9 +123,44 @@ void BM_YearEndBulkCopy(benchmark::State& state) {
     state.ResumeTiming();
     if (!CopyTableRows(&f.src, &dst, "KH") || !CopyTableRows(&f.src, &dst, "PDS"))
       state.SkipWithError("copy failed");
+    state.PauseTiming();
+    if (QueryLong(&dst, "Select Count(*) From KH") + QueryLong(&dst, "Select Count(*) From PDS") !=
+        kCustomers + kPayments)
+      state.SkipWithError("rows missing");
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
 }
 BENCHMARK(BM_YearEndBulkCopy)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The yardstick: SQLite's own INSERT ... SELECT of the same two tables
+// between the attached encrypted files, on a connection of the engine's own
+// keyed as the data layer keys.
+void BM_YearEndSqliteInsertSelect(benchmark::State& state) {
+  YearEndFixture& f = Fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString target = f.NewTarget();
+    kvbench::RawConnection dst;
+    if (!dst.Open(target) || !dst.Attach(f.source, "s")) {
+      state.SkipWithError(dst.Error());
+      break;
+    }
+    state.ResumeTiming();
+    if (!dst.Exec("BEGIN; INSERT INTO main.KH SELECT * FROM s.KH; INSERT INTO main.PDS SELECT * FROM s.PDS; COMMIT;")) {
+      state.SkipWithError(dst.Error());
+      break;
+    }
+    state.PauseTiming();
+    if (dst.Count("main.KH") + dst.Count("main.PDS") != kCustomers + kPayments) {
+      state.SkipWithError("rows missing");
+      break;
+    }
+    dst.Close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
+}
+BENCHMARK(BM_YearEndSqliteInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -133,7 +133,8 @@ bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYe
   {
     CKvDatabase probe;
     CKvDatabase* pDb = pProbe ? pProbe : &probe;
-    if (!OpenDataFile(pDb, strPath)) return ShowOpenError(errCannotOpen, bShowErrors);
+    bool inUse = false;
+    if (!OpenDataFile(pDb, strPath, &inUse)) return ShowOpenError(inUse ? errInUse : errCannotOpen, bShowErrors);
     if (!pProbe) probe.Close();
   }
   if (pnYear) *pnYear = nYear;
@@ -156,6 +157,7 @@ QString CKvAccountSet::OpenErrorText(int nCode) const {
     case errNoOperators: return QStringLiteral("本账套无操作员！");
     case errNoSuchOperator: return QStringLiteral("无此操作员！");
     case errCannotOpen: return QStringLiteral("无法打开此文件！");
+    case errInUse: return QStringLiteral("此文件正被其他用户使用，请稍后再试！");
     default: return QString();
   }
 }

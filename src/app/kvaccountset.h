@@ -27,6 +27,9 @@ class CKvAccountSet {
     errNoOperators = -11,
     errNoSuchOperator = -12,
     errCannotOpen = -13,
+    // Another holder keeps the file busy (a commit that outlasts the wait):
+    // not damaged, try again.
+    errInUse = -14,
   };
 
   CKvAccountSet();

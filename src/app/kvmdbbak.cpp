@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "app/kvaccountset.h"
@@ -18,31 +19,15 @@
 #include "data/kvdbhelpers.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
+#include "util/kvarchive.h"
 #include "util/kvdates.h"
 #include "util/kvgbk.h"
 #include "util/textfuncs.h"
 
 namespace {
 
-constexpr int kBufferSize = 64 * 1024;
 // More columns than the engine allows in one table marks a damaged block.
-constexpr qint64 kMaxColumns = 2000;
-
-struct ArchiveError {
-  QString text;
-};
-
-using Stmt = KvStatement;
-
-Stmt Prepare(CKvDatabase* pDb, const QString& sql) {
-  sqlite3_stmt* s = nullptr;
-  const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(pDb->Handle(), utf8.constData(), -1, &s, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(s);
-    return nullptr;
-  }
-  return Stmt(s);
-}
+constexpr qint32 kMaxColumns = 2000;
 
 bool IsAscii(const char* p, int n) {
   for (int i = 0; i < n; ++i)
@@ -50,127 +35,8 @@ bool IsAscii(const char* p, int n) {
   return true;
 }
 
-// ---- Writing ----------------------------------------------------------------
-
-class ArchiveWriter {
- public:
-  explicit ArchiveWriter(QIODevice* dev) : m_dev(dev) { m_buf.reserve(kBufferSize); }
-
-  void Int32(qint32 v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    Put(b, 4);
-  }
-  void Double(double v) {
-    quint64 u;
-    std::memcpy(&u, &v, sizeof u);
-    char b[8];
-    qToLittleEndian(u, b);
-    Put(b, 8);
-  }
-  // The three length forms: one byte below 255; 0xFF and 16 bits below
-  // 0xFFFE; otherwise 0xFF, 0xFFFF and 32 bits.
-  void Bytes(const char* p, qint64 n) {
-    if (n < 255) {
-      const char c = static_cast<char>(n);
-      Put(&c, 1);
-    } else if (n < 0xFFFE) {
-      char b[3] = {char(0xFF)};
-      qToLittleEndian(static_cast<quint16>(n), b + 1);
-      Put(b, 3);
-    } else {
-      char b[7] = {char(0xFF), char(0xFF), char(0xFF)};
-      qToLittleEndian(static_cast<qint32>(n), b + 3);
-      Put(b, 7);
-    }
-    Put(p, n);
-  }
-  void String(const QString& text) {
-    const QByteArray gbk = kvgbk::Encode(text);
-    Bytes(gbk.constData(), gbk.size());
-  }
-  void Flush() {
-    if (m_buf.isEmpty()) return;
-    if (m_dev->write(m_buf) != m_buf.size()) throw ArchiveError{QStringLiteral("保存文档失败。")};
-    m_buf.clear();
-  }
-
- private:
-  void Put(const char* p, qint64 n) {
-    m_buf.append(p, n);
-    if (m_buf.size() >= kBufferSize) Flush();
-  }
-  QIODevice* m_dev;
-  QByteArray m_buf;
-};
-
-// ---- Reading ----------------------------------------------------------------
-
-// Reads from a file whose size bounds every length and count: a damaged or
-// crafted archive ends in an error, never in a huge allocation or a long loop.
-class ArchiveReader {
- public:
-  explicit ArchiveReader(QIODevice* dev) : m_dev(dev), m_left(dev->size() - dev->pos()) {}
-
-  qint64 Left() const { return m_left + (m_buf.size() - m_pos); }
-
-  void Read(char* dst, qint64 n) {
-    if (n > Left()) throw ArchiveError{QStringLiteral("打开文档失败。")};
-    while (n > 0) {
-      if (m_pos == m_buf.size()) Fill();
-      const qint64 take = qMin<qint64>(n, m_buf.size() - m_pos);
-      std::memcpy(dst, m_buf.constData() + m_pos, take);
-      m_pos += take;
-      dst += take;
-      n -= take;
-    }
-  }
-  qint32 Int32() {
-    char b[4];
-    Read(b, 4);
-    return qFromLittleEndian<qint32>(b);
-  }
-  double Double() {
-    char b[8];
-    Read(b, 8);
-    const quint64 u = qFromLittleEndian<quint64>(b);
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-  }
-  QByteArray Bytes() {
-    unsigned char c;
-    Read(reinterpret_cast<char*>(&c), 1);
-    qint64 n = c;
-    if (c == 0xFF) {
-      char b[2];
-      Read(b, 2);
-      n = qFromLittleEndian<quint16>(b);
-      if (n == 0xFFFF) {
-        n = Int32();
-        if (n < 0) throw ArchiveError{QStringLiteral("打开文档失败。")};
-      }
-    }
-    if (n > Left()) throw ArchiveError{QStringLiteral("打开文档失败。")};
-    QByteArray bytes(n, Qt::Uninitialized);
-    Read(bytes.data(), n);
-    return bytes;
-  }
-  QString String() { return kvgbk::Decode(RemoveTrailingLeadByte(Bytes())); }
-
- private:
-  void Fill() {
-    m_buf.resize(qMin<qint64>(kBufferSize, m_left));
-    const qint64 got = m_dev->read(m_buf.data(), m_buf.size());
-    if (got != m_buf.size()) throw ArchiveError{QStringLiteral("打开文档失败。")};
-    m_left -= got;
-    m_pos = 0;
-  }
-  QIODevice* m_dev;
-  qint64 m_left;
-  QByteArray m_buf;
-  qint64 m_pos = 0;
-};
+using ArchiveWriter = CKvArchiveWriter;
+using ArchiveReader = CKvArchiveReader;
 
 enum class Group { Long, Double, Text };
 
@@ -278,8 +144,10 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
     quoted << SqlQuoteName(c.name);
   }
 
-  Stmt read = Prepare(pDb, QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(u','), SqlQuoteName(table)));
-  if (!read) {
+  KvStatement read;
+  try {
+    read = pDb->PrepareQuery(QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(u','), SqlQuoteName(table)));
+  } catch (const CKvDbException&) {
     error(table + QStringLiteral("表中的记录行无法打开，备份失败！"));
     return false;
   }
@@ -321,7 +189,7 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
   char b[4];
   qToLittleEndian(rows, b);
   if (!dev->seek(countPos) || dev->write(b, 4) != 4 || !dev->seek(end))
-    throw ArchiveError{QStringLiteral("保存文档失败。")};
+    throw CKvException(QStringLiteral("保存文档失败。"));
   return true;
 }
 
@@ -360,10 +228,7 @@ bool CKvMDBBak::Backup(const QString& strFile) {
       return false;
     }
     return true;
-  } catch (const ArchiveError& e) {
-    file.cancelWriting();
-    m_error(e.text);
-  } catch (const CKvDbException& e) {
+  } catch (const CKvException& e) {
     file.cancelWriting();
     m_error(e.Message().isEmpty() ? QStringLiteral("保存文档失败。") : e.Message());
   }
@@ -384,12 +249,11 @@ struct RestoreContext {
 bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
   const QString head = in.String();
   in.Int32();  // field count, not used
-  const qint64 nLongs = in.Int32(), nDoubles = in.Int32(), nTexts = in.Int32();
-  const qint64 nRows = in.Int32();
+  const qint64 nLongs = in.Count(kMaxColumns), nDoubles = in.Count(kMaxColumns), nTexts = in.Count(kMaxColumns);
+  const qint64 nRows = in.Count(std::numeric_limits<qint32>::max());
   const qint64 nCols = nLongs + nDoubles + nTexts;
-  if (nLongs < 0 || nDoubles < 0 || nTexts < 0 || nRows < 0 || nCols > kMaxColumns ||
-      (nCols == 0 && nRows > 0) || nRows * (4 * nLongs + 8 * nDoubles + nTexts) > in.Left())
-    throw ArchiveError{QStringLiteral("打开文档失败。")};
+  if (nCols > kMaxColumns || (nCols == 0 && nRows > 0) || nRows * (4 * nLongs + 8 * nDoubles + nTexts) > in.Left())
+    in.Fail();
 
   // "NAME(c1,c2,...)"
   const qsizetype open = head.indexOf(u'(');
@@ -418,11 +282,14 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       marks << QStringLiteral("?");
     }
   }
-  Stmt insert;
+  std::unique_ptr<CKvBulkInsert> insert;
   if (known) {
-    insert = Prepare(ctx.db, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                 .arg(SqlQuoteName(table), quoted.join(u','), marks.join(u',')));
-    known = insert != nullptr;
+    try {
+      insert = std::make_unique<CKvBulkInsert>(
+          ctx.db, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(SqlQuoteName(table), quoted.join(u','), marks.join(u',')));
+    } catch (const CKvDbException&) {
+      known = false;
+    }
   }
   // A block the new file has no place for: its rows cannot be stored. The
   // question shows the first row's statement; Yes passes over the block.
@@ -443,28 +310,20 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       skipTable = true;
       continue;
     }
-    sqlite3_stmt* s = insert.get();
-    sqlite3_reset(s);
-    int p = 1;
-    for (qint32 v : longs) sqlite3_bind_int(s, p++, v);
-    for (double v : doubles) sqlite3_bind_double(s, p++, v);
+    int p = 0;
+    for (qint32 v : longs) insert->BindLong(p++, v);
+    for (double v : doubles) insert->BindDouble(p++, v);
     for (const QByteArray& t : texts) {
-      if (IsAscii(t.constData(), static_cast<int>(t.size()))) {
-        sqlite3_bind_text(s, p++, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
-      } else {
-        const QByteArray utf8 = kvgbk::Decode(t).toUtf8();
-        sqlite3_bind_text(s, p++, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-      }
+      if (IsAscii(t.constData(), static_cast<int>(t.size()))) insert->BindUtf8(p++, t.constData(), t.size());
+      else insert->BindText(p++, kvgbk::Decode(t));
     }
-    if (sqlite3_step(s) != SQLITE_DONE) {
-      sqlite3_reset(s);
+    if (!insert->Insert()) {
       QStringList textValues;
       for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
       const QString text = StatementText(head, cols, longs, doubles, textValues);
       if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
     }
   }
-  if (insert) sqlite3_reset(insert.get());
   return true;
 }
 
@@ -520,14 +379,14 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       return false;
     }
 
-    const qint32 nTables = in.Int32();
-    if (nTables < 0) throw ArchiveError{QStringLiteral("打开文档失败。")};
+    // Every block takes at least its seven header fields.
+    const qint32 nTables = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));
     if (nMode == modeRestoreYear && nTables != m_pDb->TableNames().size() &&
         !m_ask(QStringLiteral("备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？")))
       return false;
 
     const QString& path = dbPath;
-    if (!App()) throw ArchiveError{QStringLiteral("创建当前年度数据文件失败！")};
+    if (!App()) throw CKvException(QStringLiteral("创建当前年度数据文件失败！"));
     // The new file is built beside the current one; the current one is
     // replaced only when everything came in.
     tmpPath = QStringLiteral("%1.restore-%2").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -564,9 +423,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       return false;
     }
     return true;
-  } catch (const ArchiveError& e) {
-    m_error(e.text);
-  } catch (const CKvDbException& e) {
+  } catch (const CKvException& e) {
     m_error(e.Message().isEmpty() ? QStringLiteral("打开文档失败。") : e.Message());
   }
   if (!tmpPath.isEmpty()) QFile::remove(tmpPath);

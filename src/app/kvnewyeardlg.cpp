@@ -326,6 +326,8 @@ bool CKvNewYearFileDlg::CreateYear() {
         return fail(QStringLiteral("打开年度文件“%1” 失败！").arg(source), &db);
       bool copied = false;
       try {
+        // The engine reads the source's tables itself (made before the transaction).
+        const CKvCopyLink link(&src, &db);
         CKvTransaction trans(&db);
         copied = CopyYearInfo(app, &src, &db, year);
         if (copied) trans.Commit();

@@ -61,7 +61,9 @@ bool TransferOneItem(int nCode, CKvDatabase* pSrc, CKvDatabase* pDst, QLabel* pS
   QString reason;
   try {
     // Whatever the module copies and changes for this item goes together or
-    // not at all: its own transactions nest inside this one.
+    // not at all: its own transactions nest inside this one. The link, made
+    // before the transaction, lets the engine copy the source's tables.
+    const CKvCopyLink link(pSrc, pDst);
     CKvTransaction trans(pDst);
     type->TransferItem(nCode / 100 % 10, nCode % 100, pSrc, pDst, pStatus);
     trans.Commit();

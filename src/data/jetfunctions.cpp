@@ -219,12 +219,28 @@ void JetInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void JetGbkLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_int(ctx, 0);
   if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-    // Pure ASCII UTF-8 needs no conversion: its byte count is its GBK length.
+    // ASCII (one byte) and the unified ideographs U+4E00..U+9FA5, which GBK
+    // holds whole (two bytes), are counted from the UTF-8 itself; any other
+    // character takes the conversion. Every width check of a text column
+    // runs this, on every row written.
     const unsigned char* p = sqlite3_value_text(argv[0]);
     const int n = sqlite3_value_bytes(argv[0]);
-    bool ascii = true;
-    for (int k = 0; k < n && ascii; ++k) ascii = p[k] < 0x80;
-    if (ascii) return sqlite3_result_int(ctx, n);
+    int bytes = 0;
+    bool counted = true;
+    for (int k = 0; k < n && counted;) {
+      if (p[k] < 0x80) {
+        ++bytes;
+        ++k;
+      } else if ((p[k] & 0xF0) == 0xE0 && k + 2 < n) {
+        const unsigned cp = ((p[k] & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu);
+        counted = cp >= 0x4E00 && cp <= 0x9FA5;
+        bytes += 2;
+        k += 3;
+      } else {
+        counted = false;
+      }
+    }
+    if (counted) return sqlite3_result_int(ctx, bytes);
   }
   sqlite3_result_int(ctx, kvgbk::Length(TextOf(argv[0])));
 }

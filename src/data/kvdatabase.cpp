@@ -10,33 +10,18 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "data/jetsql.h"
+#include "data/kvdatabase_p.h"
 #include "sqlite3.h"
 
 // ---------------------------------------------------------------------------
 // Connections
 
-namespace kvdata_detail {
-
-struct Connection {
-  sqlite3* db = nullptr;
-  QString path;       // canonical path, the registry key
-  QByteArray key;     // the key it was opened with; compared, never shown
-  int lockFd = -1;    // holds a shared (or exclusive) flock while open
-  bool exclusive = false;
-  bool readOnly = false;
-  int depth = 0;      // transaction nesting
-  int ownWork = 0;    // >0 while the layer runs its own key, pragma and transaction statements
-  QHash<QString, QString> translated;  // Jet text -> SQLite text
-
-  ~Connection();
-};
-
-}  // namespace kvdata_detail
-
 using kvdata_detail::Connection;
+using kvdata_detail::OwnWork;
 
 namespace {
 
@@ -83,9 +68,16 @@ int TakeLock(const QString& path, bool exclusive) {
 // files unencrypted, and a transaction statement ends the program's
 // transactions behind CKvTransaction's back. The layer's own statements run
 // inside an OwnWork scope.
-int Authorize(void* user, int action, const char*, const char*, const char*, const char*) {
-  const auto* c = static_cast<const Connection*>(user);
+int Authorize(void* user, int action, const char* arg1, const char*, const char* dbName, const char*) {
+  auto* c = static_cast<Connection*>(user);
+  if (c->watch.refuse && c->watch.refuse()) return SQLITE_DENY;
+  // What the statement writes, for the change notices.
+  if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
+      dbName && std::strcmp(dbName, "main") == 0 && std::strncmp(arg1, "sqlite_", 7) != 0)
+    c->preparing.insert(QString::fromUtf8(arg1));
   if (c->ownWork > 0) return SQLITE_OK;
+  // A file the layer attached for its own copies is not the callers' to touch.
+  if (dbName && !c->attachedAs.isEmpty() && c->attachedAs == QLatin1String(dbName)) return SQLITE_DENY;
   switch (action) {
     case SQLITE_PRAGMA:
     case SQLITE_ATTACH:
@@ -98,25 +90,32 @@ int Authorize(void* user, int action, const char*, const char*, const char*, con
   }
 }
 
-struct OwnWork {
-  explicit OwnWork(Connection* c) : c(c) { ++c->ownWork; }
-  ~OwnWork() { --c->ownWork; }
-  OwnWork(const OwnWork&) = delete;
-  OwnWork& operator=(const OwnWork&) = delete;
-  Connection* c;
-};
-
 void ApplyKey(sqlite3* db, const QByteArray& key) {
   const int rc = sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
   if (rc != SQLITE_OK) Throw(db, rc);
 }
 
+// How long a statement waits for another holder's commit before it fails
+// as busy.
+constexpr int kBusyTimeoutMs = 3000;
+
+// The filter of the copy running on the connection (see CopyTableRows):
+// 1 keeps the row, 0 skips it.
+void CopyRowFilter(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+  if (!c->copyFilter) return sqlite3_result_int(ctx, 1);
+  const int keep = c->copyFilter(argc, argv);
+  if (keep < 0) return sqlite3_result_error(ctx, "copy interrupted", -1);
+  sqlite3_result_int(ctx, keep);
+}
+
 void SetUp(Connection* c) {
   sqlite3* db = c->db;
-  sqlite3_busy_timeout(db, 3000);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 0);
   sqlite3_exec(db, "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr);
   kvjet::RegisterFunctions(db);
+  sqlite3_create_function_v2(db, "kv_copy_row", -1, SQLITE_UTF8, c, CopyRowFilter, nullptr, nullptr, nullptr);
   // Every connection, whatever path a statement takes to it.
   sqlite3_set_authorizer(db, Authorize, c);
 }
@@ -134,6 +133,7 @@ KvStatement Prepare(Connection* c, const QString& jetSql) {
   const QByteArray utf8 = sql.toUtf8();
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
+  c->preparing.clear();
   const int rc = sqlite3_prepare_v2(c->db, utf8.constData(), static_cast<int>(utf8.size()), &raw, &tail);
   KvStatement stmt(raw);
   if (rc != SQLITE_OK) Throw(c->db, rc);
@@ -209,6 +209,41 @@ void RefuseInLostTransaction(const Connection* c) {
     throw CKvDbException(SQLITE_ABORT, QStringLiteral("事务已被数据库引擎回滚，请先回滚事务"));
 }
 
+// ---- Change notices ----
+
+struct Listeners {
+  int nextId = 1;
+  std::vector<std::pair<int, KvChangeListener>> list;
+};
+
+Listeners& TheListeners() {
+  static auto* l = new Listeners;
+  return *l;
+}
+
+void Notify(const Connection* c, const QSet<QString>& tables) {
+  if (tables.isEmpty()) return;
+  KvChangeNotice notice;
+  notice.path = c->path;
+  notice.tables = QStringList(tables.begin(), tables.end());
+  notice.tables.sort(Qt::CaseInsensitive);
+  // A listener may subscribe or unsubscribe others while it runs: each one
+  // still subscribed when its turn comes hears the notice.
+  std::vector<int> ids;
+  for (const auto& [id, fn] : TheListeners().list) ids.push_back(id);
+  for (int id : ids) {
+    KvChangeListener fn;
+    for (const auto& [other, f] : TheListeners().list)
+      if (other == id) fn = f;
+    if (!fn) continue;
+    try {
+      fn(notice);
+    } catch (...) {
+      // The commit has happened; a listener's failure is its own.
+    }
+  }
+}
+
 // The layer's own statements (transactions, savepoints).
 void Exec(Connection* c, const char* sql) {
   OwnWork own(c);
@@ -269,9 +304,14 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
   const int flags = (conn->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
   int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &conn->db, flags, nullptr);
   if (rc != SQLITE_OK) Throw(conn->db, rc);
+  // The probe below reads: it waits for another holder's commit like any
+  // statement, rather than taking a file in the middle of one for damaged.
+  sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
   ApplyKey(conn->db, keyBytes);
   // A wrong key shows only when a page is read.
   rc = sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    throw CKvDbException(SQLITE_BUSY, QStringLiteral("文件“%1”正在使用").arg(path));
   if (rc != SQLITE_OK) {
     const int code = rc;
     throw CKvDbException(code == SQLITE_NOTADB ? SQLITE_NOTADB : code,
@@ -322,6 +362,7 @@ void CKvDatabase::Close() {
     OwnWork own(m_conn.get());
     sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_conn->depth = 0;
+    m_conn->changed.clear();
   }
   m_conn.reset();
 }
@@ -348,7 +389,10 @@ void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int op
   m_nAffected = 0;
   RefuseInLostTransaction(m_conn.get());
   KvStatement stmt = Prepare(m_conn.get(), sql);
+  const QSet<QString> writes = std::move(m_conn->preparing);
+  m_conn->preparing.clear();
   Bind(m_conn.get(), stmt.get(), params);
+  const int before = sqlite3_total_changes(m_conn->db);
   int rc;
   while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
   }
@@ -359,6 +403,7 @@ void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int op
     throw CKvDbException(rc, msg);
   }
   m_nAffected = sqlite3_changes(m_conn->db);
+  if (sqlite3_total_changes(m_conn->db) != before) kvdata_detail::RecordChanges(m_conn.get(), writes);
 }
 
 void CKvDatabase::BeginTrans() {
@@ -370,6 +415,7 @@ void CKvDatabase::BeginTrans() {
     Exec(m_conn.get(), QStringLiteral("SAVEPOINT kv_sp%1").arg(m_conn->depth).toLatin1().constData());
   }
   ++m_conn->depth;
+  m_conn->changed.resize(m_conn->depth);
 }
 
 void CKvDatabase::CommitTrans() {
@@ -382,6 +428,15 @@ void CKvDatabase::CommitTrans() {
     Exec(m_conn.get(), QStringLiteral("RELEASE kv_sp%1").arg(m_conn->depth - 1).toLatin1().constData());
   }
   --m_conn->depth;
+  // A savepoint's changes become its parent's; the outermost commit tells.
+  QSet<QString> level = std::move(m_conn->changed.back());
+  m_conn->changed.pop_back();
+  if (m_conn->depth > 0) {
+    m_conn->changed.back().unite(level);
+  } else {
+    const std::shared_ptr<Connection> keep = m_conn;  // a listener may close this object
+    Notify(keep.get(), level);
+  }
 }
 
 void CKvDatabase::Rollback() {
@@ -397,6 +452,7 @@ void CKvDatabase::Rollback() {
     Exec(m_conn.get(), ("RELEASE " + name).constData());
   }
   --m_conn->depth;
+  m_conn->changed.resize(m_conn->depth);  // what the level changed is undone
 }
 
 int CKvDatabase::TransactionDepth() const { return m_conn ? m_conn->depth : 0; }
@@ -548,4 +604,132 @@ bool ReplaceDataFile(const QString& source, const QString& target) {
   const bool ok = ::rename(QFile::encodeName(source).constData(), QFile::encodeName(canonical).constData()) == 0;
   if (fd >= 0) ::close(fd);
   return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The layer's own statements
+
+namespace kvdata_detail {
+
+void ExecOwn(Connection* c, const QByteArray& sql) { Exec(c, sql.constData()); }
+
+KvStatement PrepareOwn(Connection* c, const QByteArray& sql) {
+  OwnWork own(c);
+  c->preparing.clear();
+  return PrepareRaw(c->db, sql.constData());
+}
+
+void RecordChanges(Connection* c, const QSet<QString>& tables) {
+  if (tables.isEmpty()) return;
+  if (c->depth > 0 && !TransactionLost(c)) {
+    c->changed.back().unite(tables);
+  } else if (c->depth == 0) {
+    Notify(c, tables);
+  }
+}
+
+}  // namespace kvdata_detail
+
+// ---------------------------------------------------------------------------
+// Bulk insert
+
+CKvBulkInsert::CKvBulkInsert(CKvDatabase* pDb, const QString& sql) : m_pDb(pDb) {
+  if (!pDb->m_conn) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  RefuseInLostTransaction(pDb->m_conn.get());
+  m_stmt = Prepare(pDb->m_conn.get(), sql);
+  m_tables = std::move(pDb->m_conn->preparing);
+  pDb->m_conn->preparing.clear();
+}
+
+void CKvBulkInsert::BindLong(int i, qint64 v) { sqlite3_bind_int64(m_stmt.get(), i + 1, v); }
+void CKvBulkInsert::BindDouble(int i, double v) { sqlite3_bind_double(m_stmt.get(), i + 1, v); }
+void CKvBulkInsert::BindText(int i, const QString& v) {
+  sqlite3_bind_text16(m_stmt.get(), i + 1, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_TRANSIENT);
+}
+void CKvBulkInsert::BindUtf8(int i, const char* p, qsizetype n) {
+  sqlite3_bind_text(m_stmt.get(), i + 1, p ? p : "", static_cast<int>(n), SQLITE_TRANSIENT);
+}
+void CKvBulkInsert::BindNull(int i) { sqlite3_bind_null(m_stmt.get(), i + 1); }
+
+bool CKvBulkInsert::Insert() {
+  Connection* c = m_pDb->m_conn.get();
+  if (!c) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
+  RefuseInLostTransaction(c);
+  sqlite3_stmt* s = m_stmt.get();
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) {
+    sqlite3_reset(s);
+    m_strError.clear();
+    kvdata_detail::RecordChanges(c, m_tables);
+    return true;
+  }
+  m_strError = QString::fromUtf8(sqlite3_errmsg(c->db));
+  sqlite3_reset(s);
+  if (rc == SQLITE_CONSTRAINT || rc == SQLITE_MISMATCH) return false;
+  throw CKvDbException(rc, m_strError);
+}
+
+void CKvBulkInsert::Insert(const QVariantList& values) {
+  Bind(m_pDb->m_conn.get(), m_stmt.get(), values);
+  if (!Insert()) throw CKvDbException(SQLITE_CONSTRAINT, m_strError);
+}
+
+// ---------------------------------------------------------------------------
+// Change notices
+
+bool KvChangeNotice::Touches(const QString& table) const { return tables.contains(table, Qt::CaseInsensitive); }
+
+bool KvChangeNotice::IsAbout(const CKvDatabase* pDb) const { return pDb && pDb->IsOpen() && pDb->GetName() == path; }
+
+CKvChangeSubscription::CKvChangeSubscription(KvChangeListener listener) {
+  Listeners& l = TheListeners();
+  m_nId = l.nextId++;
+  l.list.emplace_back(m_nId, std::move(listener));
+}
+
+CKvChangeSubscription::~CKvChangeSubscription() {
+  if (!m_nId) return;
+  auto& list = TheListeners().list;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->first == m_nId) {
+      list.erase(it);
+      break;
+    }
+  }
+}
+
+CKvChangeSubscription::CKvChangeSubscription(CKvChangeSubscription&& other) noexcept : m_nId(other.m_nId) {
+  other.m_nId = 0;
+}
+
+CKvChangeSubscription& CKvChangeSubscription::operator=(CKvChangeSubscription&& other) noexcept {
+  if (this != &other) {
+    CKvChangeSubscription gone(std::move(*this));
+    m_nId = other.m_nId;
+    other.m_nId = 0;
+  }
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Watching statements
+
+namespace {
+
+int TraceStatement(unsigned type, void* user, void*, void* sql) {
+  auto* c = static_cast<Connection*>(user);
+  if (type != SQLITE_TRACE_STMT || !c->watch.ran) return 0;
+  const char* text = static_cast<const char*>(sql);
+  if (text && std::strncmp(text, "--", 2) != 0) c->watch.ran(QString::fromUtf8(text));  // "--": a trigger's start
+  return 0;
+}
+
+}  // namespace
+
+void KvWatchStatements(CKvDatabase* pDb, KvStatementWatch watch) {
+  Connection* c = kvdata_detail::Access::Conn(pDb);
+  if (!c) return;
+  c->watch = std::move(watch);
+  if (c->watch.ran) sqlite3_trace_v2(c->db, SQLITE_TRACE_STMT, TraceStatement, c);
+  else sqlite3_trace_v2(c->db, 0, nullptr, nullptr);
 }

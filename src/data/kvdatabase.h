@@ -5,10 +5,12 @@
 // One shared, reference-counted connection per file per process: a second
 // CKvDatabase opened on a path that is already open shares the connection,
 // its transactions included.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,7 @@ struct CKvFieldInfo {
 
 namespace kvdata_detail {
 struct Connection;
+struct Access;
 }
 
 // A prepared statement that finalises itself: every statement the data
@@ -79,7 +82,9 @@ class CKvDatabase {
   // CKvDbException when the file is missing, is not a database, or the key is
   // wrong (the key is probed with a read). When this object is open already
   // it is closed first. `exclusive` fails when any other holder (this process
-  // or another) has the file open.
+  // or another) has the file open. A file that another holder keeps busy (an
+  // exclusive holder, or a commit that outlasts the busy timeout) throws
+  // with the code SQLITE_BUSY: in use, not damaged.
   void Open(const QString& path, const QString& key, bool exclusive = false);
   // Creates a new data file keyed with `key` before its first write and
   // leaves it open. Throws when the file exists or cannot be made.
@@ -120,15 +125,82 @@ class CKvDatabase {
   // Fields of a table in definition order; throws when the table is missing.
   std::vector<CKvFieldInfo> GetFields(const QString& table) const;
 
-  sqlite3* Handle() const;
   // Prepares a reading statement, which finalises itself when dropped.
   // Throws when it fails to prepare or would change the database.
   KvStatement PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
 
  private:
+  // The engine's connection stays inside the data layer: callers get
+  // statements (PrepareQuery), Execute and the bulk calls.
+  sqlite3* Handle() const;
   friend class KV_Dbset;
+  friend class CKvBulkInsert;
+  friend struct kvdata_detail::Access;
   std::shared_ptr<kvdata_detail::Connection> m_conn;
   int m_nAffected = 0;
+};
+
+// Many rows into one table through one prepared statement (an archive's
+// restore, fixtures): `sql` is one Jet INSERT with "?" placeholders, bound
+// per row by position (from 0). The caller holds the transaction.
+class CKvBulkInsert {
+ public:
+  // Throws when the statement cannot be prepared.
+  CKvBulkInsert(CKvDatabase* pDb, const QString& sql);
+  CKvBulkInsert(const CKvBulkInsert&) = delete;
+  CKvBulkInsert& operator=(const CKvBulkInsert&) = delete;
+
+  void BindLong(int i, qint64 v);
+  void BindDouble(int i, double v);
+  void BindText(int i, const QString& v);
+  // A text already in the engine's bytes (UTF-8), copied at once.
+  void BindUtf8(int i, const char* p, qsizetype n);
+  void BindNull(int i);
+  // Inserts the bound row. False, with the engine's message in LastError,
+  // when the engine refuses the row (a constraint such as a text too wide
+  // for its column); throws on any other failure.
+  bool Insert();
+  // Binds `values` (as Execute binds them) and inserts; throws on any failure.
+  void Insert(const QVariantList& values);
+  QString LastError() const { return m_strError; }
+
+ private:
+  CKvDatabase* m_pDb;
+  KvStatement m_stmt;
+  QSet<QString> m_tables;  // what the statement writes, for the change notices
+  QString m_strError;
+};
+
+// ---- Change notices ---------------------------------------------------------
+// What a commit changed: the tables of one data file whose rows the work
+// made durable by the outermost commit (or by a statement outside any
+// transaction) inserted, updated or deleted. Nothing is said after a
+// rollback; work of a rolled-back savepoint is left out.
+struct KvChangeNotice {
+  QString path;        // the file, as CKvDatabase::GetName gives it
+  QStringList tables;  // as the schema names them, each once
+  // Whether `table` is among them (case ignored).
+  bool Touches(const QString& table) const;
+  // Whether the notice is about the file `pDb` has open.
+  bool IsAbout(const CKvDatabase* pDb) const;
+};
+using KvChangeListener = std::function<void(const KvChangeNotice&)>;
+
+// A listener hears notices while its subscription lives. Listeners run on
+// the committing thread right after the commit; whatever one throws is
+// dropped (the commit has happened).
+class CKvChangeSubscription {
+ public:
+  CKvChangeSubscription() = default;
+  explicit CKvChangeSubscription(KvChangeListener listener);
+  ~CKvChangeSubscription();
+  CKvChangeSubscription(CKvChangeSubscription&& other) noexcept;
+  CKvChangeSubscription& operator=(CKvChangeSubscription&& other) noexcept;
+  CKvChangeSubscription(const CKvChangeSubscription&) = delete;
+  CKvChangeSubscription& operator=(const CKvChangeSubscription&) = delete;
+
+ private:
+  int m_nId = 0;
 };
 
 // The one transaction guard: begins a transaction (a savepoint inside
@@ -186,3 +258,14 @@ bool IsDataFileInUse(const QString& path);
 bool DeleteDataFile(const QString& path);
 // Replaces `target` by `source` with a rename, when nobody has `target` open.
 bool ReplaceDataFile(const QString& source, const QString& target);
+
+// Watching the statements the engine runs on a connection (tests of the
+// layers above: counting statements, failing one, probing locks between
+// them). `ran` hears every statement right before it runs, BEGIN and COMMIT
+// included; `refuse` is asked while a statement is prepared and refuses it
+// as an unauthorised statement when it answers true. An empty watch stops.
+struct KvStatementWatch {
+  std::function<void(const QString& sql)> ran;
+  std::function<bool()> refuse;
+};
+void KvWatchStatements(CKvDatabase* pDb, KvStatementWatch watch);

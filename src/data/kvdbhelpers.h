@@ -30,6 +30,9 @@ bool ChangeDataFilePassword(CKvDatabase* pDb, const QString& sOld, const QString
 // database open on another path is closed and reopened on sPath; one open on
 // the same path stays as it is.
 bool OpenDataFile(CKvDatabase* pDb, const QString& sPath);
+// The same; *pInUse tells a file another holder keeps busy (try again
+// later) from one that cannot be opened at all (missing, damaged, unknown key).
+bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse);
 // Closes the database and opens its file again; false when it was not open.
 bool ReopenDataFile(CKvDatabase* pDb);
 // Moves an open data file to the current password (opened on the migration,
@@ -45,11 +48,39 @@ using KvCopyProgress = std::function<void(const QString& keyText)>;
 
 // Inserts the rows of table sTable of pSrc into the same table of pDst, in one
 // transaction on pDst (nothing is left behind when it fails). With key
-// columns, a row whose key values exist in pDst already is skipped. Only long,
-// double and text columns can be copied: a table with any other field type
-// fails before a row is read. False on any failure; never throws.
+// columns, a row whose key values exist in pDst already (or came earlier in
+// the copy) is skipped; keys compare as the engine compares them, texts
+// ignoring case and trailing blanks. Only long, double and text columns can
+// be copied: a table with any other field type fails before a row is read.
+// A text too wide for its column in pDst fails the copy. False on any
+// failure; never throws.
+// The engine copies in one INSERT ... SELECT when it can read pSrc's file on
+// pDst's connection (the same file, a CKvCopyLink, or no transaction open on
+// pDst); otherwise the rows go across one by one.
 bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable,
                    const KvCopyProgress& progress = {}, const QStringList& keys = {});
+// Makes the file of `pSrc` readable by the engine on `pDst`'s connection
+// (attached with its own key) while the link lives, so that copies from it
+// into `pDst` run as one statement of the engine. The engine attaches only
+// outside a transaction: make the link before the transaction that copies.
+// Without an attachment (inside a transaction, a read-only target) copies
+// still work, row by row.
+class CKvCopyLink {
+ public:
+  CKvCopyLink(CKvDatabase* pSrc, CKvDatabase* pDst);
+  ~CKvCopyLink();
+  CKvCopyLink(const CKvCopyLink&) = delete;
+  CKvCopyLink& operator=(const CKvCopyLink&) = delete;
+  // The schema name `pSrc`'s tables are read under on `pDst` ("main" when
+  // both are the same file); empty when there is no attachment.
+  QString SchemaName() const { return m_strName; }
+
+ private:
+  CKvDatabase* m_pDst = nullptr;
+  bool m_bAttached = false;
+  QString m_strName;
+};
+
 // Copies every user table of one data file into the same-named tables of
 // another; "" on success, else the error text.
 QString CopyDataFileTables(const QString& sSrcPath, const QString& sDstPath);

@@ -1,6 +1,9 @@
 #include "fee/wtdatatype.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+
+#include <memory>
 
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
@@ -20,7 +23,16 @@ WtTemplateFactory& TemplateFactory() {
 // a failed copy becomes the engine's kind of failure for the caller.
 void CopyByCode(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& table, QLabel* pStatus) {
   KvCopyProgress progress;
-  if (pStatus) progress = [pStatus](const QString& keyText) { pStatus->setText(keyText); };
+  if (pStatus) {
+    // Rows go across far faster than a label can show them: the key of the
+    // row at hand, some twenty times a second.
+    auto shown = std::make_shared<QElapsedTimer>();
+    progress = [pStatus, shown](const QString& keyText) {
+      if (shown->isValid() && shown->elapsed() < 50) return;
+      shown->start();
+      pStatus->setText(keyText);
+    };
+  }
   if (!CopyTableRows(pSrc, pDst, table, progress, {QStringLiteral("KNO")}))
     throw CKvDbException(0, QStringLiteral("复制%1表失败！").arg(table));
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,7 +63,8 @@ void RunNewEntries(CWtMasterDlg* owner, const QString& sCode) {
     if (previous) dlg.m_rec = *previous;
     if (owner->RunEditDialog(&dlg) != IDOK) return;
     previous = dlg.m_rec;
-    owner->GetList()->Refill();
+    owner->GetList()->Settle();
+    owner->GetList()->ClearSelection();
     owner->GetList()->SelectItemByText(dlg.m_rec.m_sKno, false);
   }
 }
@@ -74,7 +76,22 @@ void RunNewEntries(CWtMasterDlg* owner, const QString& sCode) {
 // ============================================================================
 
 CWtMasterList::CWtMasterList(CWtMasterDlg* pDlg, int nMode, const QString& sCode, CKvDatabase* pDb)
-    : CKvListCtrl(pDlg), m_nMode(nMode), m_sCode(sCode), m_pDb(pDb), m_pDlg(pDlg) {}
+    : CKvListCtrl(pDlg), m_nMode(nMode), m_sCode(sCode), m_pDb(pDb), m_pDlg(pDlg) {
+  m_changes = CKvChangeSubscription([this](const KvChangeNotice& notice) {
+    if (!notice.IsAbout(m_pDb) || !notice.Touches(TableName()) || m_bStale) return;
+    m_bStale = true;
+    QTimer::singleShot(0, this, [this] { Settle(); });
+  });
+}
+
+void CWtMasterList::Settle() {
+  if (!m_bStale) return;
+  m_bStale = false;
+  const int at = GetFirstSelectedItem();
+  const QString code = at >= 0 ? GetItemText(at, 0) : QString();
+  Refill();
+  if (!code.isEmpty()) SelectItemByText(code, false);
+}
 
 void CWtMasterList::PrepareContextMenu(QMenu* pPopup) {
   KvRemoveMenuEntries(pPopup, {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
@@ -109,7 +126,7 @@ void CWtMasterList::OnDeleteItem() {
   if (!IsCommandEnabled(ID_DELETE_ITEM)) return;
   const int at = GetFirstSelectedItem();
   m_pDlg->DeleteRow(GetItemText(at, 0));  // a refusal goes to the error edge
-  Refill();
+  Settle();  // the deletion's commit asked for the refill
   // The row that moved into the place, else the new last one.
   const int n = GetItemCount();
   if (n > 0) SelectOnly(std::min(at, n - 1));
@@ -211,7 +228,8 @@ bool CWtMasterDlg::CheckAndApply() {
 int CWtMasterDlg::RunEditDialog(CKvDlg* pDlg) { return pDlg->DoModal(); }
 
 void CWtMasterDlg::ShowSaved(const QString& sCode) {
-  m_pList->Refill();
+  m_pList->Settle();  // the edit's commit asked for the refill
+  m_pList->ClearSelection();
   m_pList->SelectItemByText(sCode, false);
 }
 

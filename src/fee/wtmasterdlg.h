@@ -15,6 +15,7 @@
 // and Cancel return IDCANCEL with nothing changed.
 #include <QString>
 
+#include "data/kvdatabase.h"
 #include "fee/wtmasteredit.h"
 #include "fee/wtrecords.h"
 #include "ui/kvdlg.h"
@@ -30,7 +31,10 @@ class QPushButton;
 // What the three lists share: menu 300 without the clipboard and select all,
 // the data file's name as the list's name, the commands offered by mode and
 // right (WtMasterCommandAllowed), and new, open, modify and delete handed to
-// the dialog.
+// the dialog. A list shows its table as committed: a commit that changes the
+// table asks for a refill (the selected row kept), done when control returns
+// to the event loop, so that several commits refill once; Settle does it at
+// once where the list must show the rows now.
 class CWtMasterList : public CKvListCtrl {
   Q_OBJECT
  public:
@@ -48,6 +52,10 @@ class CWtMasterList : public CKvListCtrl {
 
   // Reloads the rows (a failure to read is shown; the list is left empty).
   virtual void Refill() = 0;
+  // The table the list shows.
+  virtual QString TableName() const = 0;
+  // Does the refill that commits have asked for, if any.
+  void Settle();
 
   int m_nMode;
   QString m_sCode;
@@ -55,6 +63,10 @@ class CWtMasterList : public CKvListCtrl {
 
  protected:
   CWtMasterDlg* m_pDlg;
+
+ private:
+  CKvChangeSubscription m_changes;
+  bool m_bStale = false;
 };
 
 class CWtKhlbList : public CWtMasterList {
@@ -63,6 +75,7 @@ class CWtKhlbList : public CWtMasterList {
   using CWtMasterList::CWtMasterList;
   void GetIconIds(QList<int>& ids) override;
   void Refill() override;
+  QString TableName() const override { return QStringLiteral("KHLB"); }
 };
 
 class CWtSfdwList : public CWtMasterList {
@@ -71,6 +84,7 @@ class CWtSfdwList : public CWtMasterList {
   using CWtMasterList::CWtMasterList;
   void GetIconIds(QList<int>& ids) override;
   void Refill() override;
+  QString TableName() const override { return QStringLiteral("SFDW"); }
 };
 
 class CWtKhList : public CWtMasterList {
@@ -79,6 +93,7 @@ class CWtKhList : public CWtMasterList {
   using CWtMasterList::CWtMasterList;
   void GetIconIds(QList<int>& ids) override;
   void Refill() override;
+  QString TableName() const override { return QStringLiteral("KH"); }
 };
 
 // ---- List dialogs ---------------------------------------------------------------
@@ -120,7 +135,7 @@ class CWtMasterDlg : public CKvDlg {
   void Build(CWtMasterList* pList, int nListId, const QList<int>& widths, const QStringList& titles, QSize size);
   // Whether the row of a picked code still exists (customers keep it in m_rec).
   virtual bool LoadPicked(const QString& sCode) = 0;
-  // After an accepted edit: refill and select the code.
+  // After an accepted edit: the list as committed, the code selected.
   void ShowSaved(const QString& sCode);
 
   CWtMasterList* m_pList = nullptr;

@@ -407,8 +407,8 @@ void CWtywFrmView::OnConfirm() {
     if (KvMessageBox(QString::fromUtf16(kWtywMsgPrintReceipt), QString(), KVMB_YESNO | KVMB_ICONQUESTION) ==
         KVID_YES)
       OnPrint();
+    // The payment's commit has refilled the list.
     if (CWtywListView* list = GetList()) {
-      list->FillList();
       list->SelectReceipt(doc->m_payment.m_sKno, doc->m_payment.m_sT0);
       if (doc->m_bCanPost && doc->m_bEntryMode) list->ResetEntry();
     }

@@ -18,8 +18,25 @@ CWtywListView::CWtywListView(QWidget* parent) : CKvListView(parent) {
   MapCommand(ID_WTYW_OVERLAY_PRINT, [this] { OnOverlayPrint(); });
   MapUpdate(ID_WTYW_OVERLAY_PRINT, [this](CKvCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.GetID())); });
   connect(GetListCtrl(), &CKvListCtrl::itemChanged, this, [this] {
+    if (m_bRefilling) return;
     KvRunGuarded(QStringLiteral("显示收费单"), [this] { OnItemChanged(); }, this);
   });
+  m_changes = CKvChangeSubscription([this](const KvChangeNotice& notice) { OnTablesChanged(notice); });
+}
+
+void CWtywListView::OnTablesChanged(const KvChangeNotice& notice) {
+  CWtywDoc* doc = GetDoc();
+  if (!doc || !notice.IsAbout(doc->m_pDb) || !(notice.Touches(QStringLiteral("PDS")) || notice.Touches(QStringLiteral("KH"))))
+    return;
+  const int item = GetFirstSelectedItem();
+  const QString kno = item >= 0 ? GetListCtrl()->GetItemText(item, 0) : QString();
+  const QString t0 = item >= 0 ? GetListCtrl()->GetItemText(item, 4) : QString();
+  m_bRefilling = true;
+  KvRunGuarded(QStringLiteral("读收费单"), [&] {
+    FillList();
+    if (item >= 0) SelectReceipt(kno, t0);
+  }, this);
+  m_bRefilling = false;
 }
 
 CWtywDoc* CWtywListView::GetDoc() const { return qobject_cast<CWtywDoc*>(GetDocument()); }
@@ -152,6 +169,7 @@ void CWtywListView::OnDeleteItem() {
   const QString question = QStringLiteral("真的要删除<%1>的收费单吗？").arg(name);
   if (KvMessageBox(question, QString(), KVMB_YESNO | KVMB_ICONQUESTION) != KVID_YES) return;
   const CKvApp* app = GetKvApp();
+  // The deletion's commit refills the list.
   try {
     payment.Delete(doc->m_pDb, app ? app->GetOperatorNo() : QString());
   } catch (const CKvRefusal& refusal) {
@@ -159,7 +177,6 @@ void CWtywListView::OnDeleteItem() {
     KvShowRefusal(refusal);
     return;
   }
-  FillList();
   if (item >= GetListCtrl()->GetItemCount()) item = GetListCtrl()->GetItemCount() - 1;
   if (item >= 0) {
     GetListCtrl()->SelectOnly(item);

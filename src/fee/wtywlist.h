@@ -4,11 +4,14 @@
 // payment (key: the date, column 0 the customer code, column 4 the first
 // month). Delete deletes the selected receipt under the payment's deletion
 // rules, Ctrl+Q prints it again onto the receipt form; in browse mode the
-// selected receipt shows in the entry form.
+// selected receipt shows in the entry form. A commit that changes the
+// payments or the customers of the document's file refills the list, the
+// selected receipt kept.
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "data/kvdatabase.h"
 #include "ui/kvlistview.h"
 
 class CWtywDoc;
@@ -49,4 +52,10 @@ class CWtywListView : public CKvListView {
 
  private:
   void OnItemChanged();
+  void OnTablesChanged(const KvChangeNotice& notice);
+
+  CKvChangeSubscription m_changes;
+  // While the list refills after a commit: the selection it loses and
+  // regains is no choice of the user's.
+  bool m_bRefilling = false;
 };

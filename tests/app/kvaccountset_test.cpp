@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "app/kvaccountset.h"
+#include "data/kvdbhelpers.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
 #include "yearfixture.h"
@@ -48,6 +50,27 @@ class AccountSetTest : public yeartest::YearFileTest {
   QString year2016;
   QStringList readOnly;
 };
+
+// A second cashier's log-in while another process holds the file in a
+// commit longer than the wait: "in use", not the message for a damaged file.
+TEST_F(AccountSetTest, AFileBusyInAnotherProcessIsInUseNotDamaged) {
+  QString key = GetCurrentDataFilePassword();
+  key.replace("'", "''");
+  QProcess holder;
+  holder.start("sh", {"-c", QString("(echo \"PRAGMA key='%1';\"; echo 'BEGIN EXCLUSIVE;'; "
+                                    "echo 'DELETE FROM OPR WHERE 0;'; echo \"SELECT 'held';\"; sleep 6; "
+                                    "echo 'COMMIT;') | sqlcipher '%2'")
+                                .arg(key, year2016)});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  CKvAccountSet set;
+  kvtest::MessageBoxRecorder boxes;
+  EXPECT_FALSE(set.Open(year2016, "101", true, "wtd"));
+  EXPECT_EQ(boxes.Texts(), QStringList{"此文件正被其他用户使用，请稍后再试！"});
+  holder.waitForFinished(15000);
+  boxes.Clear();
+  EXPECT_TRUE(set.Open(year2016, "101", true, "wtd"));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}
 
 TEST_F(AccountSetTest, OpenReadsTheEnvironmentAndTheDefaultOperator) {
   CKvAccountSet set;

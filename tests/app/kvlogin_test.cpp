@@ -451,6 +451,9 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
     EXPECT_FALSE(app.GetYearDatabase()->IsOpen());
     EXPECT_EQ(dlg->GetOperatorList()->currentText(), "102 ×××");
     // By keys alone: Tab goes from the tree over the operator to 口令 and back.
+    // The dialog is made active first, so that no later activation moves the focus.
+    dlg->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
     dlg->GetTree()->setFocus();
     QTest::keyClick(dlg->GetTree(), Qt::Key_Tab);
     EXPECT_EQ(dlg->focusWidget(), dlg->GetOperatorList());

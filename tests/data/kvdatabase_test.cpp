@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "data/kvdatabase.h"
+#include "data/kvdatabase_p.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "support/testsupport.h"
@@ -150,7 +151,7 @@ TEST_F(DataFileTest, SharedConnectionPerFile) {
   CKvDatabase a, b;
   ASSERT_TRUE(OpenDataFile(&a, path));
   ASSERT_TRUE(OpenDataFile(&b, path));
-  EXPECT_EQ(a.Handle(), b.Handle());
+  EXPECT_EQ(kvdata_detail::Access::Handle(&a), kvdata_detail::Access::Handle(&b));
   a.BeginTrans();
   a.Execute("Insert Into T(A) Values(8)");
   EXPECT_EQ(QueryLong(&b, "Select Count(*) From T"), 2);  // one connection: b sees a's work

@@ -7,20 +7,15 @@
 #include <QStringList>
 
 #include "data/kvdatabase.h"
-#include "sqlite3.h"
 
 namespace feetest {
 
 class StatementFault {
  public:
-  explicit StatementFault(CKvDatabase* pDb) : m_db(pDb->Handle()) {
-    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementFault::Trace, this);
-    sqlite3_set_authorizer(m_db, &StatementFault::Authorize, this);
+  explicit StatementFault(CKvDatabase* pDb) : m_db(pDb) {
+    KvWatchStatements(m_db, {[this](const QString& sql) { Ran(sql); }, [this] { return Refuse(); }});
   }
-  ~StatementFault() {
-    sqlite3_set_authorizer(m_db, nullptr, nullptr);
-    sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
-  }
+  ~StatementFault() { KvWatchStatements(m_db, {}); }
   StatementFault(const StatementFault&) = delete;
   StatementFault& operator=(const StatementFault&) = delete;
 
@@ -36,27 +31,19 @@ class StatementFault {
   const QStringList& Statements() const { return m_statements; }
 
  private:
-  static int Trace(unsigned type, void* self, void*, void* sql) {
-    auto* me = static_cast<StatementFault*>(self);
-    if (type == SQLITE_TRACE_STMT) {
-      const QString text = QString::fromUtf8(static_cast<const char*>(sql));
-      if (!text.startsWith(QStringLiteral("--"))) {  // a trigger's start is no statement
-        ++me->m_nRun;
-        me->m_statements << text;
-      }
-    }
-    return 0;
+  void Ran(const QString& sql) {
+    ++m_nRun;
+    m_statements << sql;
   }
-  static int Authorize(void* self, int, const char*, const char*, const char*, const char*) {
-    auto* me = static_cast<StatementFault*>(self);
-    if (!me->m_bFired && me->m_nFailAt >= 0 && me->m_nRun == me->m_nFailAt) {
-      me->m_bFired = true;
-      return SQLITE_DENY;
+  bool Refuse() {
+    if (!m_bFired && m_nFailAt >= 0 && m_nRun == m_nFailAt) {
+      m_bFired = true;
+      return true;
     }
-    return SQLITE_OK;
+    return false;
   }
 
-  sqlite3* m_db;
+  CKvDatabase* m_db;
   int m_nRun = 0;
   int m_nFailAt = -1;
   bool m_bFired = false;

@@ -417,3 +417,38 @@ TEST_F(MasterDlgTest, SettingsCommandsOpenTheDialogs) {
     EXPECT_EQ(title, c.title);
   }
 }
+
+// A commit that changes the list's table refills the list once control is
+// back in the event loop, the selected row kept; a rollback, or a commit of
+// another table or file, leaves it alone.
+TEST_F(MasterDlgTest, ListsFollowCommitsOfTheirTable) {
+  AddCategory("1", "居民", 1);
+  AddCategory("3", "机关", 3);
+  CWtKhlbDlg dlg(WT_LIST_MAINTAIN, "3", &db);
+  dlg.m_bRight = true;
+  dlg.show();
+  CWtMasterList* list = dlg.GetList();
+  ASSERT_EQ(Column(list, 0), QStringList({"1", "3"}));
+  {
+    CKvTransaction trans(&db);
+    Exec("Insert Into KHLB(KNO,Na,DSM) Values('2','商户',2)");
+  }  // rolled back
+  {
+    CKvTransaction trans(&db);
+    Exec("Insert Into SFDW(KNO,Na) Values('01','一所')");
+    trans.Commit();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Column(list, 0), QStringList({"1", "3"}));
+  {
+    CKvTransaction trans(&db);
+    Exec("Insert Into KHLB(KNO,Na,DSM) Values('2','商户',2)");
+    Exec("Update KHLB Set Na='居民户' Where KNO='1'");
+    trans.Commit();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Column(list, 0), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(list->GetItemText(0, 1), "居民户");
+  EXPECT_EQ(list->GetSelectedItems(), QList<int>({2}));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}

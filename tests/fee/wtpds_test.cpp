@@ -292,27 +292,22 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
     QList<int> results;  // BEGIN IMMEDIATE of the other connection at each statement after BEGIN
     bool inTransaction = false;
   } probe{other};
-  sqlite3_trace_v2(
-      db.Handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void*, void* sql) -> int {
-        auto* p = static_cast<Probe*>(ctx);
-        const QString text = QString::fromUtf8(static_cast<const char*>(sql));
-        if (text.startsWith("BEGIN")) {
-          p->inTransaction = true;
-        } else if (text.startsWith("COMMIT") || text.startsWith("ROLLBACK")) {
-          p->inTransaction = false;
-        } else if (p->inTransaction) {
-          const int rc = sqlite3_exec(p->other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-          if (rc == SQLITE_OK) sqlite3_exec(p->other, "ROLLBACK", nullptr, nullptr, nullptr);
-          p->results << rc;
-        }
-        return 0;
-      },
-      &probe);
+  KvWatchStatements(&db, {[&probe](const QString& text) {
+                            if (text.startsWith("BEGIN")) {
+                              probe.inTransaction = true;
+                            } else if (text.startsWith("COMMIT") || text.startsWith("ROLLBACK")) {
+                              probe.inTransaction = false;
+                            } else if (probe.inTransaction) {
+                              const int rc = sqlite3_exec(probe.other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                              if (rc == SQLITE_OK) sqlite3_exec(probe.other, "ROLLBACK", nullptr, nullptr, nullptr);
+                              probe.results << rc;
+                            }
+                          },
+                          {}});
   CWtPdsRec rec = Payment("0001", "202701", 3);
   EXPECT_TRUE(Post(rec));
   EXPECT_TRUE(Delete(rec));
-  sqlite3_trace_v2(db.Handle(), 0, nullptr, nullptr);
+  KvWatchStatements(&db, {});
   sqlite3_close_v2(other);
   ASSERT_GE(probe.results.size(), 10);
   for (int rc : probe.results) EXPECT_EQ(rc, SQLITE_BUSY);

@@ -407,3 +407,35 @@ TEST_F(WtywWindowTest, MenuBarAndMnemonicsOfTheFormByKeys) {
 }
 
 }  // namespace
+
+// The receipt list follows commits of the payments and customers of its
+// file (a payment posted, a customer renamed elsewhere in the program), the
+// selected receipt kept; nothing after a rollback.
+TEST_F(WtywWindowTest, ReceiptListFollowsCommitsOfPaymentsAndCustomers) {
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywListView* list = List(doc);
+  auto add = [this](const char* kno, const char* t0) {
+    Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) Values(?,'1','101','01','20261214',?,?,1,3,45,0,'1','')",
+         {kno, t0, t0});
+  };
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 0);
+  add("0003", "202610");
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1);
+  list->GetListCtrl()->SelectOnly(0);
+  {
+    CKvTransaction trans(Db());
+    add("0001", "202609");
+    Exec("Update KH Set Na='赵六' Where KNO='0003'");
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 1);  // not before the commit
+    trans.Commit();
+  }
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+  EXPECT_EQ(list->GetListCtrl()->GetItemText(1, 1), "赵六");
+  EXPECT_EQ(list->GetListCtrl()->GetSelectedItems(), QList<int>({1}));
+  {
+    CKvTransaction trans(Db());
+    add("0002", "202608");
+  }
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+}
