@@ -217,10 +217,6 @@ bool CWtPdsRec::Post(CKvDatabase* pDb) {
   return WtGuardedWrite(pDb, [&] { return StoreInTransaction(pDb, true); });
 }
 
-bool CWtPdsRec::StorePayment(CKvDatabase* pDb) {
-  return WtGuardedWrite(pDb, [&] { return StoreInTransaction(pDb, false); });
-}
-
 QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb) {
   // The payment as stored decides: a record held by a list may be stale.
   CWtPdsRec stored;

@@ -94,9 +94,6 @@ class CWtPdsRec {
   // and registers the cashier for the date unless registered: all in one
   // transaction. True when the payment was stored.
   bool Post(CKvDatabase* pDb);
-  // Stores the payment with its checks and moves the customer's paid-up
-  // month, in one transaction; no registration.
-  bool StorePayment(CKvDatabase* pDb);
   // Deletes the stored payment (KNO, T, T0) when it is the customer's last
   // one, taken by the logged-in operator on a date that is still open, and
   // moves the customer's paid-up month back by its months; one transaction.
