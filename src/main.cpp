@@ -5,11 +5,14 @@
 #include "app/kvwtapp.h"
 #include "fee/wtmodule.h"
 #include "framework/kverroredge.h"
+#include "framework/kvqtlocale.h"
 
 int main(int argc, char** argv) {
   // Its notify() is the last net: no exception reaches the event loop.
   CKvGuardedApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qcfee"));
+  // Qt's own dialogs and buttons speak the program's language.
+  KvInstallQtTranslations(&qapp);
 
   // The command line after Qt took its own options out of it.
   QStringList args;

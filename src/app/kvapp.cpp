@@ -1,9 +1,11 @@
 #include "app/kvapp.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QPixmap>
 #include <QProcess>
 
 #include <utility>
@@ -78,10 +80,15 @@ bool CKvApp::InitInstance(const QStringList& args) {
   KvSetFontSubstitutions();
 
   auto splash = std::make_unique<CKvSplashDlg>();
+  // The identity comes first so that even a message about the settings
+  // database is titled with the product's name; every window without a
+  // picture of its own (dialogs, document windows) shows the program's.
+  InitProductIdentity();
+  KvSetMessageBoxCaption(m_strProductName);
+  QApplication::setWindowIcon(KvLoadIcon(IDR_MAINFRAME));
   splash->show();
   if (!OpenSettingsDatabase()) return false;
 
-  InitProductIdentity();
   // The tag is built first, from the suffix the identity left in the key field.
   const QString suffix = m_strVersionKey;
   m_strVersionTag =
@@ -179,6 +186,13 @@ void CKvApp::OnTemplateBoxCreated(QWidget*) {}
 QString CKvApp::GetTitle() const { return m_strProductName + '(' + m_strVersionKey + ')'; }
 
 bool CKvApp::RegisterDataFileType() {
+  // The desktop entry shows the program's own picture.
+  const QPixmap picture = KvLoadIcon(IDR_MAINFRAME).pixmap(QSize(32, 32));
+  if (!picture.isNull()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG")) RegisterAppIcon(png, picture.width());
+  }
   return RegisterFileType(m_strDataFileExt, m_strDataFileType, GetExePath(), QString(), QString());
 }
 
@@ -274,6 +288,9 @@ void CKvApp::SelectLastModuleTab() {
     box->SelectModule(0);
   }
   box->SelectModule(index);
+  // The keyboard starts in the module's pane: Enter opens its entries.
+  if (CKvDataType* active = GetActiveDataType())
+    if (QWidget* pane = active->GetPane()) pane->setFocus(Qt::TabFocusReason);
 }
 
 // ---- Operator and windows -----------------------------------------------------

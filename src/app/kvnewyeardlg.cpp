@@ -110,6 +110,8 @@ bool CKvNewYearFileDlg::OnInitDialog() {
   m_pFolder->setText(m_strFolder);
   m_pFolder->blockSignals(false);
   OnFolderChanged();
+  // The folder is rarely changed: the year is what gets typed.
+  m_pYear->setFocus();
   return true;
 }
 

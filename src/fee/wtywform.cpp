@@ -1,9 +1,11 @@
 #include "fee/wtywform.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,7 +160,13 @@ CWtywFrmView::CWtywFrmView(QWidget* parent) : CKvWidgetView(parent) {
   connect(m_pCustomerEdit, &QLineEdit::textEdited, this, [this] { OnCustomerCodeChange(); });
   connect(m_pPeriodsEdit, &QLineEdit::textEdited, this, [this] { OnPeriodsChange(); });
   connect(m_pLateFeeEdit, &QLineEdit::textEdited, this, [this] { OnLateFeeChange(); });
-  connect(m_pEntryMode, &QRadioButton::clicked, this, [this] { Guarded("切换操作类别", [this] { OnModeChange(); }); });
+  // Choosing entry mode (Alt+N) is followed by typing a customer's code.
+  connect(m_pEntryMode, &QRadioButton::clicked, this, [this] {
+    Guarded("切换操作类别", [this] {
+      OnModeChange();
+      if (CWtywDoc* doc = GetDoc(); doc && doc->m_bCanPost && doc->m_bEntryMode) FocusControl(WTYW_CUSTOMER);
+    });
+  });
   connect(m_pBrowseMode, &QRadioButton::clicked, this, [this] { Guarded("切换操作类别", [this] { OnModeChange(); }); });
   connect(m_pPick, &QPushButton::clicked, this, [this] { OnPickCustomer(); });
   connect(m_pConfirm, &QPushButton::clicked, this, [this] { OnConfirm(); });
@@ -329,7 +337,31 @@ void CWtywFrmView::keyPressEvent(QKeyEvent* event) {
   CKvWidgetView::keyPressEvent(event);
 }
 
+bool CWtywFrmView::HandleOwnMnemonic(QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
+  const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+  for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+    if (!button->isVisible() || !button->isEnabled() || QKeySequence::mnemonic(button->text()) != pressed) continue;
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();  // the key comes here as a key press, not to the menu bar
+    } else {
+      button->setFocus(Qt::ShortcutFocusReason);
+      button->click();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool CWtywFrmView::event(QEvent* event) {
+  if (HandleOwnMnemonic(event)) return true;
+  return CKvWidgetView::event(event);
+}
+
 bool CWtywFrmView::eventFilter(QObject* watched, QEvent* event) {
+  if (HandleOwnMnemonic(event)) return true;
   if (event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
     OnEnterKey();
     return true;

@@ -60,6 +60,11 @@ class CWtywFrmView : public CKvWidgetView {
   void keyPressEvent(QKeyEvent* event) override;
   // Enter in any control of the form is the form's Enter key.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  // Alt+letter of one of the form's own buttons: its mnemonic comes before
+  // the menu bar's (Alt+S confirms here, as the button says). True when the
+  // key was the form's.
+  bool HandleOwnMnemonic(QEvent* event);
 
  private:
   template <class F>

@@ -203,6 +203,12 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
     settings->setParent(bar, settings->windowFlags());
     InsertPopupAt(bar, 1, settings, QStringLiteral("设置(&S)"));
     RemoveAt(bar, 2);
+    // One settings menu: a window whose own menu is the module's settings
+    // menu would otherwise show it twice, and Alt+S would open neither.
+    for (int pos = static_cast<int>(bar->actions().size()) - 1; pos >= 0; --pos) {
+      QMenu* popup = PopupAt(bar, pos);
+      if (popup && popup != settings && popup->title() == settings->title()) RemoveAt(bar, pos);
+    }
   }
   bar->setProperty(kMergedProperty, true);
   if (!docMenu || !mainMenu) return;

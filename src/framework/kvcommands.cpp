@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 
 namespace {
@@ -33,19 +34,76 @@ void CKvIdle::Hook() {
   if (m_bHooked || !QCoreApplication::instance()) return;
   if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
     connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &CKvIdle::Emit);
+    QCoreApplication::instance()->installEventFilter(this);
     m_bHooked = true;
   }
 }
 
+namespace {
+// Events that only show a change already made (most of them the idle work's
+// own): they never make the idle work run again.
+bool IsEchoEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::LayoutRequest:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
+    case QEvent::IconTextChange:
+    case QEvent::ModifiedChange:
+    case QEvent::ActionAdded:
+    case QEvent::ActionChanged:
+    case QEvent::ActionRemoved:
+    case QEvent::EnabledChange:
+    case QEvent::ReadOnlyChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::DynamicPropertyChange:
+    case QEvent::ToolTipChange:
+    case QEvent::StatusTip:
+    case QEvent::ZOrderChange:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::PlatformSurface:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool CKvIdle::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_bRunning && !m_bPending && !IsEchoEvent(event->type())) m_bPending = true;
+  return QObject::eventFilter(watched, event);
+}
+
 void CKvIdle::Emit() {
   // Idle work may itself spin the loop (a repaint); never nest.
-  if (m_bRunning) return;
+  if (m_bRunning || !m_bPending) return;
   m_bRunning = true;
+  m_bPending = false;
+  ++m_nRuns;
   emit idle();
   m_bRunning = false;
 }
 
-void CKvIdle::RunNow() { Instance()->Emit(); }
+void CKvIdle::RunNow() {
+  CKvIdle* idle = Instance();
+  idle->m_bPending = true;
+  idle->Emit();
+}
+
+quint64 CKvIdle::RunCount() { return Instance()->m_nRuns; }
 
 // ---- CKvCommandSet ----
 

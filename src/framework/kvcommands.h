@@ -18,17 +18,25 @@ class QAction;
 class QMenu;
 
 // Emits idle() when the event loop of the user-interface thread has nothing
-// left to do and is about to wait. Idle work must be cheap and must not
-// block.
+// left to do and is about to wait, once after each event that can change
+// what the idle work shows (input, activation, timers, queued calls). The
+// echoes of the idle work itself (repaints, layout, title and action
+// changes) do not start it again, so a loop that settles stays asleep. Idle
+// work must be cheap and must not block.
 class CKvIdle : public QObject {
   Q_OBJECT
  public:
   static CKvIdle* Instance();
   // Runs the idle work now (tests, or after a change that must show at once).
   static void RunNow();
+  // How many times the idle work ran (tests read it to see the loop settle).
+  static quint64 RunCount();
 
  signals:
   void idle();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   CKvIdle();
@@ -36,6 +44,8 @@ class CKvIdle : public QObject {
   void Emit();
   bool m_bHooked = false;
   bool m_bRunning = false;
+  bool m_bPending = true;
+  quint64 m_nRuns = 0;
 };
 
 class CKvCommandSet : public QObject {

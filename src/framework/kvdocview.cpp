@@ -1,10 +1,13 @@
 #include "framework/kvdocview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 #include "framework/kvcommands.h"
 #include "framework/kvmenus.h"
@@ -201,7 +204,11 @@ void CKvChildFrameBase::OnUpdateFrameTitle() {
   QString title = doc->GetTitle();
   const QList<CKvChildFrameBase*> frames = doc->GetFrames();
   if (frames.size() > 1) title += QStringLiteral(":%1").arg(frames.indexOf(this) + 1);
-  if (windowTitle() != title) setWindowTitle(title);
+  if (windowTitle() == title) return;
+  setWindowTitle(title);
+  // A maximised child's title is part of the main frame's: show it now.
+  if (isMaximized())
+    if (auto* main = qobject_cast<CKvFrameBase*>(window())) main->InvalidateFrameTitle();
 }
 
 void CKvChildFrameBase::closeEvent(QCloseEvent* event) {
@@ -234,6 +241,10 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
           [this](QMdiSubWindow* w) { OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w)); });
   // The command set refreshes itself at idle time; the titles follow it.
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] { OnIdleUpdate(); });
+  // Ctrl+F4 closes the active document window, asking its document first.
+  auto* closeChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+  closeChild->setContext(Qt::WindowShortcut);
+  connect(closeChild, &QShortcut::activated, m_pMdiArea, &QMdiArea::closeActiveSubWindow);
 }
 
 CKvFrameBase::~CKvFrameBase() {
@@ -263,7 +274,19 @@ bool CKvFrameBase::LoadFrame(int resourceId) {
 }
 
 void CKvFrameBase::AddChildFrame(CKvChildFrameBase* frame) {
-  if (frame && frame->mdiArea() != m_pMdiArea) m_pMdiArea->addSubWindow(frame);
+  if (!frame) return;
+  // A document window without a picture of its own shows the program's
+  // (the area would show Qt's).
+  if (!frame->testAttribute(Qt::WA_SetWindowIcon) && !windowIcon().isNull()) frame->setWindowIcon(windowIcon());
+  // Ctrl+F4 belongs to the frame's own shortcut (see the constructor); the
+  // window's system menu, where the platform gives it the same key, would
+  // make the key ambiguous and do nothing.
+  if (QMenu* system = frame->systemMenu())
+    for (QAction* action : system->actions()) {
+      QList<QKeySequence> keys = action->shortcuts();
+      if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_F4)) > 0) action->setShortcuts(keys);
+    }
+  if (frame->mdiArea() != m_pMdiArea) m_pMdiArea->addSubWindow(frame);
 }
 
 CKvChildFrameBase* CKvFrameBase::MDIGetActive() const {
@@ -297,10 +320,18 @@ bool CKvFrameBase::RouteCommand(int id) { return m_pCommands->Execute(id); }
 
 void CKvFrameBase::OnUpdateFrameTitle(bool addToTitle) {
   QString title = m_strTitle;
-  if (addToTitle)
-    if (CKvDocumentBase* doc = GetActiveDocument(); doc && !doc->GetTitle().isEmpty())
+  // A maximised child window's title is shown by the document area itself,
+  // which appends " - [child title]" to the frame's: it is not added here.
+  CKvChildFrameBase* child = MDIGetActive();
+  if (addToTitle && child && !child->isMaximized())
+    if (CKvDocumentBase* doc = child->GetActiveDocument(); doc && !doc->GetTitle().isEmpty())
       title += QStringLiteral(" - ") + doc->GetTitle();
-  if (windowTitle() != title) setWindowTitle(title);
+  // Compared with what this frame set last, never with what the window shows
+  // (the area's addition): the title is written only when it really changes.
+  if (m_bTitleShown && title == m_strShownTitle) return;
+  m_strShownTitle = title;
+  m_bTitleShown = true;
+  setWindowTitle(title);
 }
 
 void CKvFrameBase::OnIdleUpdate() {

@@ -196,6 +196,9 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // active document's title when addToTitle is set.
   virtual void OnUpdateFrameTitle(bool addToTitle);
   bool m_bAddToTitle = true;
+  // Forgets the title last set, so that the next update writes it again
+  // (the window's title was changed by somebody else).
+  void InvalidateFrameTitle() { m_bTitleShown = false; }
 
  protected:
   // Idle work: command states, frame and child titles.
@@ -212,6 +215,8 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   int m_nResourceId = 0;
   int m_nMenuShown = 0;
   QString m_strTitle;
+  QString m_strShownTitle;
+  bool m_bTitleShown = false;
 };
 
 // ---- Document template -------------------------------------------------------

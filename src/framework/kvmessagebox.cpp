@@ -11,6 +11,19 @@ KvMessageBoxHandler& Handler() {
 }
 }  // namespace
 
+namespace {
+QString& DefaultCaption() {
+  static QString caption;
+  return caption;
+}
+}  // namespace
+
+void KvSetMessageBoxCaption(const QString& caption) { DefaultCaption() = caption; }
+
+QString KvMessageBoxCaption() {
+  return DefaultCaption().isEmpty() ? QApplication::applicationDisplayName() : DefaultCaption();
+}
+
 KvMessageBoxHandler KvSetMessageBoxHandler(KvMessageBoxHandler handler) {
   KvMessageBoxHandler old = std::move(Handler());
   Handler() = std::move(handler);
@@ -38,7 +51,7 @@ int KvMessageBox(const QString& text, const QString& caption, unsigned type, QWi
 
   QMessageBox box(parent ? parent : QApplication::activeWindow());
   box.setText(text);
-  box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+  box.setWindowTitle(caption.isEmpty() ? KvMessageBoxCaption() : caption);
   switch (type & 0xF0) {
     case KVMB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case KVMB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -42,9 +42,14 @@ struct KvMessageBoxCall {
 };
 
 // Shows a modal message box and returns the button pressed. An empty caption
-// shows the program's title.
+// shows the product's name (KvSetMessageBoxCaption), else the program's.
 int KvMessageBox(const QString& text, const QString& caption = QString(), unsigned type = KVMB_OK,
                  QWidget* parent = nullptr);
+
+// The caption of message boxes that name none: the product's name, set at
+// start-up.
+void KvSetMessageBoxCaption(const QString& caption);
+QString KvMessageBoxCaption();
 
 // Replaces the dialog by `handler` (tests); an empty handler restores the
 // dialog. Returns the previous handler.

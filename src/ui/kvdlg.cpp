@@ -115,10 +115,20 @@ void CKvDlg::OnOK() {
 void CKvDlg::OnCancel() { EndDialog(IDCANCEL); }
 
 void CKvDlg::OnEnterKey() {
-  if (m_bEnterMovesFocus && KvGetCtrlId(focusWidget()) != IDOK)
-    focusNextChild();
-  else
+  if (!m_bEnterMovesFocus || KvGetCtrlId(focusWidget()) == IDOK) {
     OnOK();
+    return;
+  }
+  // Enter in the last field before OK is OK itself: one Enter saves.
+  QWidget* current = focusWidget();
+  QWidget* next = current ? current->nextInFocusChain() : nullptr;
+  while (next && next != current &&
+         !(isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+    next = next->nextInFocusChain();
+  if (next && next != current && KvGetCtrlId(next) == IDOK)
+    OnOK();
+  else
+    focusNextChild();
 }
 
 void CKvDlg::OnCalculator() {

@@ -363,6 +363,7 @@ bool RegisterFileType(const QString& ext, const QString& typeText, const QString
           "Comment=%2\n"
           "Exec=%3 %f\n"
           "MimeType=%4;\n"
+          "Icon=qcfee\n"
           "Terminal=false\n"
           "NoDisplay=true\n")
           .arg(QFileInfo(exePath).completeBaseName(), typeText, ExecQuoted(exePath), mimeType);
@@ -422,4 +423,10 @@ QString MakeFileNameSafe(QString text) {
   for (QChar& c : text)
     if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = u'_';
   return text;
+}
+
+bool RegisterAppIcon(const QByteArray& png, int size) {
+  if (png.isEmpty() || size <= 0) return false;
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return WriteIfChanged(dataHome + QStringLiteral("/icons/hicolor/%1x%1/apps/qcfee.png").arg(size), png, nullptr);
 }

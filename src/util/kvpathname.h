@@ -101,11 +101,15 @@ QString GetSpecialFolder(unsigned kind);
 // Associates files with the extension `ext` with the program: a per-user
 // shared-mime-info type "application/x-qcfee-<ext>" (glob *.<ext>, comment
 // typeText), a per-user desktop entry qcfee.desktop that opens such a file
-// with `exePath`, and the default application for the type. Nothing is
-// written when skipTag is "3.5" or begins with "S"/"s". Files are rewritten
-// only when their contents change. True when every write succeeded.
+// with `exePath` and shows the picture "qcfee", and the default application
+// for the type. Nothing is written when skipTag is "3.5" or begins with
+// "S"/"s". Files are rewritten only when their contents change. True when
+// every write succeeded.
 bool RegisterFileType(const QString& ext, const QString& typeText, const QString& exePath,
                       const QString& skipTag, const QString& reserved);
+// The picture "qcfee" that the desktop entry names, `size` pixels square, as
+// a PNG in the user's icon theme folder; rewritten only when it changes.
+bool RegisterAppIcon(const QByteArray& png, int size);
 // The computer's name, at most 15 characters; "" when it cannot be read.
 QString QueryComputerName();
 // The logged-on user's name; "" when it cannot be read.

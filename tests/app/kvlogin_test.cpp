@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
 
 #include "app/kvaccountset.h"
@@ -435,6 +436,14 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
     ASSERT_TRUE(dlg);
     EXPECT_FALSE(app.GetYearDatabase()->IsOpen());
     EXPECT_EQ(dlg->GetOperatorList()->currentText(), "102 ×××");
+    // By keys alone: Tab goes from the tree over the operator to 口令 and back.
+    dlg->GetTree()->setFocus();
+    QTest::keyClick(dlg->GetTree(), Qt::Key_Tab);
+    EXPECT_EQ(dlg->focusWidget(), dlg->GetOperatorList());
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg->focusWidget(), dlg->GetPasswordEdit());
+    QTest::keyClick(dlg->focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(dlg->focusWidget(), dlg->GetOperatorList());
     dlg->reject();
   });
   ASSERT_TRUE(app.OpenDataFile(QString()));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -272,6 +274,69 @@ TEST_F(MainFrmTest, TitleNamesUnitAndFileStatusNamesOperator) {
   CKvAccountSet* set = app.GetAccountSet();
   EXPECT_EQ(frame->windowTitle(), "晴川宇收费软件(A4.6)：" + set->GetUnitName() + "(" + set->GetFilePath() + ")");
   EXPECT_EQ(frame->GetOperatorPaneText(), "操作：101," + set->GetOperatorName());
+}
+
+// Counts the title changes of one window.
+class TitleChangeCounter : public QObject {
+ public:
+  explicit TitleChangeCounter(QWidget* w) { w->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::WindowTitleChange) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+// Runs the real event loop (which blocks when idle) for `ms`.
+void RunLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TEST_F(MainFrmTest, MaximisedDocumentWindowLeavesTheTitleAndTheLoopAtRest) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(app.GetAccountSet()->Open(path, "101", false, "wtd"));
+  auto* doc = new CKvDocumentBase;
+  doc->SetTitle("收费业务");
+  auto* child = new CKvChildFrameBase;
+  ASSERT_TRUE(child->OnCreateClient(doc, [] { return new CKvWidgetView; }));
+  frame->AddChildFrame(child);
+  child->OnUpdateFrameTitle();
+  child->showMaximized();
+  frame->GetMdiArea()->setActiveSubWindow(child);
+  RunLoop(200);
+
+  TitleChangeCounter titles(frame);
+  const quint64 runsBefore = CKvIdle::RunCount();
+  bool dialogShown = false;
+  QTimer::singleShot(300, frame, [&] {
+    QDialog dlg(frame);
+    QTimer::singleShot(300, &dlg, [&] {
+      dialogShown = dlg.isVisible();
+      dlg.accept();
+    });
+    dlg.exec();
+  });
+  RunLoop(2000);
+  EXPECT_LE(titles.count, 1);
+  EXPECT_LT(CKvIdle::RunCount() - runsBefore, 100u);
+  EXPECT_TRUE(dialogShown);
+  const QString base = frame->GetTitle();
+  EXPECT_TRUE(frame->windowTitle().startsWith(base)) << frame->windowTitle().toStdString();
+  EXPECT_EQ(frame->windowTitle().count("收费业务"), 1) << frame->windowTitle().toStdString();
+
+  // Restored, the frame names the document itself; maximised again, the area does.
+  child->showNormal();
+  RunLoop(100);
+  CKvIdle::RunNow();
+  EXPECT_EQ(frame->windowTitle(), base + " - 收费业务");
+  child->showMaximized();
+  RunLoop(100);
+  CKvIdle::RunNow();
+  EXPECT_EQ(frame->windowTitle().count("收费业务"), 1) << frame->windowTitle().toStdString();
+  child->close();
+  RunLoop(50);
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST_F(NewYearTest, ListsOnlyUsableYearFiles) {
 TEST_F(NewYearTest, EmptyFolderGetsTheFirstRows) {
   const QString folder = dir + "/new";
   auto dlg = Dialog(folder);
+  // The dialog opens with the focus on the year: it is what gets typed.
+  EXPECT_EQ(dlg->focusWidget(), dlg->GetYearEdit());
   dlg->GetYearEdit()->setText("2026");
   boxes.Queue(KVID_NO);
   EXPECT_FALSE(dlg->CreateYear());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include "data/kvdbhelpers.h"
 #include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
+#include "framework/kvmessagebox.h"
 #include "support/testsupport.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
@@ -127,6 +129,8 @@ TEST_F(StartupTest, FirstStartCreatesTheSettingsDatabaseAndRunsEveryStep) {
   EXPECT_EQ(frame->GetTemplateBox()->GetTabControl()->tabText(1), "报表");
   EXPECT_EQ(frame->GetTemplateBox()->GetCurSel(), 0);
   EXPECT_EQ(app.GetActiveDataType(), app.GetDataTypes()[0]);
+  // The keyboard starts in the module's pane.
+  EXPECT_EQ(frame->focusWidget(), app.GetActiveDataType()->GetPane());
   EXPECT_TRUE(app.IsTemplateBoxVisible());
   app.ShowTemplateBox(false);
   EXPECT_FALSE(IsTemplateBoxVisible());
@@ -138,6 +142,12 @@ TEST_F(StartupTest, FirstStartCreatesTheSettingsDatabaseAndRunsEveryStep) {
   EXPECT_EQ(loginFiles, QStringList{""});
   EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                             "/applications/qcfee.desktop"));
+  // The desktop entry's picture; every window shows the program's; message
+  // boxes are titled with the product.
+  EXPECT_TRUE(QFile::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            "/icons/hicolor/32x32/apps/qcfee.png"));
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+  EXPECT_EQ(KvMessageBoxCaption(), "晴川宇收费软件");
   EXPECT_EQ(EngineValue(), "1");
   EXPECT_EQ(QDir::currentPath(), root + "/bin");
   EXPECT_EQ(app.ExitInstance(), 0);

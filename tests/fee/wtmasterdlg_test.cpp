@@ -230,26 +230,39 @@ TEST_F(MasterDlgTest, CategoryAndUnitEditChecks) {
   EXPECT_EQ(boxes.Texts(), QStringList({"名称不能为空！"}));
 }
 
-TEST_F(MasterDlgTest, UnitEditDialogFromTheKeyboard) {
+TEST_F(MasterDlgTest, UnitAndCategoryEditDialogsFromTheKeyboard) {
   CWtSfdwEditDlg dlg(WT_EDIT_NEW, "", &db);
   dlg.show();
   EXPECT_EQ(dlg.windowTitle(), "新增收费单位");
   EXPECT_EQ(dlg.GetCodeEdit()->text(), "01");
   EXPECT_EQ(dlg.GetCodeEdit()->GetLimit1(), 2);
   EXPECT_EQ(dlg.GetNameEdit()->GetLimit1(), 50);
-  // Code, Tab, name, Enter to the OK button, Enter presses it.
+  // Code, Enter to the name, name, one Enter in the last field saves.
   QTest::keyClick(dlg.GetCodeEdit(), Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(dlg.GetCodeEdit(), "7x");  // the letter is refused
   EXPECT_EQ(dlg.GetCodeEdit()->text(), "7");
-  QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
   ASSERT_EQ(dlg.focusWidget(), dlg.GetNameEdit());
   TypeText(dlg.GetNameEdit(), "北区");
   QTest::keyClick(dlg.GetNameEdit(), Qt::Key_Return);
-  ASSERT_EQ(KvGetCtrlId(dlg.focusWidget()), IDOK);
-  QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), IDOK);
   EXPECT_EQ(Text("Select Na From SFDW Where KNO='07'"), "北区");
+
+  // The category the same way: each field ended by Enter, the last one saves.
+  CWtKhlbEditDlg category(WT_EDIT_NEW, "", &db);
+  category.show();
+  category.GetCodeEdit()->setFocus();
+  QTest::keyClick(category.GetCodeEdit(), Qt::Key_Return);
+  ASSERT_EQ(category.focusWidget(), category.GetNameEdit());
+  TypeText(category.GetNameEdit(), "居民");
+  QTest::keyClick(category.GetNameEdit(), Qt::Key_Return);
+  ASSERT_EQ(category.focusWidget(), category.GetFeeEdit());
+  QTest::keyClicks(category.GetFeeEdit(), "15");
+  QTest::keyClick(category.GetFeeEdit(), Qt::Key_Return);
+  EXPECT_FALSE(category.isVisible());
+  EXPECT_EQ(category.result(), IDOK);
+  EXPECT_EQ(Text("Select Na From KHLB Where KNO='1'"), "居民");
 
   // Esc closes without change.
   CWtSfdwEditDlg again(WT_EDIT_MODIFY, "07", &db);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -346,6 +347,34 @@ TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
   list->OnDeleteItem();
   EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 0);
   EXPECT_EQ(list->GetListCtrl()->GetSelectedCount(), 0);
+}
+
+TEST_F(WtywWindowTest, MenuBarAndMnemonicsOfTheFormByKeys) {
+  GrantRights({"1206", "1207"});
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  // One settings menu on the bar.
+  QStringList titles;
+  for (QAction* a : static_cast<CKvFrameBase*>(app.GetMainWindow())->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles.count("设置(&S)"), 1) << titles.join(',').toStdString();
+
+  // Alt+M browses, Alt+N goes back to a new payment with the focus on the code.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+  EXPECT_FALSE(doc->m_bEntryMode);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(doc->m_bEntryMode);
+  ASSERT_EQ(FocusId(), WTYW_CUSTOMER);
+
+  // Alt+S is the form's 确认, before the menu bar's 设置.
+  kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_NO);
+  Type("0001");
+  Enter();
+  Type("1");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.Texts(), QStringList{"存盘成功，要套打收据吗？"});
+  EXPECT_EQ(Count("Select Count(*) From PDS Where KNO='0001'"), 1);
+  EXPECT_EQ(FocusId(), WTYW_CUSTOMER);
 }
 
 }  // namespace

@@ -111,10 +111,11 @@ TEST(CommandSet, ActionsRouteAndRefreshAtIdle) {
   EXPECT_FALSE(a->isEnabled());
   EXPECT_FALSE(unknown->isEnabled());  // nobody maps 8
 
-  enabled = true;
-  // The event loop's idle pass refreshes without being asked.
+  // A change made by an event shows at the event loop's next idle pass,
+  // without being asked; with nothing happening the idle work rests.
   QEventLoop loop;
-  QTimer::singleShot(30, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10, &loop, [&] { enabled = true; });
+  QTimer::singleShot(60, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_TRUE(a->isEnabled());
   EXPECT_TRUE(a->isCheckable());

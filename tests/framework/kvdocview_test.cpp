@@ -187,4 +187,28 @@ TEST_F(DocViewTest, MenuOfTheActiveTemplateReplacesTheFramesOwn) {
   EXPECT_EQ(main.menuBar()->actions()[0]->text(), "对话框");
 }
 
+TEST_F(DocViewTest, CtrlF4ClosesTheActiveDocumentWindowAskingItsDocument) {
+  main.LoadFrame(IDR_MAINFRAME);
+  QApplication::setActiveWindow(&main);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  auto* doc = static_cast<Doc*>(tmpl.OpenDocumentFile(""));
+  QPointer<CKvChildFrameBase> frame = doc->GetFrames().value(0);
+  ASSERT_TRUE(frame);
+  // A document window shows the program's picture, not Qt's.
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  EXPECT_EQ(frame->windowIcon().cacheKey(), main.windowIcon().cacheKey());
+
+  doc->m_bRefuseClose = true;
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F4, Qt::ControlModifier);
+  Flush();
+  EXPECT_TRUE(frame);
+  EXPECT_EQ(main.GetMdiArea()->subWindowList().size(), 1);
+  doc->m_bRefuseClose = false;
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F4, Qt::ControlModifier);
+  Flush();
+  Flush();
+  EXPECT_FALSE(frame);
+  EXPECT_TRUE(main.GetMdiArea()->subWindowList().isEmpty());
+}
+
 }  // namespace

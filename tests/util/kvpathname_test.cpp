@@ -174,6 +174,11 @@ TEST(FileType, RegisterWritesMimeTypeDesktopEntryAndDefault) {
   const QString desktop = QString::fromUtf8(ReadAll(desktopFile));
   EXPECT_TRUE(desktop.contains("Exec=\"/opt/my apps/qcfee\" %f\n"));
   EXPECT_TRUE(desktop.contains("MimeType=application/x-qcfee-wtd;"));
+  // The entry shows the program's picture, which start-up puts in the icon theme.
+  EXPECT_TRUE(desktop.contains("Icon=qcfee\n"));
+  EXPECT_FALSE(RegisterAppIcon(QByteArray(), 32));
+  ASSERT_TRUE(RegisterAppIcon("png bytes", 32));
+  EXPECT_EQ(ReadAll(data + "/icons/hicolor/32x32/apps/qcfee.png"), QByteArray("png bytes"));
   const QString apps = QString::fromUtf8(ReadAll(config + "/mimeapps.list"));
   EXPECT_TRUE(apps.contains("[Default Applications]\ntext/plain=editor.desktop\napplication/x-qcfee-wtd=qcfee.desktop\n"));
   EXPECT_TRUE(apps.contains("[Added Associations]\nx/y=z.desktop"));
