@@ -1,10 +1,13 @@
 // Formula evaluation speed: a report calculation evaluates every cell of a
-// sheet, one formula each.
+// sheet, one formula each. Argument 1 runs the compiled evaluation, 0 the
+// step-by-step reading, side by side.
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <QStringList>
 
 #include "formula/caculate.h"
+#include "forms/kvdoc.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ class BenchCalc : public CCaculate {
 };
 
 void RunFormula(benchmark::State& state, CCaculate& calc, const QString& formula) {
+  calc.m_bCompiled = state.range(0) != 0;
   QString result;
   int type = 0;
   if (!calc.Calculate(result, type, formula)) {
@@ -53,7 +57,25 @@ void BM_Formula_Typical(benchmark::State& state) {
   RunFormula(state, calc,
              QStringLiteral("iif(#a>#b, round(#x*1.17, 2), 0) + round((#y-#z)*0.13, 2)*2 - #z/4"));
 }
-BENCHMARK(BM_Formula_Typical);
+BENCHMARK(BM_Formula_Typical)->Arg(1)->Arg(0);
+
+void BM_Formula_TwoVariables(benchmark::State& state) {
+  BenchCalc calc;
+  RunFormula(state, calc, QStringLiteral("#a+#b*2"));
+}
+BENCHMARK(BM_Formula_TwoVariables)->Arg(1)->Arg(0);
+
+void BM_Formula_Arithmetic(benchmark::State& state) {
+  CCaculate calc;
+  RunFormula(state, calc, QStringLiteral("1+2*3"));
+}
+BENCHMARK(BM_Formula_Arithmetic)->Arg(1)->Arg(0);
+
+void BM_Formula_Decimals(benchmark::State& state) {
+  CCaculate calc;
+  RunFormula(state, calc, QStringLiteral("12.5+7.25"));
+}
+BENCHMARK(BM_Formula_Decimals)->Arg(1)->Arg(0);
 
 // The same shape with the numbers written in.
 void BM_Formula_TypicalNumbers(benchmark::State& state) {
@@ -61,7 +83,7 @@ void BM_Formula_TypicalNumbers(benchmark::State& state) {
   RunFormula(state, calc,
              QStringLiteral("iif(1520.5>1300, round(2318.46*1.17, 2), 0) + round((860-120.25)*0.13, 2)*2 - 120.25/4"));
 }
-BENCHMARK(BM_Formula_TypicalNumbers);
+BENCHMARK(BM_Formula_TypicalNumbers)->Arg(1)->Arg(0);
 
 // A long total: a sum of 200 terms.
 void BM_Formula_LongSum(benchmark::State& state) {
@@ -73,6 +95,36 @@ void BM_Formula_LongSum(benchmark::State& state) {
   CCaculate calc;
   RunFormula(state, calc, formula);
 }
-BENCHMARK(BM_Formula_LongSum);
+BENCHMARK(BM_Formula_LongSum)->Arg(1)->Arg(0);
+
+// A computed column of a table-form document over 100,000 rows, as the
+// document computes it: the row's cells become #c1.. and the column formula
+// is evaluated per row. Items are rows.
+void BM_Formula_Column(benchmark::State& state) {
+  constexpr int kRows = 100000;
+  QList<QStringList> rows;
+  rows.reserve(kRows);
+  for (int i = 0; i < kRows; ++i)
+    rows.append({QString::asprintf("%06d", i), QString::number(i % 37 + 1), QString::number(12.5 + (i % 13) * 0.75),
+                 QString::number((i % 7) * 1.25)});
+  CKvColumnCalc calc;
+  calc.m_bCompiled = state.range(0) != 0;
+  calc.m_bComments = true;
+  const QString names[] = {QStringLiteral("#c1"), QStringLiteral("#c2"), QStringLiteral("#c3"), QStringLiteral("#c4")};
+  const QString formula = QStringLiteral("round(#c2*#c3, 2) - #c4");
+  QString result;
+  int type = 0;
+  for (auto _ : state) {
+    for (const QStringList& row : rows) {
+      calc.SetVariable(names[0], row[0], CCaculate::TYPE_TEXT);
+      for (int c = 1; c < 4; ++c) calc.SetVariable(names[c], row[c], CCaculate::TYPE_NUMBER);
+      calc.Calculate(result, type, formula);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetLabel(result.toStdString());
+}
+BENCHMARK(BM_Formula_Column)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The application's calculator: variables read from KVVAR and the "sql"
 // function over a large table, as a report calculation evaluates them.
+// Argument 1 runs the compiled evaluation, 0 the step-by-step reading.
 #include <benchmark/benchmark.h>
 
 #include "data/kvdatabase.h"
@@ -62,6 +63,7 @@ BenchHost& Host() {
 void RunChild(benchmark::State& state, int report, const QString& formula) {
   BenchHost& host = Host();
   CCaculateChild calc;
+  calc.m_bCompiled = state.range(0) != 0;
   if (report == 0) {
     calc.m_varTable.SetDefaults();
   } else {
@@ -88,20 +90,20 @@ const QString kTypical =
     QStringLiteral("iif(#a>#b, round(#x*1.17, 2), 0) + round((#y-#z)*0.13, 2)*2 - #z/4");
 
 void BM_Child_TwoVariables(benchmark::State& state) { RunChild(state, 1, QStringLiteral("#a+#b*2")); }
-BENCHMARK(BM_Child_TwoVariables);
+BENCHMARK(BM_Child_TwoVariables)->Arg(1)->Arg(0);
 
 void BM_Child_TwoFormulaVariables(benchmark::State& state) { RunChild(state, 2, QStringLiteral("#a+#b*2")); }
-BENCHMARK(BM_Child_TwoFormulaVariables);
+BENCHMARK(BM_Child_TwoFormulaVariables)->Arg(1)->Arg(0);
 
 void BM_Child_Typical(benchmark::State& state) { RunChild(state, 1, kTypical); }
-BENCHMARK(BM_Child_Typical);
+BENCHMARK(BM_Child_Typical)->Arg(1)->Arg(0);
 
 void BM_Child_TypicalFormulaVariables(benchmark::State& state) { RunChild(state, 2, kTypical); }
-BENCHMARK(BM_Child_TypicalFormulaVariables);
+BENCHMARK(BM_Child_TypicalFormulaVariables)->Arg(1)->Arg(0);
 
 void BM_Child_SqlCount(benchmark::State& state) {
   RunChild(state, 0, QStringLiteral("sql(\"Select Count(*) From P Where SL>6\",0)"));
 }
-BENCHMARK(BM_Child_SqlCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Child_SqlCount)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,7 +29,9 @@ std::vector<CKvListModel::Row> MakeRows() {
                     : QString::fromUtf8(surnames[i % 8]) + QString::fromUtf8(given[(i / 8) % 9]) +
                           QString::fromUtf8(given[(i / 72) % 9]),
                last ? QStringLiteral("终点路1号") : QStringLiteral("建设路%1号").arg(i % 997),
-               QString::number((i % 5000) * 1.25, 'f', 2), QStringLiteral("2026%1").arg(1 + i % 12, 2, 10, QChar('0'))};
+               QString(), QStringLiteral("2026%1").arg(1 + i % 12, 2, 10, QChar('0'))};
+    // The amount travels as its value; the list shows it formatted.
+    r.values = {0, 0, 0, ((i * 7919) % 100000) * 1.25};
     rows.push_back(std::move(r));
   }
   return rows;
@@ -44,7 +46,8 @@ struct ShownList {
   CKvListCtrl list;
   ShownList() {
     list.resize(800, 600);
-    list.InsertColumns({80, 100, 160, 90, 80}, {"代码", "姓名", "地址", "金额", "月份"});
+    list.InsertColumns({CKvColumn("代码", 80), CKvColumn("姓名", 100), CKvColumn("地址", 160),
+                        CKvColumn::Number("金额", 90, 2), CKvColumn("月份", 80)});
     list.show();
     QApplication::processEvents();
   }
@@ -125,7 +128,7 @@ void BM_ListFindToLastRow(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFindToLastRow)->Unit(benchmark::kMillisecond);
 
-// Sorting by a text column (names, pinyin order) and by a number column.
+// Sorting by a text column (names, GBK order) and by an amount column (values).
 void BM_ListSort100k(benchmark::State& state) {
   ShownList s;
   const int column = static_cast<int>(state.range(0));

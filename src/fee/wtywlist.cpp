@@ -10,11 +10,8 @@
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
-#include "util/numbertext.h"
 
 namespace {
-
-QString Money(double value) { return FormatNumber(value, 0, 2, 2, false); }
 
 // Record and clipboard entries the receipt list has no use for.
 const int kRemovedEntries[] = {ID_NEW_ITEM, ID_MODIFY_ITEM, ID_OPEN_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
@@ -43,6 +40,13 @@ void CWtywListView::GetDefaultColumns(QList<int>& widths, QStringList& titles) {
             QStringLiteral("收费"),   QStringLiteral("滞纳金"), QStringLiteral("交费合计")};
 }
 
+void CWtywListView::GetColumns(QList<CKvColumn>& columns) {
+  CKvListView::GetColumns(columns);
+  // The three amounts carry their values.
+  for (int c = 6; c < 9 && c < columns.size(); ++c)
+    columns[c] = CKvColumn::Number(columns[c].m_strTitle, columns[c].m_nWidth, 2);
+}
+
 void CWtywListView::OnInitialUpdate() {
   KvRunGuarded(QStringLiteral("读收费单"), [this] { CKvListView::OnInitialUpdate(); }, this);
   GetListCtrl()->SetShowSelAlways(true);
@@ -64,9 +68,8 @@ void CWtywListView::FillList() {
     CWtKhRec kh;
     if (!customers.Load(p.m_sKno, &kh)) kh.Clear();
     CKvListModel::Row row;
-    row.texts = {p.m_sKno,           kh.m_sNa,         kh.m_sAdr,        kh.m_sTel,
-                 p.m_sT0,            QString::number(p.m_nMn), Money(p.m_dMy), Money(p.m_dZn),
-                 Money(p.m_dMy + p.m_dZn)};
+    row.texts = {p.m_sKno, kh.m_sNa, kh.m_sAdr, kh.m_sTel, p.m_sT0, QString::number(p.m_nMn)};
+    row.values = {0, 0, 0, 0, 0, 0, p.m_dMy, p.m_dZn, p.m_dMy + p.m_dZn};
     row.image = 0;
     rows.push_back(std::move(row));
   }

@@ -28,6 +28,7 @@ class CWtywListView : public CKvListView {
   // Columns and rows, then grid lines and full-row selection.
   void OnInitialUpdate() override;
   void GetDefaultColumns(QList<int>& widths, QStringList& titles) override;
+  void GetColumns(QList<CKvColumn>& columns) override;
   // The rows of the date, cashier and unit, ordered by customer and first month.
   void FillList() override;
   // Starts an empty payment in the document (the form is not written).

@@ -56,7 +56,6 @@ bool QuotesPaired(const QString& formula) { return formula.count(u'"') % 2 == 0;
 
 }  // namespace
 
-bool IsNumberValueType(const QString& type) { return type.startsWith(QLatin1String("NUMBER")); }
 
 // ---- CKvColumnCalc ----------------------------------------------------------------
 
@@ -115,7 +114,22 @@ QStringList& CKvDoc::Params() {
 }
 
 bool CKvDoc::IsNumberColumn(int defColumn) const {
-  return defColumn >= 0 && defColumn < m_valueTypes.size() && IsNumberValueType(m_valueTypes[defColumn]);
+  return defColumn >= 0 && defColumn < m_columns.size() && m_columns[defColumn].IsNumber();
+}
+
+QList<CKvColumn> CKvDoc::GetVisibleColumns() const {
+  QList<CKvColumn> out;
+  out.reserve(m_columnMap.size());
+  for (int d : m_columnMap) out.append(m_columns[d]);
+  return out;
+}
+
+void CKvDoc::SetColumns(QList<CKvColumn> columns) {
+  m_columns = std::move(columns);
+  m_columnMap.clear();
+  for (int i = 0; i < m_columns.size(); ++i)
+    if (m_columns[i].m_bVisible) m_columnMap.append(i);
+  m_nVisibleCols = static_cast<int>(m_columnMap.size());
 }
 
 void CKvDoc::SetTitle(const QString&) {
@@ -152,17 +166,9 @@ void CKvDoc::ClearColumnArrays() {
   m_tailTexts.clear();
   m_headStates.clear();
   m_tailStates.clear();
-  m_displayWidths.clear();
+  m_columns.clear();
   m_columnMap.clear();
-  m_alignments.clear();
-  m_valueTypes.clear();
-  m_editWidths.clear();
-  m_maxDecimals.clear();
-  m_minDecimals.clear();
-  m_kinds.clear();
-  m_scales.clear();
-  m_sums.clear();
-  m_formulas.clear();
+  m_nVisibleCols = 0;  // the count follows the columns
   m_rows.clear();
   m_rowStates.clear();
 }
@@ -187,47 +193,45 @@ void CKvDoc::BuildColumns() {
   if (m_define.m_columns.isEmpty()) return;
 
   ClearColumnArrays();
-  m_nVisibleCols = 0;
-  for (int i = 0; i < m_define.m_columns.size(); ++i) {
-    const CFormFormula& c = m_define.m_columns[i];
-    if (c.nType < 100) continue;
-    m_displayWidths.append(c.nFact / 100);
-    m_columnMap.append(i);
-    ++m_nVisibleCols;
+  QList<CKvColumn> columns;
+  for (const CFormFormula& c : m_define.m_columns) {
+    CKvColumn col;
+    col.m_bVisible = c.nType >= 100;
+    col.m_nWidth = c.nFact / 100;
+    columns.append(col);
   }
+  SetColumns(columns);
   if (!m_bFormStored) {
     InitDefaultHeaderBlocks(&m_define);
     m_define.StoreForm();
   }
   OnDefinitionReady(&m_define);
 
-  for (const CFormFormula& c : m_define.m_columns) {
-    QString type, align, formula;
-    int kind = 0, scale = 0, sum = 0;
-    c.ParseDescriptor(nullptr, &type, &align, &kind, &formula, &scale, &sum);
-    m_valueTypes.append(type);
-    m_alignments.append(align);
-    m_kinds.append(kind);
-    m_formulas.append(formula);
-    m_scales.append(scale);
-    m_sums.append(sum);
-    m_editWidths.append(c.nFact % 100);
-    m_maxDecimals.append(c.nMore);
-    m_minDecimals.append(c.nLess);
+  for (int i = 0; i < m_define.m_columns.size() && i < columns.size(); ++i) {
+    const CFormFormula& c = m_define.m_columns[i];
+    CKvColumn& col = columns[i];
+    QString align;
+    c.ParseDescriptor(&col.m_strTitle, &col.m_strType, &align, &col.m_nKind, &col.m_strFormula, &col.m_nScale,
+                      &col.m_nSum);
+    col.m_nAlign = KvAlignFromText(align);
+    col.m_nEditWidth = c.nFact % 100;
+    col.m_nDecimals = c.nMore;
+    col.m_nMinDecimals = c.nLess;
   }
+  SetColumns(columns);
   ExpandFormulaReferences();
   BuildNoteRows(1);
   BuildNoteRows(0);
 }
 
 void CKvDoc::ExpandFormulaReferences() {
-  const int n = static_cast<int>(m_formulas.size());
+  const int n = static_cast<int>(m_columns.size());
   for (int i = 0; i < n; ++i) {
-    if (m_valueTypes[i] == QLatin1String("0")) continue;
+    if (m_columns[i].m_strType == QLatin1String("0")) continue;
     const QString ref = QStringLiteral("@") + ZeroPad(i + 1, 2);
     for (int k = 0; k < n; ++k) {
-      if (k == i || m_valueTypes[k] == QLatin1String("0")) continue;
-      m_formulas[k] = ReplaceAll(m_formulas[k], ref, m_formulas[i]);
+      if (k == i || m_columns[k].m_strType == QLatin1String("0")) continue;
+      m_columns[k].m_strFormula = ReplaceAll(m_columns[k].m_strFormula, ref, m_columns[i].m_strFormula);
     }
   }
 }
@@ -382,10 +386,10 @@ void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text
                          int& decimals) {
   if (area == QLatin1String("TEXT")) {
     text = m_rows[row][column];
-    const int d = m_columnMap[column];
-    type = m_valueTypes[d];
-    editWidth = m_editWidths[d];
-    decimals = m_maxDecimals[d];
+    const CKvColumn& c = GetVisibleColumn(column);
+    type = c.m_strType;
+    editWidth = c.m_nEditWidth;
+    decimals = c.m_nDecimals;
     return;
   }
   const bool head = area == QLatin1String("HEAD");
@@ -408,12 +412,12 @@ void CKvDoc::SetCellText(int row, int column, const QString& area, const QString
 int CKvDoc::GetTotalLabelColumn() {
   int candidate = -1;
   for (int p = 0; p < m_nVisibleCols; ++p) {
-    const int d = m_columnMap[p];
-    if (IsNumberColumn(d) || m_kinds.value(d) != 0) {
+    const CKvColumn& c = GetVisibleColumn(p);
+    if (c.IsNumber() || c.m_nKind != CKvColumn::kFixed) {
       if (candidate >= 0) break;
       continue;
     }
-    if (candidate < 0 || m_displayWidths[p] > m_displayWidths[candidate]) candidate = p;
+    if (candidate < 0 || c.m_nWidth > GetVisibleColumn(candidate).m_nWidth) candidate = p;
   }
   return candidate;
 }
@@ -441,10 +445,10 @@ QString CKvDoc::ExpandColumnRanges(QString formula) {
 bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringList& formulas) {
   QList<int> passes;
   for (int p = 0; p < m_nVisibleCols; ++p) {
-    const int d = m_columnMap[p];
-    if (m_kinds.value(d) != 2) continue;
+    const CKvColumn& c = GetVisibleColumn(p);
+    if (c.m_nKind != CKvColumn::kComputed) continue;
     columns.append(p);
-    formulas.append(m_formulas.value(d));
+    formulas.append(c.m_strFormula);
   }
   if (columns.isEmpty() || m_rows.isEmpty()) return false;
   for (QString& f : formulas) {
@@ -506,14 +510,14 @@ void CKvDoc::CalcFormulaColumns() {
 int CKvDoc::ScaleNumberColumns() {
   if (m_rows.isEmpty()) return 0;
   for (int p = 0; p < m_nVisibleCols; ++p) {
-    const int d = m_columnMap[p];
-    if (!IsNumberColumn(d)) continue;
-    const double factor = std::pow(10.0, m_scales.value(d));
+    const CKvColumn& c = GetVisibleColumn(p);
+    if (!c.IsNumber()) continue;
+    const double factor = std::pow(10.0, c.m_nScale);
     for (QStringList& row : m_rows) {
       if (p >= row.size()) continue;
       const QString plain = ReplaceAll(row[p], QStringLiteral(","), QString()).trimmed();
       const double value = TextToDouble(plain) * factor;
-      row[p] = ReplaceAll(FormatNumber(value, 0, 0, m_maxDecimals.value(d), false), QStringLiteral(","), QString());
+      row[p] = ReplaceAll(FormatNumber(value, 0, 0, c.m_nDecimals, false), QStringLiteral(","), QString());
     }
   }
   return m_nVisibleCols;

@@ -22,6 +22,7 @@
 #include "formula/caculate.h"
 #include "forms/kvformdefine.h"
 #include "framework/kvdocview.h"
+#include "ui/kvcolumn.h"
 
 class CKvDatabase;
 class CKvColumnCalc;
@@ -108,6 +109,19 @@ class CKvDoc : public CKvDocumentBase {
   CKvDocTemplate* GetFormTemplate() const;
   bool IsNumberColumn(int defColumn) const;
 
+  // ---- Columns ----
+  // One descriptor per column of the definition, in definition order; the
+  // visible ones (m_bVisible) are the cells of a row, in the same order.
+  const QList<CKvColumn>& GetColumns() const { return m_columns; }
+  int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+  const CKvColumn& GetColumn(int defColumn) const { return m_columns[defColumn]; }
+  // The definition index of visible column `visible`; -1 outside.
+  int GetDefColumn(int visible) const { return m_columnMap.value(visible, -1); }
+  const CKvColumn& GetVisibleColumn(int visible) const { return m_columns[m_columnMap[visible]]; }
+  QList<CKvColumn> GetVisibleColumns() const;
+  // Replaces the descriptors; the visible columns and m_nVisibleCols follow.
+  void SetColumns(QList<CKvColumn> columns);
+
   // Commands: 57603 save, 57602 close, 43405 document properties.
   void OnFileSave() { DoFileSave(); }
   void OnFileClose();
@@ -127,25 +141,17 @@ class CKvDoc : public CKvDocumentBase {
   QList<QStringList> m_tailTexts;
   QStringList m_headStates;
   QStringList m_tailStates;
+  // Number of visible columns (the cells of a row); kept by SetColumns.
   int m_nVisibleCols = 0;
   int m_nExtraCells = 0;
-  QList<int> m_displayWidths;   // per visible column
-  QList<int> m_columnMap;       // per visible column: its definition index
-  QStringList m_alignments;     // per definition column from here on
-  QStringList m_valueTypes;
-  QList<int> m_editWidths;
-  QList<int> m_maxDecimals;
-  QList<int> m_minDecimals;
-  QList<int> m_kinds;
-  QList<int> m_scales;
-  QList<int> m_sums;
-  QStringList m_formulas;
   QList<QStringList> m_rows;
   QStringList m_rowStates;
   // Whether BuildColumns found the form stored (false: made from the defaults).
   bool m_bFormStored = false;
 
  private:
+  QList<CKvColumn> m_columns;
+  QList<int> m_columnMap;  // per visible column: its definition index
   void ExpandFormulaReferences();
   void BuildNoteRows(int isTail);
   void WriteParams();
@@ -153,8 +159,6 @@ class CKvDoc : public CKvDocumentBase {
   void RestoreMainFrameAfterLastWindow();
 };
 
-// Whether a value type makes a column numeric.
-bool IsNumberValueType(const QString& type);
 
 // The evaluator of column formulas: the row's cells are its variables #c1,
 // #c2, ... (numbers for numeric columns, texts otherwise). Functions beyond

@@ -313,10 +313,11 @@ QVariant CKvDocTableModel::data(const QModelIndex& index, int role) const {
   if (!m_doc || !index.isValid()) return {};
   if (role == Qt::DisplayRole) return m_doc->m_rows.value(index.row()).value(index.column());
   if (role == Qt::TextAlignmentRole) {
-    const QString align = m_doc->m_alignments.value(m_doc->m_columnMap.value(index.column()));
-    const Qt::Alignment h = align == QLatin1String("RIGHT") ? Qt::AlignRight
-                            : align == QLatin1String("MID") ? Qt::AlignHCenter
-                                                            : Qt::AlignLeft;
+    const int d = m_doc->GetDefColumn(index.column());
+    const int align = d < 0 ? LVCFMT_LEFT : m_doc->GetColumn(d).m_nAlign;
+    const Qt::Alignment h = align == LVCFMT_RIGHT    ? Qt::AlignRight
+                            : align == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft;
     return QVariant::fromValue(h | Qt::AlignVCenter);
   }
   return {};
@@ -325,7 +326,7 @@ QVariant CKvDocTableModel::data(const QModelIndex& index, int role) const {
 QVariant CKvDocTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (!m_doc || role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
-  const int d = m_doc->m_columnMap.value(section, -1);
+  const int d = m_doc->GetDefColumn(section);
   if (d < 0 || d >= m_doc->m_define.m_columns.size()) return {};
   return m_doc->m_define.m_columns[d].GetCaption();
 }

@@ -14,8 +14,6 @@ using namespace caculate_detail;
 
 namespace {
 
-enum Op { OP_NONE, OP_OR, OP_AND, OP_GT, OP_LT, OP_GE, OP_LE, OP_EQ, OP_NE, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_POW };
-
 bool IsOperatorChar(char16_t c) {
   switch (c) {
     case u'+': case u'-': case u'/': case u'%': case u'*': case u'(': case u')': case u'[':
@@ -80,8 +78,11 @@ char32_t CodePointAt(QStringView text, qsizetype i) {
   return kvgbk::CharUnits(text, i) == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
 }
 
-// Orders two texts as their GBK bytes compare, unsigned, like strcmp. A
-// character's sort weight is its GB18030 bytes left-aligned, so the first
+}  // namespace
+
+namespace caculate_detail {
+
+// A character's sort weight is its GB18030 bytes left-aligned, so the first
 // pair of characters with different weights decides as the bytes would.
 int CompareGbk(QStringView a, QStringView b) {
   const qsizetype n = std::min(a.size(), b.size());
@@ -102,10 +103,6 @@ int CompareGbk(QStringView a, QStringView b) {
   if (i < a.size()) return 1;
   return j < b.size() ? -1 : 0;
 }
-
-}  // namespace
-
-namespace caculate_detail {
 
 double ReadNumber(QStringView text) { return kvnum::Scan(text); }
 
@@ -170,7 +167,7 @@ bool CCaculate::Calculate(QString& result, int& type, const QString& formula) {
   // (the note, the context) or the result itself, which are written before
   // the evaluation ends.
   const QString held = formula;
-  return Evaluate(result, type, held);
+  return Evaluate(result, type, held, &held);
 }
 
 bool CCaculate::CalculateNumber(double& value, const QString& formula) {
@@ -178,7 +175,7 @@ bool CCaculate::CalculateNumber(double& value, const QString& formula) {
   return EvaluateNumber(value, held);
 }
 
-bool CCaculate::Evaluate(QString& result, int& type, QStringView formula) {
+bool CCaculate::EvaluateStepwise(QString& result, int& type, QStringView formula) {
   type = TYPE_NUMBER;
   m_strNote.clear();
   m_nFormulaPass = 0;
@@ -245,6 +242,7 @@ bool CCaculate::CalculateArg(QStringView text, QString& result, int* type, bool 
     return Fail(kErrorNoNewInstance);
   }
   CopySettingsTo(sub.get());
+  sub->m_bCompiled = m_bCompiled;
   sub->m_bComments = comments;
   sub->m_bPassFilter = false;  // an argument belongs to its formula's pass
   bool ok;
@@ -370,14 +368,21 @@ void CCaculate::FlushContext() {
 // character of a name or a text, and its second byte is never taken for an
 // operator or a bracket.
 bool CCaculate::NextToken() {
-  Scanner& s = m_scan;
+  bool context = false;
+  const int error = ScanToken(m_scan, context);
+  if (context) SetContext(m_scan.token);
+  return error == 0 || Fail(error);
+}
+
+int CCaculate::ScanToken(Scanner& s, bool& context) {
+  context = false;
   const QStringView src = s.src;
   const qsizetype n = src.size();
   while (s.pos < n && IsBlankChar(src[s.pos].unicode())) ++s.pos;
   if (s.pos >= n) {
     s.token = QStringView();
     s.kind = TOKEN_END;
-    return true;
+    return 0;
   }
   const qsizetype start = s.pos;
   const char16_t c = src[start].unicode();
@@ -393,23 +398,23 @@ bool CCaculate::NextToken() {
     s.token = src.mid(start, len);
     s.kind = TOKEN_OPERATOR;
     s.pos = start + len;
-    SetContext(s.token);
-    if (len == 1 && (c == u'&' || c == u'|')) return Fail(-9);
+    context = true;
+    if (len == 1 && (c == u'&' || c == u'|')) return -9;
     if (c == u'(' || c == u'[') {
       ++s.depth;
     } else if (c == u')' || c == u']') {
-      if (--s.depth < 0) return Fail(-1);
+      if (--s.depth < 0) return -1;
     }
-    return true;
+    return 0;
   }
 
   if (c == u'"') {
     const qsizetype close = src.indexOf(u'"', start + 1);
-    if (close < 0) return Fail(-13);
+    if (close < 0) return -13;
     s.token = src.mid(start + 1, close - start - 1);
     s.kind = TOKEN_TEXT;
     s.pos = close + 1;
-    return true;
+    return 0;
   }
 
   if ((c >= u'0' && c <= u'9') || c == u'.') {
@@ -421,7 +426,7 @@ bool CCaculate::NextToken() {
     // and "2.3.4" are texts.
     const QString view = QString::fromRawData(s.token.data(), s.token.size());
     s.kind = IsNumberText(view, 0, -1) ? TOKEN_NUMBER : TOKEN_TEXT;
-    return true;
+    return 0;
   }
 
   // A name, or a function call when a bracket follows within it.
@@ -445,30 +450,29 @@ bool CCaculate::NextToken() {
             s.token = src.mid(start, k + 1 - start);
             s.kind = TOKEN_CALL;
             s.pos = k + 1;
-            SetContext(s.token);
-            return true;
+            context = true;
+            return 0;
           }
         }
       }
-      return Fail(-5);
+      return -5;
     }
     ++end;
   }
   s.token = src.mid(start, end - start);
   s.kind = TOKEN_NAME;
   s.pos = end;
-  SetContext(s.token);
-  return true;
+  context = true;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Parser
 
-namespace {
+namespace caculate_detail {
 
 // Infix operators are recognised by the text of the current token, whatever
-// its kind. Levels, lowest precedence first: 0 logical, 1 comparison, 2 sum,
-// 3 product.
+// its kind.
 Op InfixOp(int level, QStringView t) {
   if (t.size() == 1) {
     switch (t[0].unicode()) {
@@ -495,7 +499,62 @@ Op InfixOp(int level, QStringView t) {
   return OP_NONE;
 }
 
-constexpr double kTolerance = 1e-7;
+double CombineNumbers(int op, double a, double b) {
+  switch (op) {
+    case OP_ADD: return a + b;
+    case OP_SUB: return a - b;
+    case OP_MUL: return a * b;
+    case OP_DIV: return a / b;
+    case OP_MOD:
+      // In 64 bits, so that INT_MIN % -1 cannot trap; the value is the same.
+      return static_cast<double>(static_cast<qint64>(TruncInt32(a)) % static_cast<qint64>(TruncInt32(b)));
+    case OP_POW: return std::pow(a, b);
+    case OP_EQ: return std::fabs(a - b) < kTolerance;
+    case OP_NE: return std::fabs(a - b) > kTolerance;
+    case OP_LT: return a - b < -kTolerance;
+    case OP_GT: return a - b > kTolerance;
+    case OP_LE: return a - b <= 0;
+    case OP_GE: return a - b >= 0;
+    case OP_AND: return std::fabs(a) > kTolerance && std::fabs(b) > kTolerance;
+    case OP_OR: return std::fabs(a) > kTolerance || std::fabs(b) > kTolerance;
+    default: return 0;
+  }
+}
+
+bool CombineTexts(int op, QString& left, int& leftType, QStringView right) {
+  switch (op) {
+    case OP_ADD:
+      left += right;
+      break;
+    case OP_SUB:
+      left += u'-';
+      left += right;
+      break;
+    case OP_GT: case OP_LT: case OP_GE: case OP_LE: case OP_EQ: case OP_NE: {
+      const int c = CompareGbk(left, right);
+      bool r = false;
+      switch (op) {
+        case OP_GT: r = c > 0; break;
+        case OP_LT: r = c < 0; break;
+        case OP_GE: r = c >= 0; break;
+        case OP_LE: r = c <= 0; break;
+        case OP_EQ: r = c == 0; break;
+        default: r = c != 0; break;
+      }
+      left = r ? QStringLiteral("1") : QStringLiteral("0");
+      leftType = CCaculate::TYPE_NUMBER;
+      return true;
+    }
+    default:  // "*", "/", "%", "^", "&&", "||"
+      return false;
+  }
+  leftType = CCaculate::TYPE_TEXT;
+  return true;
+}
+
+}  // namespace caculate_detail
+
+namespace {
 
 // A true or false number as NumberToText writes 1 and 0.
 QString TruthText(bool truth) { return truth ? QStringLiteral("1") : QString(); }
@@ -561,6 +620,9 @@ bool CCaculate::ParsePrimary(QString& value, int& type) {
     case TOKEN_OPERATOR: {
       const char16_t c = s.token[0].unicode();
       if (s.token.size() != 1 || (c != u'(' && c != u'[')) return Fail(-8);
+      // Every bracket is a level of recursion: a formula from a file must
+      // not exhaust the stack.
+      if (s.depth > kMaxBracketDepth) return Fail(-1);
       if (!NextToken()) return false;
       if (!ParseLogical(value, type)) return false;
       if (s.kind != TOKEN_OPERATOR || s.token.size() != 1 ||
@@ -599,66 +661,10 @@ bool CCaculate::ParsePrimary(QString& value, int& type) {
 }
 
 bool CCaculate::Combine(int op, QString& left, int& leftType, const QString& right, int rightType) {
-  if (leftType == TYPE_TEXT || rightType == TYPE_TEXT) {
-    switch (op) {
-      case OP_ADD:
-        left += right;
-        break;
-      case OP_SUB:
-        left += u'-';
-        left += right;
-        break;
-      case OP_GT: case OP_LT: case OP_GE: case OP_LE: case OP_EQ: case OP_NE: {
-        const int c = CompareGbk(left, right);
-        bool r = false;
-        switch (op) {
-          case OP_GT: r = c > 0; break;
-          case OP_LT: r = c < 0; break;
-          case OP_GE: r = c >= 0; break;
-          case OP_LE: r = c <= 0; break;
-          case OP_EQ: r = c == 0; break;
-          default: r = c != 0; break;
-        }
-        left = r ? QStringLiteral("1") : QStringLiteral("0");
-        leftType = TYPE_NUMBER;
-        return true;
-      }
-      default:  // "*", "/", "%", "^", "&&", "||"
-        return Fail(-14);
-    }
-    leftType = TYPE_TEXT;
-    return true;
-  }
-
-  const double a = ReadNumber(left), b = ReadNumber(right);
-  double r = 0;
-  bool truth = false;
-  switch (op) {
-    case OP_ADD: r = a + b; break;
-    case OP_SUB: r = a - b; break;
-    case OP_MUL: r = a * b; break;
-    case OP_DIV: r = a / b; break;
-    case OP_MOD:
-      // In 64 bits, so that INT_MIN % -1 cannot trap; the value is the same.
-      r = static_cast<double>(static_cast<qint64>(TruncInt32(a)) % static_cast<qint64>(TruncInt32(b)));
-      break;
-    case OP_POW: r = std::pow(a, b); break;
-    case OP_EQ: truth = std::fabs(a - b) < kTolerance; break;
-    case OP_NE: truth = std::fabs(a - b) > kTolerance; break;
-    case OP_LT: truth = a - b < -kTolerance; break;
-    case OP_GT: truth = a - b > kTolerance; break;
-    case OP_LE: truth = a - b <= 0; break;
-    case OP_GE: truth = a - b >= 0; break;
-    case OP_AND: truth = std::fabs(a) > kTolerance && std::fabs(b) > kTolerance; break;
-    case OP_OR: truth = std::fabs(a) > kTolerance || std::fabs(b) > kTolerance; break;
-    default: break;
-  }
+  if (leftType == TYPE_TEXT || rightType == TYPE_TEXT) return CombineTexts(op, left, leftType, right) || Fail(-14);
+  const double r = CombineNumbers(op, ReadNumber(left), ReadNumber(right));
   leftType = TYPE_NUMBER;
-  if (op >= OP_OR && op <= OP_NE) {
-    left = TruthText(truth);
-    return true;
-  }
-  left = NumberToText(r);
+  left = IsTruthOp(op) ? TruthText(r != 0) : NumberToText(r);
   return true;
 }
 

@@ -3,10 +3,21 @@
 // table-form column, a data relation topic, a formula variable, the
 // calculator) evaluated to a value.
 //
-// Every value travels as text with a type, also between the steps of one
-// formula: an operator reads its operands back from their texts and writes
-// its result through NumberToText (six decimals at most, zero as the empty
-// text). Results depend on that round trip, so it is kept.
+// Every value is a text with a type, also between the steps of one formula:
+// an operator reads its operands back from their texts and writes its result
+// through NumberToText (six decimals at most, zero as the empty text).
+// Results depend on that round trip, so it is kept.
+//
+// A formula is read once: its compiled form is kept (per thread, keyed by
+// the text and by whether comments are removed) and evaluated many times.
+// Between operators a compiled formula keeps numbers as the numbers their
+// texts would read back as, and writes a text only where the language turns
+// a value into one, so its results are those of the step-by-step reading.
+// What the compiled form does not cover is read step by step: formulas that
+// call functions a subclass adds (their calls and caching stay as they are),
+// and every formula that fails, which is read again step by step for its
+// exact error. So GetVariable must give the same answer when asked twice,
+// and the same in a sub-calculation as in the object itself.
 //
 // Use: construct, set m_bComments (and m_bPassFilter/m_nPass for passes),
 // call Prepare() once, then Calculate() or CalculateNumber() per formula; on
@@ -24,6 +35,11 @@
 
 #include <memory>
 
+namespace caculate_detail {
+struct Program;
+struct FastValue;
+}  // namespace caculate_detail
+
 class CCaculate {
  public:
   // Types of a value.
@@ -36,6 +52,8 @@ class CCaculate {
   // The widest formatcode(): the longest text a stored field holds, in
   // bytes. A wider width fails with -3.
   static constexpr int kMaxFormatWidth = 65535;
+  // Brackets within each other a formula may have; one more is -1.
+  static constexpr int kMaxBracketDepth = 1000;
   // Error of an evaluation in an object whose class does not override
   // NewInstance(): its arguments would be evaluated by another class.
   static constexpr int kErrorNoNewInstance = -18;
@@ -54,7 +72,8 @@ class CCaculate {
   // the result is false.
   virtual bool GetErrorInfo(int& code, QString& message);
   // Value and type of a "#" variable; `name` includes the "#". The base knows
-  // no variable: -6.
+  // no variable: -6. A compiled formula does not make the name the context
+  // before asking.
   virtual bool GetVariable(QStringView name, QString& value, int& type);
   // A function that is not built in; `args` is the raw text between the
   // brackets. The base knows none: -7. The views of these two hooks point
@@ -104,11 +123,17 @@ class CCaculate {
   int m_nPass = 0;
   // The pass read from the last formula's prefix, 0 without one.
   int m_nFormulaPass = 0;
+  // Evaluate formulas from their compiled form (false: read every formula
+  // step by step, the reference the compiled form is checked against).
+  // Sub-calculations take it over.
+  bool m_bCompiled = true;
 
  protected:
   // Evaluates the function-call token just read; names that are not built in
   // go to CallFunction().
   bool CallBuiltinFunction(QString& result, int& type);
+  // The same for a call token given as text ("round(#a, 2)").
+  bool CallBuiltinFunction(QStringView call, QString& result, int& type);
 
   // The built-in functions, one member per group. `args` holds the raw
   // argument texts.
@@ -136,6 +161,11 @@ class CCaculate {
     return false;
   }
 
+  // How many levels of function arguments this object is evaluating itself
+  // instead of in sub-calculations: a subclass that limits nesting counts
+  // them as sub-calculations.
+  int m_nArgDepth = 0;
+
  private:
   enum TokenKind { TOKEN_OPERATOR, TOKEN_TEXT, TOKEN_NUMBER, TOKEN_NAME, TOKEN_CALL, TOKEN_END };
 
@@ -148,11 +178,26 @@ class CCaculate {
     int depth = 0;
   };
 
+  class Compiler;
+
   // Calculate and CalculateNumber on a formula that stays put meanwhile.
-  bool Evaluate(QString& result, int& type, QStringView formula);
+  // `owner`, when given, is the QString the formula is a view of.
+  bool Evaluate(QString& result, int& type, QStringView formula, const QString* owner = nullptr);
+  // The step-by-step reading.
+  bool EvaluateStepwise(QString& result, int& type, QStringView formula);
+  // The compiled form of a formula under this object's settings.
+  std::shared_ptr<const caculate_detail::Program> FindProgram(QStringView formula, const QString* owner);
+  std::shared_ptr<const caculate_detail::Program> Compile(QStringView formula);
+  bool RunNode(const caculate_detail::Program& program, int index, caculate_detail::FastValue& out);
+  bool CombineValues(int op, caculate_detail::FastValue& left, const caculate_detail::FastValue& right);
+  // Whether NewInstance() makes objects of this object's own class.
+  bool MakesOwnKind();
   bool EvaluateNumber(double& value, QStringView formula);
   bool Preprocess(QString& text);
   bool NextToken();
+  // Reads the next token: 0, or the code of a scanning error. `context` is
+  // set for the tokens that become the context.
+  static int ScanToken(Scanner& s, bool& context);
   void SetContext(QStringView token);
   void FlushContext();
 
@@ -174,4 +219,9 @@ class CCaculate {
   // into m_strContext only when somebody may look at it.
   QStringView m_pendingContext;
   bool m_contextPending = false;
+  // The last formula evaluated and its compiled form.
+  QString m_lastFormula;
+  std::shared_ptr<const caculate_detail::Program> m_lastProgram;
+  // Whether NewInstance() makes this class: -1 not known yet.
+  signed char m_ownKind = -1;
 };

@@ -19,14 +19,6 @@ using namespace caculate_detail;
 
 namespace {
 
-enum FunctionId {
-  F_ABS, F_ABSZ, F_ABSF, F_SIGN, F_SQRT, F_EXP, F_LN, F_LOG, F_SIN, F_COS, F_TG, F_CTG,
-  F_ARCSIN, F_ARCCOS, F_ARCTG, F_INT,  // the sixteen math functions
-  F_IIF, F_CASEIF, F_CASEONE, F_STRREPL, F_FORMATCODE, F_ROUND, F_LEN, F_VAL, F_STR, F_LEFT,
-  F_RIGHT, F_TRIM, F_TRIML, F_TRIMR, F_DATE, F_DAY, F_MONEY, F_NUM, F_CHANGEDAY,
-  F_NONE
-};
-
 struct FunctionName {
   QStringView name;
   FunctionId id;
@@ -47,13 +39,6 @@ constexpr FunctionName kFunctions[] = {
     {u"num", F_NUM},         {u"changeday", F_CHANGEDAY},
 };
 
-FunctionId FindFunction(QStringView name) {
-  for (const FunctionName& f : kFunctions)
-    if (name == f.name) return f.id;
-  return F_NONE;
-}
-
-constexpr double kTolerance = 1e-7;
 
 // Blanks, tabs, carriage returns and line feeds at the start (ends & 1) and
 // at the end (ends & 2) removed.
@@ -68,10 +53,52 @@ QString TrimBlanks(const QString& text, int ends) {
 
 }  // namespace
 
-bool CCaculate::CallBuiltinFunction(QString& result, int& type) {
+namespace caculate_detail {
+
+FunctionId FindFunction(QStringView name) {
+  for (const FunctionName& f : kFunctions)
+    if (name == f.name) return f.id;
+  return F_NONE;
+}
+
+bool MathValue(int id, double x, double& r) {
+  if ((id == F_SQRT || id == F_LN || id == F_LOG) && x < -0.000001) return false;
+  switch (id) {
+    case F_ABS: r = std::fabs(x); break;
+    case F_ABSZ: r = (x + std::fabs(x)) / 2; break;
+    case F_ABSF: r = (std::fabs(x) - x) / 2; break;
+    case F_SIGN: r = x > kTolerance ? 1 : (x < -kTolerance ? -1 : 0); break;
+    case F_SQRT: r = std::sqrt(x); break;
+    case F_EXP: r = std::exp(x); break;
+    case F_LN: r = std::log(x); break;
+    case F_LOG: r = std::log10(x); break;
+    case F_SIN: r = std::sin(x); break;
+    case F_COS: r = std::cos(x); break;
+    case F_TG: r = std::tan(x); break;
+    case F_CTG: r = 1 / std::tan(x); break;
+    case F_ARCSIN: r = std::asin(x); break;
+    case F_ARCCOS: r = std::acos(x); break;
+    case F_ARCTG: r = std::atan(x); break;
+    case F_INT: r = TruncInt32(x); break;
+    default: r = 0; break;
+  }
+  return true;
+}
+
+QString RoundText(double x, int minDecimals, int maxDecimals) {
+  // The width is 0, so the text has no fill; only the groups go.
+  QString text = FormatNumber(x, 0, minDecimals, maxDecimals, false);
+  text.remove(u',');
+  return text;
+}
+
+}  // namespace caculate_detail
+
+bool CCaculate::CallBuiltinFunction(QString& result, int& type) { return CallBuiltinFunction(m_scan.token, result, type); }
+
+bool CCaculate::CallBuiltinFunction(QStringView call, QString& result, int& type) {
   type = TYPE_NUMBER;
   result.clear();
-  const QStringView call = m_scan.token;
   // Name up to the first bracket; the arguments up to the call's final bracket.
   qsizetype open = 0;
   while (call[open] != u'(' && call[open] != u'[') ++open;
@@ -155,27 +182,8 @@ bool CCaculate::CallMathFunction(int id, const ArgList& args, QString& result, i
   if (const int e = CountError(args.size(), 1, 1)) return Fail(e);
   double x = 0;
   if (!EvalNumberArg(args[0], x)) return false;
-  if ((id == F_SQRT || id == F_LN || id == F_LOG) && x < -0.000001) return Fail(-15);
   double r = 0;
-  switch (id) {
-    case F_ABS: r = std::fabs(x); break;
-    case F_ABSZ: r = (x + std::fabs(x)) / 2; break;
-    case F_ABSF: r = (std::fabs(x) - x) / 2; break;
-    case F_SIGN: r = x > kTolerance ? 1 : (x < -kTolerance ? -1 : 0); break;
-    case F_SQRT: r = std::sqrt(x); break;
-    case F_EXP: r = std::exp(x); break;
-    case F_LN: r = std::log(x); break;
-    case F_LOG: r = std::log10(x); break;
-    case F_SIN: r = std::sin(x); break;
-    case F_COS: r = std::cos(x); break;
-    case F_TG: r = std::tan(x); break;
-    case F_CTG: r = 1 / std::tan(x); break;
-    case F_ARCSIN: r = std::asin(x); break;
-    case F_ARCCOS: r = std::acos(x); break;
-    case F_ARCTG: r = std::atan(x); break;
-    case F_INT: r = TruncInt32(x); break;
-    default: break;
-  }
+  if (!MathValue(id, x, r)) return Fail(-15);
   result = LfText(r);
   type = TYPE_NUMBER;
   return true;
@@ -305,9 +313,7 @@ bool CCaculate::CallRound(const ArgList& args, QString& result, int& type) {
   if (args.size() > 1 && !EvalIntArg(args[1], minDecimals)) return false;
   maxDecimals = minDecimals;
   if (args.size() > 2 && !EvalIntArg(args[2], maxDecimals)) return false;
-  // The width is 0, so the text has no fill; only the groups go.
-  result = FormatNumber(x, 0, minDecimals, maxDecimals, false);
-  result.remove(u',');
+  result = RoundText(x, minDecimals, maxDecimals);
   type = TYPE_NUMBER;
   return true;
 }

@@ -123,7 +123,7 @@ void CCaculateChild::CopySettingsTo(CCaculate* target) {
   t->m_grdCurrent = m_grdCurrent;
   if (!m_grdCache) m_grdCache = std::make_shared<ReportCache>();
   t->m_grdCache = m_grdCache;
-  t->m_nDepth = m_nDepth + 1;
+  t->m_nDepth = m_nDepth + m_nArgDepth + 1;
 }
 
 void CCaculateChild::CopyErrorFrom(CCaculate* source) {
@@ -136,11 +136,11 @@ void CCaculateChild::CopyErrorFrom(CCaculate* source) {
 // Variables
 
 bool CCaculateChild::GetVariable(QStringView name, QString& value, int& type) {
-  if (m_nDepth >= kMaxDepth) return Fail(ERR_TOO_DEEP);
+  if (m_nDepth + m_nArgDepth >= kMaxDepth) return Fail(ERR_TOO_DEEP);
   const CKvFormulaVar* var = m_varTable.Find(name);
   if (!var) return Fail(-6);
   const int declared = var->m_nType;
-  const QString expression = var->m_strExpression;
+  const QString& expression = var->m_strExpression;
   int resultType = TYPE_NUMBER;
   const QChar first = expression.isEmpty() ? QChar() : expression[0];
   if (((first >= u'0' && first <= u'9') || first == u'.') && IsNumberText(expression)) {
@@ -158,7 +158,7 @@ bool CCaculateChild::GetVariable(QStringView name, QString& value, int& type) {
 // Functions
 
 bool CCaculateChild::CallFunction(QStringView name, QStringView args, QString& result, int& type) {
-  if (m_nDepth >= kMaxDepth) return Fail(ERR_TOO_DEEP);
+  if (m_nDepth + m_nArgDepth >= kMaxDepth) return Fail(ERR_TOO_DEEP);
   try {
     const OwnFunction id = FindOwnFunction(name);
     if (id != FN_NONE) return CallOwnFunction(id, args, result, type);

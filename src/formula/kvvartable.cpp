@@ -1,5 +1,7 @@
 #include "formula/kvvartable.h"
 
+#include <algorithm>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbset.h"
 #include "formula/kvformulahost.h"
@@ -14,8 +16,10 @@ void CKvVarTable::Clear() {
 bool CKvVarTable::IsEqual(const CKvVarTable& other) const { return m_vars == other.m_vars; }
 
 const CKvFormulaVar* CKvVarTable::Find(QStringView name) const {
+  // Every "#" name of every formula comes here: sizes first, then the characters.
+  const qsizetype size = name.size();
   for (const CKvFormulaVar& v : m_vars)
-    if (v.m_strName == name) return &v;
+    if (v.m_strName.size() == size && std::equal(name.begin(), name.end(), v.m_strName.constBegin())) return &v;
   return nullptr;
 }
 

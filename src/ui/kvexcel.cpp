@@ -11,8 +11,10 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 
+#include "ui/kvlistctrl.h"
 #include "util/kvgbk.h"
 #include "util/textfuncs.h"
 
@@ -462,8 +464,13 @@ CExcelWorkbook CExcelWorkbooks::Add() {
 
 // ---- Whole tables ------------------------------------------------------------
 
-bool KvExportTableToXlsx(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
-                         const QList<bool>& numericColumns) {
+namespace {
+
+// A workbook of a header row (bold, bordered) and `nRows` rows, each cell
+// written by `cell`(row, column, range); columns beyond a row's are left out.
+template <typename CellFn>
+bool WriteTableWorkbook(const QString& path, const QStringList& headers, int nRows,
+                        const std::function<int(int)>& columnsOfRow, CellFn cell) {
   CExcelApplication app;
   if (!app.CreateDispatch(QStringLiteral("Excel.Application"))) return false;
   CExcelWorkbook book = app.GetWorkbooks().Add();
@@ -481,17 +488,50 @@ bool KvExportTableToXlsx(const QString& path, const QStringList& headers, const 
       b.SetWeight(xlThin);
     }
   }
-  for (int r = 0; r < int(rows.size()); ++r) {
-    const QStringList& row = rows[r];
-    for (int c = 0; c < int(row.size()); ++c) {
-      CExcelRange cell = sheet.GetRange(ColumnIndexToLetters(c) + QString::number(r + 2));
-      bool ok = false;
-      const double d = numericColumns.value(c) ? row[c].toDouble(&ok) : 0;
-      if (ok) cell.SetValue(d);
-      else cell.SetValue(row[c]);
+  for (int r = 0; r < nRows; ++r) {
+    const int n = columnsOfRow(r);
+    for (int c = 0; c < n; ++c) {
+      CExcelRange range = sheet.GetRange(ColumnIndexToLetters(c) + QString::number(r + 2));
+      cell(r, c, range);
     }
   }
   return book.SaveAs(path);
+}
+
+}  // namespace
+
+bool KvExportTableToXlsx(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows,
+                         const QList<bool>& numericColumns) {
+  return WriteTableWorkbook(
+      path, headers, int(rows.size()), [&](int r) { return int(rows[r].size()); },
+      [&](int r, int c, CExcelRange& range) {
+        bool ok = false;
+        const double d = numericColumns.value(c) ? rows[r][c].toDouble(&ok) : 0;
+        if (ok) range.SetValue(d);
+        else range.SetValue(rows[r][c]);
+      });
+}
+
+bool KvExportListToXlsx(const QString& path, const CKvListModel& model) {
+  QStringList headers;
+  for (const CKvColumn& c : model.GetColumns()) headers.append(c.m_strTitle);
+  const int nCols = model.GetColumnCount();
+  return WriteTableWorkbook(
+      path, headers, model.Count(), [&](int) { return nCols; },
+      [&](int r, int c, CExcelRange& range) {
+        const QString text = model.Text(r, c);
+        if (model.IsNumberColumn(c) && !text.isEmpty()) range.SetValue(model.Value(r, c));
+        else range.SetValue(text);
+      });
+}
+
+bool KvExportListToText(const QString& path, const CKvListModel& model) {
+  QStringList headers;
+  for (const CKvColumn& c : model.GetColumns()) headers.append(c.m_strTitle);
+  std::vector<QStringList> rows(static_cast<size_t>(model.Count()));
+  for (int r = 0; r < model.Count(); ++r)
+    for (int c = 0; c < model.GetColumnCount(); ++c) rows[size_t(r)].append(model.Text(r, c));
+  return KvExportTableToText(path, headers, rows);
 }
 
 bool KvExportTableToText(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows) {

@@ -166,3 +166,10 @@ bool KvExportTableToXlsx(const QString& path, const QStringList& headers,
 // The same as GBK text, columns separated by TAB, lines by CR LF.
 bool KvExportTableToText(const QString& path, const QStringList& headers,
                          const std::vector<QStringList>& rows);
+
+class CKvListModel;
+// A list's rows under its column titles: numeric columns as their values
+// (a blank cell stays blank), other columns as their texts.
+bool KvExportListToXlsx(const QString& path, const CKvListModel& model);
+// The rows as shown, as GBK text.
+bool KvExportListToText(const QString& path, const CKvListModel& model);

@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <string>
+#include <cmath>
 
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
@@ -34,6 +34,7 @@
 #include "util/kvgbk.h"
 #include "util/kvnumtext.h"
 #include "util/kvpinyin.h"
+#include "util/numbertext.h"
 #include "util/kvregkey.h"
 
 
@@ -113,7 +114,7 @@ QVariant CKvListModel::data(const QModelIndex& index, int role) const {
       if (m_bCheckBoxes && index.column() == 0) return r.checked ? Qt::Checked : Qt::Unchecked;
       return {};
     case Qt::TextAlignmentRole: {
-      const int fmt = m_formats.value(index.column(), LVCFMT_LEFT);
+      const int fmt = Column(index.column()).m_nAlign;
       const Qt::Alignment h = fmt == LVCFMT_RIGHT    ? Qt::AlignRight
                               : fmt == LVCFMT_CENTER ? Qt::AlignHCenter
                                                      : Qt::AlignLeft;
@@ -138,9 +139,9 @@ bool CKvListModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 QVariant CKvListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::DisplayRole) return m_titles.value(section);
+  if (role == Qt::DisplayRole) return Column(section).m_strTitle;
   if (role == Qt::TextAlignmentRole) {
-    const int fmt = m_formats.value(section, LVCFMT_LEFT);
+    const int fmt = Column(section).m_nAlign;
     return QVariant::fromValue((fmt == LVCFMT_RIGHT    ? Qt::AlignRight
                                 : fmt == LVCFMT_CENTER ? Qt::AlignHCenter
                                                        : Qt::AlignLeft) |
@@ -156,12 +157,80 @@ Qt::ItemFlags CKvListModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-void CKvListModel::SetColumns(const QStringList& titles, const QList<int>& formats) {
+void CKvListModel::SetColumns(const QList<CKvColumn>& columns) {
   beginResetModel();
-  m_titles = titles;
-  m_formats = formats;
+  m_columns = columns;
+  m_bHasNumbers = std::any_of(m_columns.begin(), m_columns.end(), [](const CKvColumn& c) { return c.IsNumber(); });
   m_nPinyinColumn = -1;
+  // Values follow the new types; the texts stay as they were.
+  for (Row& r : m_rows) {
+    r.values.clear();
+    CompleteRow(r);
+  }
   endResetModel();
+}
+
+const CKvColumn& CKvListModel::Column(int column) const {
+  static const CKvColumn none;
+  return column >= 0 && column < GetColumnCount() ? m_columns[column] : none;
+}
+
+void CKvListModel::SetColumnWidth(int column, int width) {
+  if (column >= 0 && column < GetColumnCount()) m_columns[column].m_nWidth = width;
+}
+
+QString CKvListModel::FormatValue(int column, double value) const {
+  const CKvColumn& c = Column(column);
+  return FormatNumber(value, 0, c.m_nMinDecimals, c.m_nDecimals, false);
+}
+
+namespace {
+// The number a shown amount stands for: "," groups and blanks left out; 0
+// when it is no number.
+double ReadShownNumber(const QString& text) {
+  if (text.isEmpty()) return 0;
+  bool ok = false;
+  const double v = kvnum::FromText(QString(text).remove(u',').trimmed(), &ok);
+  return ok && std::isfinite(v) ? v : 0;
+}
+}  // namespace
+
+void CKvListModel::CompleteRow(Row& r) const {
+  if (!m_bHasNumbers) return;
+  const int n = GetColumnCount();
+  const int given = static_cast<int>(r.values.size());
+  r.values.resize(n);
+  for (int c = 0; c < n; ++c) {
+    if (!m_columns[c].IsNumber()) continue;
+    if (c < given) {
+      if (!std::isfinite(r.values[c])) r.values[c] = 0;  // keeps the order total
+      if (c >= r.texts.size() || r.texts[c].isEmpty()) {
+        while (r.texts.size() <= c) r.texts.append(QString());
+        r.texts[c] = FormatValue(c, r.values[c]);
+      }
+    } else {
+      r.values[c] = ReadShownNumber(c < r.texts.size() ? r.texts[c] : QString());
+    }
+  }
+}
+
+double CKvListModel::Value(int row, int column) const {
+  if (row < 0 || row >= Count() || !IsNumberColumn(column)) return 0;
+  return m_rows[size_t(row)].values.value(column);
+}
+
+void CKvListModel::SetValue(int row, int column, double value) {
+  if (row < 0 || row >= Count() || !IsNumberColumn(column)) return;
+  const double v = std::isfinite(value) ? value : 0;
+  SetText(row, column, FormatValue(column, v));
+  m_rows[size_t(row)].values[column] = v;  // the value itself, not the rounded text's
+}
+
+double CKvListModel::Total(int column) const {
+  if (!IsNumberColumn(column)) return 0;
+  double sum = 0;
+  for (const Row& r : m_rows) sum += r.values.value(column);
+  return sum;
 }
 
 void CKvListModel::SetImages(const QList<QIcon>& images) {
@@ -180,6 +249,7 @@ int CKvListModel::Append(const Row& row) {
   const int at = Count();
   beginInsertRows(QModelIndex(), at, at);
   m_rows.push_back(row);
+  CompleteRow(m_rows.back());
   if (m_nPinyinColumn >= 0) {
     m_pinyin.emplace_back();
     m_pinyinValid.push_back(false);
@@ -191,6 +261,8 @@ int CKvListModel::Append(const Row& row) {
 void CKvListModel::SetRows(std::vector<Row> rows) {
   beginResetModel();
   m_rows = std::move(rows);
+  if (m_bHasNumbers)
+    for (Row& r : m_rows) CompleteRow(r);
   m_nPinyinColumn = -1;
   m_pinyin.clear();
   m_pinyinValid.clear();
@@ -215,6 +287,7 @@ void CKvListModel::SetText(int row, int column, const QString& text) {
   QStringList& texts = m_rows[size_t(row)].texts;
   while (texts.size() <= column) texts.append(QString());
   texts[column] = text;
+  if (IsNumberColumn(column)) m_rows[size_t(row)].values[column] = ReadShownNumber(text);
   if (column == m_nPinyinColumn) m_pinyinValid[size_t(row)] = false;
   const QModelIndex i = index(row, column);
   emit dataChanged(i, i, {Qt::DisplayRole});
@@ -247,46 +320,25 @@ const QString& CKvListModel::PinyinText(int row, int column) const {
 void CKvListModel::Sort(int column, bool ascending) {
   const int n = Count();
   if (n < 2) return;
-  // Keys once per row: the number a text reads as, if it is one, else the
-  // text's GBK sort weights as big-endian bytes, so that comparing keys
-  // byte by byte orders texts as their GBK bytes would.
-  struct Key {
-    bool isNumber;
-    double number;
-    std::string text;
-  };
-  std::vector<Key> keys(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const QString& t = m_rows[size_t(i)].texts.size() > column ? m_rows[size_t(i)].texts.at(column) : QString();
-    Key& k = keys[size_t(i)];
-    bool ok = false;
-    k.number = t.isEmpty() ? 0 : kvnum::FromText(t, &ok);
-    k.isNumber = ok;
-    if (ok) continue;
-    k.text.resize(size_t(t.size()) * 4);
-    char* out = k.text.data();
-    for (const QChar c : t) {
-      const quint32 w = kvgbk::SortWeight(c.unicode());
-      *out++ = char(w >> 24);
-      *out++ = char(w >> 16);
-      *out++ = char(w >> 8);
-      *out++ = char(w);
-    }
-  }
   std::vector<int> order(static_cast<size_t>(n));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const Key& ka = keys[size_t(a)];
-    const Key& kb = keys[size_t(b)];
-    int c;
-    if (ka.isNumber && kb.isNumber)
-      c = ka.number < kb.number ? -1 : (ka.number > kb.number ? 1 : 0);
-    else if (ka.isNumber != kb.isNumber)
-      c = ka.isNumber ? -1 : 1;  // numbers before texts
-    else
-      c = ka.text.compare(kb.text);
-    return ascending ? c < 0 : c > 0;
-  });
+  if (IsNumberColumn(column)) {
+    std::vector<double> values(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) values[size_t(i)] = m_rows[size_t(i)].values.value(column);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return ascending ? values[size_t(a)] < values[size_t(b)] : values[size_t(a)] > values[size_t(b)];
+    });
+  } else {
+    // Keys once per row: the texts' GBK bytes.
+    std::vector<QByteArray> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const QStringList& texts = m_rows[size_t(i)].texts;
+      keys[size_t(i)] = kvgbk::SortKey(column < texts.size() ? QStringView(texts.at(column)) : QStringView());
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return ascending ? keys[size_t(a)] < keys[size_t(b)] : keys[size_t(b)] < keys[size_t(a)];
+    });
+  }
 
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> newPos(static_cast<size_t>(n));
@@ -338,6 +390,9 @@ CKvListCtrl::CKvListCtrl(QWidget* parent)
     v->viewport()->installEventFilter(this);
   }
   m_pModel->m_checkHook = [this](int row, bool checked) { return OnItemCheckChanging(row, checked); };
+  // The model's widths follow the user's: printing divides the paper by them.
+  connect(m_pTree->header(), &QHeaderView::sectionResized, this,
+          [this](int section, int, int size) { m_pModel->SetColumnWidth(section, size); });
   AttachView(m_pTree);
 
   connect(m_pSelection, &QItemSelectionModel::currentRowChanged, this,
@@ -371,7 +426,14 @@ CKvListCtrl::CKvListCtrl(QWidget* parent)
     MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.GetID())); });
 }
 
-CKvListCtrl::~CKvListCtrl() = default;
+CKvListCtrl::~CKvListCtrl() { RemoveEventFilters(); }
+
+void CKvListCtrl::RemoveEventFilters() {
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(m_pTree), static_cast<QAbstractItemView*>(m_pList)}) {
+    v->removeEventFilter(this);
+    v->viewport()->removeEventFilter(this);
+  }
+}
 
 // ---- Views ---------------------------------------------------------------------
 
@@ -391,6 +453,10 @@ void CKvListCtrl::AttachView(QAbstractItemView* view) {
     QItemSelectionModel* own = view->selectionModel();
     view->setSelectionModel(m_pSelection);
     if (own && own != m_pSelection) own->deleteLater();
+    // The header's sections are made anew: they take the model's widths.
+    if (view == m_pTree)
+      for (int i = 0; i < m_pModel->GetColumnCount(); ++i)
+        if (m_pModel->Column(i).m_nWidth > 0) m_pTree->header()->resizeSection(i, m_pModel->Column(i).m_nWidth);
   }
   m_pStack->setCurrentWidget(view);
   setFocusProxy(view);
@@ -466,14 +532,15 @@ void CKvListCtrl::LoadImageLists() {
 void CKvListCtrl::ApplyImages() { m_pModel->SetImages(m_images); }
 
 void CKvListCtrl::InsertColumns(const QList<int>& widths, const QStringList& titles) {
-  QList<int> formats;
-  for (int i = 0; i < widths.size(); ++i) formats.append(GetColumnFormat(i));
-  QStringList t = titles;
-  while (t.size() < widths.size()) t.append(QString());
-  t = t.mid(0, widths.size());
-  m_pModel->SetColumns(t, formats);
-  m_nColumns = static_cast<int>(widths.size());
-  for (int i = 0; i < widths.size(); ++i) m_pTree->header()->resizeSection(i, widths[i]);
+  QList<CKvColumn> columns;
+  for (int i = 0; i < widths.size(); ++i) columns.append(CKvColumn(titles.value(i), widths[i], GetColumnFormat(i)));
+  InsertColumns(columns);
+}
+
+void CKvListCtrl::InsertColumns(const QList<CKvColumn>& columns) {
+  m_pModel->SetColumns(columns);
+  m_nColumns = static_cast<int>(columns.size());
+  for (int i = 0; i < columns.size(); ++i) m_pTree->header()->resizeSection(i, columns[i].m_nWidth);
 }
 
 int CKvListCtrl::AppendRow(const QStringList& texts, int nImage) {

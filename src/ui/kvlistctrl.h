@@ -30,6 +30,12 @@
 //   list->InitList();                              // once the window exists
 //   list->InsertColumns({60, 100}, {"代码", "姓  名"});
 //   list->AppendRow({"101", "管理员"}, 0);         // or SetRows() for many rows
+// Amounts go in a numeric column with their values (the list shows them
+// with the column's decimals; sorting, totals and export use the values):
+//   list->InsertColumns({CKvColumn("姓名", 100), CKvColumn::Number("金额", 90, 2)});
+//   CKvListModel::Row row;
+//   row.texts = {"张三"};
+//   row.values = {0, 2000};                        // shown as "2,000.00"
 //   connect(list, &CKvListCtrl::itemChanged, ...)  // focused row / selection
 // Column 0 holds the key that copy and cut put on the clipboard:
 // "复制" or "剪切", the source name, "\n", then one key + "\n" per selected
@@ -46,6 +52,7 @@
 #include <vector>
 
 #include "framework/kvcmdtarget.h"
+#include "ui/kvcolumn.h"
 #include "ui/kvdlg.h"
 
 class QComboBox;
@@ -64,8 +71,6 @@ enum : unsigned {
   LVS_EX_CHECKBOXES = 0x4,
   LVS_EX_FULLROWSELECT = 0x20,
 };
-// Column alignments (GetColumnFormat).
-enum : int { LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2 };
 
 // Commands of the list's menu that have no id elsewhere yet.
 constexpr int ID_LIST_LEFT = 43012;
@@ -79,6 +84,10 @@ class CKvListModel : public QAbstractTableModel {
     QStringList texts;  // one per column; missing columns read as ""
     int image = -1;
     bool checked = false;
+    // The values of the numeric columns, by column index. A value given
+    // here whose text is empty is shown in the column's format; a numeric
+    // column without a value given takes the number its text reads as.
+    QList<double> values = {};
   };
 
   explicit CKvListModel(QObject* parent = nullptr);
@@ -90,8 +99,16 @@ class CKvListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  void SetColumns(const QStringList& titles, const QList<int>& formats);
-  int GetColumnCount() const { return static_cast<int>(m_titles.size()); }
+  // The columns (title, width, alignment, type): numeric ones carry values
+  // that sort, add up and export.
+  void SetColumns(const QList<CKvColumn>& columns);
+  int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+  const QList<CKvColumn>& GetColumns() const { return m_columns; }
+  // The descriptor of a column (a blank text column outside the range).
+  const CKvColumn& Column(int column) const;
+  bool IsNumberColumn(int column) const { return column >= 0 && column < GetColumnCount() && m_columns[column].IsNumber(); }
+  // Keeps a column's width as the view shows it (printing divides the paper by the widths).
+  void SetColumnWidth(int column, int width);
   // Images by index (both sizes in each icon).
   void SetImages(const QList<QIcon>& images);
   void SetCheckBoxes(bool on);
@@ -106,16 +123,25 @@ class CKvListModel : public QAbstractTableModel {
   void Clear();
 
   QString Text(int row, int column) const;
+  // A numeric column's value becomes the number the text reads as.
   void SetText(int row, int column, const QString& text);
+  // The value of a numeric column's cell (0 for any other column).
+  double Value(int row, int column) const;
+  // Sets a numeric column's value and shows it in the column's format.
+  void SetValue(int row, int column, double value);
+  // The sum of a numeric column's values.
+  double Total(int column) const;
+  // A value as its numeric column shows it ("," groups, the column's decimals).
+  QString FormatValue(int column, double value) const;
   int Image(int row) const;
   bool IsChecked(int row) const;
   // Sets the check box without asking anybody (a fill, a program change).
   void SetChecked(int row, bool checked);
   // The pinyin initials of a cell, computed once per cell text.
   const QString& PinyinText(int row, int column) const;
-  // Orders the rows by the texts of `column`: numbers by value when both
-  // texts are numbers, else by their GBK bytes (pinyin order for Chinese).
-  // Selection and current row move with their rows.
+  // Orders the rows by `column`: a numeric column by its values, any other
+  // by the texts' GBK bytes (pinyin order for Chinese). Equal rows keep
+  // their order; selection and current row move with their rows.
   void Sort(int column, bool ascending);
 
   // Asked before the user's click or space changes a check box; false
@@ -123,14 +149,17 @@ class CKvListModel : public QAbstractTableModel {
   std::function<bool(int row, bool checked)> m_checkHook;
 
  private:
+  // Fills the values of the numeric columns (and the texts of values given).
+  void CompleteRow(Row& row) const;
+
   std::vector<Row> m_rows;
   // Pinyin initials by row of m_nPinyinColumn; an entry is valid when its
   // flag is set.
   mutable std::vector<QString> m_pinyin;
   mutable std::vector<bool> m_pinyinValid;
   mutable int m_nPinyinColumn = -1;
-  QStringList m_titles;
-  QList<int> m_formats;
+  QList<CKvColumn> m_columns;
+  bool m_bHasNumbers = false;
   QList<QIcon> m_images;
   bool m_bCheckBoxes = false;
 };
@@ -148,6 +177,8 @@ class CKvListCtrl : public QWidget, public CKvCmdTarget {
   void LoadImageLists();
   // One column per width, titled, aligned by GetColumnFormat.
   void InsertColumns(const QList<int>& widths, const QStringList& titles);
+  // Typed columns (title, width, alignment, value type, decimals).
+  void InsertColumns(const QList<CKvColumn>& columns);
   int GetColumnCount() const { return m_nColumns; }
   // Appends a row: texts[0] in column 0, the rest in the following columns;
   // unchecked; nImage < 0 for none. Returns its index (-1 for no texts).
@@ -250,6 +281,9 @@ class CKvListCtrl : public QWidget, public CKvCmdTarget {
   int ColumnAtPoint(const QPoint& globalPos) const;
 
   QAbstractItemView* GetActiveView() const;
+  // Stops watching the item views' events (keys, mouse, context menu):
+  // before whoever handles them goes.
+  void RemoveEventFilters();
   QTreeView* GetReportView() const { return m_pTree; }
   QListView* GetIconView() const { return m_pList; }
 

@@ -6,13 +6,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPen>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -164,6 +162,8 @@ void CKvListPrintFormat::Save(CKvDatabase* pDb) const {
 CKvListPrintJob::CKvListPrintJob() = default;
 CKvListPrintJob::~CKvListPrintJob() = default;
 
+void CKvListPrintJob::SetList(const CKvListCtrl* pList) { m_pModel = pList ? pList->GetModel() : nullptr; }
+
 QString CKvListPrintJob::ReplacePageFields(const QString& text, int nPage, int nPages) {
   QString out;
   out.reserve(text.size() + 8);
@@ -211,17 +211,11 @@ void CKvListPrintJob::PrepareColumns() {
   m_columnWidths.clear();
   m_columnFormats.clear();
   m_headings.clear();
-  if (m_pList) {
-    const CKvListModel* model = m_pList->GetModel();
-    const QHeaderView* header = m_pList->GetReportView()->header();
-    // A list shown in an icon style has no header sections of its own.
-    const bool sections = header->count() >= m_pList->GetColumnCount();
-    for (int c = 0; c < m_pList->GetColumnCount(); ++c) {
-      m_columnWidths.append(sections ? header->sectionSize(c) : header->defaultSectionSize());
-      const auto align =
-          Qt::Alignment(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
-      m_columnFormats.append(align & Qt::AlignRight ? LVCFMT_RIGHT : (align & Qt::AlignHCenter ? LVCFMT_CENTER : LVCFMT_LEFT));
-      m_headings.append(kvgbk::Left(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), 254));
+  if (m_pModel) {
+    for (const CKvColumn& c : m_pModel->GetColumns()) {
+      m_columnWidths.append(std::max(0, c.m_nWidth));
+      m_columnFormats.append(c.m_nAlign & 3);
+      m_headings.append(kvgbk::Left(c.m_strTitle, 254));
     }
   }
   m_headLines = SplitLines(m_format.m_strHead);
@@ -235,7 +229,7 @@ bool CKvListPrintJob::OnPreparePrinting(CKvPrintInfo* pInfo) {
     KvMessageBox(QStringLiteral("纸张长度太小！"), QString(), KVMB_ICONERROR);
     return false;
   }
-  m_nItems = m_pList ? m_pList->GetItemCount() : 0;
+  m_nItems = m_pModel ? m_pModel->Count() : 0;
   pInfo->SetMinPage(1);
   pInfo->SetMaxPage((m_nItems - 1) / m_nRowsPerPage + 1);
 
@@ -346,7 +340,7 @@ void CKvListPrintJob::OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) {
       const int tx = align == CKvPrintDC::TA_RIGHT    ? r.right() + 1
                      : align == CKvPrintDC::TA_CENTER ? (r.left() + r.right() + 1) / 2
                                                       : r.left();
-      pDC->ExtTextOut(tx, r.top() + (rowHeight - bodyFont) / 2, align, r, m_pList->GetItemText(first + j, c));
+      pDC->ExtTextOut(tx, r.top() + (rowHeight - bodyFont) / 2, align, r, m_pModel->Text(first + j, c));
     }
     x += w;
   }
@@ -634,13 +628,17 @@ bool OpenListDatabase(CKvDatabase* pDb, const QString& sPath) {
 }  // namespace
 
 bool KvPrintList(const CKvListCtrl* list, const QString& sPath, int nKey, const QString& sTitle, int nCmdID) {
+  return list && KvPrintList(list->GetModel(), sPath, nKey, sTitle, nCmdID);
+}
+
+bool KvPrintList(const CKvListModel* list, const QString& sPath, int nKey, const QString& sTitle, int nCmdID) {
   if (!list || sPath.isEmpty()) return false;
   bool printed = false;
   KvRunGuarded(QStringLiteral("打印"), [&] {
     CKvListPrintJob job;
     job.m_format.m_nKey = nKey;
     job.m_format.m_strTitle = sTitle;
-    job.SetList(list);
+    job.SetModel(list);
     if (!OpenListDatabase(&job.m_db, sPath)) return;
     printed = job.Print(nCmdID);
   });

@@ -23,6 +23,7 @@
 #include "util/kvlogfont.h"
 
 class CKvListCtrl;
+class CKvListModel;
 class CKvEdit;
 class CKvTextEdit;
 class QComboBox;
@@ -73,11 +74,13 @@ class CKvListPrintJob : public CKvPrintJob {
   CKvListPrintJob();
   ~CKvListPrintJob() override;
 
-  // The list printed (not owned).
-  void SetList(const CKvListCtrl* pList) { m_pList = pList; }
+  // The rows and columns printed (not owned): the list's model and its
+  // column descriptors (titles, widths, alignments).
+  void SetModel(const CKvListModel* pModel) { m_pModel = pModel; }
+  void SetList(const CKvListCtrl* pList);
 
-  // Loads the format from the job's database and reads the list's columns
-  // and the head and foot lines.
+  // Loads the format from the job's database and takes the columns from the
+  // model's descriptors and the head and foot lines.
   void PrepareColumns();
   // The rows, the page count and the paper; false (after a message) when
   // no row fits or the printer cannot take the paper.
@@ -94,7 +97,7 @@ class CKvListPrintJob : public CKvPrintJob {
   int ComputeRowsPerPage() const;
 
   CKvListPrintFormat m_format;
-  QList<int> m_columnWidths;   // screen pixels, then device units
+  QList<int> m_columnWidths;   // the columns' widths (pixels on screen), then device units
   QList<int> m_columnFormats;  // LVCFMT_LEFT, LVCFMT_RIGHT or LVCFMT_CENTER
   QStringList m_headings;
   QStringList m_headLines;
@@ -104,7 +107,7 @@ class CKvListPrintJob : public CKvPrintJob {
   CKvDatabase m_db;  // opened by the caller on the list's database
 
  private:
-  const CKvListCtrl* m_pList = nullptr;
+  const CKvListModel* m_pModel = nullptr;
   int m_nItems = 0;
   QList<QFont> m_fonts;
 };
@@ -180,6 +183,9 @@ class CKvListPageSetupDlg : public CKvDlg {
 // the print dialog, ID_FILE_PRINT_DIRECT prints on the application's
 // printer. False when nothing was printed (after a message where the user
 // must know why).
+bool KvPrintList(const CKvListModel* list, const QString& sPath, int nKey, const QString& sTitle,
+                 int nCmdID = ID_FILE_PRINT);
+// The same for a list control's rows.
 bool KvPrintList(const CKvListCtrl* list, const QString& sPath, int nKey, const QString& sTitle,
                  int nCmdID = ID_FILE_PRINT);
 // Runs the page setup dialog of that format; true when it was saved.

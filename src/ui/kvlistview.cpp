@@ -69,7 +69,12 @@ CKvListView::CKvListView(QWidget* parent) : CKvWidgetView(parent), m_pList(new C
     MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.GetID())); });
 }
 
-CKvListView::~CKvListView() = default;
+CKvListView::~CKvListView() {
+  // The list outlives this part of the view (it is deleted with the
+  // widget's children): events from now on must not reach the view.
+  m_pList->RemoveEventFilters();
+  QObject::disconnect(m_pList, nullptr, this, nullptr);
+}
 
 void CKvListView::OnInitialUpdate() {
   CKvWidgetView::OnInitialUpdate();
@@ -79,11 +84,18 @@ void CKvListView::OnInitialUpdate() {
   m_pList->m_sSourceName = m_sSourceName;
   m_pList->LoadImageLists();
   m_pList->SetViewStyle(LVS_REPORT);
+  QList<CKvColumn> columns;
+  GetColumns(columns);
+  m_pList->InsertColumns(columns);
+  FillList();
+}
+
+void CKvListView::GetColumns(QList<CKvColumn>& columns) {
   QList<int> widths;
   QStringList titles;
   GetDefaultColumns(widths, titles);
-  m_pList->InsertColumns(widths, titles);
-  FillList();
+  columns.clear();
+  for (int i = 0; i < widths.size(); ++i) columns.append(CKvColumn(titles.value(i), widths[i], GetColumnFormat(i)));
 }
 
 // ---- Default operations ------------------------------------------------------------
@@ -252,11 +264,10 @@ bool CKvListView::HandleListEvent(QObject* watched, QEvent* event) {
         OnOpenItem();
         return true;
       }
-      // No type-ahead, and no copy of a cell's text of the item view's own.
-      if (e->matches(QKeySequence::Copy)) return true;
-      const QString text = e->text();
-      const bool ctrlOrAlt = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-      return !ctrlOrAlt && !text.isEmpty() && text[0].isPrint() && text[0] != QLatin1Char(' ');
+      // No copy of a cell's text of the item view's own; every other key,
+      // characters included, gets the list's own handling (a character
+      // goes to the first row whose key starts with the typed text).
+      return e->matches(QKeySequence::Copy);
     }
     case QEvent::ContextMenu: {
       auto* e = static_cast<QContextMenuEvent*>(event);

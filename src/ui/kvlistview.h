@@ -5,8 +5,9 @@
 // columns and rows come from the view's own OnInitialUpdate, its commands
 // from the frame's menus, toolbar and accelerators (routed to the active
 // view, then its document), and its command states from the frame's idle
-// updates. Unlike the list control it has no type-ahead and no key table of
-// its own, finds without pinyin (column 0 until a context menu over another
+// updates. Unlike the list control it has no pinyin type-ahead (a character
+// goes to the item view's own search by the start of column 0) and no key
+// table of its own, finds without pinyin (column 0 until a context menu over another
 // column changes it), prints only with its own GetPrintInfo, and its
 // context menu lacks find next, help, calculator, print and page setup.
 //
@@ -52,6 +53,9 @@ class CKvListView : public CKvWidgetView {
 
   // ---- Operations a derived view may override ----
   virtual void GetDefaultColumns(QList<int>& widths, QStringList& titles);
+  // The typed columns (numeric ones sort, add up and export by value); by
+  // default those of GetDefaultColumns, aligned by GetColumnFormat.
+  virtual void GetColumns(QList<CKvColumn>& columns);
   virtual void FillList();
   virtual void PrepareContextMenu(QMenu* pPopup);
   virtual void GetIconIds(QList<int>& ids);

@@ -58,6 +58,28 @@ quint32 SortWeight(char32_t codePoint) {
   return WeightOf(Encode(QString::fromUcs4(cp, 1)));
 }
 
+QByteArray SortKey(QStringView text) {
+  const BmpTables& t = Tables();
+  QByteArray key;
+  key.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size();) {
+    const char16_t u = text[i].unicode();
+    quint32 w;
+    int len;
+    if (CharUnits(text, i) == 2) {
+      w = SortWeight(QChar::surrogateToUcs4(text[i], text[i + 1]));
+      len = 4;
+      i += 2;
+    } else {
+      w = t.weight[u];
+      len = t.length[u];
+      ++i;
+    }
+    for (int k = 0; k < len; ++k) key.append(char(w >> (24 - 8 * k)));
+  }
+  return key;
+}
+
 int CharUnits(QStringView text, qsizetype index) {
   if (index + 1 < text.size() && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate())
     return 2;

@@ -42,6 +42,10 @@ QString Mid(const QString& text, int start, int bytes = -1);
 // that comparing weights orders texts as their GBK bytes would (ASCII first,
 // then the GBK characters, level-1 Hanzi in pinyin order).
 quint32 SortWeight(char32_t codePoint);
+// The text's GBK bytes (GB18030 for characters outside GBK, a surrogate
+// pair as one character): comparing keys as bytes orders the texts as the
+// code page does. Made from tables, for sorting many texts.
+QByteArray SortKey(QStringView text);
 
 // Index in `text` (QChar units) of the character holding byte `byteOffset`;
 // text.size() when the offset lies at or past the end.

@@ -99,8 +99,8 @@ class TestFormDoc : public CKvDoc {
     QString state;
     MakeEmptyRow(total, state);
     for (int p = 0; p < m_nVisibleCols; ++p) {
-      const int d = m_columnMap[p];
-      if (!IsNumberColumn(d) || m_sums[d] != 1 || m_kinds[d] != 0) continue;
+      const CKvColumn& c = GetVisibleColumn(p);
+      if (!c.IsNumber() || c.m_nSum != CKvColumn::kSumDown || c.m_nKind != CKvColumn::kFixed) continue;
       double sum = 0;
       for (const QStringList& row : m_rows) sum += TextToDouble(row[p]);
       total[p] = NumberToText(sum);

@@ -10,6 +10,31 @@ using formstest::FormsTest;
 using formstest::Script;
 using formstest::TestFormDoc;
 
+// One field of every column descriptor, in order.
+template <typename F>
+auto Each(const QList<CKvColumn>& columns, F field) {
+  QList<std::decay_t<decltype(field(columns[0]))>> out;
+  for (const CKvColumn& c : columns) out.append(field(c));
+  return out;
+}
+QList<int> ColumnMap(const CKvDoc& doc) {
+  QList<int> out;
+  for (int p = 0; p < doc.m_nVisibleCols; ++p) out.append(doc.GetDefColumn(p));
+  return out;
+}
+// Visible columns of the given value types, kinds and widths.
+QList<CKvColumn> Columns(const QStringList& types, const QList<int>& kinds, const QList<int>& widths = {}) {
+  QList<CKvColumn> out;
+  for (int i = 0; i < types.size(); ++i) {
+    CKvColumn c;
+    c.m_strType = types[i];
+    c.m_nKind = kinds.value(i);
+    c.m_nWidth = widths.value(i);
+    out.append(c);
+  }
+  return out;
+}
+
 class DocTest : public FormsTest {
  protected:
   // A document of entry 0 of template 501 prepared as the template does,
@@ -47,12 +72,13 @@ TEST_F(DocTest, ColumnsFromTheDefaultFormWhichIsThenStored) {
   auto doc = Prepare();
   EXPECT_FALSE(doc->m_bFormStored);
   EXPECT_EQ(doc->m_nVisibleCols, 4);
-  EXPECT_EQ(doc->m_displayWidths, QList<int>({10, 12, 20, 14}));
-  EXPECT_EQ(doc->m_columnMap, QList<int>({0, 1, 2, 3}));
-  EXPECT_EQ(doc->m_valueTypes, QStringList({"NUMBER", "NUMBER", "STRING", "NUMBER"}));
-  EXPECT_EQ(doc->m_kinds, QList<int>({0, 0, 0, 2}));
-  EXPECT_EQ(doc->m_sums, QList<int>({1, 1, 0, 1}));
-  EXPECT_EQ(doc->m_editWidths, QList<int>({10, 12, 20, 14}));
+  const QList<CKvColumn>& cols = doc->GetColumns();
+  EXPECT_EQ(Each(doc->GetVisibleColumns(), [](auto& c) { return c.m_nWidth; }), QList<int>({10, 12, 20, 14}));
+  EXPECT_EQ(ColumnMap(*doc), QList<int>({0, 1, 2, 3}));
+  EXPECT_EQ(Each(cols, [](auto& c) { return c.m_strType; }), QStringList({"NUMBER", "NUMBER", "STRING", "NUMBER"}));
+  EXPECT_EQ(Each(cols, [](auto& c) { return c.m_nKind; }), QList<int>({0, 0, 0, 2}));
+  EXPECT_EQ(Each(cols, [](auto& c) { return c.m_nSum; }), QList<int>({1, 1, 0, 1}));
+  EXPECT_EQ(Each(cols, [](auto& c) { return c.m_nEditWidth; }), QList<int>({10, 12, 20, 14}));
   // Head and tail rows hold only the document fields.
   ASSERT_EQ(doc->m_headCells.size(), 1);
   EXPECT_EQ(doc->m_headCells[0], QList<int>({0}));
@@ -70,8 +96,8 @@ TEST_F(DocTest, ColumnsFromTheDefaultFormWhichIsThenStored) {
   auto again = Prepare();
   EXPECT_TRUE(again->m_bFormStored);
   EXPECT_EQ(again->m_nVisibleCols, 3);
-  EXPECT_EQ(again->m_columnMap, QList<int>({0, 1, 3}));
-  EXPECT_EQ(again->m_valueTypes.size(), 4);
+  EXPECT_EQ(ColumnMap(*again), QList<int>({0, 1, 3}));
+  EXPECT_EQ(again->GetColumnCount(), 4);
   QString text, type;
   int width = 0, decimals = 0;
   again->AddEmptyRow();
@@ -137,16 +163,12 @@ TEST_F(DocTest, AppendAndInsertRows) {
 
 TEST_F(DocTest, TotalLabelColumn) {
   auto doc = Prepare();
-  doc->m_nVisibleCols = 5;
-  doc->m_columnMap = {0, 1, 2, 3, 4};
-  doc->m_displayWidths = {10, 8, 12, 10, 20};
-  doc->m_valueTypes = {"NUMBER", "STRING", "STRING", "NUMBER", "STRING"};
-  doc->m_kinds = {0, 0, 0, 0, 0};
+  const QList<int> widths = {10, 8, 12, 10, 20};
+  doc->SetColumns(Columns({"NUMBER", "STRING", "STRING", "NUMBER", "STRING"}, {0, 0, 0, 0, 0}, widths));
   EXPECT_EQ(doc->GetTotalLabelColumn(), 2);
-  doc->m_valueTypes = {"NUMBER", "NUMBER", "NUMBER", "NUMBER", "NUMBER"};
+  doc->SetColumns(Columns({"NUMBER", "NUMBER", "NUMBER", "NUMBER", "NUMBER"}, {0, 0, 0, 0, 0}, widths));
   EXPECT_EQ(doc->GetTotalLabelColumn(), -1);
-  doc->m_valueTypes = {"STRING", "STRING", "STRING", "NUMBER", "STRING"};
-  doc->m_kinds = {0, 2, 0, 0, 0};
+  doc->SetColumns(Columns({"STRING", "STRING", "STRING", "NUMBER", "STRING"}, {0, 2, 0, 0, 0}, widths));
   EXPECT_EQ(doc->GetTotalLabelColumn(), 0);
 }
 
@@ -236,7 +258,9 @@ TEST_F(DocTest, ComputedColumnScalingAndTheTotalRow) {
   EXPECT_EQ(total, QStringList({"1210.5", "3", "合计", "3631.5"}));
 
   // Scale -2 with two decimals.
-  doc->m_scales[0] = -2;
+  QList<CKvColumn> scaled = doc->GetColumns();
+  scaled[0].m_nScale = -2;
+  doc->SetColumns(scaled);
   doc->m_rows[0][0] = "12345";
   doc->ScaleNumberColumns();
   EXPECT_EQ(doc->m_rows[0][0], "123.45");
@@ -245,11 +269,10 @@ TEST_F(DocTest, ComputedColumnScalingAndTheTotalRow) {
 TEST_F(DocTest, FormulaPassesRangesAndErrors) {
   auto doc = Prepare();
   doc->AddEmptyRow();
-  doc->m_nVisibleCols = 3;
-  doc->m_columnMap = {0, 1, 2};
-  doc->m_valueTypes = {"NUMBER", "NUMBER", "NUMBER"};
-  doc->m_kinds = {0, 2, 2};
-  doc->m_formulas = {"", "2:#c3+1", "1:#c1*2"};
+  QList<CKvColumn> cols = Columns({"NUMBER", "NUMBER", "NUMBER"}, {0, 2, 2});
+  cols[1].m_strFormula = "2:#c3+1";
+  cols[2].m_strFormula = "1:#c1*2";
+  doc->SetColumns(cols);
   doc->m_rows[0] = QStringList({"5", "", ""});
   doc->CalcFormulaColumns();
   EXPECT_EQ(doc->m_rows[0], QStringList({"5", "11", "10"}));
@@ -261,7 +284,9 @@ TEST_F(DocTest, FormulaPassesRangesAndErrors) {
   EXPECT_EQ(CKvDoc::ExpandColumnRanges("a:b"), "a:b");
 
   kvtest::MessageBoxRecorder boxes;
-  doc->m_formulas = {"", "\"abc", "#c1"};
+  cols[1].m_strFormula = "\"abc";
+  cols[2].m_strFormula = "#c1";
+  doc->SetColumns(cols);
   doc->m_rows[0] = QStringList({"5", "old", "old"});
   doc->CalcFormulaColumns();
   EXPECT_EQ(boxes.Texts(), QStringList({"栏公式：“\"abc”出错！"}));
@@ -275,7 +300,7 @@ TEST_F(DocTest, AtReferencesExpandIntoOtherFormulas) {
   doc->m_define.m_columns[3].sFormula = "金额/NUMBER/RIGHT/12/0/(@02)*2";
   doc->m_define.SaveColumns();
   auto again = Prepare();
-  EXPECT_EQ(again->m_formulas[3], "(#c1+1)*2");
+  EXPECT_EQ(again->GetColumn(3).m_strFormula, "(#c1+1)*2");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "support/testsupport.h"
 #include "ui/kvexcel.h"
+#include "ui/kvlistctrl.h"
 #include "util/kvgbk.h"
 
 namespace {
@@ -92,6 +93,24 @@ TEST(SpreadsheetOutput, TablesAsWorkbookAndAsText) {
   lo.waitForFinished(120000);
   QFile csv(dir + "/t.csv");
   if (csv.open(QIODevice::ReadOnly)) EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains("0001,张三,12.5"));
+}
+
+TEST(SpreadsheetOutput, ListNumbersExportAsTheirValues) {
+  const QString dir = kvtest::NewTempDir("listexport");
+  CKvListModel model;
+  model.SetColumns({CKvColumn(QStringLiteral("姓名"), 100), CKvColumn::Number(QStringLiteral("金额"), 90, 2)});
+  CKvListModel::Row row;
+  row.texts = {QStringLiteral("张三")};
+  row.values = {0, 10000};
+  model.Append(row);
+  ASSERT_EQ(model.Text(0, 1), "10,000.00");
+  ASSERT_TRUE(KvExportListToXlsx(dir + "/l.xlsx", model));
+  const QString xml = Part(dir + "/l.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(xml.contains("<v>10000</v>")) << xml.toStdString();
+  ASSERT_TRUE(KvExportListToText(dir + "/l.txt", model));
+  QFile f(dir + "/l.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), kvgbk::Encode(QString("姓名\t金额\r\n张三\t10,000.00\r\n")));
 }
 
 }  // namespace

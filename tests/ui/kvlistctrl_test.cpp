@@ -305,7 +305,7 @@ TEST_F(ListCtrlTest, SelectByTextAndSorting) {
   EXPECT_EQ(list.SelectItemsByTexts({"104", "101", "999"}), 2);
   EXPECT_EQ(Selected(), (QList<int>{0, 3}));
 
-  // Names sort in pinyin order (GBK), numbers by value; selection moves along.
+  // Names sort in pinyin order (GBK); selection moves along.
   list.SortItems(1, true);
   QStringList names;
   for (int i = 0; i < list.GetItemCount(); ++i) names << list.GetItemText(i, 1);
@@ -313,10 +313,50 @@ TEST_F(ListCtrlTest, SelectByTextAndSorting) {
   QStringList selected;
   list.GetSelectedTexts(selected);
   EXPECT_EQ(selected, (QStringList{"101", "104"}));
+  // Codes are texts: they sort by their bytes, not as numbers.
   list.SetItemText(0, 0, "99");
   list.SortItems(0, false);
-  EXPECT_EQ(list.GetItemText(0, 0), "104");
-  EXPECT_EQ(list.GetItemText(3, 0), "99");
+  EXPECT_EQ(list.GetItemText(0, 0), "99");
+  EXPECT_EQ(list.GetItemText(3, 0), "102");
+}
+
+TEST(ListModel, AmountsSortAddUpByValueAndNamesByGbkBytes) {
+  CKvListModel model;
+  model.SetColumns({CKvColumn(QStringLiteral("姓名"), 100), CKvColumn::Number(QStringLiteral("金额"), 90, 2)});
+  const struct {
+    QString name;
+    double amount;
+  } rows[] = {{"张三", 2000}, {"𠀀字", 10000}, {"李四", 999}, {"abc", 150.5}};
+  for (const auto& r : rows) {
+    CKvListModel::Row row;
+    row.texts = {r.name};
+    row.values = {0, r.amount};
+    model.Append(row);
+  }
+  auto column = [&](int c) {
+    QStringList out;
+    for (int i = 0; i < model.Count(); ++i) out << model.Text(i, c);
+    return out;
+  };
+  EXPECT_EQ(column(1), (QStringList{"2,000.00", "10,000.00", "999.00", "150.50"}));
+  EXPECT_DOUBLE_EQ(model.Total(1), 13149.5);
+
+  model.Sort(1, true);
+  EXPECT_EQ(column(1), (QStringList{"150.50", "999.00", "2,000.00", "10,000.00"}));
+  model.Sort(1, false);
+  EXPECT_EQ(column(1), (QStringList{"10,000.00", "2,000.00", "999.00", "150.50"}));
+  // A character outside GBK sorts by its GB18030 bytes (0x95...) like any other.
+  model.Sort(0, true);
+  EXPECT_EQ(column(0), (QStringList{"abc", "𠀀字", "李四", "张三"}));
+  EXPECT_EQ(column(1), (QStringList{"150.50", "10,000.00", "999.00", "2,000.00"}));
+
+  // A value typed as text is read once; setting a value shows it formatted.
+  model.SetText(0, 1, "1,234.5");
+  EXPECT_DOUBLE_EQ(model.Value(0, 1), 1234.5);
+  model.SetValue(0, 1, 7.125);
+  EXPECT_EQ(model.Text(0, 1), "7.13");
+  EXPECT_DOUBLE_EQ(model.Value(0, 1), 7.125);
+  EXPECT_DOUBLE_EQ(model.Value(0, 0), 0);  // a text column has no value
 }
 
 TEST(ListModel, PinyinTextIsThatOfTheUtilityForEveryKindOfCharacter) {

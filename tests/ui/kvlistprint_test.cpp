@@ -251,6 +251,25 @@ TEST_F(ListPrintTest, NoRowFitsMeansNothingIsPrinted) {
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_F(ListPrintTest, AModelPrintsWithoutAWidgetByItsColumnDescriptors) {
+  // No list control: the rows, titles, widths and alignments come from the
+  // model and its columns; amounts print as shown.
+  CKvListModel model;
+  model.SetColumns({CKvColumn(QStringLiteral("户名"), 100), CKvColumn::Number(QStringLiteral("金额"), 100, 2)});
+  CKvListModel::Row row;
+  row.texts = {QStringLiteral("张三")};
+  row.values = {0, 12345.5};
+  model.Append(row);
+  pdf = dir + "/model.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  ASSERT_TRUE(KvPrintList(&model, path, 11, QStringLiteral("收费"), ID_FILE_PRINT_DIRECT));
+  const kvtest::PdfText text = kvtest::ReadPdfText(pdf);
+  ASSERT_EQ(text.pages.size(), 1u);
+  const QStringList words = text.TextsOfPage(0);
+  EXPECT_TRUE(words.contains(QStringLiteral("金额")));
+  EXPECT_TRUE(words.contains(QStringLiteral("12,345.50"))) << words.join(' ').toStdString();
+}
+
 TEST_F(ListPrintTest, ZeroWidthColumnsPrintWithoutDividing) {
   CKvListCtrl zero;
   zero.InsertColumns({0, 0}, {"A", "B"});

@@ -1,4 +1,4 @@
-// The list view: built by OnInitialUpdate, its context menu, no type-ahead,
+// The list view: built by OnInitialUpdate, its context menu, no pinyin type-ahead,
 // find without pinyin, print only by its own key, open by double-click and
 // Enter, and the menu's commands going to the view and its document only.
 #include <gtest/gtest.h>
@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
@@ -157,13 +159,14 @@ TEST_F(ListViewTest, CommandStatesFollowSelectionAndFindText) {
   EXPECT_FALSE(Enabled(ID_INVERT_SELECTION));
 }
 
-TEST_F(ListViewTest, NoTypeAheadAndOpenByDoubleClickOrEnter) {
+TEST_F(ListViewTest, CharactersSearchColumnZeroAndOpenByDoubleClickOrEnter) {
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   view.GetListCtrl()->SelectOnly(0);
-  QTest::keyClicks(Items(), "B");
-  QTest::keyClicks(Items(), "2");  // the view's own search would go to "203"
-  EXPECT_EQ(view.GetListCtrl()->GetSelectedItems(), QList<int>{0});
+  // A character is not swallowed: it goes to the row whose key starts with
+  // it (no pinyin: "张" would not be found as "Z").
+  QTest::keyClicks(Items(), "2");
+  EXPECT_EQ(view.GetListCtrl()->GetSelectedItems(), QList<int>{2});
   EXPECT_TRUE(view.calls.isEmpty());
 
   QTest::keyClick(Items(), Qt::Key_Return);
@@ -171,6 +174,33 @@ TEST_F(ListViewTest, NoTypeAheadAndOpenByDoubleClickOrEnter) {
   const QRect row1 = Items()->visualRect(view.GetListCtrl()->GetModel()->index(1, 0));
   QTest::mouseDClick(Items()->viewport(), Qt::LeftButton, {}, row1.center());
   EXPECT_EQ(view.calls, (QStringList{"modify", "modify"}));
+}
+
+TEST(ListViewLifetime, ClosingTheViewWhileItsListHasTheFocus) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* view = new TestView;
+  layout->addWidget(view);
+  view->OnInitialUpdate();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QPointer<QAbstractItemView> items = view->GetListCtrl()->GetActiveView();
+  items->setFocus();
+  ASSERT_TRUE(items->hasFocus());
+  // The focus leaves the list while the view is being destroyed: none of
+  // those events may reach the view's handler (the sanitizers see it).
+  delete view;
+  EXPECT_TRUE(items.isNull());
+  QApplication::processEvents();
+
+  // Once the filters are removed the list no longer hands keys to its view.
+  TestView other;
+  other.OnInitialUpdate();
+  other.GetListCtrl()->SelectOnly(0);
+  other.GetListCtrl()->RemoveEventFilters();
+  QTest::keyClick(other.GetListCtrl()->GetActiveView(), Qt::Key_Return);
+  EXPECT_TRUE(other.calls.isEmpty());
 }
 
 TEST_F(ListViewTest, FindComparesColumnZeroWithoutPinyin) {

@@ -41,6 +41,12 @@ TEST(Gbk, CuttingNeverSplitsACharacter) {
   EXPECT_EQ(kvgbk::ByteOffsetOf(s, 2), 3);
 }
 
+TEST(Gbk, SortKeyIsTheEncodedBytes) {
+  // Texts inside and outside GBK, supplementary characters included.
+  for (const char* t : {"", "abc", "中文", "a中b", "😀", "𠀀字", "Ä€×", "张三ab"})
+    EXPECT_EQ(kvgbk::SortKey(QString::fromUtf8(t)), kvgbk::Encode(QString::fromUtf8(t))) << t;
+}
+
 TEST(NumText, IgnoresTheProcessLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   const std::string saved = old ? old : "C";

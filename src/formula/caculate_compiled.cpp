@@ -1,0 +1,830 @@
+// Compiled formulas: a formula is parsed once into a tree, kept, and
+// evaluated from the tree as often as it is asked for.
+//
+// The tree follows the grammar of the step-by-step reading token for token
+// (the same scanner, the same precedence loops), so it reads every formula
+// the same way. Evaluating it keeps a number as the double its text would
+// read back as and writes the text only when somebody needs it: rounding to
+// six decimals is done on the double exactly as printing and reading back
+// would do it, and where that cannot be shown exact (very large values, an
+// exact half) the text is written and read back as before.
+//
+// Arguments of iif, round and the math functions are evaluated in this
+// object instead of in sub-calculations; the other built-ins run as they
+// always did. A formula that calls a function a subclass adds is not
+// compiled, and a compiled formula that fails is read again step by step,
+// which gives the error, its code, context and note exactly.
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "formula/caculate.h"
+#include "formula/caculate_p.h"
+#include "util/numbertext.h"
+
+using namespace caculate_detail;
+
+namespace caculate_detail {
+
+enum NodeKind : quint8 {
+  N_NUMBER,    // a number literal: its text as typed
+  N_TEXT,      // a text literal or a plain name
+  N_END,       // the end of the formula: the empty text
+  N_VARIABLE,  // a "#" name, through GetVariable
+  N_BINARY,    // a left-associative infix operator
+  N_POWER,
+  N_UNARY,
+  N_IIF,
+  N_ROUND,
+  N_MATH,
+  N_CALL,  // any other built-in function, run as the step-by-step reading runs it
+  N_FAIL,  // something that fails whenever it is evaluated
+};
+
+struct Node {
+  NodeKind kind = N_FAIL;
+  int op = 0;       // Op, unary operator character or FunctionId
+  int a = -1;       // operand, left operand, or first entry in Program::args
+  int b = -1;       // right operand, or the number of arguments
+  double number = 0;  // a number literal's value
+  int integer = 0;    // and its integer prefix
+  int height = 1;     // levels of nodes from here down
+  QString text;       // literal text, variable name or call token
+};
+
+struct Arg {
+  int node = -1;
+  bool blank = false;  // the argument's own text is blank
+};
+
+struct Program {
+  // Deeper formulas are read step by step: the tree is evaluated by
+  // recursion, one level a node, and must not exhaust the stack.
+  static constexpr int kMaxNesting = 64;   // brackets and calls within each other
+  static constexpr int kMaxHeight = 1000;  // nodes within each other
+  QString source;  // the formula as given
+  bool comments = false;
+  bool declined = false;  // read step by step
+  bool empty = false;     // nothing left once comments are removed
+  QString note;
+  int pass = 0;
+  std::vector<Node> nodes;
+  std::vector<Arg> args;
+  int root = -1;
+  int nesting = 0;        // while compiling: brackets and calls open
+  bool tooDeep = false;
+  bool inlineArgs = false;  // evaluates function arguments in the object itself
+  // The context a successful evaluation leaves: the last operator, name or
+  // call token, unless the last one was a hook's, which leaves it itself.
+  QString finalContext;
+  bool hasFinalContext = false;
+  bool finalContextFromHook = false;
+};
+
+namespace {
+
+// The value that NumberToText-style rounding to `decimals` (0 to 6) places
+// reads back as: the value nudged by 1e-10 away from zero, rounded half away
+// from zero at the exact binary value (as printing does), divided back.
+// False where this is not shown exact: magnitudes from 9e8 on, not-a-number
+// and infinities, and an exact half, which printing may round either way.
+bool RoundedValue(double value, int decimals, double& out, double& scaled) {
+  if (!(std::fabs(value) < 9e8)) return false;
+  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const double scale = kScale[decimals];
+  const double nudged = value + (value >= 0 ? 1e-10 : -1e-10);
+  const double a = std::fabs(nudged);
+  // a * scale exactly is p + e with |e| at most half a unit of p (below
+  // p * 1.12e-16); p is below 2^50, so its fraction is exact and any
+  // difference from one half is at least one unit of p, more than |e|: the
+  // sign of (fraction - 0.5) decides unless it is 0.
+  const double p = a * scale;
+  const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
+  const double d = (p - whole) - 0.5;
+  double n;
+  if (std::fabs(d) > p * 2.3e-16) {
+    // Farther from the half than p can be from a * scale: d decides alone.
+    n = d > 0 ? whole + 1 : whole;
+  } else {
+    const double e = std::fma(a, scale, -p);
+    if (d > 0 || (d == 0 && e > 0))
+      n = whole + 1;
+    else if (d < 0 || e < 0)
+      n = whole;
+    else
+      return false;
+  }
+  scaled = nudged < 0 ? -n : n;
+  if (n == 0) {
+    out = 0;  // zero reads back as +0 ("" has no sign)
+    scaled = 0;
+    return true;
+  }
+  const double v = n / scale;  // correctly rounded, as reading the digits is
+  out = nudged < 0 ? -v : v;
+  return true;
+}
+
+// The value of a plain decimal text ("-12.50") with at most 15 digits, which
+// a double holds exactly and one division rounds correctly, as reading the
+// text does; other texts are read by ReadNumber.
+double QuickNumber(QStringView text) {
+  const qsizetype n = text.size();
+  if (n == 0) return 0;
+  qsizetype i = 0;
+  const bool negative = text[0] == u'-';
+  if (negative || text[0] == u'+') ++i;
+  quint64 mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c >= u'0' && c <= u'9') {
+      mantissa = mantissa * 10 + (c - u'0');
+      ++digits;
+      if (point) ++decimals;
+    } else if (c == u'.' && !point) {
+      point = true;
+    } else {
+      return ReadNumber(text);
+    }
+  }
+  if (digits == 0 || digits > 15) return ReadNumber(text);
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  return negative ? -v : v;
+}
+
+// Writes the digits of scaled / 10^decimals (scaled an integer below 2^50 in
+// size) with at least minDecimals decimals, as the number formatting writes
+// them: trailing zeros dropped down to minDecimals, no point without
+// decimals, zero as the empty text.
+void WriteScaled(double scaled, int decimals, int minDecimals, QString& out) {
+  if (scaled == 0) {
+    out.clear();
+    return;
+  }
+  char16_t buf[40];
+  int len = 0;
+  quint64 n = static_cast<quint64>(std::fabs(scaled));
+  char16_t digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count <= decimals) digits[count++] = u'0';  // a zero before the point
+  if (scaled < 0) buf[len++] = u'-';
+  for (int k = count - 1; k >= decimals; --k) buf[len++] = digits[k];
+  int keep = decimals;
+  while (keep > minDecimals && digits[decimals - keep] == u'0') --keep;
+  if (keep > 0) {
+    buf[len++] = u'.';
+    for (int k = decimals - 1; k >= decimals - keep; --k) buf[len++] = digits[k];
+  }
+  out.resize(len);
+  std::memcpy(out.data(), buf, len * sizeof(char16_t));
+}
+
+}  // namespace
+
+// A value of a compiled evaluation: its type, and its number and text, each
+// made when first needed. A number's text is either the text it arrived
+// with, or NumberToText of it, or round()'s text of it.
+struct FastValue {
+  enum TextForm : quint8 { TEXT_SET, TEXT_LITERAL, TEXT_NUMBER, TEXT_ROUNDED };
+
+  int type = CCaculate::TYPE_NUMBER;
+  mutable TextForm form = TEXT_SET;
+  mutable bool hasNumber = false;
+  mutable bool hasInteger = false;
+  qint8 minDecimals = 0;
+  qint8 maxDecimals = 0;
+  mutable int integer = 0;
+  mutable double number = 0;
+  double scaled = 0;  // without its text: the number times 10^maxDecimals, an integer
+  const QString* literal = nullptr;  // a literal's text, in the program
+  mutable QString text;
+
+  double Number() const {
+    if (!hasNumber) {
+      number = QuickNumber(form == TEXT_LITERAL ? *literal : text);
+      hasNumber = true;
+    }
+    return number;
+  }
+  const QString& Text() const {
+    if (form == TEXT_LITERAL) return *literal;
+    if (form != TEXT_SET) {
+      WriteTo(text);
+      form = TEXT_SET;
+    }
+    return text;
+  }
+  // The text into `out`, reusing its buffer.
+  void WriteTo(QString& out) const {
+    if (form == TEXT_SET)
+      out = text;
+    else if (form == TEXT_LITERAL)
+      out = *literal;
+    else
+      WriteScaled(scaled, maxDecimals, form == TEXT_NUMBER ? 0 : minDecimals, out);
+  }
+  void SetLiteral(const QString& t, int valueType) {
+    literal = &t;
+    type = valueType;
+    form = TEXT_LITERAL;
+    hasNumber = hasInteger = false;
+  }
+  // The integer prefix of the text ("%d").
+  int Integer() const {
+    if (!hasInteger) {
+      // A number held without its text is below 9e8 in size, and its text's
+      // integer prefix is the value truncated.
+      integer = form == TEXT_NUMBER || form == TEXT_ROUNDED ? static_cast<int>(number) : ReadInt(Text());
+      hasInteger = true;
+    }
+    return integer;
+  }
+  void SetText(QString t, int valueType) {
+    text = std::move(t);
+    type = valueType;
+    form = TEXT_SET;
+    hasNumber = hasInteger = false;
+  }
+  // A computed number, as NumberToText would write it.
+  void SetComputed(double r) {
+    double v;
+    if (RoundedValue(r, 6, v, scaled)) {
+      number = v;
+      maxDecimals = 6;
+      form = TEXT_NUMBER;
+      hasNumber = true;
+      hasInteger = false;
+      type = CCaculate::TYPE_NUMBER;
+    } else {
+      SetText(NumberToText(r), CCaculate::TYPE_NUMBER);
+    }
+  }
+  void SetTruth(bool truth) {
+    number = truth ? 1 : 0;
+    scaled = number;
+    maxDecimals = 0;
+    form = TEXT_NUMBER;
+    hasNumber = true;
+    integer = truth ? 1 : 0;
+    hasInteger = true;
+    type = CCaculate::TYPE_NUMBER;
+  }
+};
+
+}  // namespace caculate_detail
+
+// ---------------------------------------------------------------------------
+// Compiling
+
+// Builds the tree of one formula (the whole or one argument) by the rules of
+// the step-by-step parser. Run() gives -1 where the reading would fail.
+class CCaculate::Compiler {
+ public:
+  Compiler(Program& program, QStringView text) : m_program(program) { m_scan.src = text; }
+
+  int Run() {
+    if (!Next()) return -1;
+    return Infix(0);
+  }
+
+  // A function a subclass adds is called somewhere.
+  bool m_foreign = false;
+  QStringView m_context;
+  bool m_hasContext = false;
+  bool m_contextFromHook = false;
+
+ private:
+  bool Next() {
+    bool context = false;
+    const int error = ScanToken(m_scan, context);
+    if (context) {
+      m_context = m_scan.token;
+      m_hasContext = true;
+      m_contextFromHook = false;
+    }
+    return error == 0;
+  }
+
+  int Add(Node node) {
+    for (int child : {node.a, node.b})
+      if (child >= 0 && node.kind <= N_UNARY && node.kind >= N_BINARY)
+        node.height = std::max(node.height, m_program.nodes[child].height + 1);
+    if (node.height > Program::kMaxHeight) m_program.tooDeep = true;
+    m_program.nodes.push_back(std::move(node));
+    return static_cast<int>(m_program.nodes.size()) - 1;
+  }
+
+  int Infix(int level) {
+    int left = level == 3 ? Power() : Infix(level + 1);
+    if (left < 0) return -1;
+    for (Op op; (op = InfixOp(level, m_scan.token)) != OP_NONE;) {
+      if (!Next()) return -1;
+      const int right = level == 3 ? Power() : Infix(level + 1);
+      if (right < 0) return -1;
+      Node n;
+      n.kind = N_BINARY;
+      n.op = op;
+      n.a = left;
+      n.b = right;
+      left = Add(std::move(n));
+    }
+    return left;
+  }
+
+  int Power() {
+    const int left = Unary();
+    if (left < 0) return -1;
+    const QStringView t = m_scan.token;
+    if (t.isEmpty() || t[0] != u'^') return left;
+    if (!Next()) return -1;
+    const int right = Power();
+    if (right < 0) return -1;
+    Node n;
+    n.kind = N_POWER;
+    n.op = OP_POW;
+    n.a = left;
+    n.b = right;
+    return Add(std::move(n));
+  }
+
+  int Unary() {
+    if (m_scan.kind != TOKEN_OPERATOR || m_scan.token.size() != 1) return Primary();
+    const char16_t op = m_scan.token[0].unicode();
+    if (op != u'+' && op != u'-' && op != u'!') return Primary();
+    if (!Next()) return -1;
+    const int operand = Primary();
+    if (operand < 0) return -1;
+    Node n;
+    n.kind = N_UNARY;
+    n.op = op;
+    n.a = operand;
+    return Add(std::move(n));
+  }
+
+  int Primary() {
+    int node = -1;
+    const QStringView token = m_scan.token;
+    switch (m_scan.kind) {
+      case TOKEN_OPERATOR: {
+        if (token.size() != 1 || (token[0] != u'(' && token[0] != u'[')) return -1;
+        if (!Next()) return -1;
+        if (++m_program.nesting > Program::kMaxNesting) {
+          m_program.tooDeep = true;
+          return -1;
+        }
+        node = Infix(0);
+        --m_program.nesting;
+        if (node < 0) return -1;
+        const QStringView close = m_scan.token;
+        if (m_scan.kind != TOKEN_OPERATOR || close.size() != 1 || (close[0] != u')' && close[0] != u']'))
+          return -1;
+        break;
+      }
+      case TOKEN_NUMBER: {
+        Node n;
+        n.kind = N_NUMBER;
+        n.text = token.toString();
+        n.number = ReadNumber(token);
+        n.integer = ReadInt(token);
+        node = Add(std::move(n));
+        break;
+      }
+      case TOKEN_TEXT: {
+        Node n;
+        n.kind = N_TEXT;
+        n.text = token.toString();
+        node = Add(std::move(n));
+        break;
+      }
+      case TOKEN_NAME: {
+        Node n;
+        n.text = token.toString();
+        if (token[0] == u'#') {
+          for (qsizetype i = 1; i < token.size(); ++i)
+            if (!IsNameChar(token[i].unicode())) return -1;
+          n.kind = N_VARIABLE;
+          m_contextFromHook = true;
+        } else {
+          n.kind = N_TEXT;  // a plain name is a text constant
+        }
+        node = Add(std::move(n));
+        break;
+      }
+      case TOKEN_CALL:
+        node = Call();
+        if (node < 0) return -1;
+        break;
+      case TOKEN_END: {
+        Node n;
+        n.kind = N_END;
+        node = Add(std::move(n));
+        break;
+      }
+    }
+    if (!Next()) return -1;
+    return node;
+  }
+
+  int Call() {
+    const QStringView call = m_scan.token;
+    qsizetype open = 0;
+    while (call[open] != u'(' && call[open] != u'[') ++open;
+    const QStringView name = call.left(open);
+    const QStringView argText = call.mid(open + 1, call.size() - open - 2);
+    for (QChar c : name)
+      if (!IsNameChar(c.unicode())) return -1;
+    const FunctionId id = FindFunction(name);
+    if (id == F_NONE) {
+      m_foreign = true;
+      return -1;
+    }
+    ArgList list;
+    SplitArgs(argText, list);
+    const qsizetype count = list.size();
+    const bool inlined = id == F_IIF || id == F_ROUND || IsMathFunction(id);
+    if (!inlined) {
+      for (QStringView arg : list) {
+        if (HasForeignCall(arg)) {
+          m_foreign = true;
+          return -1;
+        }
+      }
+      Node n;
+      n.kind = N_CALL;
+      n.op = id;
+      n.text = call.toString();
+      m_contextFromHook = true;
+      return Add(std::move(n));
+    }
+    // Wrong counts and a blank condition fail when the call is evaluated.
+    Node n;
+    n.kind = N_FAIL;
+    if (id == F_IIF && (count != 3 || IsBlank(list[0]))) return Add(std::move(n));
+    if (id == F_ROUND && (count < 1 || count > 3)) return Add(std::move(n));
+    if (IsMathFunction(id) && count != 1) return Add(std::move(n));
+
+    if (++m_program.nesting > Program::kMaxNesting) {
+      m_program.tooDeep = true;
+      return -1;
+    }
+    std::vector<Arg> args;
+    for (QStringView text : list) {
+      Compiler sub(m_program, text);
+      int index = sub.Run();
+      if (sub.m_foreign) {
+        m_foreign = true;
+        return -1;
+      }
+      if (index < 0) {
+        Node fail;
+        fail.kind = N_FAIL;
+        index = Add(std::move(fail));
+      }
+      args.push_back({index, IsBlank(text)});
+      n.height = std::max(n.height, m_program.nodes[index].height + 1);
+    }
+    --m_program.nesting;
+    if (n.height > Program::kMaxHeight) m_program.tooDeep = true;
+    n.kind = id == F_IIF ? N_IIF : (id == F_ROUND ? N_ROUND : N_MATH);
+    n.op = id;
+    n.a = static_cast<int>(m_program.args.size());
+    n.b = static_cast<int>(count);
+    m_program.args.insert(m_program.args.end(), args.begin(), args.end());
+    m_program.inlineArgs = true;
+    return Add(std::move(n));
+  }
+
+  // Whether a call of a function that is not built in stands in the text,
+  // inside the arguments of built-in calls included.
+  static bool HasForeignCall(QStringView text, int nesting = 0) {
+    if (nesting > Program::kMaxNesting) return true;  // too deep to tell: read step by step
+    Scanner s;
+    s.src = text;
+    for (;;) {
+      bool context = false;
+      if (ScanToken(s, context) != 0 || s.kind == TOKEN_END) return false;
+      if (s.kind != TOKEN_CALL) continue;
+      const QStringView call = s.token;
+      qsizetype open = 0;
+      while (call[open] != u'(' && call[open] != u'[') ++open;
+      if (FindFunction(call.left(open)) == F_NONE) return true;
+      ArgList list;
+      SplitArgs(call.mid(open + 1, call.size() - open - 2), list);
+      for (QStringView arg : list)
+        if (HasForeignCall(arg, nesting + 1)) return true;
+    }
+  }
+
+  Program& m_program;
+  Scanner m_scan;
+};
+
+std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
+  auto program = std::make_shared<Program>();
+  program->source = formula.toString();
+  program->comments = m_bComments;
+  QString text = program->source;
+  if (m_bComments) {
+    m_strNote.clear();
+    m_nFormulaPass = 0;
+    if (!Preprocess(text)) {
+      program->declined = true;
+      return program;
+    }
+    program->note = m_strNote;
+    program->pass = m_nFormulaPass;
+    if (text.isEmpty()) {
+      program->empty = true;
+      return program;
+    }
+  }
+  Compiler compiler(*program, text);
+  const int root = compiler.Run();
+  if (root < 0 || compiler.m_foreign || program->tooDeep) {
+    program->declined = true;
+    program->nodes.clear();
+    program->args.clear();
+    return program;
+  }
+  program->root = root;
+  program->hasFinalContext = compiler.m_hasContext;
+  program->finalContextFromHook = compiler.m_contextFromHook;
+  if (compiler.m_hasContext) program->finalContext = compiler.m_context.toString();
+  return program;
+}
+
+namespace {
+
+// The compiled formulas of this thread, by the hash of their text. Formulas
+// come from a report or a document and repeat; a program that generates
+// formulas without end only refills the store.
+struct ProgramStore {
+  static constexpr size_t kMaxPrograms = 4096;
+  // Characters of formula text kept; a tree takes a few dozen bytes a character.
+  static constexpr qsizetype kMaxCharacters = 256 * 1024;
+  std::unordered_map<size_t, std::vector<std::shared_ptr<const Program>>> byHash;
+  size_t count = 0;
+  qsizetype characters = 0;
+};
+
+ProgramStore& Store() {
+  thread_local ProgramStore store;
+  return store;
+}
+
+}  // namespace
+
+std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const QString* owner) {
+  // Only a text that owns its characters cannot change while it is shared.
+  if (owner && !owner->data_ptr().isMutable()) owner = nullptr;
+  if (m_lastProgram && m_lastProgram->comments == m_bComments) {
+    // The caller's own text held from last time is the same text.
+    if (owner && owner->isSharedWith(m_lastFormula)) return m_lastProgram;
+    if (formula == m_lastFormula) {
+      if (owner) m_lastFormula = *owner;
+      return m_lastProgram;
+    }
+  }
+  ProgramStore& store = Store();
+  const size_t hash = qHash(formula) ^ (m_bComments ? 0x9e3779b9u : 0u);
+  std::shared_ptr<const Program> program;
+  auto& bucket = store.byHash[hash];
+  for (const auto& p : bucket) {
+    if (p->comments == m_bComments && formula == p->source) {
+      program = p;
+      break;
+    }
+  }
+  if (!program) {
+    if (store.count >= ProgramStore::kMaxPrograms || store.characters >= ProgramStore::kMaxCharacters) {
+      store.byHash.clear();
+      store.count = 0;
+      store.characters = 0;
+    }
+    program = Compile(formula);
+    store.byHash[hash].push_back(program);
+    ++store.count;
+    store.characters += formula.size();
+  }
+  m_lastFormula = owner ? *owner : program->source;
+  m_lastProgram = program;
+  return program;
+}
+
+bool CCaculate::MakesOwnKind() {
+  if (m_ownKind >= 0) return m_ownKind != 0;
+  thread_local std::unordered_map<std::type_index, bool> known;
+  const auto [it, added] = known.try_emplace(std::type_index(typeid(*this)), false);
+  if (added) {
+    const std::unique_ptr<CCaculate> sub = NewInstance();
+    const CCaculate* made = sub.get();
+    it->second = made && typeid(*made) == typeid(*this);
+  }
+  m_ownKind = it->second ? 1 : 0;
+  return it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluating
+
+bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const QString* owner) {
+  if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwise(result, type, formula);
+  const std::shared_ptr<const Program> holder = FindProgram(formula, owner);
+  const Program& program = *holder;
+  if (program.declined || (program.inlineArgs && !MakesOwnKind())) return EvaluateStepwise(result, type, formula);
+  // Evaluating may replace this object's last program: keep this one.
+
+  type = TYPE_NUMBER;
+  m_strNote = program.note;
+  m_nFormulaPass = program.pass;
+  if (m_bComments) {
+    if (m_bPassFilter && m_nFormulaPass != m_nPass) {
+      result.clear();
+      return true;
+    }
+    if (program.empty) {
+      result.clear();
+      type = TYPE_EMPTY;
+      return true;
+    }
+  }
+
+  const QString context = m_strContext;
+  const int argDepth = m_nArgDepth;
+  m_nError = 0;
+  FastValue value;
+  if (RunNode(program, program.root, value)) {
+    // Variables leave the context at their name, so the last token that
+    // sets it is the context, whether it is a variable's or not.
+    if (program.hasFinalContext && !m_strContext.isSharedWith(program.finalContext))
+      m_strContext = program.finalContext;
+    value.WriteTo(result);
+    type = value.type;
+    return true;
+  }
+  // The step-by-step reading, from the state the evaluation began in, gives
+  // the error exactly; its sub-calculations read step by step as well.
+  m_strContext = context;
+  m_nArgDepth = argDepth;
+  struct Stepwise {
+    explicit Stepwise(bool& compiled) : m_compiled(compiled) { m_compiled = false; }
+    ~Stepwise() { m_compiled = true; }
+    bool& m_compiled;
+  } stepwise(m_bCompiled);
+  return EvaluateStepwise(result, type, formula);
+}
+
+namespace {
+
+// Counts a level of arguments evaluated in the object itself.
+struct ArgLevel {
+  explicit ArgLevel(int& depth) : m_depth(depth) { ++m_depth; }
+  ~ArgLevel() { --m_depth; }
+  int& m_depth;
+};
+
+}  // namespace
+
+bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
+  if (left.type == TYPE_TEXT || right.type == TYPE_TEXT) {
+    QString text = left.Text();
+    int textType = left.type;
+    if (!CombineTexts(op, text, textType, right.Text())) return false;
+    left.SetText(std::move(text), textType);
+    return true;
+  }
+  const double r = CombineNumbers(op, left.Number(), right.Number());
+  if (IsTruthOp(op))
+    left.SetTruth(r != 0);
+  else
+    left.SetComputed(r);
+  return true;
+}
+
+bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
+  const Node& node = program.nodes[index];
+  switch (node.kind) {
+    case N_NUMBER:
+      out.SetLiteral(node.text, TYPE_NUMBER);
+      out.number = node.number;
+      out.hasNumber = true;
+      out.integer = node.integer;
+      out.hasInteger = true;
+      return true;
+    case N_TEXT:
+      out.SetLiteral(node.text, TYPE_TEXT);
+      return true;
+    case N_END:
+      out.SetText(QString(), TYPE_NUMBER);
+      return true;
+    case N_VARIABLE: {
+      // The context is not set for the hook: nothing reads it before the
+      // evaluation ends, and a failure is read again step by step.
+      int t = TYPE_NUMBER;
+      if (!GetVariable(node.text, out.text, t)) return false;
+      out.type = t;
+      out.form = FastValue::TEXT_SET;
+      out.hasNumber = out.hasInteger = false;
+      return true;
+    }
+    case N_BINARY:
+    case N_POWER: {
+      if (!RunNode(program, node.a, out)) return false;
+      FastValue right;
+      if (!RunNode(program, node.b, right)) return false;
+      if (node.op == OP_DIV || node.op == OP_MOD) {
+        const double divisor = std::fabs(right.Number());
+        if (node.op == OP_DIV ? divisor < kTolerance : divisor < 1.0000001) return false;
+      } else if (node.op == OP_POW) {
+        if (std::fabs(out.Number()) < kTolerance && std::fabs(right.Number()) < kTolerance) return false;
+      }
+      return CombineValues(node.op, out, right);
+    }
+    case N_UNARY: {
+      if (!RunNode(program, node.a, out)) return false;
+      if (out.type != TYPE_NUMBER) return false;
+      const double x = out.Number();
+      if (node.op == u'!')
+        out.SetTruth(std::fabs(x) <= kTolerance);
+      else
+        out.SetComputed(node.op == u'-' ? -x : x);
+      return true;
+    }
+    case N_IIF: {
+      const Arg* args = program.args.data() + node.a;
+      ArgLevel level(m_nArgDepth);
+      FastValue condition;
+      if (!RunNode(program, args[0].node, condition) || condition.type != TYPE_NUMBER) return false;
+      const Arg& chosen = std::fabs(condition.Number()) > kTolerance ? args[1] : args[2];
+      if (chosen.blank) return false;
+      return RunNode(program, chosen.node, out);
+    }
+    case N_ROUND: {
+      const Arg* args = program.args.data() + node.a;
+      ArgLevel level(m_nArgDepth);
+      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      const double x = out.Number();
+      int minDecimals = 0;
+      if (node.b > 1) {
+        FastValue v;
+        if (!RunNode(program, args[1].node, v) || v.type != TYPE_NUMBER) return false;
+        minDecimals = v.Integer();
+      }
+      int maxDecimals = minDecimals;
+      if (node.b > 2) {
+        FastValue v;
+        if (!RunNode(program, args[2].node, v) || v.type != TYPE_NUMBER) return false;
+        maxDecimals = v.Integer();
+      }
+      // As the number formatting reads its limits.
+      const int low = std::max(minDecimals, 0);
+      const int high = std::max(maxDecimals, low);
+      double r;
+      if (high <= 6 && RoundedValue(x, high, r, out.scaled)) {
+        out.number = r;
+        out.hasNumber = true;
+        out.hasInteger = false;
+        out.form = FastValue::TEXT_ROUNDED;
+        out.minDecimals = static_cast<qint8>(low);
+        out.maxDecimals = static_cast<qint8>(high);
+        out.type = TYPE_NUMBER;
+      } else {
+        out.SetText(RoundText(x, minDecimals, maxDecimals), TYPE_NUMBER);
+      }
+      return true;
+    }
+    case N_MATH: {
+      const Arg* args = program.args.data() + node.a;
+      ArgLevel level(m_nArgDepth);
+      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      double r = 0;
+      if (!MathValue(node.op, out.Number(), r)) return false;
+      out.SetText(LfText(r), TYPE_NUMBER);
+      return true;
+    }
+    case N_CALL: {
+      m_strContext = node.text;
+      int t = TYPE_NUMBER;
+      if (!CallBuiltinFunction(node.text, out.text, t)) return false;
+      out.type = t;
+      out.form = FastValue::TEXT_SET;
+      out.hasNumber = out.hasInteger = false;
+      return true;
+    }
+    case N_FAIL:
+      return false;
+  }
+  return false;
+}
