@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include "ui/kvfonts.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvwaitsplash.h"
+#include "util/kvclock.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
 #include "util/numbertext.h"
@@ -132,21 +134,44 @@ int CKvApp::ExitInstance() {
   return 0;
 }
 
-bool CKvApp::OpenSettingsDatabase() {
-  const QString path = SettingsDatabasePath();
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  bool ok = ::OpenDataFile(&m_settingsDb, path) || CreateDataFile(&m_settingsDb, path);
+namespace {
+
+// Opens the settings file, or creates it where there is none; false (and
+// closed) when it cannot be used.
+bool OpenOrCreateSettings(CKvDatabase* pDb, const QString& path) {
+  bool ok = ::OpenDataFile(pDb, path) || (!QFileInfo::exists(path) && CreateDataFile(pDb, path));
   if (ok) {
     // A new file gets its table here; a file left without it (its creation
     // broke off) gets it now instead of failing every read below.
     try {
-      CreateSysCsTable(&m_settingsDb);
+      CreateSysCsTable(pDb);
     } catch (const CKvDbException&) {
       ok = false;
     }
   }
+  if (!ok) pDb->Close();
+  return ok;
+}
+
+}  // namespace
+
+bool CKvApp::OpenSettingsDatabase() {
+  const QString path = SettingsDatabasePath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  bool ok = OpenOrCreateSettings(&m_settingsDb, path);
+  if (!ok && QFileInfo::exists(path)) {
+    // A damaged settings file would stop every start (it belongs to the user,
+    // so reinstalling never replaces it): it is kept aside under a new name
+    // and the program starts with fresh settings.
+    const QString aside =
+        path + QStringLiteral(".损坏-") + KvClock::Now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (QFile::rename(path, aside) && OpenOrCreateSettings(&m_settingsDb, path)) {
+      ok = true;
+      KvMessageBox(QStringLiteral("设置文件“%1”已损坏，已改名为“%2”保留；程序以新的设置启动。").arg(path, aside),
+                   QString(), KVMB_ICONWARNING);
+    }
+  }
   if (!ok) {
-    m_settingsDb.Close();
     KvMessageBox(QStringLiteral("无法使用数据库，请重新安装软件！"), QString(), KVMB_ICONERROR);
     return false;
   }

@@ -345,7 +345,8 @@ bool CKvBackupDlg::RestoreSelected() {
     CKvLogTask::WriteEntry(kLogRestore, QStringLiteral("成功地进行了数据恢复"));
     return true;
   }
-  if (bak.m_strArchiveId != bak.m_strCurrentId && !bak.m_bReplaced) return false;  // declined
+  // Kept by the user's answer: nothing changed, nothing to report.
+  if (bak.m_bDeclined) return false;
   CKvLogTask::WriteEntry(kLogRestore, QStringLiteral("数据恢复失败。"));
   KvMessageBox(QStringLiteral("数据恢复失败！\n  系统将试图复原原数据！"), QString(), KVMB_ICONERROR);
   // A failed restore leaves the data file as it was; only a file that is no

@@ -221,6 +221,9 @@ CKvMDBBak::CKvMDBBak(CKvDatabase* pDb) : m_pDb(pDb) {
   m_ask = [](const QString& text) {
     return KvMessageBox(text, QString(), KVMB_YESNO | KVMB_ICONQUESTION) == KVID_YES;
   };
+  m_askReplace = [](const QString& text) {
+    return KvMessageBox(text, QString(), KVMB_YESNO | KVMB_ICONQUESTION | KVMB_DEFBUTTON2) == KVID_YES;
+  };
   m_error = [](const QString& text) { KvMessageBox(text, QString(), KVMB_ICONERROR); };
 }
 
@@ -421,14 +424,9 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
                                  .arg(SqlQuoteName(table), quoted.join(u','), marks.join(u',')));
     known = insert != nullptr;
   }
+  // A block the new file has no place for: its rows cannot be stored. The
+  // question shows the first row's statement; Yes passes over the block.
   bool skipTable = false;
-  if (!known) {
-    // A block the new file has no place for: the rows cannot be stored.
-    const QString text = QStringLiteral("Insert Into ") + head + QStringLiteral("Values(...)");
-    if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
-    skipTable = true;
-  }
-
   std::vector<qint32> longs(nLongs);
   std::vector<double> doubles(nDoubles);
   std::vector<QByteArray> texts(nTexts);
@@ -437,6 +435,14 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
     for (auto& v : doubles) v = in.Double();
     for (auto& t : texts) t = RemoveTrailingLeadByte(in.Bytes());
     if (skipTable) continue;
+    if (!known) {
+      QStringList textValues;
+      for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
+      const QString text = StatementText(head, cols, longs, doubles, textValues);
+      if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
+      skipTable = true;
+      continue;
+    }
     sqlite3_stmt* s = insert.get();
     sqlite3_reset(s);
     int p = 1;
@@ -507,10 +513,12 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     if (nMode == modeHeader) return true;
 
     if (m_strArchiveId != m_strCurrentId &&
-        !m_ask(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n"
-                              "两者不一致！\n用备份件替换当前数据文件吗？")
-                   .arg(m_strCurrentId, m_strArchiveId)))
+        !m_askReplace(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n"
+                                     "两者不一致！\n用备份件替换当前数据文件吗？")
+                          .arg(m_strCurrentId, m_strArchiveId))) {
+      m_bDeclined = true;
       return false;
+    }
 
     const qint32 nTables = in.Int32();
     if (nTables < 0) throw ArchiveError{QStringLiteral("打开文档失败。")};

@@ -41,9 +41,14 @@ class CKvMDBBak {
   QString m_strArchiveId;
   // True once a restore has replaced the current data file.
   bool m_bReplaced = false;
+  // True when the user kept a data file of another identification code.
+  bool m_bDeclined = false;
 
   // Questions (Yes → true) and error messages; the message box by default.
   std::function<bool(const QString& text)> m_ask;
+  // The question whether an archive of another identification code replaces
+  // the data file; its default answer is No.
+  std::function<bool(const QString& text)> m_askReplace;
   std::function<void(const QString& text)> m_error;
 
  private:

@@ -551,6 +551,15 @@ bool CKvOpenDataDlg::CheckAndApply() {
     m_pTree->setFocus();
     return false;
   }
+  if (m_pOperators->count() == 0) {
+    // The file gave no operators: it could not be read. Opening it again
+    // with its messages says why.
+    if (!m_accountSet.Open(path, QStringLiteral("101"), true, Extension())) {
+      m_pTree->setFocus();
+      return false;
+    }
+    m_accountSet.Close();
+  }
   if (m_pOperators->currentIndex() < 0) {
     KvMessageBox(QStringLiteral("未选择操作员！"), QString(), KVMB_ICONWARNING);
     m_pOperators->setFocus();

@@ -82,7 +82,8 @@ bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed) 
 }
 
 QString CKvOperatorRec::MakeStoredPassword(const QString& typed) {
-  if (typed.isEmpty()) return QString();
+  // An empty password is stored like any other: the stored value never
+  // tells whether an operator has one.
   quint64 salt = QRandomGenerator::system()->generate64();
   const QString saltHex = QStringLiteral("%1").arg(salt, kSaltHexLength, 16, QLatin1Char('0'));
   return kHashPrefix + saltHex + QLatin1Char('$') + HashWithSalt(saltHex, typed);
@@ -93,9 +94,8 @@ void CKvOperatorRec::ConvertLegacyPasswords(CKvDatabase* pDb) {
   LoadAll(&all, pDb, true);
   QList<CKvOperatorRec> legacy;
   for (const CKvOperatorRec& r : all) {
-    // An empty password (empty text or 0x08 alone) stays empty.
+    // Empty values (empty text or 0x08 alone) are converted too.
     if (IsHashForm(r.m_strPassword)) continue;
-    if (r.m_strPassword.isEmpty()) continue;
     legacy.append(r);
   }
   if (legacy.isEmpty()) return;
@@ -171,6 +171,7 @@ QString CKvOperatorAdmin::CheckOperator(CKvDatabase* pDb, const QString& strCode
 void CKvOperatorAdmin::AddOperator(CKvDatabase* pDb, const QString& strCode, const QString& strName) {
   {
     CKvTransaction trans(pDb);
+    WidenPasswordColumn(pDb);
     pDb->Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) VALUES(?,?,?)"),
                  {strCode, strName, CKvOperatorRec::MakeStoredPassword(QString())});
     trans.Commit();

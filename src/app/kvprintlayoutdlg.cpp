@@ -334,6 +334,7 @@ void CKvPrintItemList::OnDeleteItem() {
 
 void CKvPrintItemList::OnPrintChart() {
   CKvCoordChartPrint job;
+  job.m_strJobKind = QStringLiteral("坐标图");
   job.Print(ID_FILE_PRINT_DIRECT);
 }
 

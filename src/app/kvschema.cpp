@@ -3,6 +3,7 @@
 // that the modules name (an operator number in the payments, ...).
 #include "app/kvapp.h"
 #include "app/kvmontharray.h"
+#include "app/kvoperator.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "ui/kvprintformat.h"
@@ -88,10 +89,11 @@ void CKvApp::InsertInitialRows(CKvDatabase* pDb, int nYear) {
                               "Values('××单位','×××',%1,0,'031','×××','')")
                    .arg(nYear),
                dbFailOnError);
-  pDb->Execute(QStringLiteral("Insert Into OPR(OPNO,NA,PSD) Values('101','管理员','')"),
-               dbFailOnError);
-  pDb->Execute(QStringLiteral("Insert Into OPR(OPNO,NA,PSD) Values('102','×××','')"),
-               dbFailOnError);
+  // Both start with the empty password, stored in the salted form.
+  pDb->Execute(QStringLiteral("Insert Into OPR(OPNO,NA,PSD) Values('101','管理员',?)"),
+               {CKvOperatorRec::MakeStoredPassword(QString())}, dbFailOnError);
+  pDb->Execute(QStringLiteral("Insert Into OPR(OPNO,NA,PSD) Values('102','×××',?)"),
+               {CKvOperatorRec::MakeStoredPassword(QString())}, dbFailOnError);
   pDb->Execute(QStringLiteral("Insert Into PWR(OPNO,PWR) Values('101','0001')"), dbFailOnError);
 
   QStringList codes, names;

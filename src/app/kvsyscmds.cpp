@@ -34,6 +34,7 @@
 #include "ui/kvfolderdlg.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvwaitsplash.h"
+#include "util/kvtextfile.h"
 #include "util/textfuncs.h"
 
 // ---- Compaction ---------------------------------------------------------------
@@ -135,10 +136,12 @@ bool CKvApp::IsSystemCommandEnabled(int nCommand) const {
     case kBusinessMonths:
     case kOperators:
     case kLogViewer:
-    case kRestore:
     case kExportInterface:
     case kCompactData:
     case kCompactLog: return admin;
+    // A restore replaces the open file and logs in again, which only happens
+    // with no document window open.
+    case kRestore: return admin && noDocument;
     case kBackup: return (admin || HasRight(QStringLiteral("0006"))) && noDocument;
     case kSqlMaintenance: return (admin || HasRight(QStringLiteral("0007"))) && noDocument;
     default: return true;
@@ -320,26 +323,20 @@ void CKvApp::OnExportInterface() {
   // A folder that cannot be made current must not send the file elsewhere.
   const bool inFolder = QDir::setCurrent(folder);
   const QString text = GetExportFormatText();
-  QFile file(QDir(folder).filePath(GetExportFormatFileName()));
-  if (!inFolder || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // A Unicode text file: the byte-order mark, then UTF-16LE with every line
+  // break (CR LF, CR or LF) written CR LF.
+  CKvTextFile file;
+  if (!inFolder || !file.OpenText(QDir(folder).filePath(GetExportFormatFileName()),
+                                  CKvTextFile::modeCreate | CKvTextFile::modeWrite, true)) {
     splash.Hide();
     KvMessageBox(QStringLiteral("创建格式文件失败！"), QString(), KVMB_OK | KVMB_ICONERROR);
   } else {
-    // A Unicode text file: the byte-order mark, then UTF-16LE with CR LF.
-    QString body = text;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    body.replace(u'\n', QStringLiteral("\r\n"));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : body) {
-      bytes.append(char(c.unicode() & 0xFF));
-      bytes.append(char(c.unicode() >> 8));
-    }
-    file.write(bytes);
+    file.WriteText(text, true);
     for (CKvDataType* type : m_dataTypes) {
       QDir::setCurrent(folder);
       type->ExportInterfaceData();
     }
-    file.close();
+    file.Close();
   }
   QDir::setCurrent(remembered);
 }

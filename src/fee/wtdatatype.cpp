@@ -143,7 +143,10 @@ void CWtDataType::TransferItem(int nGroup, int nItem, CKvDatabase* pSrc, CKvData
       CopyByCode(pSrc, pDst, QStringLiteral("SFDW"), pStatus);
       break;
     case 2:
-      TransferCustomers(pSrc, pDst, pStatus);
+      // A year that has taken payments keeps its own customers: the item
+      // fails with the reason instead of passing for carried.
+      if (const int payments = TransferCustomers(pSrc, pDst, pStatus); payments > 0)
+        throw CKvException(QStringLiteral("本年度已有%1笔收费记录，客户目录未结转").arg(payments));
       break;
     default:
       break;

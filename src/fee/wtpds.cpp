@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
@@ -197,7 +199,8 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, bool bRegister) {
     return Msg(kWtMsgPdsSettled);
   CWtKhRec kh;
   if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
-  if (kh.m_sT[1] != AddMonths(m_sT0, -1)) return Msg(kWtMsgPdsBadFirstMonth);
+  const QString paidUp = AddMonths(m_sT0, -1);
+  if (paidUp.isEmpty() || kh.m_sT[1] != paidUp) return Msg(kWtMsgPdsBadFirstMonth);
   // Inside the transaction: a failure after it cannot leave the months
   // unmoved, and a second cashier waiting for the lock sees them moved.
   pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"), {m_sT1, m_sKno}, dbFailOnError);
@@ -235,8 +238,10 @@ QString CWtPdsRec::DeleteInTransaction(CKvDatabase* pDb) {
   if (kh.m_sT[1] != stored.m_sT1) return Msg(kWtMsgPdsNotLast);
   const CKvApp* app = GetKvApp();
   if (stored.m_sOpr != (app ? app->GetOperatorNo() : QString())) return Msg(kWtMsgPdsOthersPayment);
-  pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"),
-               {AddMonths(stored.m_sT1, -stored.m_nMn), m_sKno}, dbFailOnError);
+  // A month count no calendar holds (a damaged row) cannot move the month back.
+  const QString back = AddMonths(stored.m_sT1, -stored.m_nMn);
+  if (back.isEmpty()) return Msg(kWtMsgPdsBadFirstMonth);
+  pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"), {back, m_sKno}, dbFailOnError);
   return QString();
 }
 
@@ -247,17 +252,13 @@ bool CWtPdsRec::Delete(CKvDatabase* pDb) {
 // ---- Months ---------------------------------------------------------------------
 
 QString CWtPdsRec::AddMonths(const QString& month, int n) {
-  int year = TextToInt(month.left(4), 0);
-  int m = TextToInt(month.mid(4, 2), 0) + n;
-  while (m <= 0) {
-    m += 12;
-    --year;
-  }
-  while (m >= 13) {
-    m -= 12;
-    ++year;
-  }
-  return QString::number(year * 100 + m);
+  // Counted as months since year 0 in 64 bits: a month count read from a
+  // damaged row cannot overflow, and a result outside the years 1-9999 is
+  // no month at all.
+  const qint64 total = qint64(TextToInt(month.left(4), 0)) * 12 + TextToInt(month.mid(4, 2), 0) - 1 + n;
+  const qint64 year = total >= 0 ? total / 12 : (total - 11) / 12;
+  if (year < 1 || year > 9999) return QString();
+  return QString::number(year * 100 + (total - year * 12) + 1);
 }
 
 void CWtPdsRec::AddMonthsYM(int& year, int& month, int n) {
@@ -324,23 +325,39 @@ void CWtPdsRec::GetDueDate(int year, int month, int& y, int& m, int& d) const {
   d = 1;
 }
 
-int CWtPdsRec::CountGraceDays(int year, int month, int payYear, int payMonth, int payDay) const {
-  const int p = PeriodMonths();
+namespace {
+
+// The grace days of each charging period CountGraceDays adds up, from the
+// period starting at (year, month) on: its month counted from year 0 and its
+// days, in order.
+std::vector<std::pair<qint64, long long>> GracePeriods(const CWtPdsRec& rec, int year, int month, int payYear,
+                                                       int payMonth, int payDay) {
+  std::vector<std::pair<qint64, long long>> periods;
+  const int p = rec.PeriodMonths();
   const QDate pay(payYear, payMonth, payDay);
   const int limit = payYear * 100 + payMonth;
-  if (year * 100 + month > limit) return 0;
-  long long result = 0;
+  if (year * 100 + month > limit) return periods;
   do {
     year += (month - 1) / 12;
     month = (month - 1) % 12 + 1;
     int dy = 0, dm = 0, dd = 0;
-    GetDueDate(year, month, dy, dm, dd);
+    rec.GetDueDate(year, month, dy, dm, dd);
     const QDate due(dy, dm, dd);
     const QDate first(year, month, 1);
+    long long days = 0;
     if (due.isValid() && first.isValid() && pay.isValid())
-      result += due > pay ? DaysBetween(first, pay) + 1 : DaysBetween(first, due);
+      days = due > pay ? DaysBetween(first, pay) + 1 : DaysBetween(first, due);
+    periods.emplace_back(qint64(year) * 12 + month - 1, days);
     month += p;
   } while (year * 100 + month <= limit);
+  return periods;
+}
+
+}  // namespace
+
+int CWtPdsRec::CountGraceDays(int year, int month, int payYear, int payMonth, int payDay) const {
+  long long result = 0;
+  for (const auto& period : GracePeriods(*this, year, month, payYear, payMonth, payDay)) result += period.second;
   return static_cast<int>(result);
 }
 
@@ -359,6 +376,27 @@ int CWtPdsRec::CountOverdueDays() const {
   const int mode = m_nSet[WT_PDS_FEE_MODE];
   const bool grace = m_nSet[WT_PDS_FEE_INSIDE] == 0 &&
                      ((unit == 1 && time > 0 && time < p) || (unit == 0 && time > 0 && time < 25 * p));
+
+  // The grace days from a period start to the payment: each later month of
+  // the payment asks from a later start, so the periods are walked once and
+  // their sums taken from the back (linear in the months, not months x periods).
+  std::vector<std::pair<qint64, long long>> periods;
+  std::vector<long long> fromHere;
+  bool walked = false;
+  size_t at = 0;
+  auto graceFrom = [&](int gy, int gm) -> int {
+    if (gy * 100 + gm > payYear * 100 + payMonth) return 0;
+    if (!walked) {
+      periods = GracePeriods(*this, gy, gm, payYear, payMonth, payDay);
+      fromHere.assign(periods.size() + 1, 0);
+      for (size_t j = periods.size(); j-- > 0;) fromHere[j] = fromHere[j + 1] + periods[j].second;
+      walked = true;
+    }
+    const qint64 start = qint64(gy) * 12 + gm - 1;
+    while (at < periods.size() && periods[at].first < start) ++at;
+    if (at < periods.size() && periods[at].first == start) return static_cast<int>(fromHere[at]);
+    return CountGraceDays(gy, gm, payYear, payMonth, payDay);  // off the first walk's steps
+  };
 
   long long total = 0;
   int i = 0;
@@ -380,7 +418,7 @@ int CWtPdsRec::CountOverdueDays() const {
     total += days + 1;
     if (grace) {
       const int next = GetPeriodStartMonth(o) + p;
-      total -= CountGraceDays(y + (next - 1) / 12, (next - 1) % 12 + 1, payYear, payMonth, payDay);
+      total -= graceFrom(y + (next - 1) / 12, (next - 1) % 12 + 1);
     }
     if (mode != 1) break;
     ++i;

@@ -151,6 +151,7 @@ bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb) {
     const QList<QPair<QString, QString>> values = ReceiptValues(pDb);
 
     CKvPrintJob job;
+    job.m_strJobKind = QStringLiteral("收据");
     CKvPrintItem scratch;
     scratch.LoadLayout(WT_RECEIPT_TEMPLATE, job.m_items, pDb);
     job.LoadPaperSize(WT_RECEIPT_TEMPLATE, pDb);

@@ -110,13 +110,17 @@ void CWtywDoc::OnCardContextMenu(QWidget*, int x, int y) {
 }
 
 bool CWtywDoc::CanPost() {
-  m_bCanPost = false;
-  if (HasModuleRight(WT_MODULE_ID, QStringLiteral("07")) && m_pDb) {
-    CWtOpLogTable log(m_pDb, GetWtIntParam(WT_MULTI_DAY) != 0, GetWtIntParam(WT_DAY_START_REQUIRED) != 0);
-    CWtOpLogRec end;
-    m_bCanPost = !log.Load(WT_DAY_END, m_strDate, QString(), &end);
-  }
+  m_bCanPost = m_pDb && PostRefusal().isEmpty();
   return m_bCanPost;
+}
+
+QString CWtywDoc::PostRefusal() const {
+  if (!HasModuleRight(WT_MODULE_ID, QStringLiteral("07"))) return Msg(kWtywMsgNoPostRight);
+  if (!m_pDb) return QString();
+  CWtOpLogTable log(m_pDb, GetWtIntParam(WT_MULTI_DAY) != 0, GetWtIntParam(WT_DAY_START_REQUIRED) != 0);
+  CWtOpLogRec end;
+  if (log.Load(WT_DAY_END, m_strDate, QString(), &end)) return Msg(kWtMsgPdsDayClosed);
+  return QString();
 }
 
 CKvViewBase* CWtywDoc::FindView(int kind) const {
@@ -135,6 +139,7 @@ void CWtywDoc::ResetEntry() {
   m_strTotal.clear();
   m_strFeeStandard.clear();
   m_strPeriodUnit = WtywPeriodWord(GetWtIntParam(WT_PAY_PERIOD));
+  m_bStored = false;
   m_payment.Clear();
   m_customer.Clear();
   m_category.Clear();
@@ -180,7 +185,11 @@ void CWtywDoc::ComputeAmounts() {
   const double dsm = m_category.m_dDsm;
   m_payment.m_dMy = static_cast<double>(m_payment.m_nNu * m_payment.m_nMn) * dsm;
   m_strCharge = Money(m_payment.m_dMy);
-  m_payment.ComputeLateFee(dsm);
+  // No months, no late fee: nothing is owed before a period is typed.
+  if (m_payment.m_nMn > 0)
+    m_payment.ComputeLateFee(dsm);
+  else
+    m_payment.m_dZn = 0;
   m_strLateFee = EditMoney(m_payment.m_dZn, 2);
   m_strTotal = Money(m_payment.m_dZn + m_payment.m_dMy);
 }
@@ -196,6 +205,7 @@ bool CWtywDoc::LoadReceipt(const QString& kno, const QString& t0) {
   if (!m_pDb || stored.Load(QStringLiteral("Where T=? And KNO=? And T0=?"), m_pDb, {m_strDate, kno, t0}) < 1)
     return false;
   m_payment = stored;
+  m_bStored = true;
   if (CWtKhTable(m_pDb).Load(m_payment.m_sKno, &m_customer))
     m_customer.m_sT[1] = CWtPdsRec::AddMonths(m_customer.m_sT[1], -m_payment.m_nMn);
   else
@@ -206,10 +216,12 @@ bool CWtywDoc::LoadReceipt(const QString& kno, const QString& t0) {
   m_strMonths = QString::number(m_payment.m_nMn);
   m_strPeriodUnit = WtywPeriodWord(period);
   m_strCharge = Money(m_payment.m_dMy);
-  m_strLateFee = EditMoney(m_payment.m_dZn, 0);
+  // Shown as while the payment was typed: the late fee with two decimals,
+  // the fee standard per unit and month (the charge over months and quantity).
+  m_strLateFee = EditMoney(m_payment.m_dZn, 2);
   m_strTotal = Money(m_payment.m_dMy + m_payment.m_dZn);
-  // The charge per month, quantity included; none for a payment of no months.
-  m_strFeeStandard = m_payment.m_nMn > 0 ? Money(m_payment.m_dMy / m_payment.m_nMn) : QString();
+  const qint64 units = qint64(m_payment.m_nMn) * m_payment.m_nNu;
+  m_strFeeStandard = units > 0 ? Money(m_payment.m_dMy / double(units)) : QString();
   return true;
 }
 
@@ -228,11 +240,22 @@ bool CWtywDoc::CheckPayment(QString* pMessage, int* pControl) {
   // changes the price. Computed again, they are shown for the cashier to
   // confirm once more.
   const CWtPdsRec before = m_payment;
+  const double priceBefore = m_category.m_dDsm;
   const QString lateFeeText = m_strLateFee;
   TakeCustomerCode();
-  if (m_payment.m_sT0 != before.m_sT0 || m_payment.m_sLb != before.m_sLb || m_payment.m_nNu != before.m_nNu ||
-      std::fabs(m_payment.m_dMy - before.m_dMy) > 0.0001)
-    return refuse(kWtywMsgMonthsMoved, WTYW_PERIODS);
+  QStringList changed;
+  if (m_payment.m_sT0 != before.m_sT0) changed << Msg(kWtywWordPaidUp);
+  if (m_payment.m_sLb != before.m_sLb)
+    changed << Msg(kWtywWordCategory);
+  else if (std::fabs(m_category.m_dDsm - priceBefore) > 0.0001)
+    changed << Msg(kWtywWordPrice);
+  if (m_payment.m_nNu != before.m_nNu) changed << Msg(kWtywWordQuantity);
+  if (changed.isEmpty() && std::fabs(m_payment.m_dMy - before.m_dMy) > 0.0001) changed << Msg(kWtywWordPrice);
+  if (!changed.isEmpty()) {
+    *pMessage = Msg(kWtywMsgRecomputed).arg(changed.join(QStringLiteral("、")));
+    *pControl = WTYW_PERIODS;
+    return false;
+  }
   // Unchanged: the late fee stays as the cashier left it.
   m_payment.m_dZn = before.m_dZn;
   m_strLateFee = lateFeeText;
@@ -248,6 +271,7 @@ bool CWtywDoc::SavePayment(int* pControl, QString* pMessage) {
     *pControl = WTYW_CUSTOMER;
     return false;
   }
+  m_bStored = true;
   return true;
 }
 

@@ -59,8 +59,14 @@ inline constexpr char16_t kWtywMsgNoCustomer[] = u"此客户不存在！";
 inline constexpr char16_t kWtywMsgNoMonths[] = u"交费时段数应大于0！";
 inline constexpr char16_t kWtywMsgNoCharge[] = u"交费数应大于0！";
 inline constexpr char16_t kWtywMsgNegativeLateFee[] = u"滞纳金数不能小于0！";
-inline constexpr char16_t kWtywMsgMonthsMoved[] =
-    u"此客户的交费截止月已经变化，本次交费的月数和金额已重新计算，请核对后再确认！";
+// %1: what changed, from the four words below joined by "、".
+inline constexpr char16_t kWtywMsgRecomputed[] =
+    u"此客户的%1已经变化，本次交费的月数和金额已重新计算，请核对后再确认！";
+inline constexpr char16_t kWtywWordPaidUp[] = u"交费截止月";
+inline constexpr char16_t kWtywWordCategory[] = u"客户类别";
+inline constexpr char16_t kWtywWordPrice[] = u"收费标准";
+inline constexpr char16_t kWtywWordQuantity[] = u"数量";
+inline constexpr char16_t kWtywMsgNoPostRight[] = u"您已没有“收费业务操作”的操作权，不能收费！";
 inline constexpr char16_t kWtywMsgPrintReceipt[] = u"存盘成功，要套打收据吗？";
 
 // Months per charging period (0 month, 1 quarter, 2 year) and its word.
@@ -92,6 +98,9 @@ class CWtywDoc : public CKvCardDoc {
   // Posting and deleting are allowed now: permission 1207 and no day end of
   // the date. Also kept in m_bCanPost.
   bool CanPost();
+  // Why posting is not allowed now (the right gone, or the day closed); ""
+  // when it is.
+  QString PostRefusal() const;
   // 0: the receipt list, 1: the entry form; null for another kind or none.
   CKvViewBase* FindView(int kind) const;
 
@@ -113,9 +122,10 @@ class CWtywDoc : public CKvCardDoc {
   // stored, the paid-up month before it. False when it is not stored.
   bool LoadReceipt(const QString& kno, const QString& t0);
   // The checks before posting, in order; on a refusal the message and the
-  // control to focus. When the customer's paid-up month has moved since the
-  // amounts were computed, they are computed again and the refusal asks the
-  // cashier to look at them and confirm again.
+  // control to focus. When the customer's paid-up month, category, price or
+  // quantity changed since the amounts were computed, they are computed
+  // again and the refusal names what changed and asks the cashier to look at
+  // them and confirm again.
   bool CheckPayment(QString* pMessage, int* pControl);
   // CheckPayment, then the posting in one transaction (which shows its own
   // refusals). False with the control to focus.
@@ -140,6 +150,7 @@ class CWtywDoc : public CKvCardDoc {
   QString m_strLateFee;        // 1067
   QString m_strFeeStandard;    // 1026
   bool m_bCanPost = false;
+  bool m_bStored = false;      // the payment on the form is the stored one
   bool m_bEntryMode = true;    // 1062
   bool m_bBrowseMode = false;  // 1063
 

@@ -12,6 +12,7 @@
 
 #include "app/kvapp.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtguard.h"
 #include "fee/wtmasterdlg.h"
 #include "fee/wtywdoc.h"
 #include "fee/wtywlist.h"
@@ -394,9 +395,14 @@ void CWtywFrmView::OnConfirm() {
   Guarded("确认收费", [this] {
     CWtywDoc* doc = GetDoc();
     if (!doc) return;
+    const bool typing = m_pEntryMode->isChecked();
     UpdateControls();
-    // The day closed, or the right went, while the payment was typed.
-    if (!(doc->m_bCanPost && doc->m_bEntryMode)) return;
+    if (!(doc->m_bCanPost && doc->m_bEntryMode)) {
+      // The day closed, or the right went, while the payment was typed.
+      const QString why = typing ? doc->PostRefusal() : QString();
+      if (!why.isEmpty()) WtShowError(why);
+      return;
+    }
     if (!SavePayment()) return;
     if (KvMessageBox(QString::fromUtf16(kWtywMsgPrintReceipt), QString(), KVMB_YESNO | KVMB_ICONQUESTION) ==
         KVID_YES)
@@ -430,6 +436,11 @@ void CWtywFrmView::OnPrint() {
     CWtywDoc* doc = GetDoc();
     if (!doc) return;
     CWtPdsRec copy = doc->m_payment;
+    // A payment typed but not posted has no receipt yet.
+    if (!doc->m_bStored && !copy.m_sKno.isEmpty()) {
+      WtShowError(QString::fromUtf16(kWtMsgReceiptUncommitted));
+      return;
+    }
     copy.PrintReceipt(doc->m_pDb);
   });
 }

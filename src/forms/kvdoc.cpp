@@ -224,16 +224,45 @@ void CKvDoc::BuildColumns() {
   BuildNoteRows(0);
 }
 
+namespace {
+// Each "@" reference copies the whole formula it names, so a chain of columns
+// that refer to the ones before doubles the text per column. A formula that
+// would grow past this is left unexpanded: it fails to evaluate and its cells
+// stay empty.
+constexpr qsizetype kMaxExpandedFormula = 64 * 1024;
+}  // namespace
+
 void CKvDoc::ExpandFormulaReferences() {
   const int n = static_cast<int>(m_columns.size());
+  QStringList stored;
+  for (const CKvColumn& c : m_columns) stored << c.m_strFormula;
+  QList<bool> tooLong(n, false);
   for (int i = 0; i < n; ++i) {
     if (m_columns[i].m_strType == QLatin1String("0")) continue;
     const QString ref = QStringLiteral("@") + ZeroPad(i + 1, 2);
     for (int k = 0; k < n; ++k) {
-      if (k == i || m_columns[k].m_strType == QLatin1String("0")) continue;
-      m_columns[k].m_strFormula = ReplaceAll(m_columns[k].m_strFormula, ref, m_columns[i].m_strFormula);
+      if (k == i || m_columns[k].m_strType == QLatin1String("0") || tooLong[k]) continue;
+      QString& formula = m_columns[k].m_strFormula;
+      const qsizetype uses = formula.count(ref);
+      if (uses == 0) continue;
+      const qsizetype grown = formula.size() + uses * (m_columns[i].m_strFormula.size() - ref.size());
+      if (tooLong[i] || grown > kMaxExpandedFormula) {
+        tooLong[k] = true;
+        continue;
+      }
+      formula = ReplaceAll(formula, ref, m_columns[i].m_strFormula);
     }
   }
+  QStringList refused;
+  for (int k = 0; k < n; ++k) {
+    if (!tooLong[k]) continue;
+    m_columns[k].m_strFormula = stored[k];
+    refused << QStringLiteral("栏公式：“%1”").arg(stored[k]);
+  }
+  if (!refused.isEmpty())
+    KvMessageBox(refused.join(u'\n') +
+                     QStringLiteral("\n引用的栏公式展开后超过%1个字符，这些栏不计算！").arg(kMaxExpandedFormula),
+                 QString(), KVMB_OK);
 }
 
 void CKvDoc::BuildNoteRows(int isTail) {

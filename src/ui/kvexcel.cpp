@@ -16,6 +16,7 @@
 
 #include "ui/kvlistctrl.h"
 #include "util/kvgbk.h"
+#include "util/kvpathname.h"
 #include "util/textfuncs.h"
 
 namespace kvxls {
@@ -447,11 +448,11 @@ bool CExcelWorkbook::SaveAs(const QString& fileName) {
     QFile::remove(tmp);
     return false;
   }
-  if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+  if (!RenameFileOver(tmp, fileName)) {
     QFile::remove(tmp);
     return false;
   }
-  return QFile::rename(tmp, fileName);
+  return true;
 }
 
 void CExcelWorkbook::Close() { m_book.reset(); }

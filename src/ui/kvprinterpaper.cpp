@@ -1,5 +1,7 @@
 #include "ui/kvprinterpaper.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QPageLayout>
 #include <QPrinter>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 
 #include "framework/kvmessagebox.h"
+#include "util/kvclock.h"
+#include "util/kvpathname.h"
 #include "util/textfuncs.h"
 
 namespace {
@@ -331,19 +335,35 @@ void CKvAppPrinter::SelectPrinter(const QString& printer) {
   m_bHasPrinter = true;
   m_strPrinter = printer;
   if (!printer.isEmpty()) m_strOutputFile.clear();
+  m_bFileForEveryJob = false;
   m_pDevMode.reset();
 }
 
 void CKvAppPrinter::SelectPdfFile(const QString& path) {
   SelectPrinter(QString());
   m_strOutputFile = path;
+  m_bFileForEveryJob = true;
+}
+
+QString CKvAppPrinter::DirectJobFile(const QString& kind) const {
+  if (!m_bHasPrinter || !IsPdfWriter(m_strPrinter) || m_bFileForEveryJob) return QString();
+  const QString folder = GetDefaultDataFolder() + QStringLiteral("/打印");
+  QDir().mkpath(folder);
+  const QString stem = folder + u'/' + MakeFileNameSafe(kind) + u'_' +
+                       KvClock::Now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  QString path = stem + QStringLiteral(".pdf");
+  for (int n = 2; QFileInfo::exists(path); ++n) path = QStringLiteral("%1_%2.pdf").arg(stem).arg(n);
+  return path;
 }
 
 void CKvAppPrinter::TakeFromPrinter(const QPrinter& printer) {
   const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
   const QString name = pdf ? QString() : printer.printerName();
   if (!m_bHasPrinter || name != m_strPrinter) SelectPrinter(name);
-  if (pdf) m_strOutputFile = printer.outputFileName();
+  if (pdf) {
+    m_strOutputFile = printer.outputFileName();
+    m_bFileForEveryJob = false;  // chosen for the job at hand
+  }
   if (m_pDevMode) {
     m_pDevMode->outputFile = m_strOutputFile;
     m_pDevMode->orientation =
@@ -355,6 +375,7 @@ void CKvAppPrinter::Reset() {
   m_bHasPrinter = false;
   m_strPrinter.clear();
   m_strOutputFile.clear();
+  m_bFileForEveryJob = false;
   m_pDevMode.reset();
   m_nPaperOffsetX = m_nPaperOffsetY = 0;
 }

@@ -165,8 +165,14 @@ class CKvAppPrinter {
 
   // Chooses a printer ("" = the PDF writer); the settings are dropped.
   void SelectPrinter(const QString& printer);
-  // Chooses the PDF writer printing into `path`, without asking.
+  // Chooses the PDF writer printing every job into `path`, without asking.
   void SelectPdfFile(const QString& path);
+  // The file a job without a print dialog (a receipt) writes when the PDF
+  // writer prints: a new one of its own in the data folder's print folder,
+  // "<kind>_<date>_<time>.pdf", so that it never replaces a file the user
+  // chose for another job. "" when another printer prints, or when a file
+  // was chosen for every job (SelectPdfFile).
+  QString DirectJobFile(const QString& kind) const;
   // Takes the printer, file and settings a print dialog ended with.
   void TakeFromPrinter(const QPrinter& printer);
   // Forgets printer and settings (as at start).
@@ -186,6 +192,7 @@ class CKvAppPrinter {
   bool m_bHasPrinter = false;
   QString m_strPrinter;
   QString m_strOutputFile;
+  bool m_bFileForEveryJob = false;
   std::unique_ptr<KvDevMode> m_pDevMode;
   int m_nPaperOffsetX = 0;
   int m_nPaperOffsetY = 0;

@@ -233,6 +233,8 @@ bool CKvPrintJob::DoPreparePrinting(CKvPrintInfo* pInfo) {
       if (CKvAppPrinter::Instance().HasPrinter()) {
         pInfo->m_pPrinter = AppPrinter();
         if (!pInfo->m_pPrinter) return false;
+        const QString own = CKvAppPrinter::Instance().DirectJobFile(m_strJobKind);
+        if (!own.isEmpty()) pInfo->m_pPrinter->setOutputFileName(own);
       } else if (!RunPrintDialog(pInfo)) {
         return false;
       }

@@ -143,4 +143,7 @@ class CKvPrintJob {
   int m_nPaperWidth = 2100;   // 0.1 mm
   int m_nPaperLength = 2970;  // 0.1 mm
   QList<CKvPrintItem> m_items;
+  // What the job prints, in the name of its own PDF file (see
+  // CKvAppPrinter::DirectJobFile).
+  QString m_strJobKind = QStringLiteral("打印");
 };

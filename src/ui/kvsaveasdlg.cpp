@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "framework/kvmessagebox.h"
@@ -40,6 +42,12 @@ CKvSaveAsDlg::CKvSaveAsDlg(const QString& defExt, const QString& fileName, const
   const QFileInfo info(fileName);
   if (info.isAbsolute()) setDirectory(info.absolutePath());
   selectFile(info.fileName());
+  if (filter.contains(QStringLiteral("*.xlsx"))) {
+    // Workbooks are written in the newer format, whatever name is typed.
+    auto* note = new QLabel(QStringLiteral("Excel文件以 .xlsx 格式写出：输入的 .xls 文件名存为 .xlsx。"), this);
+    note->setObjectName(QStringLiteral("kvSpreadsheetNote"));
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(note, grid->rowCount(), 0, 1, -1);
+  }
   connect(this, &QFileDialog::filterSelected, this, [this](const QString& entry) { OnTypeChange(entry); });
 }
 
@@ -127,6 +135,10 @@ bool AskExportFileName(QString* psPath, int* pnType, int* pnExportType, const QL
 
   CKvRegKey::SetString(KVREG_CURRENT_USER, keyPath, QStringLiteral("SaveAsDir"), GetParentFolder(*psPath));
 
+  // An old spreadsheet name: the workbook is written as what it is, beside
+  // the name typed (the dialog says so).
+  if (kinds.contains(CKvSaveAsDlg::kExcel) && GetPathExt(*psPath).compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0)
+    *psPath += QStringLiteral("x");
   int kind = -1;
   const QString ext = GetPathExt(*psPath);
   for (int i = 0; i < exts.size(); ++i)

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <cstdio>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -412,11 +414,14 @@ bool CopyFileOver(const QString& from, const QString& to) {
   QDir().mkpath(dst.absolutePath());
   const QString partial = to + QStringLiteral(".part");
   QFile::remove(partial);
-  bool ok = QFile::copy(from, partial);
-  if (ok && dst.exists()) ok = QFile::remove(to);
-  if (ok) ok = QFile::rename(partial, to);
+  const bool ok = QFile::copy(from, partial) && RenameFileOver(partial, to);
   if (!ok) QFile::remove(partial);
   return ok;
+}
+
+bool RenameFileOver(const QString& from, const QString& to) {
+  if (!QFileInfo(from).isFile() || QFileInfo(to).isDir()) return false;
+  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 QString MakeFileNameSafe(QString text) {

@@ -88,6 +88,9 @@ bool IsSamePath(const QString& a, const QString& b);
 // made. False (and the target unchanged) on failure or when both name the
 // same file.
 bool CopyFileOver(const QString& from, const QString& to);
+// Renames `from` to `to`, replacing a file there in one step: the old file
+// stays until the new one takes its name, and a failed rename keeps it.
+bool RenameFileOver(const QString& from, const QString& to);
 // Free text (a unit name) made fit to stand in a file name: separators,
 // characters file names cannot carry and control characters become "_".
 QString MakeFileNameSafe(QString text);

@@ -186,7 +186,9 @@ void CKvTextFile::WriteText(const QString& text, bool bLineBreaks) {
     if (m_bUnicodeWrite) t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
   }
   if (m_bUnicodeWrite) {
-    if (m_file.pos() == 0 && m_file.size() == 0) m_file.write(kBom);
+    // At the start of the file the text begins with the mark, so that what
+    // is written there reads back as Unicode; further on (appending) not.
+    if (m_file.pos() == 0) m_file.write(kBom);
     if (!t.isEmpty()) m_file.write(ToUtf16Le(t));
     return;
   }

@@ -227,6 +227,20 @@ TEST_F(LoginTest, RefusalsKeepTheDialogOpen) {
   EXPECT_EQ(Texts(), T(QStringList({"未选择操作员！", "不是有效的年度数据文件！"})));
 }
 
+TEST_F(LoginTest, AFileThatCannotBeReadSaysSoInsteadOfAskingForAnOperator) {
+  const QString path = dir + "/2017.wtd";
+  QFile junk(path);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  auto dlg = Dialog("", path, dir);
+  QString selected;
+  ASSERT_TRUE(dlg->GetTree()->GetSelectedFilePath(selected));
+  EXPECT_EQ(dlg->GetOperatorList()->count(), 0);
+  EXPECT_FALSE(LogIn(*dlg, ""));
+  EXPECT_EQ(Texts(), T(QStringList({CKvAccountSet().OpenErrorText(CKvAccountSet::errCannotOpen)})));
+}
+
 TEST_F(LoginTest, VersionStampDecidesWhetherAFileOpens) {
   const QString path = MakeYearFile(app, dir, 2016);
   auto stamp = [&](const QString& na, const QString& val, const QString& product) {

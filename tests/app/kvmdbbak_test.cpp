@@ -198,9 +198,29 @@ TEST_F(BackupArchiveTest, DeclinedIdentificationQuestionLeavesTheFileUntouched) 
   EXPECT_EQ(boxes.Calls()[0].text,
             "当前数据文件的标识码为：“ID-2”，\n备份件的标识码为：“ID-1”，\n两者不一致！\n"
             "用备份件替换当前数据文件吗？");
+  EXPECT_TRUE(boxes.Calls()[0].type & KVMB_DEFBUTTON2);  // Enter keeps the file
   EXPECT_FALSE(restore.m_bReplaced);
+  EXPECT_TRUE(restore.m_bDeclined);
   EXPECT_TRUE(db->IsOpen());
   EXPECT_EQ(Rows("PDS"), 0);
+}
+
+TEST_F(BackupArchiveTest, BlockOfAnUnknownTableAsksOnceWithItsFirstRowsValues) {
+  Bytes a;
+  a.Str(CKvMDBBak::ExpectedSignature() + "/ID-1").Str(QString("/x/2016.wtd")).I32(22).I32(2016);
+  a.Str(QString("单位")).Str(QString("某(102)")).Str(QString("2016年12月10日14时30分")).I32(2);
+  a.Str(QString("ZGONE(N,JE,T)")).I32(3).I32(1).I32(1).I32(1).I32(2);
+  a.I32(7).F64(2.5).Str(kvgbk::Encode(QString("甲'乙"))).I32(8).F64(1).Str(QByteArray("b"));
+  a.Str(QString("ZNONE(N)")).I32(1).I32(1).I32(0).I32(0).I32(0);
+  const QString file = dir + "/unknown.bak";
+  WriteAll(file, a.b);
+  CKvMDBBak r(db);
+  boxes.fallback = KVID_YES;
+  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreYear));
+  // The table count question, then one question for the table with rows.
+  ASSERT_EQ(boxes.Calls().size(), 2) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Calls()[1].text,
+            "执行下列语句出错：\nInsert Into ZGONE(N,JE,T)Values(7,2.500000,'甲''乙')\n\t继续吗？");
 }
 
 TEST_F(BackupArchiveTest, TableOfAnotherTypeFailsAndKeepsTheEarlierArchive) {
@@ -353,6 +373,31 @@ TEST_F(BackupArchiveTest, RestoreDialogListsUsableArchivesAndRestoresWithASavedC
   EXPECT_EQ(Rows("PDS"), 2);
   EXPECT_TRUE(QFile::exists(CKvBackupDlg::SavedCopyPath(path)));
   EXPECT_TRUE(dlg.CheckAndApply());
+}
+
+TEST_F(BackupArchiveTest, RestoreOverAnotherIdentificationThatFailsIsReported) {
+  const QString media = dir + "/media";
+  QDir().mkpath(media);
+  const QString archive = media + "/单位20261214_2016_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  const QByteArray bytes = ReadAll(archive);
+  WriteAll(archive, bytes.left(bytes.size() - 10));  // the last block breaks off
+  db->Execute("UPDATE SYSTAB SET AN='ID-2'");
+
+  CKvBackupDlg dlg(CKvBackupDlg::kRestore);
+  dlg.OnInitDialog();
+  dlg.ChooseFolder(media);
+  ASSERT_EQ(dlg.m_pArchives->count(), 1);
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  EXPECT_FALSE(dlg.RestoreSelected());
+  ASSERT_GE(boxes.Calls().size(), 2);
+  EXPECT_TRUE(boxes.Calls()[0].text.contains("两者不一致"));
+  EXPECT_TRUE(boxes.Calls()[0].type & KVMB_DEFBUTTON2);
+  EXPECT_EQ(boxes.Texts().last(), "数据恢复失败！\n  系统将试图复原原数据！");
+  EXPECT_EQ(dlg.m_nState, 10);
+  EXPECT_TRUE(db->IsOpen());
+  EXPECT_EQ(Rows("PDS"), 2);
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(PasswordDlgTest, EmptyPasswordTwiceRemovesItAndTenCharactersCannotBeTyped
   EXPECT_EQ(boxes.Calls().last().text, "您的口令已被取消!");
   CKvOperatorRec r;
   ASSERT_TRUE(CKvOperatorRec::Load("101", &r, db));
-  EXPECT_EQ(r.m_strPassword, "");
+  EXPECT_TRUE(CKvOperatorRec::IsHashForm(r.m_strPassword));
+  EXPECT_TRUE(CKvOperatorRec::CheckPassword(r.m_strPassword, ""));
 }
 
 TEST_F(PasswordDlgTest, NarrowPasswordColumnOfAnOlderFileIsWidened) {

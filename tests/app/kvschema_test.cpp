@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/kvoperator.h"
 #include "app/kvmontharray.h"
 #include "data/jetsql.h"
 #include "data/kvdbset.h"
@@ -65,8 +66,12 @@ TEST_F(SchemaTest, NewFileHoldsTheSystemTablesAndTheFirstRowsOfItsYear) {
   EXPECT_EQ(Column(&db, "Select RTrim(NA) & '|' & KJ & '|' & PY & '|' & MM & '|' & JT & '|' & "
                         "T1 & '|' & T13 & '|' & AN From SYSTAB"),
             QStringList({"××单位|×××|2017|0|031|×××||"}));
-  EXPECT_EQ(Column(&db, "Select OPNO & '|' & NA & '|' & PSD From OPR Order By OPNO"),
-            QStringList({"101|管理员|", "102|×××|"}));
+  EXPECT_EQ(Column(&db, "Select OPNO & '|' & NA From OPR Order By OPNO"), QStringList({"101|管理员", "102|×××"}));
+  // Empty passwords, stored salted like any other.
+  for (const QString& psd : Column(&db, "Select RTrim(PSD) From OPR")) {
+    EXPECT_TRUE(CKvOperatorRec::IsHashForm(psd)) << psd.toStdString();
+    EXPECT_TRUE(CKvOperatorRec::CheckPassword(psd, ""));
+  }
   EXPECT_EQ(Column(&db, "Select RTrim(PWR) From PWR Where OPNO='101'"), QStringList({"0001"}));
   // Every other permission, the module's included, in list order.
   QStringList codes, names;

@@ -19,6 +19,7 @@
 #include "data/syscsrecord.h"
 #include "framework/kvmessagebox.h"
 #include "support/testsupport.h"
+#include "util/kvclock.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
 
@@ -174,12 +175,42 @@ TEST_F(StartupTest, LogSwitchAndUpdateChoiceFromTheSettingsDatabase) {
   }
 }
 
-TEST_F(StartupTest, SettingsDatabaseThatCanNeitherOpenNorBeCreatedEndsStartUp) {
-  QDir().mkpath(QFileInfo(CKvApp::SettingsDatabasePath()).absolutePath());
-  QFile junk(CKvApp::SettingsDatabasePath());
+TEST_F(StartupTest, DamagedSettingsFileIsKeptAsideAndTheStartGoesOnWithFreshSettings) {
+  KvClock::SetFixed(kvtest::DefaultTestNow());
+  const QString path = CKvApp::SettingsDatabasePath();
+  const QString aside = path + ".损坏-" + kvtest::DefaultTestNow().toString("yyyyMMddHHmmss");
+  const QByteArray junkBytes = "this is not a database, just some bytes of text that fill a page ...";
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile junk(path);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(junkBytes);
+  junk.close();
+  EXPECT_TRUE(app.InitInstance({}));
+  ASSERT_GE(boxes.Calls().size(), 1);
+  EXPECT_EQ(boxes.Calls()[0].text,
+            QString("设置文件“%1”已损坏，已改名为“%2”保留；程序以新的设置启动。").arg(path, aside));
+  QFile kept(aside);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), junkBytes);
+  CKvDatabase fresh;
+  EXPECT_TRUE(OpenDataFile(&fresh, path));
+  EXPECT_EQ(loginFiles, QStringList{""});
+  EXPECT_EQ(app.ExitInstance(), 0);
+  kept.close();
+  QFile::remove(aside);
+}
+
+TEST_F(StartupTest, SettingsFileThatCanNeitherBeUsedNorSetAsideEndsStartUp) {
+  KvClock::SetFixed(kvtest::DefaultTestNow());
+  const QString path = CKvApp::SettingsDatabasePath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile junk(path);
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("this is not a database, just some bytes of text that fill a page ...");
   junk.close();
+  // Where it would go stands a folder that is not empty.
+  const QString aside = path + ".损坏-" + kvtest::DefaultTestNow().toString("yyyyMMddHHmmss");
+  ASSERT_TRUE(QDir().mkpath(aside + "/x"));
   EXPECT_FALSE(app.InitInstance({}));
   ASSERT_EQ(boxes.Calls().size(), 1);
   EXPECT_EQ(boxes.Calls()[0].text, QString::fromUtf8(kCannotUseDb));
@@ -187,6 +218,7 @@ TEST_F(StartupTest, SettingsDatabaseThatCanNeitherOpenNorBeCreatedEndsStartUp) {
   EXPECT_EQ(app.GetMainFrame(), nullptr);
   EXPECT_TRUE(loginFiles.isEmpty());
   EXPECT_EQ(app.ExitInstance(), 0);  // copes with the half-done start
+  QDir(aside).removeRecursively();
 }
 
 TEST_F(StartupTest, SettingsDatabaseLeftWithoutItsTableGetsIt) {

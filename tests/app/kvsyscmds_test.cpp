@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 
 #include "app/kvaccountset.h"
 #include "app/kvlogtask.h"
@@ -106,6 +107,16 @@ TEST_F(SysCmdTest, EnablingRules) {
   app.SetLogOn(false);
   EXPECT_TRUE(app.OnCmdMsg(kCompactLog));
   EXPECT_TRUE(boxes.Calls().isEmpty());
+}
+
+TEST_F(SysCmdTest, RestoreBackupAndSqlWaitForTheDocumentWindowsToClose) {
+  using namespace kvsys;
+  LogIn("101", "0001");
+  CKvMainFrm* frame = app.MakeMainFrame();
+  for (int id : {kRestore, kBackup, kSqlMaintenance, kReLogin}) EXPECT_TRUE(app.IsSystemCommandEnabled(id)) << id;
+  frame->GetMdiArea()->addSubWindow(new QWidget)->show();
+  ASSERT_TRUE(app.IsDocumentWindowOpen());
+  for (int id : {kRestore, kBackup, kSqlMaintenance, kReLogin}) EXPECT_FALSE(app.IsSystemCommandEnabled(id)) << id;
 }
 
 TEST_F(SysCmdTest, CompactingTheDataFileReplacesItByASmallerCopy) {
@@ -228,12 +239,15 @@ TEST_F(SysCmdTest, StandardExportWritesTheFormatFileAndKeepsTheCurrentFolder) {
   EXPECT_EQ(module->folders, QStringList{canonicalTarget});
   EXPECT_EQ(QDir::currentPath(), before);
 
-  module->text = "甲\nB";
-  app.m_chooseExportFolder = [&] { return target + "/"; };
-  app.OnExportInterface();
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), QByteArray("\xFF\xFE\x32\x75\r\0\n\0B\0", 10));
-  file.close();
+  // Every line break, a lone CR too, is written CR LF.
+  for (const char* text : {"甲\nB", "甲\r\nB", "甲\rB"}) {
+    module->text = QString::fromUtf8(text);
+    app.m_chooseExportFolder = [&] { return target + "/"; };
+    app.OnExportInterface();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toHex(), QByteArray("\xFF\xFE\x32\x75\r\0\n\0B\0", 10).toHex()) << text;
+    file.close();
+  }
   EXPECT_EQ(QDir::currentPath(), before);
   EXPECT_TRUE(boxes.Calls().isEmpty());
 
@@ -243,12 +257,12 @@ TEST_F(SysCmdTest, StandardExportWritesTheFormatFileAndKeepsTheCurrentFolder) {
   EXPECT_EQ(boxes.Texts(), QStringList{"创建格式文件失败！"});
   EXPECT_FALSE(QFileInfo::exists(before + "/ZARU.TXT"));
   EXPECT_EQ(QDir::currentPath(), before);
-  EXPECT_EQ(module->folders.size(), 2);
+  EXPECT_EQ(module->folders.size(), 4);
 
   // Cancelled: nothing happens.
   app.m_chooseExportFolder = [] { return QString(); };
   app.OnExportInterface();
-  EXPECT_EQ(module->folders.size(), 2);
+  EXPECT_EQ(module->folders.size(), 4);
   EXPECT_EQ(app.GetExportFormatFileName(), "ZARU.TXT");
 }
 

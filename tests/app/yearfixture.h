@@ -8,6 +8,7 @@
 
 #include "app/kvapp.h"
 #include "app/kvdatatype.h"
+#include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "support/testsupport.h"
@@ -76,7 +77,18 @@ class TestApp : public CKvApp {
     module = new FeeLikeModule;
     AddDataType(module, nullptr);
   }
-  ~TestApp() override { CloseYearData(); }
+  ~TestApp() override {
+    if (m_pMainFrame) delete m_pMainFrame.data();
+    CloseYearData();
+  }
+  // The main window, shown, for what depends on open document windows.
+  CKvMainFrm* MakeMainFrame() {
+    auto* frame = new CKvMainFrm;
+    m_pMainFrame = frame;
+    frame->LoadFrame(128, this);
+    frame->show();
+    return frame;
+  }
   int GetDataRevision() const override { return 22; }
 
   FeeLikeModule* module;

@@ -8,6 +8,7 @@
 
 #include "data/jetsql.h"
 #include "data/kvdbset.h"
+#include "app/kvyearenddlg.h"
 #include "feefixture.h"
 #include "framework/kvdocview.h"
 #include "sqlite3.h"
@@ -246,6 +247,18 @@ TEST_F(WtTransferTest, CustomersAreNotCarriedIntoAYearWithPayments) {
   EXPECT_EQ(Count("Select Count(*) From KH"), 1);
   EXPECT_EQ(Text("Select T0 From KH"), "202511");
   EXPECT_EQ(Text("Select XH From KH"), "2");
+}
+
+TEST_F(WtTransferTest, CustomersRefusedByAYearWithPaymentsAreListedAsNotCarried) {
+  AddCustomer("0009", "1", "202511", "202601", "2");
+  AddPayment("0009", "20260105");
+  FeeApp app;
+  KvTransferItems items;
+  items.Load();
+  const QStringList failures = TransferItemRows(items, {0, 1, 2}, &last, &db, nullptr, {});
+  EXPECT_EQ(failures, QStringList({"“客户目录”：本年度已有1笔收费记录，客户目录未结转"}));
+  EXPECT_EQ(Count("Select Count(*) From KHLB"), 2);  // the other items went across
+  EXPECT_EQ(Count("Select Count(*) From KH"), 1);
 }
 
 TEST_F(WtTransferTest, AFailedCustomerCopyLeavesTheYearAsItWas) {

@@ -452,6 +452,9 @@ TEST(PdsMonths, AddMonthsAndPeriodTexts) {
   } cases[] = {
       {"201701", -1, "201612"}, {"201601", -13, "201412"}, {"201612", 1, "201701"}, {"201612", 0, "201612"},
       {"201605", 24, "201805"}, {"201605", -5, "201512"}, {"201612", 13, "201801"}, {"201601", -12, "201501"},
+      // Month counts of a damaged row: no overflow, and no month outside the years 1-9999.
+      {"201601", 2147483647, ""}, {"201601", -2147483647 - 1, ""}, {"999912", 1, ""}, {"000101", -1, ""},
+      {"999901", 11, "999912"}, {"000212", -23, "101"}, {"201601", -24180, "101"}, {"201600", 0, "201512"},
   };
   for (const auto& c : cases) EXPECT_EQ(CWtPdsRec::AddMonths(c.month, c.n), c.result) << c.month << " " << c.n;
   int y = 2016, m = 1;
@@ -558,6 +561,8 @@ TEST(PdsLateFee, LateFeeTable) {
       {"empty first month", 1, 1, 1, 0, 1, 0.09, 0, 0, 1, 1, "", "20160211", 0, 0},
       {"month 13", 1, 1, 1, 0, 1, 0.09, 0, 0, 1, 1, "201613", "20160211", 0, 0},
       {"no payment date", 1, 1, 1, 0, 1, 0.09, 0, 0, 1, 1, "201601", "", 0, 0},
+      // A century of months by product with the grace of every later quarter.
+      {"long span", 1, 1, 1, 1, 0, 0, 1, 10, 1, 1500, "190001", "20161211", 19912839, 199128.39},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

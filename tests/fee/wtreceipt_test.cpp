@@ -2,7 +2,9 @@
 // the field codes, and the printed page of a stored payment.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QPrinter>
 
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "data/syscsrecord.h"
 #include "fee/wtpds.h"
 #include "feefixture.h"
+#include "util/kvpathname.h"
 #include "support/pdftext.h"
 #include "support/testsupport.h"
 #include "ui/kvprinterpaper.h"
@@ -166,6 +169,30 @@ TEST_F(ReceiptTest, TheFirstReceiptWritesTheDefaultsAndPrintsTheTwentyOneLinesIn
   EXPECT_EQ(LineAt(reprint, 1700), "收费:45.00元");
   EXPECT_EQ(LineAt(reprint, 400), "本次交费终止时间:2027年 03月");
   EXPECT_DOUBLE_EQ(again.m_dMy, 45);
+}
+
+TEST_F(ReceiptTest, OnThePdfWriterEachReceiptGetsAFileOfItsOwn) {
+  ASSERT_TRUE(payment.Post(&db));
+  // The customer list went to a file the user chose in the print dialog.
+  const QString chosen = dir + "/客户目录.pdf";
+  QFile list(chosen);
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("the customer list");
+  list.close();
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(chosen);
+  CKvAppPrinter::Instance().TakeFromPrinter(printer);
+  const QString folder = GetDefaultDataFolder() + "/打印";
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(payment.PrintReceipt(&db));
+  ASSERT_TRUE(payment.PrintReceipt(&db));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(), "the customer list");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+            QStringList({"收据_20261214_100000.pdf", "收据_20261214_100000_2.pdf"}));
+  EXPECT_TRUE(kvtest::ReadPdfText(folder + "/收据_20261214_100000.pdf").ok);
+  QDir(folder).removeRecursively();
 }
 
 TEST_F(ReceiptTest, NothingIsPrintedWithoutAStoredCommittedPayment) {

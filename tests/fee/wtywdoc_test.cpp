@@ -260,6 +260,13 @@ TEST_F(WtywAmountTest, LateFeeTextHasNoGroupsAndTheTotalHas) {
   doc.m_strPeriods = "12";
   doc.ComputeAmounts();
   ASSERT_GT(doc.m_payment.m_dZn, 1000.0);
+  // Before any period is typed nothing is owed, so no late fee either.
+  doc.m_strPeriods.clear();
+  doc.ComputeAmounts();
+  EXPECT_EQ(doc.m_payment.m_dZn, 0.0);
+  EXPECT_EQ(doc.m_strLateFee, "");
+  doc.m_strPeriods = "12";
+  doc.ComputeAmounts();
   EXPECT_FALSE(doc.m_strLateFee.contains(','));
   EXPECT_EQ(TextToDouble(doc.m_strLateFee), doc.m_payment.m_dZn);
   EXPECT_TRUE(doc.m_strTotal.contains(','));
@@ -307,7 +314,7 @@ TEST_F(WtywAmountTest, MovedMonthsAreComputedAgainBeforePosting) {
   QString message;
   int focus = 0;
   EXPECT_FALSE(doc.SavePayment(&focus, &message));
-  EXPECT_EQ(message, QString::fromUtf16(kWtywMsgMonthsMoved));
+  EXPECT_EQ(message, "此客户的交费截止月已经变化，本次交费的月数和金额已重新计算，请核对后再确认！");
   EXPECT_EQ(focus, WTYW_PERIODS);
   EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
   EXPECT_EQ(doc.m_payment.m_sT0, "202702");
@@ -316,16 +323,29 @@ TEST_F(WtywAmountTest, MovedMonthsAreComputedAgainBeforePosting) {
   EXPECT_TRUE(doc.SavePayment(&focus, &message));
   EXPECT_EQ(Text("Select T0 From PDS Where KNO='0001'"), "202702");
   EXPECT_EQ(Text("Select T1 From KH Where KNO='0001'"), "202703");
-  // A customer edit of the quantity changes the charge: asked again too.
-  doc.ResetEntry();
-  doc.m_payment.m_sKno = "0003";
-  doc.TakeCustomerCode();
-  doc.m_strPeriods = "1";
-  doc.ComputeAmounts();
-  Exec("Update KH Set NU=3 Where KNO='0003'");
-  EXPECT_FALSE(doc.SavePayment(&focus, &message));
-  EXPECT_DOUBLE_EQ(doc.m_payment.m_dMy, 45.0);
-  EXPECT_TRUE(doc.SavePayment(&focus, &message));
+  // Edits of the customer or its category change the charge: asked again,
+  // naming what changed.
+  const struct {
+    const char* kno;
+    const char* edit;
+    const char* what;
+    double charge;
+  } edits[] = {
+      {"0003", "Update KH Set NU=3 Where KNO='0003'", "数量", 45.0},
+      {"0003", "Update KHLB Set DSM=20 Where KNO='1'", "收费标准", 60.0},
+      {"0002", "Update KH Set LB='2',NU=1 Where KNO='0002'", "客户类别、数量", 0.0},
+  };
+  for (const auto& e : edits) {
+    doc.ResetEntry();
+    doc.m_payment.m_sKno = e.kno;
+    doc.TakeCustomerCode();
+    doc.m_strPeriods = "1";
+    doc.ComputeAmounts();
+    Exec(e.edit);
+    EXPECT_FALSE(doc.SavePayment(&focus, &message));
+    EXPECT_EQ(message, QString("此客户的%1已经变化，本次交费的月数和金额已重新计算，请核对后再确认！").arg(e.what));
+    EXPECT_DOUBLE_EQ(doc.m_payment.m_dMy, e.charge) << e.what;
+  }
 }
 
 TEST_F(WtywAmountTest, ReceiptShowsPeriodsAsStored) {
@@ -349,6 +369,21 @@ TEST_F(WtywAmountTest, ReceiptShowsPeriodsAsStored) {
   EXPECT_EQ(doc.m_customer.m_sT[1], "202611");
   EXPECT_EQ(doc.m_strCharge, "105.00");
   EXPECT_EQ(doc.m_strFeeStandard, "15.00");
+  // Shown by the same rules as while typing: the fee per unit and month,
+  // the late fee with two decimals.
+  Prepare(0);
+  doc.m_payment.m_sKno = "0002";  // quantity 2, 15.00 a month
+  doc.TakeCustomerCode();
+  doc.m_strPeriods = "2";
+  doc.ComputeAmounts();
+  doc.m_strLateFee = "40.5";
+  doc.TakeLateFee();
+  const QString typedStandard = doc.m_strFeeStandard;
+  ASSERT_TRUE(doc.SavePayment(&focus, &message));
+  ASSERT_TRUE(doc.LoadReceipt("0002", "202610"));
+  EXPECT_EQ(doc.m_strFeeStandard, typedStandard);
+  EXPECT_EQ(doc.m_strFeeStandard, "15.00");
+  EXPECT_EQ(doc.m_strLateFee, "40.50");
   EXPECT_FALSE(doc.LoadReceipt("0001", "202701"));
   EXPECT_EQ(doc.m_payment.m_sT, "20261214");
   EXPECT_EQ(doc.m_payment.m_sKno, "");

@@ -207,20 +207,49 @@ TEST_F(WtywWindowTest, RefusedPostingKeepsTheFormWithFocusOnTheCode) {
   EXPECT_EQ(FocusId(), WTYW_PERIODS);
 }
 
-TEST_F(WtywWindowTest, DayClosedWhileTypingTurnsToBrowseModeWithoutPosting) {
+TEST_F(WtywWindowTest, DayClosedOrRightGoneWhileTypingSaysWhyAndTurnsToBrowseMode) {
+  const struct {
+    bool dayEnd;
+    QStringList rights;
+    const char* message;
+  } cases[] = {
+      {true, {"1206", "1207", "1208"}, "本日管理员已做日终砍账！"},
+      {false, {"1206"}, "您已没有“收费业务操作”的操作权，不能收费！"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Exec("Delete From OPLOG Where SFY='2'");
+    GrantRights({"1206", "1207", "1208"});
+    CWtywDoc* doc = OpenFocused();
+    ASSERT_TRUE(doc);
+    CWtywFrmView* form = Form(doc);
+    QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+    QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+    if (c.dayEnd) Exec("Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
+    GrantRights(c.rights);
+    kvtest::MessageBoxRecorder boxes;
+    form->OnConfirm();
+    EXPECT_EQ(boxes.Texts(), QStringList{c.message});
+    EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
+    EXPECT_FALSE(doc->m_bEntryMode);
+    EXPECT_FALSE(form->Control(WTYW_ENTRY_MODE)->isEnabled());
+    EXPECT_FALSE(form->Control(WTYW_OK)->isEnabled());
+    doc->OnFileClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(WtywWindowTest, PrintingAPaymentNotYetPostedSaysSo) {
   CWtywDoc* doc = OpenFocused();
   ASSERT_TRUE(doc);
   CWtywFrmView* form = Form(doc);
+  kvtest::MessageBoxRecorder boxes;
+  form->OnPrint();  // nothing typed: nothing printed, nothing said
+  EXPECT_TRUE(boxes.Texts().isEmpty());
   QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
   QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
-  Exec("Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
-  kvtest::MessageBoxRecorder boxes;
-  form->OnConfirm();
-  EXPECT_TRUE(boxes.Texts().isEmpty());
-  EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
-  EXPECT_FALSE(doc->m_bEntryMode);
-  EXPECT_FALSE(form->Control(WTYW_ENTRY_MODE)->isEnabled());
-  EXPECT_FALSE(form->Control(WTYW_OK)->isEnabled());
+  form->OnPrint();
+  EXPECT_EQ(boxes.Texts(), QStringList{"此次收费尚未存盘，不能打印收据！"});
 }
 
 TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {

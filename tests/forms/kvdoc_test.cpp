@@ -303,4 +303,23 @@ TEST_F(DocTest, AtReferencesExpandIntoOtherFormulas) {
   EXPECT_EQ(again->GetColumn(3).m_strFormula, "(#c1+1)*2");
 }
 
+TEST_F(DocTest, AtReferencesThatWouldGrowPastTheBoundStayUnexpandedAndAreNamed) {
+  auto doc = Prepare();
+  // Twenty more columns, each the one before taken twice: the text doubles per column.
+  for (int k = 5; k <= 24; ++k) {
+    CFormFormula f;
+    f.Set(100 + k, 1010, 0, 2, QString("c%1/NUMBER/RIGHT/12/0/@%2+@%2").arg(k).arg(k - 1, 2, 10, QChar('0')));
+    doc->m_define.m_columns.append(f);
+  }
+  doc->m_define.SaveColumns();
+  kvtest::MessageBoxRecorder boxes;
+  auto again = Prepare();
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_TRUE(boxes.Calls()[0].text.contains("栏公式：“@23+@23”")) << boxes.Calls()[0].text.toStdString();
+  EXPECT_TRUE(boxes.Calls()[0].text.endsWith("引用的栏公式展开后超过65536个字符，这些栏不计算！"));
+  EXPECT_EQ(again->GetColumn(4).m_strFormula, "#c1*#c2+#c1*#c2");
+  EXPECT_EQ(again->GetColumn(23).m_strFormula, "@23+@23");
+  for (const CKvColumn& c : again->GetColumns()) EXPECT_LE(c.m_strFormula.size(), 65536);
+}
+
 }  // namespace

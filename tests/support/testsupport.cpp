@@ -1,11 +1,15 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <cstdlib>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "util/kvclock.h"
 
@@ -78,6 +82,32 @@ MessageBoxRecorder::~MessageBoxRecorder() { KvSetMessageBoxHandler(std::move(pre
 QStringList MessageBoxRecorder::Texts() const {
   QStringList out;
   for (const auto& c : calls_) out.append(c.text);
+  return out;
+}
+
+}  // namespace kvtest
+
+namespace kvtest {
+
+FolderEvents::FolderEvents(const QString& dir) {
+  fd_ = inotify_init1(IN_NONBLOCK);
+  if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(dir).constData(), IN_DELETE | IN_MOVED_TO);
+}
+
+FolderEvents::~FolderEvents() {
+  if (fd_ >= 0) close(fd_);
+}
+
+QStringList FolderEvents::Read() {
+  QStringList out;
+  alignas(inotify_event) char buf[8192];
+  for (ssize_t n; fd_ >= 0 && (n = read(fd_, buf, sizeof buf)) > 0;) {
+    for (char* p = buf; p < buf + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      out << QString::fromLatin1(e->mask & IN_DELETE ? "delete:" : "moved:") + QString::fromUtf8(e->name);
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
   return out;
 }
 

@@ -48,4 +48,18 @@ class MessageBoxRecorder {
   KvMessageBoxHandler previous_;
 };
 
+// What happens to the names of one folder while alive: Read() gives
+// "delete:<name>" and "moved:<name>" (renamed to that name) in order.
+class FolderEvents {
+ public:
+  explicit FolderEvents(const QString& dir);
+  ~FolderEvents();
+  FolderEvents(const FolderEvents&) = delete;
+  FolderEvents& operator=(const FolderEvents&) = delete;
+  QStringList Read();
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace kvtest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,6 +18,25 @@ QString Part(const QString& xlsx, const QString& part) {
   p.start("unzip", {"-p", xlsx, part});
   p.waitForFinished(30000);
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(SpreadsheetOutput, SavingOverAFileReplacesItWithoutDeletingItFirst) {
+  const QString dir = kvtest::NewTempDir("xlsover");
+  const QString file = dir + "/book.xlsx";
+  QFile old(file);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("the old book");
+  old.close();
+  CExcelApplication app;
+  ASSERT_TRUE(app.CreateDispatch("Excel.Application"));
+  CExcelWorkbook book = app.GetWorkbooks().Add();
+  book.GetSheets().GetItem(1).GetRange("A1").SetValue("新");
+  kvtest::FolderEvents events(dir);
+  ASSERT_TRUE(book.SaveAs(file));
+  // The name never stood empty: the new book took it in one rename.
+  EXPECT_EQ(events.Read(), QStringList{"moved:book.xlsx"});
+  EXPECT_TRUE(Part(file, "xl/sharedStrings.xml").contains("新"));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"book.xlsx"});
 }
 
 TEST(SpreadsheetOutput, CellsMergesFormatsAndWidthsReachTheFile) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 
 #include "support/testsupport.h"
 #include "ui/kvsaveasdlg.h"
@@ -69,19 +70,30 @@ TEST_F(SaveAsTest, TheExtensionDecidesAndOnlyOfferedKindsPass) {
       {dir + "/a.mdb", false, "“" + dir + "/a.mdb”，文件名不正确，没有带正确的扩展（类型）名！"},
       {dir + "/ .txt", false, "空文件名！"},
       {dir + "/a.TXT", true, ""},
+      {dir + "/a.xls", true, ""},  // written as the workbook it is: a.xlsx
   };
   for (const Case& c : cases) {
     boxes.Clear();
     EXPECT_EQ(Ask(c.chosen), c.ok) << c.chosen.toStdString();
     EXPECT_EQ(boxes.Texts().value(0), c.message) << c.chosen.toStdString();
   }
-  EXPECT_EQ(type, 0);
+  EXPECT_EQ(path, dir + "/a.xlsx");
+  EXPECT_EQ(type, 1);
   // A path naming an existing folder gives false without a message.
   QDir().mkpath(dir + "/folder.txt");
   boxes.Clear();
   EXPECT_FALSE(Ask(dir + "/folder.txt"));
   EXPECT_TRUE(boxes.Texts().isEmpty());
   EXPECT_FALSE(Ask(dir + "/a.txt", {0, 3}));
+}
+
+TEST(SaveAsDialog, TheSpreadsheetKindSaysHowItsFilesAreWritten) {
+  CKvSaveAsDlg dlg("xlsx", "报表.xlsx", CKvSaveAsDlg::FilterEntry(1) + "|");
+  auto* note = dlg.findChild<QLabel*>("kvSpreadsheetNote");
+  ASSERT_TRUE(note);
+  EXPECT_TRUE(note->text().contains(".xls 文件名存为 .xlsx"));
+  CKvSaveAsDlg text("txt", "报表.txt", CKvSaveAsDlg::FilterEntry(0) + "|");
+  EXPECT_FALSE(text.findChild<QLabel*>("kvSpreadsheetNote"));
 }
 
 TEST(SaveAsDialog, ChangingTheKindRewritesTheName) {

@@ -133,6 +133,38 @@ TEST(PathChecker, CreateFolderPathUnderAParentThatCannotTakeIt) {
   EXPECT_FALSE(QFileInfo::exists(dir + "/a/b/c"));
 }
 
+TEST(FileReplacing, TheOldFileStaysUntilTheNewOneTakesItsName) {
+  const QString dir = kvtest::NewTempDir("over");
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(dir + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  auto read = [&](const QString& name) {
+    QFile f(dir + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("-");
+  };
+  write("target", "old");
+  write("new", "new");
+  {
+    kvtest::FolderEvents events(dir);
+    ASSERT_TRUE(CopyFileOver(dir + "/new", dir + "/target"));
+    EXPECT_EQ(events.Read(), QStringList{"moved:target"});  // never deleted first
+  }
+  EXPECT_EQ(read("target"), "new");
+  write("target", "old");
+  ASSERT_TRUE(RenameFileOver(dir + "/new", dir + "/target"));
+  EXPECT_EQ(read("target"), "new");
+  EXPECT_FALSE(QFile::exists(dir + "/new"));
+  // Failures keep what is there.
+  EXPECT_FALSE(RenameFileOver(dir + "/missing", dir + "/target"));
+  EXPECT_EQ(read("target"), "new");
+  QDir(dir).mkdir("folder");
+  write("third", "3");
+  EXPECT_FALSE(RenameFileOver(dir + "/third", dir + "/folder"));
+  EXPECT_EQ(read("third"), "3");
+}
+
 TEST(Folders, DefaultAndSpecialFolders) {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   EXPECT_EQ(GetDefaultDataFolder(), data + QStringLiteral("/qcfee/晴川宇数据"));

@@ -113,6 +113,30 @@ TEST_F(TextFileTest, WritingUnicodeGivesMarkAndCrLf) {
   EXPECT_EQ(Lines(path), QStringList({"a\rb"}));
 }
 
+TEST_F(TextFileTest, TheMarkGoesWhereTheTextStartsTheFile) {
+  const struct {
+    const char* what;
+    QByteArray before;
+    unsigned flags;
+    QByteArray after;
+  } cases[] = {
+      {"rewritten from its start", "0123456789", CKvTextFile::modeReadWrite, kBom + Utf16("a") + "456789"},
+      {"appended to", kBom + Utf16("x"), CKvTextFile::modeCreate | CKvTextFile::modeNoTruncate | CKvTextFile::modeWrite,
+       kBom + Utf16("xa")},
+      {"empty, appended to", "", CKvTextFile::modeCreate | CKvTextFile::modeNoTruncate | CKvTextFile::modeWrite,
+       kBom + Utf16("a")},
+  };
+  for (const auto& c : cases) {
+    const QString path = Write("m.txt", c.before);
+    {
+      CKvTextFile file;
+      ASSERT_TRUE(file.OpenText(path, c.flags, true)) << c.what;
+      file.WriteText("a", false);
+    }
+    EXPECT_EQ(Read(path).toHex(), c.after.toHex()) << c.what;
+  }
+}
+
 TEST_F(TextFileTest, AFileThatCannotBeOpenedGivesFalse) {
   CKvTextFile file;
   QString error;
