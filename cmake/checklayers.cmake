@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # LAYERS holds one line per library: "name|folder|dep,dep,...". A source of
 # a library may include the headers of its own folder and of the libraries it
 # links, directly or through another; any other project folder is a higher
-# (or unrelated) layer and fails the build.
+# (or unrelated) layer and fails the build, whether named in quotes or in
+# angle brackets.
 file(STRINGS "${LAYERS}" lines)
 set(names "")
 foreach(line ${lines})
@@ -43,9 +44,10 @@ set(errors "")
 foreach(name ${names})
   file(GLOB files "${SOURCE_DIR}/${dir_${name}}/*.cpp" "${SOURCE_DIR}/${dir_${name}}/*.h")
   foreach(file ${files})
-    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    # Both forms name a project header: #include "folder/x.h" and <folder/x.h>.
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
     foreach(inc ${includes})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${inc}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" header "${inc}")
       # The layer whose folder is the longest prefix of the header's path.
       set(owner "")
       set(best 0)

@@ -334,8 +334,3 @@ void DeleteFormDefinition(int nFlag, int nForm, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("DELETE FROM KVFONT WHERE nFlag=? AND SFIELDMODE=?"), format, dbFailOnError);
   trans.Commit();
 }
-
-bool IsFormStored(int nFlag, int nForm, CKvDatabase* pDb) {
-  return QueryLong(pDb, QStringLiteral("SELECT Count(*) FROM KvFormList WHERE nFlag=? AND nForm=?"),
-                   {nFlag, nForm}) > 0;
-}

@@ -161,6 +161,3 @@ QString FormFieldMode(int nForm);
 // Deletes every stored row of a form, its print format included, in one
 // transaction. Engine errors reach the caller.
 void DeleteFormDefinition(int nFlag, int nForm, CKvDatabase* pDb);
-
-// Whether a form is stored (its list row exists).
-bool IsFormStored(int nFlag, int nForm, CKvDatabase* pDb);

@@ -277,7 +277,7 @@ void CKvListPrintJob::OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) {
   const F& f = m_format;
   const int page = pInfo->m_nCurPage;
   const int pages = pInfo->GetMaxPage();
-  const int t = GetDeviceLineWidth(pDC->GetPrinter());
+  const int t = pDC->LineWidth();
   const int left = f.m_nMargins[F::kLeft];
   const int top = f.m_nMargins[F::kTop];
   const int right = f.m_nPaperWidth - f.m_nMargins[F::kRight];

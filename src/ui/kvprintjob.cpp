@@ -261,12 +261,13 @@ bool CKvPrintJob::Print(int nCmdID) {
   QWidget* mainWindow = MainWindow();
   printer->setDocName(kvgbk::Left(mainWindow ? mainWindow->windowTitle() : QString(), 31));
 
-  CKvPrintDC dc(printer);
-  OnBeginPrinting(&dc, &info);
+  CKvPrintDoc doc(printer);
+  CKvPrintDC* dc = doc.DC();
+  OnBeginPrinting(dc, &info);
   if (mainWindow) mainWindow->setEnabled(false);
-  if (!dc.StartDoc()) {
+  if (!doc.StartDoc()) {
     if (mainWindow) mainWindow->setEnabled(true);
-    OnEndPrinting(&dc, &info);
+    OnEndPrinting(dc, &info);
     KvMessageBox(KvLoadString(IDP_FAILED_TO_START_PRINT), QString(), KVMB_ICONERROR);
     return false;
   }
@@ -279,16 +280,16 @@ bool CKvPrintJob::Print(int nCmdID) {
   const int limit = end == 0xFFFF ? 0xFFFF : end + step;
   bool error = false;
   for (info.m_nCurPage = start; info.m_nCurPage != limit; info.m_nCurPage += step) {
-    OnPrepareDC(&dc, &info);
+    OnPrepareDC(dc, &info);
     if (!info.m_bContinuePrinting) break;
-    info.m_rectDraw = QRect(0, 0, dc.GetDeviceCaps(CKvPrintDC::HORZRES), dc.GetDeviceCaps(CKvPrintDC::VERTRES));
-    if (!dc.StartPage()) {
+    info.m_rectDraw = QRect(0, 0, dc->GetDeviceCaps(CKvPrintDC::HORZRES), dc->GetDeviceCaps(CKvPrintDC::VERTRES));
+    if (!doc.StartPage()) {
       error = true;
       break;
     }
-    OnPrepareDC(&dc, &info);
-    OnPrint(&dc, &info);
-    if (!dc.EndPage()) {
+    OnPrepareDC(dc, &info);
+    OnPrint(dc, &info);
+    if (!doc.EndPage()) {
       error = true;
       break;
     }
@@ -298,11 +299,11 @@ bool CKvPrintJob::Print(int nCmdID) {
   }
   bool printed = false;
   if (error)
-    dc.AbortDoc();
+    doc.AbortDoc();
   else
-    printed = dc.EndDoc();
+    printed = doc.EndDoc();
   if (mainWindow) mainWindow->setEnabled(true);
-  OnEndPrinting(&dc, &info);
+  OnEndPrinting(dc, &info);
   return printed;
 }
 
