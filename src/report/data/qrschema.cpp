@@ -4,8 +4,10 @@
 
 int QrGetCreateStatements(QStringList& statements) {
   static const char* const kStatements[] = {
-      "Create Table qrInfo(nNo Long,sNa Char(60),sCopyRight Char(10),sWritePsd Char(20),"
-      "sReadPsd Char(20),nRowNum Long,nColNum Long)",
+      // The two passwords are kept in the operators' salted hash form, which
+      // needs more than the 20 bytes a clear password had.
+      "Create Table qrInfo(nNo Long,sNa Char(60),sCopyRight Char(10),sWritePsd Char(128),"
+      "sReadPsd Char(128),nRowNum Long,nColNum Long)",
       "Create Index qrInfo On qrInfo(nNo)",
       "Create Table qrInfo1(nNo Long,rectBound Char(30),rectStatic Char(30),sizePaper Char(12),"
       "bIsRowFirst Long,nScrFact Long,nLpFact Long)",
