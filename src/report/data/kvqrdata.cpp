@@ -241,7 +241,9 @@ bool CKvqrData::CheckReportPassword(const QString& stored, const QString& typed)
   return CKvOperatorRec::CheckPassword(stored, typed);
 }
 
-QString CKvqrData::MakeReportPassword(const QString& typed) { return CKvOperatorRec::MakeStoredPassword(typed); }
+QString CKvqrData::MakeReportPassword(const QString& typed) {
+  return typed.isEmpty() ? QString() : CKvOperatorRec::MakeStoredPassword(typed);
+}
 
 void CKvqrData::ConvertPasswords() {
   for (QString* p : {&m_sWritePsd, &m_sReadPsd}) {

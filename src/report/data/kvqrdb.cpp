@@ -339,19 +339,17 @@ void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo
 }
 
 void CKvqrData::WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
-  pDb->Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), {nNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), QVariantList{nNo});
   pDb->Execute(QStringLiteral("Insert Into qrInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
-                              "Values(?,?,?,?,?,?,?)"),
-               {nNo, m_sNa.isNull() ? Empty() : m_sNa, m_sFormatTag.isNull() ? Empty() : m_sFormatTag,
+                              "Values(?,?,?,?,?,?,?)"), QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, m_sFormatTag.isNull() ? Empty() : m_sFormatTag,
                 m_sWritePsd.isNull() ? Empty() : m_sWritePsd, m_sReadPsd.isNull() ? Empty() : m_sReadPsd,
                 -qAbs(m_nRowNum), -qAbs(m_nColNum)});
   QString rptNo = m_srptNo;
   if (bKeepMasterRptNo) {
     rptNo = QueryText(pDb, QStringLiteral("Select srptNo From qrInfo7 Where nNo=? And sSubNo=''"), {nNo});
   }
-  pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=''"), {nNo});
-  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,?)"),
-               {nNo, m_sNa.isNull() ? Empty() : m_sNa, rptNo.isNull() ? Empty() : rptNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=''"), QVariantList{nNo});
+  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,?)"), QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, rptNo.isNull() ? Empty() : rptNo});
 }
 
 bool CKvqrData::IsHeaderEqual(const CKvqrData* pOther) const {
@@ -395,11 +393,10 @@ void CKvqrData::WriteLayoutToDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb) {
-  pDb->Execute(QStringLiteral("Delete From qrInfo1 Where nNo=?"), {nNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo1 Where nNo=?"), QVariantList{nNo});
   const QString paper = IsLandscape() ? PairText(m_sizePaper.cy, m_sizePaper.cx) : PairText(m_sizePaper.cx, m_sizePaper.cy);
   pDb->Execute(QStringLiteral("Insert Into qrInfo1(nNo,rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact) "
-                              "Values(?,?,?,?,?,?,?)"),
-               {nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom, m_nPrintZoom});
+                              "Values(?,?,?,?,?,?,?)"), QVariantList{nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom, m_nPrintZoom});
 }
 
 bool CKvqrData::IsLayoutEqual(const CKvqrData* pOther) const {
@@ -436,7 +433,7 @@ void CKvqrData::WriteBreaksToDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb) {
-  pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), {nNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), QVariantList{nNo});
   if (m_arColBreaks.isEmpty() && m_arRowBreaks.isEmpty()) return;
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
   for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Text(1, Flag(0)).Text(2, QString::number(b)).Insert();
@@ -476,7 +473,7 @@ void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
-  pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), {nNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
   for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Text(1, Flag(1)).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
   for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Text(1, Flag(0)).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
@@ -619,7 +616,7 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
     }
     if (changed.size() <= kMaxCellUpdates) {
       if (m_sSumProgram != pSaved->m_sSumProgram) {
-        pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg='7'"), {nNo});
+        pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg='7'"), QVariantList{nNo});
         RowInserter ins(pDb, insertSql);
         const QStringList pieces = SumProgramPieces(m_sSumProgram);
         for (int i = 0; i < pieces.size(); ++i) ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
@@ -628,8 +625,7 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
       RowInserter ins(pDb, insertSql);
       for (const auto& [c, r] : changed) {
         pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
-                                    "And nx=? And ny=?"),
-                     {nNo, c + 1, r + 1});
+                                    "And nx=? And ny=?"), QVariantList{nNo, c + 1, r + 1});
         EmitAttributes(*this, r, c, [&](int kind, const QString& value) {
           ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
         });
@@ -637,7 +633,7 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
       return;
     }
   }
-  pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=?"), {nNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=?"), QVariantList{nNo});
   RowInserter ins(pDb, insertSql);
   for (int r = 0; r <= m_nRowNum; ++r) {
     for (int c = 0; c <= m_nColNum; ++c) {
@@ -731,15 +727,14 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
         for (int p = 0; p < 3; ++p) {
           differs[p] = mine[p] != theirs[p];
           if (differs[p])
-            pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"),
-                         {nNo, Flag(p), int(i % m_nColNum) + 1, int(i / m_nColNum) + 1});
+            pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"), QVariantList{nNo, Flag(p), int(i % m_nColNum) + 1, int(i / m_nColNum) + 1});
         }
         insertParts(ins, i, differs);
       }
       return;
     }
   }
-  pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=?"), {nNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=?"), QVariantList{nNo});
   RowInserter ins(pDb, insertSql);
   for (qsizetype i = 0; i < cells; ++i) insertParts(ins, i, nullptr);
 }
@@ -752,7 +747,7 @@ bool CKvqrData::IsCellTextsEqual(const CKvqrData* pOther) const {
 
 void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
   const QString subNo = StoredSubNo(sSubNo);
-  pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, subNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
   const qsizetype cells = m_arCell.size();
   for (qsizetype i = 0; i < cells; ++i) {
@@ -782,10 +777,9 @@ void CKvqrData::WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* 
 
 void CKvqrData::WriteTableNameRow(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
   const QString subNo = StoredSubNo(sSubNo);
-  pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=?"), {nNo, subNo});
+  pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
   const QString& name = sSubNo.isEmpty() ? m_sNa : m_sTableNa;
-  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"),
-               {nNo, subNo, name.isNull() ? Empty() : name, m_srptNo.isNull() ? Empty() : m_srptNo});
+  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"), QVariantList{nNo, subNo, name.isNull() ? Empty() : name, m_srptNo.isNull() ? Empty() : m_srptNo});
 }
 
 bool CKvqrData::IsVariablesEqual(const CKvqrData* pOther) const { return m_varTable.IsEqual(pOther->m_varTable); }
