@@ -475,8 +475,8 @@ void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
-  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Text(1, Flag(1)).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
   for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Text(1, Flag(0)).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
+  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Text(1, Flag(1)).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
 }
 
 bool CKvqrData::IsSizesEqual(const CKvqrData* pOther) const {
@@ -506,18 +506,19 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
       m_sSumProgram += ReplaceAll(KvColumnText(st.get(), 0), QString(u' ') + QChar(kQuoteMark), QString());
     }
   }
+  // The flag is one digit: read as a number, once the rows of other kinds
+  // (and empty flags) are left out.
   KvStatement st = pDb->PrepareQuery(
-      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=? And sFlg<>'7'"), {nNo});
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6')"),
+      {nNo});
   while (NextRow(st)) {
     ++n;
-    const QString flag = KvColumnText(st.get(), 0);
-    if (flag.size() != 1) continue;
-    const int kind = flag[0].unicode() - u'0';
+    const int kind = int(KvColumnLong(st.get(), 0));
     if (kind < 0 || kind > 6) continue;
     const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
     const qint64 cell = (ny - 1) * nc + nx - 1;
     const qint64 node = (ny - 1) * (nc + 1) + nx - 1;
-    if (cell < 0 || node < 0) continue;
+    if (nx < 1 || ny < 1) continue;
     // Skipped outside the table: a node's column runs to nc + 1, a cell's to nc.
     if (kind <= 1 ? (node >= nodes || nx > nc + 1) : (cell >= cells || nx > nc)) continue;
     int a = 0, b = 0;
@@ -566,24 +567,35 @@ void CKvqrData::WriteAttributesToDb(int nNo, CKvDatabase* pDb) {
 
 namespace {
 
-// The attribute rows of one node (and of the cell at it, when it is one), in
-// the order kinds 0 to 6.
-template <typename Emit>
-void EmitAttributes(const CKvqrData& t, int r, int c, Emit&& put) {
-  const qsizetype node = qsizetype(r) * (t.m_nColNum + 1) + c;
-  if (!(t.m_arLineStyle[node] == KvqrPair{1, 1}))
-    put(0, PairText(t.m_arLineStyle[node].first, t.m_arLineStyle[node].second));
-  if (!(t.m_arLineColor[node] == KvqrColorPair{0, 0}))
-    put(1, PairText(int(t.m_arLineColor[node].first), int(t.m_arLineColor[node].second)));
-  if (r >= t.m_nRowNum || c >= t.m_nColNum) return;
-  const qsizetype cell = qsizetype(r) * t.m_nColNum + c;
-  if (t.m_arBkColor[cell] != 0xFFFFFF) put(2, QString::number(int(t.m_arBkColor[cell])));
-  const QList<KvqrPair>* lists[] = {&t.m_arAlign, &t.m_arSpanStart, &t.m_arSpanEnd, &t.m_arNumFormat};
-  const KvqrPair defaults[] = {{0, 0}, {0, 0}, {0, 0}, {2, 2}};
-  for (int k = 0; k < 4; ++k) {
-    const KvqrPair& p = (*lists[k])[cell];
-    if (!(p == defaults[k])) put(3 + k, PairText(p.first, p.second));
+// The stored value of attribute `kind` (0 to 6) at node or cell (c, r);
+// false where it has its default (no row) or the position has no such kind.
+bool AttributeValue(const CKvqrData& t, int kind, int r, int c, QString* out) {
+  if (kind <= 1) {
+    const qsizetype node = qsizetype(r) * (t.m_nColNum + 1) + c;
+    if (kind == 0) {
+      const KvqrPair& p = t.m_arLineStyle[node];
+      if (p == KvqrPair{1, 1}) return false;
+      *out = PairText(p.first, p.second);
+    } else {
+      const KvqrColorPair& p = t.m_arLineColor[node];
+      if (p == KvqrColorPair{0, 0}) return false;
+      *out = PairText(int(p.first), int(p.second));
+    }
+    return true;
   }
+  if (r >= t.m_nRowNum || c >= t.m_nColNum) return false;
+  const qsizetype cell = qsizetype(r) * t.m_nColNum + c;
+  if (kind == 2) {
+    if (t.m_arBkColor[cell] == 0xFFFFFF) return false;
+    *out = QString::number(int(t.m_arBkColor[cell]));
+    return true;
+  }
+  const QList<KvqrPair>& list =
+      kind == 3 ? t.m_arAlign : kind == 4 ? t.m_arSpanStart : kind == 5 ? t.m_arSpanEnd : t.m_arNumFormat;
+  const KvqrPair def = kind == 6 ? KvqrPair{2, 2} : KvqrPair{0, 0};
+  if (list[cell] == def) return false;
+  *out = PairText(list[cell].first, list[cell].second);
+  return true;
 }
 
 bool SameNodeAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype node) {
@@ -600,6 +612,12 @@ bool SameCellAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype cell) 
 
 void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
   const QString insertSql = QStringLiteral("Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
+  auto insertPieces = [&](RowInserter& ins) {
+    const QStringList pieces = SumProgramPieces(m_sSumProgram);
+    for (int i = 0; i < pieces.size(); ++i)
+      ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+  };
+  QString value;
   // Against a saved copy of the same shape whose stored rows are known,
   // only the nodes that changed are rewritten.
   if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
@@ -615,35 +633,35 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
       }
     }
     if (changed.size() <= kMaxCellUpdates) {
+      RowInserter ins(pDb, insertSql);
       if (m_sSumProgram != pSaved->m_sSumProgram) {
         pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg='7'"), QVariantList{nNo});
-        RowInserter ins(pDb, insertSql);
-        const QStringList pieces = SumProgramPieces(m_sSumProgram);
-        for (int i = 0; i < pieces.size(); ++i) ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+        insertPieces(ins);
       }
-      if (changed.isEmpty()) return;
-      RowInserter ins(pDb, insertSql);
       for (const auto& [c, r] : changed) {
         pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
-                                    "And nx=? And ny=?"), QVariantList{nNo, c + 1, r + 1});
-        EmitAttributes(*this, r, c, [&](int kind, const QString& value) {
-          ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
-        });
+                                    "And nx=? And ny=?"),
+                     QVariantList{nNo, c + 1, r + 1});
+        for (int kind = 0; kind <= 6; ++kind)
+          if (AttributeValue(*this, kind, r, c, &value))
+            ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
       }
       return;
     }
   }
   pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=?"), QVariantList{nNo});
+  // In the order of the table's index (kind, column, row): every row lands
+  // at the end of the index.
   RowInserter ins(pDb, insertSql);
-  for (int r = 0; r <= m_nRowNum; ++r) {
-    for (int c = 0; c <= m_nColNum; ++c) {
-      EmitAttributes(*this, r, c, [&](int kind, const QString& value) {
-        ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
-      });
-    }
+  for (int kind = 0; kind <= 6; ++kind) {
+    const int cols = kind <= 1 ? m_nColNum + 1 : m_nColNum;
+    const int rows = kind <= 1 ? m_nRowNum + 1 : m_nRowNum;
+    for (int c = 0; c < cols; ++c)
+      for (int r = 0; r < rows; ++r)
+        if (AttributeValue(*this, kind, r, c, &value))
+          ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
   }
-  const QStringList pieces = SumProgramPieces(m_sSumProgram);
-  for (int i = 0; i < pieces.size(); ++i) ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+  insertPieces(ins);
 }
 
 bool CKvqrData::IsAttributesEqual(const CKvqrData* pOther) const {
@@ -660,18 +678,20 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
   const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
   QList<QString> parts[3];
   for (auto& p : parts) p.resize(cells);
-  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=?"), {nNo});
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"), {nNo});
   while (NextRow(st)) {
-    const QString flag = KvColumnText(st.get(), 0);
-    if (flag.size() != 1) continue;
-    const int part = flag[0].unicode() - u'0';
+    const int part = int(KvColumnLong(st.get(), 0));
     if (part < 0 || part > 2) continue;
     const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
     const qint64 index = (ny - 1) * m_nColNum + nx - 1;
     if (nx < 1 || nx > m_nColNum || index < 0 || index >= cells) continue;
     QString value = KvColumnText(st.get(), 3);
-    value.replace(QChar(kQuoteMark), QChar(kApostrophe));
-    parts[part][index] += value;
+    if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
+    if (parts[part][index].isEmpty())
+      parts[part][index] = std::move(value);
+    else
+      parts[part][index] += value;
   }
   m_arCell.resize(cells);
   const QChar sep(kPartSep);
@@ -735,8 +755,24 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
     }
   }
   pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=?"), QVariantList{nNo});
+  // In the order of the table's index (part, column, row).
+  QList<QStringView> parts(cells * 3);
+  for (qsizetype i = 0; i < cells; ++i) SplitParts(m_arCell[i], parts.data() + 3 * i);
   RowInserter ins(pDb, insertSql);
-  for (qsizetype i = 0; i < cells; ++i) insertParts(ins, i, nullptr);
+  for (int p = 0; p < 3; ++p) {
+    for (int c = 0; c < m_nColNum; ++c) {
+      for (int r = 0; r < m_nRowNum; ++r) {
+        const QStringView part = parts[3 * (qsizetype(r) * m_nColNum + c) + p];
+        if (part.isEmpty()) continue;
+        ins.Long(0, nNo).Text(1, Flag(p)).Long(2, c + 1).Long(3, r + 1);
+        if (part.contains(QChar(kApostrophe)))
+          ins.Text(4, StoredCellPart(part));
+        else
+          ins.Text(4, part);
+        ins.Insert();
+      }
+    }
+  }
 }
 
 bool CKvqrData::IsCellTextsEqual(const CKvqrData* pOther) const {
@@ -749,11 +785,14 @@ void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOn
   const QString subNo = StoredSubNo(sSubNo);
   pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
-  const qsizetype cells = m_arCell.size();
-  for (qsizetype i = 0; i < cells; ++i) {
-    const QStringView value = bValuesOnly ? QStringView(m_arCell[i]) : SubValueOf(m_arCell[i]);
-    if (value.isEmpty()) continue;
-    ins.Long(0, nNo).Text(1, subNo).Long(2, i % m_nColNum + 1).Long(3, i / m_nColNum + 1).Text(4, value).Insert();
+  // In the order of the table's index (column, row).
+  for (int c = 0; c < m_nColNum; ++c) {
+    for (int r = 0; r < m_nRowNum; ++r) {
+      const QString& cell = m_arCell[qsizetype(r) * m_nColNum + c];
+      const QStringView value = bValuesOnly ? QStringView(cell) : SubValueOf(cell);
+      if (value.isEmpty()) continue;
+      ins.Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
+    }
   }
   WriteTableNameRow(nNo, sSubNo, pDb);
 }

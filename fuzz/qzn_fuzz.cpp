@@ -1,0 +1,53 @@
+// The sub-table file reader (".QZN": counts and cell strings), and the
+// header reader every report file goes through first.
+#include <QBuffer>
+
+#include <cstdint>
+
+#include "framework/kvmessagebox.h"
+#include "report/data/kvqrdata.h"
+#include "util/kvarchive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    KvSetMessageBoxHandler([](const KvMessageBoxCall&) { return int(KVID_OK); });
+    return true;
+  }();
+  (void)quiet;
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  {
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    CKvArchiveReader reader(&file);
+    CKvqrData header;
+    header.ReadHeader(reader);
+  }
+  QBuffer file(&bytes);
+  file.open(QIODevice::ReadOnly);
+  CKvArchiveReader reader(&file);
+  CKvqrData table;
+  if (!table.ReadCells(reader)) {
+    if (table.m_nRowNum != 0 || table.m_nColNum != 0 || !table.m_arCell.isEmpty()) __builtin_trap();
+    return 0;
+  }
+  if (table.m_nRowNum <= 0 || table.m_nColNum <= 0 || table.m_nRowNum > CKvqrData::kMaxRows ||
+      table.m_nColNum > CKvqrData::kMaxCols || table.m_arCell.size() != qsizetype(table.m_nRowNum) * table.m_nColNum)
+    __builtin_trap();
+  // What was read writes out and reads back alike.
+  QByteArray written;
+  QBuffer out(&written);
+  out.open(QIODevice::WriteOnly);
+  CKvArchiveWriter writer(&out);
+  try {
+    table.WriteCells(writer);
+  } catch (const CKvException&) {
+    __builtin_trap();
+  }
+  writer.Flush();
+  QBuffer back(&written);
+  back.open(QIODevice::ReadOnly);
+  CKvArchiveReader reader2(&back);
+  CKvqrData again;
+  if (!again.ReadCells(reader2) || again.m_arCell != table.m_arCell) __builtin_trap();
+  return 0;
+}
