@@ -1,19 +1,11 @@
 // The sub-table file reader (".QZN": counts and cell strings), and the
 // header reader every report file goes through first.
-#include <QBuffer>
-
 #include <cstdint>
 
-#include "framework/kvmessagebox.h"
-#include "report/data/kvqrdata.h"
-#include "util/kvarchive.h"
+#include "reportfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    KvSetMessageBoxHandler([](const KvMessageBoxCall&) { return int(KVID_OK); });
-    return true;
-  }();
-  (void)quiet;
+  kvfuzz::QuietMessageBoxes();
   QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   {
     QBuffer file(&bytes);
@@ -31,19 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (table.m_nRowNum <= 0 || table.m_nColNum <= 0 || table.m_nRowNum > CKvqrData::kMaxRows ||
-      table.m_nColNum > CKvqrData::kMaxCols || table.m_arCell.size() != qsizetype(table.m_nRowNum) * table.m_nColNum)
+      table.m_nColNum > CKvqrData::kMaxCols || !table.CheckShape(true).isEmpty())
     __builtin_trap();
   // What was read writes out and reads back alike.
   QByteArray written;
-  QBuffer out(&written);
-  out.open(QIODevice::WriteOnly);
-  CKvArchiveWriter writer(&out);
   try {
-    table.WriteCells(writer);
+    written = kvfuzz::WriteTable(table, false);
   } catch (const CKvException&) {
     __builtin_trap();
   }
-  writer.Flush();
   QBuffer back(&written);
   back.open(QIODevice::ReadOnly);
   CKvArchiveReader reader2(&back);

@@ -86,6 +86,20 @@ TEST_F(QrDb, CountsAreStoredNegated) {
   EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal);
 }
 
+TEST_F(QrDb, EmptyTextsAreStoredAsEmptyNeverNull) {
+  CKvqrData t = qrtest::MakeTable(1, 1);  // no names, passwords or numbers
+  t.m_arCell[0] = QStringLiteral("v");
+  t.SaveToDb(nullptr, false, 3, QStringLiteral("1"), &db);
+  t.m_arCell[0] += QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("s");
+  t.WriteSubValues(3, QStringLiteral("1"), false, &db);
+  for (const char* check : {"Select Count(*) From qrInfo Where sNa Is Null Or sWritePsd Is Null Or sReadPsd Is Null",
+                            "Select Count(*) From qrInfo7 Where sSubNo Is Null Or sNa Is Null Or srptNo Is Null",
+                            "Select Count(*) From qrInfo6 Where sSubNo Is Null"})
+    EXPECT_EQ(QueryLong(&db, QString::fromLatin1(check)), 0) << check;
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo7 Where nNo=3"), 2);
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo6 Where nNo=3"), 1);
+}
+
 TEST_F(QrDb, CellPartsAndApostrophes) {
   CKvqrData t = qrtest::MakeTable(1, 2);
   t.m_arCell[0] = QStringLiteral("a'b") + kSep + kSep + QStringLiteral("x");
