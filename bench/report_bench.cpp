@@ -25,11 +25,30 @@ ReportFixture& Fixture() {
   return f;
 }
 
-void BM_ReportSaveToYearFile(benchmark::State& state) {
+// A report the file does not hold yet (its rows are removed, untimed,
+// before each save).
+void BM_ReportSaveNewToYearFile(benchmark::State& state) {
+  ReportFixture& f = Fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      CKvTransaction trans(&f.db);
+      for (const char* t : {"qrInfo", "qrInfo1", "qrInfo2", "qrInfo3", "qrInfo4", "qrInfo5", "qrInfo6", "qrInfo7"})
+        f.db.Execute(QStringLiteral("Delete From %1 Where nNo=2").arg(QString::fromLatin1(t)));
+      trans.Commit();
+    }
+    state.ResumeTiming();
+    f.report.SaveToDb(nullptr, false, 2, QString(), &f.db);
+  }
+}
+BENCHMARK(BM_ReportSaveNewToYearFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every part rewritten over the stored copy (its rows deleted first).
+void BM_ReportSaveAllOverStored(benchmark::State& state) {
   ReportFixture& f = Fixture();
   for (auto _ : state) f.report.SaveToDb(nullptr, false, 1, QString(), &f.db);
 }
-BENCHMARK(BM_ReportSaveToYearFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportSaveAllOverStored)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportLoadFromYearFile(benchmark::State& state) {
   ReportFixture& f = Fixture();

@@ -4,7 +4,9 @@
 // report as it was.
 #include <sqlite3.h>
 
-#include <QHash>
+#include <QStringEncoder>
+
+#include <cstdio>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -125,6 +127,8 @@ QStringList SumProgramPieces(const QString& text) {
   return pieces;
 }
 
+// Binds every text as UTF-8, the engine's own encoding, converted into one
+// reused buffer: a report writes a hundred thousand rows and more.
 class RowInserter {
  public:
   RowInserter(CKvDatabase* pDb, const QString& sql) : m_ins(pDb, sql) {}
@@ -132,13 +136,29 @@ class RowInserter {
     m_ins.BindLong(i, v);
     return *this;
   }
-  RowInserter& Text(int i, const QString& v) {
-    m_ins.BindText(i, v);
+  RowInserter& Text(int i, QStringView v) {
+    m_buf.resize(m_encoder.requiredSpace(v.size()));
+    char* end = m_encoder.appendToBuffer(m_buf.data(), v);
+    m_ins.BindUtf8(i, m_buf.constData(), end - m_buf.constData());
     return *this;
   }
-  RowInserter& Text(int i, QStringView v) {
-    const QByteArray utf8 = v.toUtf8();
-    m_ins.BindUtf8(i, utf8.constData(), utf8.size());
+  // A kind or part flag, one digit.
+  RowInserter& Flag(int i, int digit) {
+    static const char digits[] = "0123456789";
+    m_ins.BindUtf8(i, digits + digit, 1);
+    return *this;
+  }
+  // Two signed decimals separated by a blank ("%d %d").
+  RowInserter& Pair(int i, int a, int b) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%d %d", a, b);
+    m_ins.BindUtf8(i, text, n);
+    return *this;
+  }
+  RowInserter& Number(int i, int a) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d", a);
+    m_ins.BindUtf8(i, text, n);
     return *this;
   }
   void Insert() {
@@ -147,6 +167,8 @@ class RowInserter {
 
  private:
   CKvBulkInsert m_ins;
+  QStringEncoder m_encoder{QStringEncoder::Utf8};
+  QByteArray m_buf;
 };
 
 // Steps through the rows of a query.
@@ -436,8 +458,8 @@ void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), QVariantList{nNo});
   if (m_arColBreaks.isEmpty() && m_arRowBreaks.isEmpty()) return;
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
-  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Text(1, Flag(0)).Text(2, QString::number(b)).Insert();
-  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Text(1, Flag(1)).Text(2, QString::number(b)).Insert();
+  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Insert();
+  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Insert();
 }
 
 bool CKvqrData::IsBreaksEqual(const CKvqrData* pOther) const {
@@ -475,8 +497,8 @@ void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
-  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Text(1, Flag(0)).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
-  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Text(1, Flag(1)).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
+  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
+  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
 }
 
 bool CKvqrData::IsSizesEqual(const CKvqrData* pOther) const {
@@ -567,19 +589,20 @@ void CKvqrData::WriteAttributesToDb(int nNo, CKvDatabase* pDb) {
 
 namespace {
 
-// The stored value of attribute `kind` (0 to 6) at node or cell (c, r);
-// false where it has its default (no row) or the position has no such kind.
-bool AttributeValue(const CKvqrData& t, int kind, int r, int c, QString* out) {
+// The stored value of attribute `kind` (0 to 6) at node or cell (c, r): a
+// pair, or for kind 2 (the background) the one number a; false where it has
+// its default (no row) or the position has no such kind.
+bool AttributeValue(const CKvqrData& t, int kind, int r, int c, int* a, int* b) {
   if (kind <= 1) {
     const qsizetype node = qsizetype(r) * (t.m_nColNum + 1) + c;
     if (kind == 0) {
       const KvqrPair& p = t.m_arLineStyle[node];
       if (p == KvqrPair{1, 1}) return false;
-      *out = PairText(p.first, p.second);
+      *a = p.first, *b = p.second;
     } else {
       const KvqrColorPair& p = t.m_arLineColor[node];
       if (p == KvqrColorPair{0, 0}) return false;
-      *out = PairText(int(p.first), int(p.second));
+      *a = int(p.first), *b = int(p.second);
     }
     return true;
   }
@@ -587,15 +610,25 @@ bool AttributeValue(const CKvqrData& t, int kind, int r, int c, QString* out) {
   const qsizetype cell = qsizetype(r) * t.m_nColNum + c;
   if (kind == 2) {
     if (t.m_arBkColor[cell] == 0xFFFFFF) return false;
-    *out = QString::number(int(t.m_arBkColor[cell]));
+    *a = int(t.m_arBkColor[cell]);
     return true;
   }
   const QList<KvqrPair>& list =
       kind == 3 ? t.m_arAlign : kind == 4 ? t.m_arSpanStart : kind == 5 ? t.m_arSpanEnd : t.m_arNumFormat;
   const KvqrPair def = kind == 6 ? KvqrPair{2, 2} : KvqrPair{0, 0};
   if (list[cell] == def) return false;
-  *out = PairText(list[cell].first, list[cell].second);
+  *a = list[cell].first, *b = list[cell].second;
   return true;
+}
+
+// One attribute row.
+void InsertAttribute(RowInserter& ins, int nNo, int kind, int c, int r, int a, int b) {
+  ins.Long(0, nNo).Flag(1, kind).Long(2, c + 1).Long(3, r + 1);
+  if (kind == 2)
+    ins.Number(4, a);
+  else
+    ins.Pair(4, a, b);
+  ins.Insert();
 }
 
 bool SameNodeAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype node) {
@@ -615,9 +648,9 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
   auto insertPieces = [&](RowInserter& ins) {
     const QStringList pieces = SumProgramPieces(m_sSumProgram);
     for (int i = 0; i < pieces.size(); ++i)
-      ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+      ins.Long(0, nNo).Flag(1, 7).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
   };
-  QString value;
+  int a = 0, b = 0;
   // Against a saved copy of the same shape whose stored rows are known,
   // only the nodes that changed are rewritten.
   if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
@@ -643,8 +676,7 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
                                     "And nx=? And ny=?"),
                      QVariantList{nNo, c + 1, r + 1});
         for (int kind = 0; kind <= 6; ++kind)
-          if (AttributeValue(*this, kind, r, c, &value))
-            ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
+          if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
       }
       return;
     }
@@ -658,8 +690,7 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
     const int rows = kind <= 1 ? m_nRowNum + 1 : m_nRowNum;
     for (int c = 0; c < cols; ++c)
       for (int r = 0; r < rows; ++r)
-        if (AttributeValue(*this, kind, r, c, &value))
-          ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
+        if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
   }
   insertPieces(ins);
 }
@@ -724,7 +755,7 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
     const int c = int(i % m_nColNum), r = int(i / m_nColNum);
     for (int p = 0; p < 3; ++p) {
       if (parts[p].isEmpty() || (only && !only[p])) continue;
-      ins.Long(0, nNo).Text(1, Flag(p)).Long(2, c + 1).Long(3, r + 1);
+      ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
       if (parts[p].contains(QChar(kApostrophe)))
         ins.Text(4, StoredCellPart(parts[p]));
       else
@@ -764,7 +795,7 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
       for (int r = 0; r < m_nRowNum; ++r) {
         const QStringView part = parts[3 * (qsizetype(r) * m_nColNum + c) + p];
         if (part.isEmpty()) continue;
-        ins.Long(0, nNo).Text(1, Flag(p)).Long(2, c + 1).Long(3, r + 1);
+        ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
         if (part.contains(QChar(kApostrophe)))
           ins.Text(4, StoredCellPart(part));
         else
