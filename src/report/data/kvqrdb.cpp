@@ -55,8 +55,8 @@ QString StoredSubNo(const QString& sSubNo) {
 
 // Reads up to `n` integers the way "%d%d..." does: a field that holds no
 // number ends the reading and leaves it and the rest as they were.
-void ScanInts(const QString& text, int* const* out, int n) {
-  QStringView rest(text);
+void ScanInts(QStringView text, int* const* out, int n) {
+  QStringView rest = text;
   for (int i = 0; i < n; ++i) {
     int used = 0;
     const qint64 v = kvnum::ScanInt(rest, &used);
@@ -64,6 +64,16 @@ void ScanInts(const QString& text, int* const* out, int n) {
     *out[i] = static_cast<int>(v);
     rest = rest.mid(used);
   }
+}
+
+// The same on a column of numbers in text, read without building a text
+// (an attribute value is at most 30 bytes).
+void ScanIntsOfColumn(sqlite3_stmt* st, int col, int* const* out, int n) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  const int len = qMin(sqlite3_column_bytes(st, col), 64);
+  char16_t buf[64];
+  for (int i = 0; i < len; ++i) buf[i] = p[i] < 0x80 ? char16_t(p[i]) : char16_t(0xFFFD);
+  ScanInts(QStringView(buf, p ? len : 0), out, n);
 }
 
 QString PairText(int a, int b) { return QString::number(a) + u' ' + QString::number(b); }
@@ -544,26 +554,25 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
     // Skipped outside the table: a node's column runs to nc + 1, a cell's to nc.
     if (kind <= 1 ? (node >= nodes || nx > nc + 1) : (cell >= cells || nx > nc)) continue;
     int a = 0, b = 0;
-    const QString value = KvColumnText(st.get(), 3);
     switch (kind) {
       case 0: {
         a = m_arLineStyle[node].first, b = m_arLineStyle[node].second;
         int* const out[] = {&a, &b};
-        ScanInts(value, out, 2);
+        ScanIntsOfColumn(st.get(), 3, out, 2);
         m_arLineStyle[node] = {a, b};
         break;
       }
       case 1: {
         a = int(m_arLineColor[node].first), b = int(m_arLineColor[node].second);
         int* const out[] = {&a, &b};
-        ScanInts(value, out, 2);
+        ScanIntsOfColumn(st.get(), 3, out, 2);
         m_arLineColor[node] = {KvColorRef(a), KvColorRef(b)};
         break;
       }
       case 2: {
         a = int(m_arBkColor[cell]);
         int* const out[] = {&a};
-        ScanInts(value, out, 1);
+        ScanIntsOfColumn(st.get(), 3, out, 1);
         m_arBkColor[cell] = KvColorRef(a);
         break;
       }
@@ -571,7 +580,7 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
         QList<KvqrPair>& list = kind == 3 ? m_arAlign : kind == 4 ? m_arSpanStart : kind == 5 ? m_arSpanEnd : m_arNumFormat;
         a = list[cell].first, b = list[cell].second;
         int* const out[] = {&a, &b};
-        ScanInts(value, out, 2);
+        ScanIntsOfColumn(st.get(), 3, out, 2);
         list[cell] = {a, b};
         break;
       }
