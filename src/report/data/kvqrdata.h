@@ -251,8 +251,19 @@ class CKvqrData {
   explicit CKvqrData(NoDefaults) {}
   void InitDefaults();
   bool ReadArchiveInto(CKvArchiveReader& ar);
-  // The lengths the data file's columns take: "" when every text fits.
-  QString CheckDbLengths(const QString& sSubNo, bool bValuesOnly, bool bSubValues) const;
+  // What the data file's columns take, part by part: "" when every text
+  // of the parts named fits (and the arrays they write match the counts).
+  enum : int {
+    kCheckHeader = 1,      // names, reporting number, sub number, tag, passwords
+    kCheckLayout = 2,      // margins, fixed areas, paper as texts
+    kCheckShape = 4,       // sizes and attributes
+    kCheckCells = 8,       // cell parts
+    kCheckSubValues = 16,  // sub values, names, reporting and sub number
+    kCheckVariables = 32,
+    kCheckAll = 63,
+  };
+  QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
+  void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
   void WriteLayoutRows(int nNo, CKvDatabase* pDb);
   void WriteBreakRows(int nNo, CKvDatabase* pDb);

@@ -22,6 +22,7 @@ constexpr char16_t kQuoteMark = 15;  // stands for an apostrophe in qrInfo5, end
 // Widths of the columns in GBK bytes.
 constexpr int kNameBytes = 60;
 constexpr int kPasswordBytes = 128;
+constexpr int kTagBytes = 10;
 constexpr int kRptNoBytes = 20;
 constexpr int kSubNoBytes = 15;
 constexpr int kValueBytes = 250;
@@ -193,39 +194,57 @@ bool NextRow(const KvStatement& st) {
 
 // ---- Lengths ---------------------------------------------------------------------
 
-QString CKvqrData::CheckDbLengths(const QString& sSubNo, bool bValuesOnly, bool bSubValues) const {
-  if (m_nRowNum < 0 || m_nColNum < 0 || m_nRowNum > kMaxRows || m_nColNum > kMaxCols)
+QString CKvqrData::CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const {
+  const QString tooLong = QStringLiteral("%1超过%2字节，不能保存！");
+  if ((nParts & ~(kCheckHeader | kCheckLayout | kCheckVariables)) &&
+      (m_nRowNum < 0 || m_nColNum < 0 || m_nRowNum > kMaxRows || m_nColNum > kMaxCols))
     return QStringLiteral("报表的行数或列数超出范围，不能保存！");
-  if (const QString shape = CheckShape(false); !shape.isEmpty()) return QStringLiteral("报表数据不完整，不能保存！");
-  if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes)
-    return QStringLiteral("报表名称超过%1字节，不能保存！").arg(kNameBytes);
-  if (kvgbk::Length(m_srptNo) > kRptNoBytes) return QStringLiteral("报表编号超过%1字节，不能保存！").arg(kRptNoBytes);
-  if (kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes)
-    return QStringLiteral("分表号超过%1字节，不能保存！").arg(kSubNoBytes);
-  if (kvgbk::Length(m_sFormatTag) > 10 || kvgbk::Length(m_sWritePsd) > kPasswordBytes ||
-      kvgbk::Length(m_sReadPsd) > kPasswordBytes)
-    return QStringLiteral("报表标志或密码过长，不能保存！");
-  if (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
-      kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes)
-    return QStringLiteral("报表的页面设置超出范围，不能保存！");
-  const qsizetype cells = m_arCell.size();
-  for (qsizetype i = 0; i < cells; ++i) {
-    const QString& cell = m_arCell[i];
-    if (cell.size() <= kValueBytes / 4) continue;  // no part can be too long
-    QStringView parts[3];
-    SplitParts(cell, parts);
-    for (int p = 0; p < 3; ++p) {
-      if (kvgbk::Length(parts[p]) > kValueBytes)
-        return QStringLiteral("单元格%1的内容超过%2字节，不能保存！").arg(CellName(i, m_nColNum)).arg(kValueBytes);
-    }
-    if (bSubValues && kvgbk::Length(bValuesOnly ? QStringView(cell) : SubValueOf(cell)) > kValueBytes)
-      return QStringLiteral("单元格%1的内容超过%2字节，不能保存！").arg(CellName(i, m_nColNum)).arg(kValueBytes);
+  if ((nParts & kCheckShape) && !CheckShape(false).isEmpty()) return QStringLiteral("报表数据不完整，不能保存！");
+  if ((nParts & (kCheckCells | kCheckSubValues)) && !CheckShape(true).isEmpty())
+    return QStringLiteral("报表数据不完整，不能保存！");
+  if (nParts & (kCheckHeader | kCheckSubValues)) {
+    if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes)
+      return tooLong.arg(QStringLiteral("报表名称")).arg(kNameBytes);
+    if (kvgbk::Length(m_srptNo) > kRptNoBytes) return tooLong.arg(QStringLiteral("报表编号")).arg(kRptNoBytes);
+    if (kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes) return tooLong.arg(QStringLiteral("分表号")).arg(kSubNoBytes);
   }
-  for (const CKvFormulaVar& v : m_varTable.m_vars) {
-    const QString why = CKvVarTable::CheckFits(v);
-    if (!why.isEmpty()) return why;
+  if (nParts & kCheckHeader) {
+    if (kvgbk::Length(m_sFormatTag) > kTagBytes) return tooLong.arg(QStringLiteral("报表标志")).arg(kTagBytes);
+    if (kvgbk::Length(m_sWritePsd) > kPasswordBytes || kvgbk::Length(m_sReadPsd) > kPasswordBytes)
+      return tooLong.arg(QStringLiteral("报表密码")).arg(kPasswordBytes);
+  }
+  if ((nParts & kCheckLayout) &&
+      (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
+       kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes))
+    return QStringLiteral("报表的页面设置超出范围，不能保存！");
+  if (nParts & (kCheckCells | kCheckSubValues)) {
+    const qsizetype cells = m_arCell.size();
+    for (qsizetype i = 0; i < cells; ++i) {
+      const QString& cell = m_arCell[i];
+      if (cell.size() * 2 <= kValueBytes) continue;  // no part can be too long
+      bool fits = true;
+      if (nParts & kCheckCells) {
+        QStringView parts[3];
+        SplitParts(cell, parts);
+        for (int p = 0; p < 3; ++p) fits = fits && kvgbk::Length(parts[p]) <= kValueBytes;
+      }
+      if (nParts & kCheckSubValues)
+        fits = fits && kvgbk::Length(bValuesOnly ? QStringView(cell) : SubValueOf(cell)) <= kValueBytes;
+      if (!fits) return tooLong.arg(QStringLiteral("单元格%1的内容").arg(CellName(i, m_nColNum))).arg(kValueBytes);
+    }
+  }
+  if (nParts & kCheckVariables) {
+    for (const CKvFormulaVar& v : m_varTable.m_vars) {
+      const QString why = CKvVarTable::CheckFits(v);
+      if (!why.isEmpty()) return why;
+    }
   }
   return QString();
+}
+
+void CKvqrData::CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const {
+  const QString refusal = CheckDbLengths(nParts, sSubNo, bValuesOnly);
+  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
 }
 
 // ---- Whole reports -----------------------------------------------------------------
@@ -299,8 +318,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
                          CKvDatabase* pDb) {
   const bool compare = bCompare && pSaved;
   ConvertPasswords();
-  const QString refusal = CheckDbLengths(sSubNo, false, !sSubNo.isEmpty());
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, false);
   CKvTransaction trans(pDb);
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
@@ -317,8 +335,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
 
 void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
   ConvertPasswords();
-  const QString refusal = CheckDbLengths(sSubNo, bValuesOnly, !sSubNo.isEmpty());
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, bValuesOnly);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   WriteLayoutRows(nNo, pDb);
@@ -334,8 +351,7 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
 }
 
 void CKvqrData::WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
-  const QString refusal = CheckDbLengths(sSubNo, bValuesOnly, true);
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckSubValues, sSubNo, bValuesOnly);
   CKvTransaction trans(pDb);
   WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
   trans.Commit();
@@ -363,8 +379,7 @@ bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
   ConvertPasswords();
-  const QString refusal = CheckDbLengths(QString(), false, false);
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckHeader, QString(), false);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, bKeepMasterRptNo);
   trans.Commit();
@@ -416,9 +431,7 @@ bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteLayoutToDb(int nNo, CKvDatabase* pDb) {
-  if (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
-      kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes)
-    throw CKvRefusal(QStringLiteral("报表的页面设置超出范围，不能保存！"));
+  CheckFitsDb(kCheckLayout, QString(), false);
   CKvTransaction trans(pDb);
   WriteLayoutRows(nNo, pDb);
   trans.Commit();
@@ -498,7 +511,7 @@ int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
-  if (!CheckShape(false).isEmpty()) throw CKvRefusal(QStringLiteral("报表数据不完整，不能保存！"));
+  CheckFitsDb(kCheckShape, QString(), false);
   CKvTransaction trans(pDb);
   WriteSizeRows(nNo, pDb);
   trans.Commit();
@@ -590,7 +603,7 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteAttributesToDb(int nNo, CKvDatabase* pDb) {
-  if (!CheckShape(false).isEmpty()) throw CKvRefusal(QStringLiteral("报表数据不完整，不能保存！"));
+  CheckFitsDb(kCheckShape, QString(), false);
   CKvTransaction trans(pDb);
   WriteAttributeRows(nNo, pDb, nullptr);
   trans.Commit();
@@ -748,8 +761,7 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteCellTextsToDb(int nNo, CKvDatabase* pDb) {
-  const QString refusal = CheckDbLengths(QString(), false, false);
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckCells, QString(), false);
   CKvTransaction trans(pDb);
   WriteCellTextRows(nNo, pDb, nullptr);
   trans.Commit();
@@ -846,9 +858,7 @@ void CKvqrData::ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase*
 }
 
 void CKvqrData::WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
-  if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes ||
-      kvgbk::Length(m_srptNo) > kRptNoBytes || kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes)
-    throw CKvRefusal(QStringLiteral("报表名称、编号或分表号过长，不能保存！"));
+  CheckFitsDb(kCheckHeader, sSubNo, false);
   CKvTransaction trans(pDb);
   WriteTableNameRow(nNo, sSubNo, pDb);
   trans.Commit();

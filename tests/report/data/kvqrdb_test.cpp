@@ -238,6 +238,28 @@ TEST_F(QrDb, SubTablesAndReportPaths) {
   EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("a.QJR"), &db));
 }
 
+// A table read with its header only (a rename, a copy of values) is
+// written part by part without the parts it never read.
+TEST_F(QrDb, PartWritersNeedOnlyTheirParts) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_sNa = QStringLiteral("旧名");
+  t.m_arCell[3] = QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("7");
+  t.SaveToDb(nullptr, false, 15, QStringLiteral("1"), &db);
+  CKvqrData head;
+  ASSERT_TRUE(head.LoadFromDb(15, QStringLiteral("1"), true, &db));
+  EXPECT_EQ(head.m_arCell, (QStringList{QString(), QString(), QString(), QStringLiteral("7")}));
+  head.m_sNa = QStringLiteral("新名");
+  head.WriteHeaderToDb(15, &db);
+  head.WriteSubValues(15, QStringLiteral("2"), true, &db);
+  EXPECT_EQ(QueryText(&db, "Select sNa From qrInfo Where nNo=15"), QStringLiteral("新名"));
+  EXPECT_EQ(Rows("Select sSubNo,nx,ny,sValue From qrInfo6 Where nNo=15 Order By sSubNo"),
+            (QStringList{"1|2|2|7", "2|2|2|7"}));
+  head.m_sNa = QString(61, u'n');
+  EXPECT_THROW(head.WriteHeaderToDb(15, &db), CKvRefusal);
+  EXPECT_THROW(head.WriteTableNameToDb(15, QString(), &db), CKvRefusal);
+  EXPECT_EQ(QueryText(&db, "Select sNa From qrInfo7 Where nNo=15 And sSubNo=''"), QStringLiteral("新名"));
+}
+
 TEST_F(QrDb, SavingOnlyWhatChanged) {
   CKvqrData t = qrtest::MakeTable(3, 3);
   t.m_sNa = QStringLiteral("表");
