@@ -7,10 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvfuzz::QuietMessageBoxes();
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  QBuffer file(&bytes);
-  file.open(QIODevice::ReadOnly);
-  CKvArchiveReader reader(&file);
+  kvfuzz::ReportBytes input(data, size);
+  CKvArchiveReader reader = input.Reader();
   CKvqrData table;
   const bool read = table.ReadArchive(reader);
   // Accepted or refused, the table stays whole.

@@ -6,17 +6,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvfuzz::QuietMessageBoxes();
-  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  kvfuzz::ReportBytes input(data, size);
   {
-    QBuffer file(&bytes);
-    file.open(QIODevice::ReadOnly);
-    CKvArchiveReader reader(&file);
+    CKvArchiveReader reader = input.Reader();
     CKvqrData header;
     header.ReadHeader(reader);
   }
-  QBuffer file(&bytes);
-  file.open(QIODevice::ReadOnly);
-  CKvArchiveReader reader(&file);
+  CKvArchiveReader reader = input.Reader();
   CKvqrData table;
   if (!table.ReadCells(reader)) {
     if (table.m_nRowNum != 0 || table.m_nColNum != 0 || !table.m_arCell.isEmpty()) __builtin_trap();

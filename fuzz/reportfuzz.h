@@ -3,6 +3,9 @@
 // table written to bytes (whole, or its cells only).
 #include <QBuffer>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "framework/kvmessagebox.h"
 #include "report/data/kvqrdata.h"
 #include "util/kvarchive.h"
@@ -16,6 +19,23 @@ inline void QuietMessageBoxes() {
   }();
   (void)quiet;
 }
+
+// The fuzzer's input as a report file, read from its start as often as asked.
+class ReportBytes {
+ public:
+  ReportBytes(const uint8_t* data, size_t size)
+      : m_bytes(reinterpret_cast<const char*>(data), qsizetype(size)), m_file(&m_bytes) {
+    m_file.open(QIODevice::ReadOnly);
+  }
+  CKvArchiveReader Reader() {
+    m_file.seek(0);
+    return CKvArchiveReader(&m_file);
+  }
+
+ private:
+  QByteArray m_bytes;
+  QBuffer m_file;
+};
 
 // Throws what the writer throws.
 inline QByteArray WriteTable(CKvqrData& table, bool whole) {
