@@ -49,9 +49,9 @@ inline void CreateReportFile(CKvDatabase* pDb, const QString& path) {
   pDb->Execute(QStringLiteral("Create Index KVVAR On KVVAR(nSoft,nNo)"));
 }
 
-// A text of the kinds a report cell holds, at most `maxBytes` GBK bytes
-// and never with character 1, 3, 15, a trailing blank or a leading ESC
-// code that would read differently back.
+// A text of the kinds a report cell holds, at most `maxBytes` GBK bytes,
+// without the characters the storage gives a meaning (1, 3, 15) and without
+// a trailing blank (the data file trims it).
 inline QString RandomText(QRandomGenerator& rng, int maxBytes) {
   static const QString pieces[] = {
       QStringLiteral("收入"),     QStringLiteral("合计"),  QStringLiteral("12.50"),   QStringLiteral("'"),
