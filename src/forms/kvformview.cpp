@@ -621,14 +621,22 @@ void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
     const int below = (inSight.bottom() - GetRowLineY(first, pDC, kText)) / pitch + 1;
     lastRow = std::min(lastRow, first + std::max(0, below));
   }
+  // Selected cells other than the current one show inverted, as on the
+  // window they always were; a single cell is the current one.
   QPainter* painter = pDC->DC() ? pDC->DC()->GetPainter() : nullptr;
+  const bool range = m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn;
+  const bool invert = painter && range && !sel.isEmpty();
+  QList<int> lineX;
+  if (invert)
+    for (int j = c0; j <= c1; ++j) lineX.append(GetColumnX(j, printing, kText));
   for (int i = first; i < lastRow; ++i) {
+    const int top = invert ? GetRowLineY(i, pDC, kText) : 0;
+    const int bottom = invert ? GetRowLineY(i + 1, pDC, kText) : 0;
     for (int j = c0; j < c1; ++j) {
       DrawCell(pDC, i, j, kText);
-      if (sel.isEmpty() || !painter || (i == m_nRow && j == m_nColumn && m_strArea == kText)) continue;
-      const QRect cell = GetSelectionRect(i, i, j, j, 0, 0, kText, kText, pDC).intersected(sel);
+      if (!invert || (i == m_nRow && j == m_nColumn && m_strArea == kText)) continue;
+      const QRect cell = EdgeRect(lineX[j - c0], top, lineX[j - c0 + 1], bottom).intersected(sel);
       if (cell.isEmpty()) continue;
-      // The selected cell shows inverted, as on the window it always was.
       painter->save();
       painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
       painter->fillRect(cell, Qt::white);
