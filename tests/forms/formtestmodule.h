@@ -105,6 +105,11 @@ class GridTestView : public CKvFormView {
     m_nMarginLeft = m_nMarginTop = m_nMarginRight = m_nMarginBottom = 10;
     m_bLinesThroughHeadFoot = true;
     m_bEditMode = doc && !doc->IsReadOnly();
+    // The print format of the document's form.
+    if (doc) {
+      m_nPrintFormatKey = doc->m_nModuleId;
+      m_nPrintFormatForm = doc->m_define.nForm;
+    }
     QList<int> widths;
     for (int p = 0; doc && p < doc->m_nVisibleCols; ++p) widths << doc->GetVisibleColumn(p).m_nWidth;
     if (widths.isEmpty()) widths << 10;

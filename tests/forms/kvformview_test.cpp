@@ -537,9 +537,11 @@ class FormViewSetupTest : public formstest::FormsTest {};
 
 TEST_F(FormViewSetupTest, PageSetupOkStoresTheFormatAndLogsEvenWithoutAChange) {
   auto doc = MakeTableDoc(5);
+  doc->m_nModuleId = 7;
+  doc->m_define.nForm = 3;
   GridTestView view(doc.get());
-  view.m_nPrintFormatKey = 7;
   view.ResetState();
+  ASSERT_EQ(view.GetPrintFormatKey(), 7);
   ASSERT_EQ(view.m_pDb, Db());
 
   CKvPrintFormat copy = view.GetPrintFormat();
@@ -547,8 +549,9 @@ TEST_F(FormViewSetupTest, PageSetupOkStoresTheFormatAndLogsEvenWithoutAChange) {
   copy.FieldWidths = {9, 9, 9, 9};
   EXPECT_TRUE(view.ApplyPageSetup(copy, Db(), doc->GetTitle()));
   EXPECT_EQ(view.m_columnWidths, QList<int>({9, 9, 9, 9}));
+  // Under the form number, as the form definitions keep their formats.
   CKvPrintFormat stored;
-  stored.Load(Db(), 7, "0");
+  stored.Load(Db(), 7, "3");
   EXPECT_EQ(stored.PageRow, 40);
   EXPECT_EQ(stored.FieldWidths, QList<int>({9, 9, 9, 9}));
   EXPECT_FALSE(view.ApplyPageSetup(view.GetPrintFormat(), Db(), doc->GetTitle()));
@@ -567,8 +570,13 @@ TEST_F(FormViewSetupTest, PageSetupOkStoresTheFormatAndLogsEvenWithoutAChange) {
   EXPECT_EQ(view.OnFilePageSetup(), 1);
   CKvFormView::SetPageSetupRunner(nullptr);
   EXPECT_EQ(view.GetPrintFormat().PageTop, 300);
-  stored.Load(Db(), 7, "0");
+  stored.Load(Db(), 7, "3");
   EXPECT_EQ(stored.PageTop, 300);
+  // A view opened again reads it.
+  GridTestView again(doc.get());
+  again.ResetState();
+  EXPECT_EQ(again.GetPrintFormat().PageTop, 300);
+  EXPECT_EQ(again.GetPrintFormat().PageRow, 40);
   // The view has no frame's document here: no third entry.
   EXPECT_EQ(LogNotes(16).size(), 2);
 }
