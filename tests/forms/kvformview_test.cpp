@@ -14,6 +14,7 @@
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "support/testsupport.h"
+#include "ui/kvfontdlg.h"
 #include "ui/kvprintdc.h"
 #include "ui/kvprinterpaper.h"
 
@@ -431,7 +432,11 @@ TEST_F(FormViewDrawTest, SelectionShowsInvertedOnTheScreenOnlyAndNeverOnTheCurre
     const QRect r = view->GetCellRect(row, 2, kText, dc);
     return QPoint(r.right() - 4, r.center().y());
   };
+  view->GetPrintFormat().OutBox = KvRgb(255, 0, 0);
   const QImage screen = PaintScreen(*view, QSize(800, 600));
+  // The current cell is framed in the frame colour.
+  const QRect current = view->GetCellRect(3, 2, kText);
+  EXPECT_EQ(screen.pixel(current.center().x(), current.top()), qRgb(255, 0, 0));
   EXPECT_GT(Ink(screen, spot(1, nullptr).x(), spot(1, nullptr).y()), 200);
   EXPECT_GT(Ink(screen, spot(2, nullptr).x(), spot(2, nullptr).y()), 200);
   EXPECT_LT(Ink(screen, spot(3, nullptr).x(), spot(3, nullptr).y()), 50);  // the current cell
@@ -479,6 +484,31 @@ TEST_F(FormViewDrawTest, OnlyTheCellsInSightArePainted) {
   view->OnDraw(&page);
   EXPECT_EQ(view->m_nDrawnCells, rpp * inSight);
   EXPECT_LT(inSight, 10);
+}
+
+// A line of text across the table: "RIGHT" (any alignment but MID and LEFT)
+// ends it at the right border, "LEFT" starts it at the left margin.
+struct AreaTextGrid : CKvFormGrid {
+  QString alignment;
+  void DrawExtras(CKvFormDC* pDC) override { DrawAreaText(0, pDC, "WWWW", alignment, "TOPIC"); }
+};
+
+TEST_F(FormViewDrawTest, AreaTextAlignments) {
+  for (const char* alignment : {"RIGHT", "LEFT", "MID"}) {
+    AreaTextGrid g;
+    g.ResetState();
+    g.alignment = alignment;
+    const QImage paper = PaintPaper(g, 1);
+    const CKvFormDC page(nullptr, true, 0);
+    const QRect ink = InkBox(paper, QRect(0, g.GetRowY(0, &page, "TOPIC"), paper.width(),
+                                          g.GetAreaFont("TOPIC", true).lfHeight));
+    ASSERT_FALSE(ink.isNull()) << alignment;
+    const int left = g.GetMargins(true).left();
+    const int right = left + g.GetTableWidth(true);
+    if (QString(alignment) == "RIGHT") EXPECT_NEAR(ink.right(), right, 12) << ink.right();
+    if (QString(alignment) == "LEFT") EXPECT_NEAR(ink.left(), left, 12) << ink.left();
+    if (QString(alignment) == "MID") EXPECT_NEAR(ink.center().x(), (left + right) / 2, 12) << ink.center().x();
+  }
 }
 
 TEST_F(FormViewDrawTest, NoRowOnThePaperRefusesToPrint) {
