@@ -374,6 +374,7 @@ class CKvFormGrid {
   QPoint m_dragStart;
   int m_nDragLineX = -1;
   int m_nDragLineY = -1;
+  QRect m_dragBounds;  // where a dragged line runs: the table from the head to the foot
   QString m_strDragArea;
 };
 
@@ -435,6 +436,9 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   CKvPrintJob* m_pPrintJob = nullptr;
 
  private:
+  // The paper set up, the printer's scales taken and the pages counted;
+  // false (after its message) when nothing can be printed.
+  bool PreparePagination(CKvPrintInfo* pInfo);
   void TakeClientSize();
   bool m_bSettingScroll = false;
 };
