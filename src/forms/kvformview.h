@@ -392,7 +392,7 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   // Sets the scroll ranges from the layout; redraw repaints the window.
   void UpdateScrollSizes(bool redraw);
 
-  // ---- Printing (commands 57607, 57608; the preview draws pages the same way) ----
+  // ---- Printing (commands 57607, 57608; any page alone: PrintPage) ----
   // Sets the print format's paper up on the application's printer, takes
   // its scales, paginates ("行距太大，或纸张太小！" when no row fits) and
   // decides through the print dialog unless direct. False cancels.
