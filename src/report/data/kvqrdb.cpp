@@ -388,15 +388,17 @@ void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo
 void CKvqrData::WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
   pDb->Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), QVariantList{nNo});
   pDb->Execute(QStringLiteral("Insert Into qrInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
-                              "Values(?,?,?,?,?,?,?)"), QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, m_sFormatTag.isNull() ? Empty() : m_sFormatTag,
-                m_sWritePsd.isNull() ? Empty() : m_sWritePsd, m_sReadPsd.isNull() ? Empty() : m_sReadPsd,
-                -qAbs(m_nRowNum), -qAbs(m_nColNum)});
+                              "Values(?,?,?,?,?,?,?)"),
+               QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, m_sFormatTag.isNull() ? Empty() : m_sFormatTag,
+                            m_sWritePsd.isNull() ? Empty() : m_sWritePsd, m_sReadPsd.isNull() ? Empty() : m_sReadPsd,
+                            -qAbs(m_nRowNum), -qAbs(m_nColNum)});
   QString rptNo = m_srptNo;
   if (bKeepMasterRptNo) {
     rptNo = QueryText(pDb, QStringLiteral("Select srptNo From qrInfo7 Where nNo=? And sSubNo=''"), {nNo});
   }
   pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=''"), QVariantList{nNo});
-  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,?)"), QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, rptNo.isNull() ? Empty() : rptNo});
+  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,?)"),
+               QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, rptNo.isNull() ? Empty() : rptNo});
 }
 
 bool CKvqrData::IsHeaderEqual(const CKvqrData* pOther) const {
@@ -441,7 +443,9 @@ void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo1 Where nNo=?"), QVariantList{nNo});
   const QString paper = IsLandscape() ? PairText(m_sizePaper.cy, m_sizePaper.cx) : PairText(m_sizePaper.cx, m_sizePaper.cy);
   pDb->Execute(QStringLiteral("Insert Into qrInfo1(nNo,rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact) "
-                              "Values(?,?,?,?,?,?,?)"), QVariantList{nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom, m_nPrintZoom});
+                              "Values(?,?,?,?,?,?,?)"),
+               QVariantList{nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom,
+                            m_nPrintZoom});
 }
 
 bool CKvqrData::IsLayoutEqual(const CKvqrData* pOther) const {
@@ -799,7 +803,8 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
         for (int p = 0; p < 3; ++p) {
           differs[p] = mine[p] != theirs[p];
           if (differs[p])
-            pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"), QVariantList{nNo, Flag(p), int(i % m_nColNum) + 1, int(i / m_nColNum) + 1});
+            pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"),
+                         QVariantList{nNo, Flag(p), int(i % m_nColNum) + 1, int(i / m_nColNum) + 1});
         }
         insertParts(ins, i, differs);
       }
@@ -868,7 +873,8 @@ void CKvqrData::WriteTableNameRow(int nNo, const QString& sSubNo, CKvDatabase* p
   const QString subNo = StoredSubNo(sSubNo);
   pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
   const QString& name = sSubNo.isEmpty() ? m_sNa : m_sTableNa;
-  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"), QVariantList{nNo, subNo, name.isNull() ? Empty() : name, m_srptNo.isNull() ? Empty() : m_srptNo});
+  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"),
+               QVariantList{nNo, subNo, name.isNull() ? Empty() : name, m_srptNo.isNull() ? Empty() : m_srptNo});
 }
 
 bool CKvqrData::IsVariablesEqual(const CKvqrData* pOther) const { return m_varTable.IsEqual(pOther->m_varTable); }
