@@ -505,7 +505,7 @@ void CKvDoc::CalcRowFormulas(CCaculateChild* pCalc, const QList<int>& columns, c
 }
 
 void CKvDoc::CalcFormulaColumns() {
-  CCaculateChild calc;
+  CKvColumnCalc calc;
   QList<int> columns;
   QStringList formulas;
   if (!PrepareFormulas(&calc, columns, formulas)) return;
