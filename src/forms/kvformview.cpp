@@ -639,8 +639,6 @@ void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
   if (!printing && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
 }
 
-void CKvFormGrid::DrawCurrentCell(CKvFormDC* pDC) { FrameCell(m_nRow, m_nColumn, m_strArea, pDC, true); }
-
 QRect CKvFormGrid::GetSelectionRect(int anchorRow, int row, int anchorColumn, int column, int, int,
                                     const QString& anchorArea, const QString& area, const CKvFormDC* pDC) {
   if (anchorArea != kText || area != kText) return QRect();
@@ -829,6 +827,8 @@ CKvFormView::CKvFormView(QWidget* parent) : QAbstractScrollArea(parent) {
   MapCommand(ID_FILE_PRINT, [this] { Print(ID_FILE_PRINT); });
   MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(ID_FILE_PRINT_DIRECT); });
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnFilePageSetup(); });
+  setAttribute(Qt::WA_InputMethodEnabled);
+  MapEditCommands();
 }
 
 CKvFormView::~CKvFormView() { FreeLayout(); }
@@ -923,6 +923,7 @@ void CKvFormView::paintEvent(QPaintEvent* event) {
 }
 
 void CKvFormView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) return OnRButtonDown(event->position().toPoint(), event->modifiers());
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   OnLButtonDown(event->position().toPoint(), event->modifiers());
 }
@@ -934,22 +935,19 @@ void CKvFormView::mouseReleaseEvent(QMouseEvent* event) {
   OnLButtonUp(event->position().toPoint(), event->modifiers());
 }
 
-void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers) {
+void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (GetRowsPerPage(false) <= 0) return;
+  m_keyModifiers = modifiers;
   const KvFormHit hit = HitTest(point);
-  if (hit.area == kText || hit.area == kFormHead || hit.area == kFormFoot || hit.area == kHead ||
-      hit.area == kFoot) {
-    m_nRow = m_nAnchorRow = hit.row;
-    m_nColumn = m_nAnchorColumn = hit.column;
-    m_strArea = m_strAnchorArea = hit.area;
-    m_nCaret = m_nAnchorCaret = 0;
-  }
+  if (!SelectByHeader(hit.row, hit.column, hit.area))
+    SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
+  m_keyModifiers = Qt::NoModifier;
   m_nMouseState = 1;
   DragLine(QStringLiteral("DOWN"), point);
   viewport()->update();
 }
 
-void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers) {
+void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (m_nMouseState == 2) {
     DragLine(QStringLiteral("MOVE"), point);
     viewport()->update();
@@ -958,11 +956,12 @@ void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers) {
   const KvFormHit hit = HitTest(point);
   if (m_nMouseState == 0) {
     viewport()->setCursor(CursorOf(CursorForHit(hit.area)));
-  } else if (m_nMouseState == 1 && hit.area == kText && m_strAnchorArea == kText &&
-             (hit.row != m_nRow || hit.column != m_nColumn)) {
-    m_nRow = hit.row;
-    m_nColumn = hit.column;
-    viewport()->update();
+  } else if (m_nMouseState == 1) {
+    // The selection follows the button: by the headers, or to the cell under it.
+    m_keyModifiers = modifiers;
+    if (!SelectByHeader(hit.row, hit.column, hit.area) && hit.area == m_strAnchorArea)
+      SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
+    m_keyModifiers = Qt::NoModifier;
   }
 }
 
