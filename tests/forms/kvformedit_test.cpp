@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "forms/kvformview.h"
+#include "formtestmodule.h"
 #include "framework/kvbeep.h"
 #include "util/kvgbk.h"
 
@@ -370,6 +371,54 @@ TEST(FormEditView, TabAndInputMethodTextReachTheGrid) {
   EXPECT_EQ(view.rows[0][0], "4");
   view.OnCmdMsg(57644);
   EXPECT_EQ(view.rows[0][0], "42");
+}
+
+// The tests' grid view with its writes going to the document, as the
+// document-bound views do.
+class DocGridView : public formstest::GridTestView {
+ public:
+  using GridTestView::GridTestView;
+  void SetCellValue(int row, int column, const QString& area, const QString& text) override {
+    Doc()->SetCellText(row, column, area, text);
+  }
+  void AppendRows(int n) override { Doc()->AppendRows(n); }
+  void InsertRows(int at, int after, int n) override { Doc()->InsertRows(at, after, n); }
+};
+
+TEST(FormEditView, TheEditableDocumentTakesTypingRowsAndBlocks) {
+  auto doc = formstest::MakeTableDoc(2);
+  DocGridView view(doc.get());
+  view.resize(900, 600);
+  view.ResetState();
+  view.UpdateScrollSizes(true);
+  view.show();
+  ASSERT_TRUE(view.m_bEditMode);
+  view.m_bHasFocus = true;
+  // 数量 takes a number with two decimals.
+  view.SetCurrentCell(0, 0, 1, "TEXT", 0, 0, true);
+  for (const char* c : {"。", "5", "x", "1", "2"}) view.OnChar(QString::fromUtf8(c));
+  EXPECT_EQ(doc->m_rows[0][0], "1.51");  // a letter and a third decimal are refused
+  // Down from the used last row: one more row in the document.
+  view.SetCurrentCell(1, 0, 0, "TEXT", 0, 0, true);
+  view.OnKeyDown(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(doc->m_rows.size(), 3);
+  EXPECT_EQ(view.m_nTextRows, 3);
+  // A block of every column at column 0 becomes rows of the document.
+  view.SetCurrentCell(1, 0, 0, "TEXT", 0, 0, true);
+  view.PasteText("4\t2\t甲\t8\n6\t1\t乙\t6\n");
+  ASSERT_EQ(doc->m_rows.size(), 5);
+  EXPECT_EQ(doc->m_rows[1], QStringList({"4", "2", "甲", "8"}));
+  EXPECT_EQ(doc->m_rows[2], QStringList({"6", "1", "乙", "6"}));
+  EXPECT_EQ(doc->m_rows[3][2], "100001");
+  // Whole rows deleted from the document again.
+  view.SelectByHeader(1, 0, "TEXTL");
+  view.m_bSelecting = true;
+  view.SetCurrentCell(2, 0, 0, "TEXT", 0, 0, true);
+  view.m_bSelecting = false;
+  view.OnEditDelete();
+  ASSERT_EQ(doc->m_rows.size(), 3);
+  EXPECT_EQ(doc->m_rows[1][2], "100001");
+  EXPECT_FALSE(view.grab().isNull());
 }
 
 }  // namespace
