@@ -7,7 +7,7 @@
 
 #include "forms/kvformview.h"
 #include "formtestmodule.h"
-#include "framework/kvbeep.h"
+#include "support/testsupport.h"
 #include "util/kvgbk.h"
 
 namespace {
@@ -71,17 +71,6 @@ class MemoryCells : public Base {
 
 using EditGrid = MemoryCells<CKvFormGrid>;
 
-// Counts the beeps while alive.
-class BeepCounter {
- public:
-  BeepCounter() { previous_ = KvSetBeepHook([this] { ++beeps; }); }
-  ~BeepCounter() { KvSetBeepHook(previous_); }
-  int beeps = 0;
-
- private:
-  KvBeepHook previous_;
-};
-
 template <class Grid>
 void Prepare(Grid& g, QList<QStringList> rows) {
   g.rows = std::move(rows);
@@ -110,7 +99,7 @@ TEST_F(FormEditTest, TypingGoesThroughTheMaskAndEveryCharacterIsOneUndoStep) {
   g.SetCurrentCell(0, 1, 0, "TEXT", 0, 0, true);
   Type("中文x");  // four GBK bytes at most
   EXPECT_EQ(g.rows[0][1], "中文");
-  BeepCounter beeps;
+  kvtest::BeepCounter beeps;
   g.SetCurrentCell(0, 1, 0, "TEXT", 0, 0, true);
   g.rows[0][1].clear();
   g.OnChar(QString::fromUtf8("😀"));  // outside GBK
