@@ -907,6 +907,8 @@ void CKvFormView::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const Qt::KeyboardModifiers command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (text.isEmpty() || command) return;
+    for (const QChar c : text)
+      if (c.category() == QChar::Other_Control) return;  // Esc and the like go on to the window
     for (qsizetype i = 0; i < text.size(); i += kvgbk::CharUnits(text, i))
       OnChar(text.mid(i, kvgbk::CharUnits(text, i)));
     handled = true;

@@ -596,6 +596,8 @@ void CKvFormGrid::OnDraw(CKvFormDC* pDC) {
   for (int i = 0; i < m_nFootRows; ++i)
     for (int j = 0; j < GetAreaCellCount(i, kFoot); ++j) DrawCell(pDC, i, j, kFoot);
   ShowCaretIfVisible(true);
+  // A current head or foot cell shows over its area.
+  if (!printing && (m_strArea == kHead || m_strArea == kFoot)) DrawCurrentCell(pDC);
 }
 
 void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
@@ -636,7 +638,7 @@ void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
     }
   }
   ShowCaretIfVisible(true);
-  if (!printing && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
+  if (!printing && m_strArea == kText && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
 }
 
 QRect CKvFormGrid::GetSelectionRect(int anchorRow, int row, int anchorColumn, int column, int, int,

@@ -355,6 +355,20 @@ TEST(FormEditView, TabAndInputMethodTextReachTheGrid) {
   // The painted caret and text come out of a grab without trouble.
   EXPECT_FALSE(view.grab().isNull());
 
+  // The mouse: a column header selects the column, a click in a cell puts
+  // the caret under it.
+  const QRect header = view.GetCellRect(0, 2, "FORMHEAD");
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, header.center());
+  EXPECT_EQ(view.GetSelectionText(), "\n\n");
+  view.rows[1][1] = "abcd";
+  const int x = view.GetCellX(1, false, "TEXT", 1, 1) + 8 * 2 + 3;  // inside the third character
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, view.GetRowY(1, nullptr, "TEXT") + 2));
+  EXPECT_EQ(view.m_nRow, 1);
+  EXPECT_EQ(view.m_nColumn, 1);
+  EXPECT_EQ(view.m_nCaret, 2);
+  EXPECT_FALSE(view.HasSelection());
+  view.SetCurrentCell(0, 0, 2, "TEXT", 0, 0, true);
+
   // Undo and redo through their commands.
   view.OnCmdMsg(57643);
   EXPECT_EQ(view.rows[0][0], "4");
