@@ -105,6 +105,11 @@ class GridTestView : public CKvFormView {
     m_nMarginLeft = m_nMarginTop = m_nMarginRight = m_nMarginBottom = 10;
     m_bLinesThroughHeadFoot = true;
     m_bEditMode = doc && !doc->IsReadOnly();
+    // The print format of the document's form.
+    if (doc) {
+      m_nPrintFormatKey = doc->m_nModuleId;
+      m_nPrintFormatForm = doc->m_define.nForm;
+    }
     QList<int> widths;
     for (int p = 0; doc && p < doc->m_nVisibleCols; ++p) widths << doc->GetVisibleColumn(p).m_nWidth;
     if (widths.isEmpty()) widths << 10;
@@ -144,6 +149,8 @@ class GridTestView : public CKvFormView {
   }
 
   void DrawExtras(CKvFormDC* pDC) override {
+    // The table's font once a paint, not once a cell.
+    m_tableFont = KvCreateFont(GetAreaFont(QStringLiteral("TEXT"), pDC->IsPrinting()));
     if (CKvDoc* doc = Doc()) DrawAreaText(0, pDC, doc->GetTitle(), QStringLiteral("MID"), QStringLiteral("TOPIC"));
     for (int c = 0; c < m_nColumns; ++c) {
       DrawCell(pDC, 0, c, QStringLiteral("FORMHEAD"));
@@ -165,13 +172,15 @@ class GridTestView : public CKvFormView {
       GetCellValue(row, column, area, text, type, width, decimals);
     }
     if (text.isEmpty()) return;
-    const QFont font = KvCreateFont(GetAreaFont(area, printing));
+    const bool table = area == QLatin1String("TEXT") || area == QLatin1String("FORMFOOT") ||
+                       area == QLatin1String("FORMHEAD");
+    const QFont font = table ? m_tableFont : KvCreateFont(GetAreaFont(area, printing));
     if (dc->GetFont() != font) dc->SelectFont(font);
     int x = GetCellX(column, printing, area, row, 1);
     int align = CKvPrintDC::TA_LEFT;
     CKvDoc* doc = Doc();
-    const bool table = area == QLatin1String("TEXT") || area == QLatin1String("FORMFOOT");
-    if (table && doc && column < doc->m_nVisibleCols && doc->GetVisibleColumn(column).m_nAlign == LVCFMT_RIGHT) {
+    const bool right = area == QLatin1String("TEXT") || area == QLatin1String("FORMFOOT");
+    if (right && doc && column < doc->m_nVisibleCols && doc->GetVisibleColumn(column).m_nAlign == LVCFMT_RIGHT) {
       x += GetCellTextWidth(column, printing, area, row);
       align = CKvPrintDC::TA_RIGHT;
     }
@@ -182,6 +191,7 @@ class GridTestView : public CKvFormView {
   QStringList m_totals;
 
  private:
+  QFont m_tableFont;
   CKvDoc* m_pBound;
 };
 
