@@ -18,6 +18,7 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
+#include "forms/kvformviewdlgs.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
@@ -777,7 +778,7 @@ bool CKvFormGrid::ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb,
 namespace {
 
 CKvFormView::PageSetupRunner& Runner() {
-  static CKvFormView::PageSetupRunner runner;
+  static CKvFormView::PageSetupRunner runner = KvRunFormPageSetup;
   return runner;
 }
 
@@ -829,6 +830,10 @@ CKvFormView::CKvFormView(QWidget* parent) : QAbstractScrollArea(parent) {
   MapCommand(ID_FILE_PRINT, [this] { Print(ID_FILE_PRINT); });
   MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(ID_FILE_PRINT_DIRECT); });
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnFilePageSetup(); });
+  KvMapFormViewDialogs(this, [this](int id, CommandHandler run, UpdateHandler update) {
+    MapCommand(id, std::move(run));
+    if (update) MapUpdate(id, std::move(update));
+  });
 }
 
 CKvFormView::~CKvFormView() { FreeLayout(); }
