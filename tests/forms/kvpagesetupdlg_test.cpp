@@ -385,3 +385,25 @@ TEST(PageSetupDlg, AreaFontsColoursAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageSetupDlg, EnterMovesThroughTheEditsAndPapersAreListed) {
+  CKvPrintFormat f;
+  kvtest::MessageBoxRecorder boxes;
+  D dlg(&f, 7);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  Edit(dlg, D::kWidth)->setFocus();
+  QTest::keyClick(Edit(dlg, D::kWidth)->GetLineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(Edit(dlg, D::kLength)->hasFocus());
+  EXPECT_TRUE(dlg.isVisible());
+
+  // "可用纸" lists the printer's papers (the PDF writer's here) in one box.
+  dlg.OnCmdMsg(D::IDC_PAPERS);
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_TRUE(boxes.Calls()[0].text.startsWith(QStringLiteral("宽×长(mm)")));
+  EXPECT_TRUE(boxes.Calls()[0].text.contains(QStringLiteral("210.0×297.0")));
+}
+
+}  // namespace
