@@ -19,6 +19,7 @@
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
 #include "forms/kvformdefine.h"
+#include "forms/kvformviewdlgs.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
@@ -784,7 +785,7 @@ bool CKvFormGrid::ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb,
 namespace {
 
 CKvFormView::PageSetupRunner& Runner() {
-  static CKvFormView::PageSetupRunner runner;
+  static CKvFormView::PageSetupRunner runner = KvRunFormPageSetup;
   return runner;
 }
 
@@ -838,6 +839,10 @@ CKvFormView::CKvFormView(QWidget* parent) : QAbstractScrollArea(parent) {
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnFilePageSetup(); });
   setAttribute(Qt::WA_InputMethodEnabled);
   MapEditCommands();
+  KvMapFormViewDialogs(this, [this](int id, CommandHandler run, UpdateHandler update) {
+    MapCommand(id, std::move(run));
+    if (update) MapUpdate(id, std::move(update));
+  });
 }
 
 CKvFormView::~CKvFormView() { FreeLayout(); }
@@ -1043,7 +1048,9 @@ bool CKvFormView::Print(int nCmdID) {
   return printed;
 }
 
-void CKvFormView::SetPageSetupRunner(PageSetupRunner runner) { Runner() = std::move(runner); }
+void CKvFormView::SetPageSetupRunner(PageSetupRunner runner) {
+  Runner() = runner ? std::move(runner) : PageSetupRunner(KvRunFormPageSetup);
+}
 
 int CKvFormView::OnFilePageSetup() {
   StoreColumnWidthsInFormat();
