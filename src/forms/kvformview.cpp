@@ -969,7 +969,8 @@ void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modifie
   }
   const KvFormHit hit = HitTest(point);
   if (m_nMouseState == 0) {
-    viewport()->setCursor(CursorOf(CursorForHit(hit.area)));
+    const bool inSelection = IsInSelection(hit.row, hit.column, hit.area);
+    viewport()->setCursor(CursorOf(inSelection ? kFormCursorArrow : CursorForHit(hit.area)));
   } else if (m_nMouseState == 1) {
     // The selection follows the button: by the headers, or to the cell under it.
     m_keyModifiers = modifiers;

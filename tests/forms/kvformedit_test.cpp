@@ -162,6 +162,35 @@ TEST_F(FormEditTest, BackspaceAndDeleteTakeWholeCharacters) {
   EXPECT_EQ(g.m_nCaret, 1);
 }
 
+TEST_F(FormEditTest, CharactersSelectedInACellAreCopiedCutAndTypedOver) {
+  g.types[1] = "MEMO";
+  g.rows[0][1] = "中文ab";
+  g.SetCurrentCell(0, 1, 1, "TEXT", 0, 0, true);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_TRUE(g.IsInSelection(0, 1, "TEXT"));
+  EXPECT_EQ(g.GetSelectionText(), "文a");
+  EXPECT_TRUE(g.CutSelection());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "文a");
+  EXPECT_EQ(g.rows[0][1], "中b");
+  EXPECT_EQ(g.m_nCaret, 1);
+  Key(Qt::Key_End, Qt::ShiftModifier);
+  Type("c");  // over the selected "b"
+  EXPECT_EQ(g.rows[0][1], "中c");
+  g.UndoRedo(true);
+  EXPECT_EQ(g.rows[0][1], "中");
+  g.UndoRedo(true);
+  EXPECT_EQ(g.rows[0][1], "中b");
+  g.UndoRedo(true);
+  EXPECT_EQ(g.rows[0][1], "中文ab");
+  // Outside edit mode nothing changes.
+  g.m_bEditMode = false;
+  Type("x");
+  Key(Qt::Key_Delete);
+  g.PasteText("y");
+  EXPECT_EQ(g.rows[0][1], "中文ab");
+}
+
 TEST_F(FormEditTest, KeysMoveBetweenCellsAndRows) {
   g.m_bEditMode = false;
   Key(Qt::Key_Tab);
