@@ -441,6 +441,7 @@ QString CellExpression(const QString& cell, bool number) {
 }  // namespace
 
 bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QStringList& formulas) {
+  QList<int> passes;
   for (int p = 0; p < m_nVisibleCols; ++p) {
     const CKvColumn& c = GetVisibleColumn(p);
     if (c.m_nKind != CKvColumn::kComputed) continue;
@@ -448,7 +449,6 @@ bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QString
     formulas.append(c.m_strFormula);
   }
   if (columns.isEmpty() || m_rows.isEmpty()) return false;
-  QList<int> passes;
   for (QString& f : formulas) {
     if (!CCaculate::StripLineComments(f) || !pCalc->StripBlockComments(f, false) ||
         !pCalc->StripBlockComments(f, true)) {
