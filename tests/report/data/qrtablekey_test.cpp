@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qrfixture.h"
+#include "qrcatalogfixture.h"
 #include "report/data/qrsavetabledlg.h"
 #include "util/kvexception.h"
 

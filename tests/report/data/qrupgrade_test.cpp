@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "formula/kvvartable.h"
-#include "qrfixture.h"
+#include "qrcatalogfixture.h"
 #include "report/data/qrvariables.h"
 
 namespace {

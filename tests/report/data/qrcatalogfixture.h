@@ -1,22 +1,17 @@
 #pragma once
 // A yearly data file with the report tables and KVVAR, and quick ways to
-// put catalogue rows and report rows into it.
+// put catalogue rows and report rows into it by SQL.
 #include <gtest/gtest.h>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "qrfixture.h"
 #include "report/data/qrschema.h"
 #include "report/data/qrtablekey.h"
 #include "support/testsupport.h"
 
 namespace qrtest {
-
-inline void CreateReportFile(CKvDatabase* db, const QString& path) {
-  ASSERT_TRUE(CreateDataFile(db, path));
-  QrCreateAllTables(db);
-  db->Execute("Create Table KVVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE LONG)");
-}
 
 class ReportFile : public ::testing::Test {
  protected:
