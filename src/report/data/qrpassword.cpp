@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/kvoperator.h"
+#include "report/data/kvqrdata.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 
@@ -50,15 +50,6 @@ CKvEdit* MakePasswordEdit(QWidget* parent, int id, bool bMarker) {
 
 }  // namespace
 
-QString QrStorePassword(const QString& typed) {
-  return typed.isEmpty() ? QString() : CKvOperatorRec::MakeStoredPassword(typed);
-}
-
-bool QrCheckPassword(const QString& stored, const QString& typed) {
-  if (stored.isEmpty()) return typed.isEmpty();
-  return !typed.isEmpty() && CKvOperatorRec::CheckPassword(stored, typed);
-}
-
 QString QrOpeningPassword(const QString& storedWrite, const QString& storedRead, bool bReadOnly) {
   if (bReadOnly) return storedRead;
   return storedWrite.isEmpty() ? storedRead : storedWrite;
@@ -88,7 +79,7 @@ bool CKvqrPasswordSetting::IsChanged(bool bWrite, const QString& text) const {
   const QString& old = bWrite ? m_sOldWrite : m_sOldRead;
   if (old.isEmpty()) return !text.isEmpty();
   // The same password typed again is no change either.
-  return text != UnchangedMarker() && !QrCheckPassword(old, text);
+  return text != UnchangedMarker() && !CKvqrData::CheckReportPassword(old, text);
 }
 
 CKvqrPasswordSetting::Outcome CKvqrPasswordSetting::Evaluate(const QString& writeText,
@@ -107,7 +98,7 @@ QString CKvqrPasswordSetting::ToConfirm(bool bWrite, const QString& text) const 
 
 QString CKvqrPasswordSetting::StoredFor(bool bWrite, const QString& text) const {
   if (!IsChanged(bWrite, text)) return bWrite ? m_sOldWrite : m_sOldRead;
-  return QrStorePassword(text);
+  return CKvqrData::MakeReportPassword(text);
 }
 
 void CKvqrPasswordSetting::Finish(const QString& writeText, const QString& readText, QString* pStoredRead,
@@ -170,7 +161,7 @@ bool CKvqrPasswordDlg::CheckAndApply() {
   QString message;
   if (m_sInput.isEmpty())
     message = QStringLiteral("请输入密码以进行验证。密码应区分大小写字母。");
-  else if (!QrCheckPassword(m_sPassword, m_sInput))
+  else if (!CKvqrData::CheckReportPassword(m_sPassword, m_sInput))
     message = QStringLiteral("输入的密码不正确。密码应区分大小写字母。");
   if (message.isEmpty()) return true;
   ShowError(message, this);

@@ -1,8 +1,9 @@
 #pragma once
 // The two passwords of a report: the modify-rights password guards changing
 // it, the read-only password looking at it. A report keeps them in the
-// operators' salted hash form (app/kvoperator.h), never as typed; an empty
-// value means no password. Typed passwords are digits and Latin letters, at
+// operators' salted hash form (CKvqrData::MakeReportPassword, checked with
+// CKvqrData::CheckReportPassword), never as typed; an empty value means no
+// password. Typed passwords are digits and Latin letters, at
 // most 20, compared case-sensitively.
 //
 // CKvqrPasswordDlg asks for one password; CKvqrSetPasswordDlg sets both,
@@ -30,10 +31,6 @@ constexpr int IDC_QR_PSW_CONFIRM_READ = 1057;
 extern const char* const kQrPasswordMask;
 constexpr int kQrPasswordMaxLength = 20;
 
-// The stored form of a typed password ("" for none).
-QString QrStorePassword(const QString& typed);
-// Whether `typed` is the password stored as `stored` (case-sensitive).
-bool QrCheckPassword(const QString& stored, const QString& typed);
 // The password to ask before opening a report: for editing the
 // modify-rights password, or the read-only one when only that is set (so a
 // read-only password always guards the report); read-only, the read-only

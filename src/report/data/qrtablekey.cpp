@@ -3,6 +3,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "report/data/kvqrdata.h"
 #include "util/kvexception.h"
 #include "util/kvinputmask.h"
 #include "util/numbertext.h"
@@ -158,6 +159,34 @@ void CKvqrTableKey::Delete(int no, const QString& subNo, CKvDatabase* pDb) {
     pDb->Execute(QStringLiteral("Delete From KVVAR Where nSoft=? And nNo=?"), {kReportModule, no});
   }
   trans.Commit();
+}
+
+bool CKvqrTableKey::CopyReport(int srcNo, const QString&, int* pNewNo, QString*, CKvDatabase* pDst,
+                               CKvDatabase* pSrc) {
+  CKvqrData report;
+  if (!report.LoadFromDb(srcNo, QString(), false, pSrc)) return false;
+  CKvqrTableKeyArray subs;
+  ListKeys(QStringLiteral("Where nNo=? And sSubNo<>''"), subs, pSrc, {srcNo});
+
+  CKvTransaction trans(pDst);
+  // The copy never overwrites a report of the destination, whether the
+  // number is taken in the catalogue or only in the report tables.
+  int newNo = srcNo;
+  CKvqrTableKey existing;
+  if (existing.Load(srcNo, QString(), pDst) ||
+      QueryLong(pDst, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {srcNo}) > 0) {
+    newNo = std::max(QrNextTableNo(pDst, QStringLiteral("qrInfo")), QrNextTableNo(pDst, QStringLiteral("qrInfo7")));
+    const QString prefix = QStringLiteral("复件_");
+    if (!report.m_sNa.startsWith(prefix)) report.m_sNa = prefix + report.m_sNa;
+  }
+  report.SaveAllToDb(newNo, QString(), false, pDst);
+  for (const CKvqrTableKey& sub : subs) {
+    report.ReadSubValues(srcNo, sub.sSubNo, true, pSrc);
+    report.WriteSubValues(newNo, sub.sSubNo, true, pDst);
+  }
+  trans.Commit();
+  *pNewNo = newNo;
+  return true;
 }
 
 bool CKvqrTableKey::CopySubStructure(int srcNo, const QString& srcSubNo, int* pTargetNo, QString* pTargetSubNo,

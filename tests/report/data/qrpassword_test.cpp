@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "report/data/kvqrdata.h"
 #include "report/data/qrpassword.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
@@ -51,17 +52,16 @@ class TestSetDlg : public CKvqrSetPasswordDlg {
 }  // namespace
 
 TEST(QrPassword, StoredInHashFormAndComparedCaseSensitively) {
-  const QString stored = QrStorePassword("Abc1");
+  const QString stored = CKvqrData::MakeReportPassword("Abc1");
   EXPECT_NE(stored, "Abc1");
-  EXPECT_TRUE(QrCheckPassword(stored, "Abc1"));
-  EXPECT_FALSE(QrCheckPassword(stored, "abc1"));
-  EXPECT_FALSE(QrCheckPassword(stored, ""));
-  EXPECT_EQ(QrStorePassword(""), "");
-  EXPECT_TRUE(QrCheckPassword("", ""));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(stored, "Abc1"));
+  EXPECT_FALSE(CKvqrData::CheckReportPassword(stored, "abc1"));
+  EXPECT_FALSE(CKvqrData::CheckReportPassword(stored, ""));
+  EXPECT_EQ(CKvqrData::MakeReportPassword(""), "");
 }
 
 TEST(QrPassword, OpeningAsksTheRightPassword) {
-  const QString w = QrStorePassword("w"), r = QrStorePassword("r");
+  const QString w = CKvqrData::MakeReportPassword("w"), r = CKvqrData::MakeReportPassword("r");
   EXPECT_EQ(QrOpeningPassword(w, r, false), w);
   EXPECT_EQ(QrOpeningPassword(w, r, true), r);
   EXPECT_EQ(QrOpeningPassword(w, "", true), "");
@@ -72,7 +72,7 @@ TEST(QrPassword, OpeningAsksTheRightPassword) {
 
 TEST(QrPassword, PromptRefusesOtherCaseAndEmptyInput) {
   kvtest::MessageBoxRecorder boxes;
-  CKvqrPasswordDlg dlg("资产负债表", QrStorePassword("Key9"));
+  CKvqrPasswordDlg dlg("资产负债表", CKvqrData::MakeReportPassword("Key9"));
   dlg.OnInitDialog();
   EXPECT_EQ(qobject_cast<QLabel*>(KvFindCtrl(&dlg, IDC_QR_PSW_LABEL))->text(), "“资产负债表”有密码保护");
   CKvEdit* edit = Edit(&dlg, IDC_QR_PSW_WRITE);
@@ -99,7 +99,7 @@ TEST(QrPassword, PromptRefusesOtherCaseAndEmptyInput) {
 }
 
 TEST(QrPassword, SettingRules) {
-  const QString w = QrStorePassword("w1"), r = QrStorePassword("r1");
+  const QString w = CKvqrData::MakeReportPassword("w1"), r = CKvqrData::MakeReportPassword("r1");
   using S = CKvqrPasswordSetting;
   const struct {
     QString oldWrite, oldRead, writeText, readText;
@@ -126,7 +126,7 @@ TEST(QrPassword, SettingRules) {
   QString newRead, newWrite;
   s.Finish(kMarker, "r2", &newRead, &newWrite);
   EXPECT_EQ(newWrite, w);
-  EXPECT_TRUE(QrCheckPassword(newRead, "r2"));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(newRead, "r2"));
   s.Finish("", "r2", &newRead, &newWrite);
   EXPECT_EQ(newWrite, newRead);
   EXPECT_EQ(S::AfterEdit(kMarker + "a"), "a");
@@ -151,7 +151,7 @@ TEST(QrPassword, OnlyAReadOnlyPasswordBecomesBothAfterTheWarning) {
   EXPECT_EQ(dlg.Set(nullptr, nullptr), QDialog::Accepted);
   EXPECT_EQ(dlg.asked, QStringList{"ReadMe|"});
   EXPECT_TRUE(boxes.Texts().last().startsWith("请牢记密码。"));
-  EXPECT_TRUE(QrCheckPassword(dlg.m_sReadPsd, "ReadMe"));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(dlg.m_sReadPsd, "ReadMe"));
   EXPECT_EQ(dlg.m_sWritePsd, dlg.m_sReadPsd);
 
   QString read, write;
@@ -161,7 +161,7 @@ TEST(QrPassword, OnlyAReadOnlyPasswordBecomesBothAfterTheWarning) {
 
 TEST(QrPassword, SettingDialogCases) {
   kvtest::MessageBoxRecorder boxes;
-  const QString w = QrStorePassword("W1"), r = QrStorePassword("R1");
+  const QString w = CKvqrData::MakeReportPassword("W1"), r = CKvqrData::MakeReportPassword("R1");
   {
     // Unchanged: a cancel, nothing asked.
     TestSetDlg dlg("", r, w);
@@ -178,7 +178,7 @@ TEST(QrPassword, SettingDialogCases) {
     EXPECT_EQ(dlg.Set(nullptr, &r2), QDialog::Accepted);
     EXPECT_EQ(dlg.asked, QStringList{"R2|"});
     EXPECT_EQ(dlg.m_sWritePsd, w);
-    EXPECT_TRUE(QrCheckPassword(dlg.m_sReadPsd, "R2"));
+    EXPECT_TRUE(CKvqrData::CheckReportPassword(dlg.m_sReadPsd, "R2"));
   }
   {
     // Both cleared: closes at once, no confirmation.

@@ -293,3 +293,51 @@ TEST_F(ReportFile, SaveDialogModifyModesWriteTheCatalogue) {
   EXPECT_TRUE(QrApplySaveTable(QR_MODIFY_SUB, CKvqrTableKey(7, "3"), master, sub, &db));
   EXPECT_EQ(SubNos("qrInfo6", 7), QStringList({"5"}));
 }
+
+TEST_F(ReportFile, CopyingAReportTakesTheNextNumberAndOnePrefix) {
+  CKvqrData report = qrtest::MakeTable(2, 3);
+  report.m_sNa = "利润表";
+  report.m_srptNo = "L01";
+  report.m_arCell[0] = QString("收入") + QChar(1) + "f" + QChar(1);
+  report.SaveAllToDb(3, "", false, &db);
+  report.m_arCell[0] = "12";
+  report.m_sTableNa = "一月";
+  report.m_srptNo = "";
+  report.WriteSubValues(3, "1", true, &db);
+  report.WriteSubValues(3, "1\\2", true, &db);
+  AddMaster(8, "其他");
+
+  int no = 0;
+  QString sub;
+  ASSERT_TRUE(CKvqrTableKey::CopyReport(3, "", &no, &sub, &db, &db));
+  EXPECT_EQ(no, 9);
+  CKvqrTableKey k;
+  ASSERT_TRUE(k.Load(9, "", &db));
+  EXPECT_EQ(k.sNa, "复件_利润表");
+  EXPECT_EQ(k.srptNo, "L01");
+  EXPECT_EQ(SubNos("qrInfo7", 9), QStringList({"", "1", "1\\2"}));
+  EXPECT_EQ(SubNos("qrInfo6", 9), QStringList({"1", "1\\2"}));
+  ASSERT_TRUE(k.Load(9, "1", &db));
+  EXPECT_EQ(k.sNa, "一月");
+  CKvqrData copy;
+  ASSERT_TRUE(copy.LoadFromDb(9, "1", false, &db));
+  EXPECT_EQ(copy.m_arCell[0], QString("收入") + QChar(1) + "f" + QChar(1) + QChar(1) + "12");
+
+  // The copy of the copy keeps one prefix.
+  ASSERT_TRUE(CKvqrTableKey::CopyReport(9, "", &no, &sub, &db, &db));
+  EXPECT_EQ(no, 10);
+  ASSERT_TRUE(k.Load(10, "", &db));
+  EXPECT_EQ(k.sNa, "复件_利润表");
+
+  // Into another file where the number is free: number and name stay.
+  CKvDatabase other;
+  qrtest::CreateReportFile(&other, kvtest::NewTempDir("qr") + "/2027.wtd");
+  ASSERT_TRUE(CKvqrTableKey::CopyReport(3, "", &no, &sub, &other, &db));
+  EXPECT_EQ(no, 3);
+  ASSERT_TRUE(k.Load(3, "", &other));
+  EXPECT_EQ(k.sNa, "利润表");
+  EXPECT_EQ(QueryLong(&other, "Select Count(*) From qrInfo6 Where nNo=3"), 2);
+
+  // A report that cannot be read is no copy.
+  EXPECT_FALSE(CKvqrTableKey::CopyReport(44, "", &no, &sub, &db, &db));
+}
