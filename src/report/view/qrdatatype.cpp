@@ -105,6 +105,10 @@ int CQrDataType::EvaluateFunction(CCaculateChild* pCalc, const QString& strName,
   return f->function(pCalc, strArgs, strResult, nType);
 }
 
+int CQrDataType::GetCreateStatements(QStringList& statements) { return QrGetCreateStatements(statements); }
+
+void CQrDataType::CreateAllTables(CKvDatabase* pDb) { QrCreateAllTables(pDb); }
+
 bool CQrDataType::IsReportFunction(const QString& name) { return FindFunction(name) != nullptr; }
 
 void CQrDataType::GetDefaultVariables(CKvVarTable* pTable) {

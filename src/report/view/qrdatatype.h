@@ -66,6 +66,11 @@ class CQrDataType : public CKvDataType {
   void NewEntry() override;
   void OpenEntry() override;
 
+  // The sixteen statements that create the report tables and their
+  // indexes, appended; returns the array's size. CreateAllTables runs them.
+  static int GetCreateStatements(QStringList& statements);
+  static void CreateAllTables(CKvDatabase* pDb);
+
   // Whether `name` is one of the report functions (exactly).
   static bool IsReportFunction(const QString& name);
 

@@ -4,6 +4,8 @@
 #include "report/data/qrsavetabledlg.h"
 #include "util/kvexception.h"
 
+#include <QLineEdit>
+
 using qrtest::ReportFile;
 
 namespace {
@@ -340,4 +342,42 @@ TEST_F(ReportFile, CopyingAReportTakesTheNextNumberAndOnePrefix) {
 
   // A report that cannot be read is no copy.
   EXPECT_FALSE(CKvqrTableKey::CopyReport(44, "", &no, &sub, &db, &db));
+}
+
+TEST_F(ReportFile, SaveDialogShowsItsModeAndHandsOverItsKeys) {
+  kvtest::MessageBoxRecorder boxes;
+  AddMaster(7, "七");
+  AddKey(7, "3");
+  {
+    CKvqrSaveTableDlg dlg(QR_NEW_SUB, 7, "3", &db);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.windowTitle(), "新增子表");
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_QR_MASTER_NO)->isEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_QR_SUB_NO)->isEnabled());
+    auto* subNo = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_QR_SUB_NO));
+    EXPECT_EQ(subNo->text(), "3\\1");
+    subNo->setText("3\\4");
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.m_subKey.IsEqual(CKvqrTableKey(7, "3\\4", "月", "")));
+    EXPECT_EQ(dlg.m_givenKey.sSubNo, "3");
+  }
+  {
+    // Slashes of the given number become backslashes; a refused change keeps the dialog open.
+    AddKey(7, "3\\1");
+    AddKey(7, "3\\2");
+    CKvqrSaveTableDlg dlg(QR_MODIFY_SUB, 7, "3/1", &db);
+    dlg.show();
+    dlg.OnInitDialog();
+    EXPECT_FALSE(dlg.GetDlgItem(IDC_QR_MASTER_NA)->isEnabled());
+    qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_QR_SUB_NO))->setText("3\\2");
+    dlg.setResult(-1);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), -1);
+    EXPECT_EQ(boxes.Texts(), QStringList{"该子表已存在！"});
+    qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_QR_SUB_NO))->setText("3\\5");
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(SubNos("qrInfo7", 7), QStringList({"", "3", "3\\2", "3\\5"}));
+  }
 }
