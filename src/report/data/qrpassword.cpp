@@ -1,5 +1,6 @@
 #include "report/data/qrpassword.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -212,6 +213,12 @@ CKvqrSetPasswordDlg::CKvqrSetPasswordDlg(const QString& fileLabel, const QString
   layout->addLayout(buttons);
   // Enter moves from field to field and on to 1055, which it then presses;
   // with no OK button it never closes the dialog by itself.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == m_pWrite)
+      m_nFocusEdit = 1;
+    else if (now == m_pRead)
+      m_nFocusEdit = 2;
+  });
 }
 
 bool CKvqrSetPasswordDlg::OnInitDialog() {
