@@ -62,6 +62,12 @@ bool QrAskPassword(const QString& name, const QString& stored, QWidget* parent) 
   return dlg.DoModal() == IDOK;
 }
 
+bool QrAskReportPassword(int no, bool bReadOnly, CKvDatabase* pDb, QWidget* parent) {
+  CKvqrData header;
+  if (!header.ReadHeaderFromDb(no, pDb)) return true;
+  return QrAskPassword(header.m_sNa, QrOpeningPassword(header.m_sWritePsd, header.m_sReadPsd, bReadOnly), parent);
+}
+
 // ---- The rules of the setting dialog ---------------------------------------------
 
 QString CKvqrPasswordSetting::UnchangedMarker() { return QString(8, QChar(kMarkerChar)); }

@@ -15,6 +15,7 @@
 
 #include "ui/kvdlg.h"
 
+class CKvDatabase;
 class CKvEdit;
 class QLabel;
 
@@ -40,6 +41,12 @@ QString QrOpeningPassword(const QString& storedWrite, const QString& storedRead,
 // until it is typed right; true at once when `stored` is empty, false when
 // the user cancels.
 bool QrAskPassword(const QString& name, const QString& stored, QWidget* parent);
+
+// Before a stored report (number `no` of pDb) is opened, renumbered,
+// renamed or deleted: asks the password QrOpeningPassword names, under the
+// report's name; true when nothing is to be asked, the report is not
+// stored, or the password was typed right; false when cancelled.
+bool QrAskReportPassword(int no, bool bReadOnly, CKvDatabase* pDb, QWidget* parent);
 
 // ---- The rules of the setting dialog, apart from its window -----------------------
 

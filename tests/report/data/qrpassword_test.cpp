@@ -1,11 +1,14 @@
 // The report passwords: stored form, prompt, setting rules and dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
 
+#include "qrfixture.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrpassword.h"
 #include "support/testsupport.h"
@@ -249,4 +252,31 @@ TEST(QrPassword, ConfirmationMessages) {
       EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
   }
+}
+
+TEST(QrPassword, StoredReportsAskTheirPasswordUnderTheirName) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvDatabase db;
+  qrtest::CreateReportFile(&db, kvtest::NewTempDir("qr") + "/2026.wtd");
+  CKvqrData report = qrtest::MakeTable(1, 1);
+  report.m_sNa = "现金流量表";
+  report.m_sReadPsd = CKvqrData::MakeReportPassword("Rd");
+  report.SaveAllToDb(4, "", false, &db);
+  EXPECT_TRUE(QrAskReportPassword(5, false, &db, nullptr));  // not stored: nothing to ask
+
+  // Only a read-only password: asked for editing too.
+  for (bool readOnly : {false, true}) {
+    QStringList prompts;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CKvqrPasswordDlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      prompts << dlg->m_sPrompt;
+      Edit(dlg, IDC_QR_PSW_WRITE)->setText("Rd");
+      dlg->OnOK();
+    });
+    EXPECT_TRUE(QrAskReportPassword(4, readOnly, &db, nullptr));
+    EXPECT_EQ(prompts, QStringList{"“现金流量表”有密码保护"});
+  }
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(QrAskReportPassword(4, false, &db, nullptr));
 }
