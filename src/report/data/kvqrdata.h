@@ -134,8 +134,9 @@ class CKvqrData {
   bool ReadArchive(CKvArchiveReader& ar);
   // By the extension, ignoring case: "QJR" the whole table, "QZN" the cell
   // strings; with bHeaderOnly only the tag and passwords. False (after a
-  // message, except for an empty file) when it cannot be read; the table is
-  // then partly filled and is to be discarded.
+  // message, except for an empty file) when it cannot be read; the table
+  // then keeps its counts, cells and attributes (a wrong tag stays in
+  // m_sFormatTag).
   bool LoadFile(const QString& sPath, bool bHeaderOnly = false);
   // Writes the table to a new ".QJR" or ".QZN" file (an existing file is
   // replaced only by a complete one). False after a message.
@@ -156,7 +157,10 @@ class CKvqrData {
   bool LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb);
   // Writes the parts that differ from *pSaved (all when !bCompare or pSaved
   // is null), then the sub table's values when sSubNo is given, then the
-  // variables: one transaction.
+  // variables: one transaction. *pSaved must be what is stored (the copy
+  // last loaded or saved): of a part that differs only the cells and nodes
+  // that changed are rewritten. A sub table's save keeps the master's
+  // reporting number.
   void SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const QString& sSubNo, CKvDatabase* pDb);
   // Writes every part (copying a report into another file or number).
   void SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
@@ -251,8 +255,19 @@ class CKvqrData {
   explicit CKvqrData(NoDefaults) {}
   void InitDefaults();
   bool ReadArchiveInto(CKvArchiveReader& ar);
-  // The lengths the data file's columns take: "" when every text fits.
-  QString CheckDbLengths(const QString& sSubNo, bool bValuesOnly, bool bSubValues) const;
+  // What the data file's columns take, part by part: "" when every text
+  // of the parts named fits (and the arrays they write match the counts).
+  enum : int {
+    kCheckHeader = 1,      // names, reporting number, sub number, tag, passwords
+    kCheckLayout = 2,      // margins, fixed areas, paper as texts
+    kCheckShape = 4,       // sizes and attributes
+    kCheckCells = 8,       // cell parts
+    kCheckSubValues = 16,  // sub values, names, reporting and sub number
+    kCheckVariables = 32,
+    kCheckAll = 63,
+  };
+  QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
+  void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
   void WriteLayoutRows(int nNo, CKvDatabase* pDb);
   void WriteBreakRows(int nNo, CKvDatabase* pDb);

@@ -4,7 +4,9 @@
 // report as it was.
 #include <sqlite3.h>
 
-#include <QHash>
+#include <QStringEncoder>
+
+#include <cstdio>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -20,6 +22,7 @@ constexpr char16_t kQuoteMark = 15;  // stands for an apostrophe in qrInfo5, end
 // Widths of the columns in GBK bytes.
 constexpr int kNameBytes = 60;
 constexpr int kPasswordBytes = 128;
+constexpr int kTagBytes = 10;
 constexpr int kRptNoBytes = 20;
 constexpr int kSubNoBytes = 15;
 constexpr int kValueBytes = 250;
@@ -53,8 +56,8 @@ QString StoredSubNo(const QString& sSubNo) {
 
 // Reads up to `n` integers the way "%d%d..." does: a field that holds no
 // number ends the reading and leaves it and the rest as they were.
-void ScanInts(const QString& text, int* const* out, int n) {
-  QStringView rest(text);
+void ScanInts(QStringView text, int* const* out, int n) {
+  QStringView rest = text;
   for (int i = 0; i < n; ++i) {
     int used = 0;
     const qint64 v = kvnum::ScanInt(rest, &used);
@@ -62,6 +65,16 @@ void ScanInts(const QString& text, int* const* out, int n) {
     *out[i] = static_cast<int>(v);
     rest = rest.mid(used);
   }
+}
+
+// The same on a column of numbers in text, read without building a text
+// (an attribute value is at most 30 bytes).
+void ScanIntsOfColumn(sqlite3_stmt* st, int col, int* const* out, int n) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  const int len = qMin(sqlite3_column_bytes(st, col), 64);
+  char16_t buf[64];
+  for (int i = 0; i < len; ++i) buf[i] = p[i] < 0x80 ? char16_t(p[i]) : char16_t(0xFFFD);
+  ScanInts(QStringView(buf, p ? len : 0), out, n);
 }
 
 QString PairText(int a, int b) { return QString::number(a) + u' ' + QString::number(b); }
@@ -125,6 +138,8 @@ QStringList SumProgramPieces(const QString& text) {
   return pieces;
 }
 
+// Binds every text as UTF-8, the engine's own encoding, converted into one
+// reused buffer: a report writes a hundred thousand rows and more.
 class RowInserter {
  public:
   RowInserter(CKvDatabase* pDb, const QString& sql) : m_ins(pDb, sql) {}
@@ -132,13 +147,29 @@ class RowInserter {
     m_ins.BindLong(i, v);
     return *this;
   }
-  RowInserter& Text(int i, const QString& v) {
-    m_ins.BindText(i, v);
+  RowInserter& Text(int i, QStringView v) {
+    m_buf.resize(m_encoder.requiredSpace(v.size()));
+    char* end = m_encoder.appendToBuffer(m_buf.data(), v);
+    m_ins.BindUtf8(i, m_buf.constData(), end - m_buf.constData());
     return *this;
   }
-  RowInserter& Text(int i, QStringView v) {
-    const QByteArray utf8 = v.toUtf8();
-    m_ins.BindUtf8(i, utf8.constData(), utf8.size());
+  // A kind or part flag, one digit.
+  RowInserter& Flag(int i, int digit) {
+    static const char digits[] = "0123456789";
+    m_ins.BindUtf8(i, digits + digit, 1);
+    return *this;
+  }
+  // Two signed decimals separated by a blank ("%d %d").
+  RowInserter& Pair(int i, int a, int b) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%d %d", a, b);
+    m_ins.BindUtf8(i, text, n);
+    return *this;
+  }
+  RowInserter& Number(int i, int a) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d", a);
+    m_ins.BindUtf8(i, text, n);
     return *this;
   }
   void Insert() {
@@ -147,6 +178,8 @@ class RowInserter {
 
  private:
   CKvBulkInsert m_ins;
+  QStringEncoder m_encoder{QStringEncoder::Utf8};
+  QByteArray m_buf;
 };
 
 // Steps through the rows of a query.
@@ -161,39 +194,57 @@ bool NextRow(const KvStatement& st) {
 
 // ---- Lengths ---------------------------------------------------------------------
 
-QString CKvqrData::CheckDbLengths(const QString& sSubNo, bool bValuesOnly, bool bSubValues) const {
-  if (m_nRowNum < 0 || m_nColNum < 0 || m_nRowNum > kMaxRows || m_nColNum > kMaxCols)
+QString CKvqrData::CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const {
+  const QString tooLong = QStringLiteral("%1超过%2字节，不能保存！");
+  if ((nParts & ~(kCheckHeader | kCheckLayout | kCheckVariables)) &&
+      (m_nRowNum < 0 || m_nColNum < 0 || m_nRowNum > kMaxRows || m_nColNum > kMaxCols))
     return QStringLiteral("报表的行数或列数超出范围，不能保存！");
-  if (const QString shape = CheckShape(false); !shape.isEmpty()) return QStringLiteral("报表数据不完整，不能保存！");
-  if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes)
-    return QStringLiteral("报表名称超过%1字节，不能保存！").arg(kNameBytes);
-  if (kvgbk::Length(m_srptNo) > kRptNoBytes) return QStringLiteral("报表编号超过%1字节，不能保存！").arg(kRptNoBytes);
-  if (kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes)
-    return QStringLiteral("分表号超过%1字节，不能保存！").arg(kSubNoBytes);
-  if (kvgbk::Length(m_sFormatTag) > 10 || kvgbk::Length(m_sWritePsd) > kPasswordBytes ||
-      kvgbk::Length(m_sReadPsd) > kPasswordBytes)
-    return QStringLiteral("报表标志或密码过长，不能保存！");
-  if (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
-      kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes)
-    return QStringLiteral("报表的页面设置超出范围，不能保存！");
-  const qsizetype cells = m_arCell.size();
-  for (qsizetype i = 0; i < cells; ++i) {
-    const QString& cell = m_arCell[i];
-    if (cell.size() <= kValueBytes / 4) continue;  // no part can be too long
-    QStringView parts[3];
-    SplitParts(cell, parts);
-    for (int p = 0; p < 3; ++p) {
-      if (kvgbk::Length(parts[p]) > kValueBytes)
-        return QStringLiteral("单元格%1的内容超过%2字节，不能保存！").arg(CellName(i, m_nColNum)).arg(kValueBytes);
-    }
-    if (bSubValues && kvgbk::Length(bValuesOnly ? QStringView(cell) : SubValueOf(cell)) > kValueBytes)
-      return QStringLiteral("单元格%1的内容超过%2字节，不能保存！").arg(CellName(i, m_nColNum)).arg(kValueBytes);
+  if ((nParts & kCheckShape) && !CheckShape(false).isEmpty()) return QStringLiteral("报表数据不完整，不能保存！");
+  if ((nParts & (kCheckCells | kCheckSubValues)) && !CheckShape(true).isEmpty())
+    return QStringLiteral("报表数据不完整，不能保存！");
+  if (nParts & (kCheckHeader | kCheckSubValues)) {
+    if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes)
+      return tooLong.arg(QStringLiteral("报表名称")).arg(kNameBytes);
+    if (kvgbk::Length(m_srptNo) > kRptNoBytes) return tooLong.arg(QStringLiteral("报表编号")).arg(kRptNoBytes);
+    if (kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes) return tooLong.arg(QStringLiteral("分表号")).arg(kSubNoBytes);
   }
-  for (const CKvFormulaVar& v : m_varTable.m_vars) {
-    const QString why = CKvVarTable::CheckFits(v);
-    if (!why.isEmpty()) return why;
+  if (nParts & kCheckHeader) {
+    if (kvgbk::Length(m_sFormatTag) > kTagBytes) return tooLong.arg(QStringLiteral("报表标志")).arg(kTagBytes);
+    if (kvgbk::Length(m_sWritePsd) > kPasswordBytes || kvgbk::Length(m_sReadPsd) > kPasswordBytes)
+      return tooLong.arg(QStringLiteral("报表密码")).arg(kPasswordBytes);
+  }
+  if ((nParts & kCheckLayout) &&
+      (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
+       kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes))
+    return QStringLiteral("报表的页面设置超出范围，不能保存！");
+  if (nParts & (kCheckCells | kCheckSubValues)) {
+    const qsizetype cells = m_arCell.size();
+    for (qsizetype i = 0; i < cells; ++i) {
+      const QString& cell = m_arCell[i];
+      if (cell.size() * 2 <= kValueBytes) continue;  // no part can be too long
+      bool fits = true;
+      if (nParts & kCheckCells) {
+        QStringView parts[3];
+        SplitParts(cell, parts);
+        for (int p = 0; p < 3; ++p) fits = fits && kvgbk::Length(parts[p]) <= kValueBytes;
+      }
+      if (nParts & kCheckSubValues)
+        fits = fits && kvgbk::Length(bValuesOnly ? QStringView(cell) : SubValueOf(cell)) <= kValueBytes;
+      if (!fits) return tooLong.arg(QStringLiteral("单元格%1的内容").arg(CellName(i, m_nColNum))).arg(kValueBytes);
+    }
+  }
+  if (nParts & kCheckVariables) {
+    for (const CKvFormulaVar& v : m_varTable.m_vars) {
+      const QString why = CKvVarTable::CheckFits(v);
+      if (!why.isEmpty()) return why;
+    }
   }
   return QString();
+}
+
+void CKvqrData::CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const {
+  const QString refusal = CheckDbLengths(nParts, sSubNo, bValuesOnly);
+  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
 }
 
 // ---- Whole reports -----------------------------------------------------------------
@@ -267,8 +318,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
                          CKvDatabase* pDb) {
   const bool compare = bCompare && pSaved;
   ConvertPasswords();
-  const QString refusal = CheckDbLengths(sSubNo, false, !sSubNo.isEmpty());
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, false);
   CKvTransaction trans(pDb);
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
@@ -285,8 +335,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
 
 void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
   ConvertPasswords();
-  const QString refusal = CheckDbLengths(sSubNo, bValuesOnly, !sSubNo.isEmpty());
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, bValuesOnly);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   WriteLayoutRows(nNo, pDb);
@@ -302,8 +351,7 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
 }
 
 void CKvqrData::WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
-  const QString refusal = CheckDbLengths(sSubNo, bValuesOnly, true);
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckSubValues, sSubNo, bValuesOnly);
   CKvTransaction trans(pDb);
   WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
   trans.Commit();
@@ -331,8 +379,7 @@ bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
   ConvertPasswords();
-  const QString refusal = CheckDbLengths(QString(), false, false);
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckHeader, QString(), false);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, bKeepMasterRptNo);
   trans.Commit();
@@ -384,9 +431,7 @@ bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteLayoutToDb(int nNo, CKvDatabase* pDb) {
-  if (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
-      kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes)
-    throw CKvRefusal(QStringLiteral("报表的页面设置超出范围，不能保存！"));
+  CheckFitsDb(kCheckLayout, QString(), false);
   CKvTransaction trans(pDb);
   WriteLayoutRows(nNo, pDb);
   trans.Commit();
@@ -436,8 +481,8 @@ void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), QVariantList{nNo});
   if (m_arColBreaks.isEmpty() && m_arRowBreaks.isEmpty()) return;
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
-  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Text(1, Flag(0)).Text(2, QString::number(b)).Insert();
-  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Text(1, Flag(1)).Text(2, QString::number(b)).Insert();
+  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Insert();
+  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Insert();
 }
 
 bool CKvqrData::IsBreaksEqual(const CKvqrData* pOther) const {
@@ -466,7 +511,7 @@ int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
-  if (!CheckShape(false).isEmpty()) throw CKvRefusal(QStringLiteral("报表数据不完整，不能保存！"));
+  CheckFitsDb(kCheckShape, QString(), false);
   CKvTransaction trans(pDb);
   WriteSizeRows(nNo, pDb);
   trans.Commit();
@@ -475,8 +520,8 @@ void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
-  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Text(1, Flag(1)).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
-  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Text(1, Flag(0)).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
+  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
+  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
 }
 
 bool CKvqrData::IsSizesEqual(const CKvqrData* pOther) const {
@@ -506,41 +551,41 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
       m_sSumProgram += ReplaceAll(KvColumnText(st.get(), 0), QString(u' ') + QChar(kQuoteMark), QString());
     }
   }
+  // The flag is one digit: read as a number, once the rows of other kinds
+  // (and empty flags) are left out.
   KvStatement st = pDb->PrepareQuery(
-      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=? And sFlg<>'7'"), {nNo});
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6')"),
+      {nNo});
   while (NextRow(st)) {
     ++n;
-    const QString flag = KvColumnText(st.get(), 0);
-    if (flag.size() != 1) continue;
-    const int kind = flag[0].unicode() - u'0';
+    const int kind = int(KvColumnLong(st.get(), 0));
     if (kind < 0 || kind > 6) continue;
     const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
     const qint64 cell = (ny - 1) * nc + nx - 1;
     const qint64 node = (ny - 1) * (nc + 1) + nx - 1;
-    if (cell < 0 || node < 0) continue;
+    if (nx < 1 || ny < 1) continue;
     // Skipped outside the table: a node's column runs to nc + 1, a cell's to nc.
     if (kind <= 1 ? (node >= nodes || nx > nc + 1) : (cell >= cells || nx > nc)) continue;
     int a = 0, b = 0;
-    const QString value = KvColumnText(st.get(), 3);
     switch (kind) {
       case 0: {
         a = m_arLineStyle[node].first, b = m_arLineStyle[node].second;
         int* const out[] = {&a, &b};
-        ScanInts(value, out, 2);
+        ScanIntsOfColumn(st.get(), 3, out, 2);
         m_arLineStyle[node] = {a, b};
         break;
       }
       case 1: {
         a = int(m_arLineColor[node].first), b = int(m_arLineColor[node].second);
         int* const out[] = {&a, &b};
-        ScanInts(value, out, 2);
+        ScanIntsOfColumn(st.get(), 3, out, 2);
         m_arLineColor[node] = {KvColorRef(a), KvColorRef(b)};
         break;
       }
       case 2: {
         a = int(m_arBkColor[cell]);
         int* const out[] = {&a};
-        ScanInts(value, out, 1);
+        ScanIntsOfColumn(st.get(), 3, out, 1);
         m_arBkColor[cell] = KvColorRef(a);
         break;
       }
@@ -548,7 +593,7 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
         QList<KvqrPair>& list = kind == 3 ? m_arAlign : kind == 4 ? m_arSpanStart : kind == 5 ? m_arSpanEnd : m_arNumFormat;
         a = list[cell].first, b = list[cell].second;
         int* const out[] = {&a, &b};
-        ScanInts(value, out, 2);
+        ScanIntsOfColumn(st.get(), 3, out, 2);
         list[cell] = {a, b};
         break;
       }
@@ -558,7 +603,7 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteAttributesToDb(int nNo, CKvDatabase* pDb) {
-  if (!CheckShape(false).isEmpty()) throw CKvRefusal(QStringLiteral("报表数据不完整，不能保存！"));
+  CheckFitsDb(kCheckShape, QString(), false);
   CKvTransaction trans(pDb);
   WriteAttributeRows(nNo, pDb, nullptr);
   trans.Commit();
@@ -566,24 +611,46 @@ void CKvqrData::WriteAttributesToDb(int nNo, CKvDatabase* pDb) {
 
 namespace {
 
-// The attribute rows of one node (and of the cell at it, when it is one), in
-// the order kinds 0 to 6.
-template <typename Emit>
-void EmitAttributes(const CKvqrData& t, int r, int c, Emit&& put) {
-  const qsizetype node = qsizetype(r) * (t.m_nColNum + 1) + c;
-  if (!(t.m_arLineStyle[node] == KvqrPair{1, 1}))
-    put(0, PairText(t.m_arLineStyle[node].first, t.m_arLineStyle[node].second));
-  if (!(t.m_arLineColor[node] == KvqrColorPair{0, 0}))
-    put(1, PairText(int(t.m_arLineColor[node].first), int(t.m_arLineColor[node].second)));
-  if (r >= t.m_nRowNum || c >= t.m_nColNum) return;
-  const qsizetype cell = qsizetype(r) * t.m_nColNum + c;
-  if (t.m_arBkColor[cell] != 0xFFFFFF) put(2, QString::number(int(t.m_arBkColor[cell])));
-  const QList<KvqrPair>* lists[] = {&t.m_arAlign, &t.m_arSpanStart, &t.m_arSpanEnd, &t.m_arNumFormat};
-  const KvqrPair defaults[] = {{0, 0}, {0, 0}, {0, 0}, {2, 2}};
-  for (int k = 0; k < 4; ++k) {
-    const KvqrPair& p = (*lists[k])[cell];
-    if (!(p == defaults[k])) put(3 + k, PairText(p.first, p.second));
+// The stored value of attribute `kind` (0 to 6) at node or cell (c, r): a
+// pair, or for kind 2 (the background) the one number a; false where it has
+// its default (no row) or the position has no such kind.
+bool AttributeValue(const CKvqrData& t, int kind, int r, int c, int* a, int* b) {
+  if (kind <= 1) {
+    const qsizetype node = qsizetype(r) * (t.m_nColNum + 1) + c;
+    if (kind == 0) {
+      const KvqrPair& p = t.m_arLineStyle[node];
+      if (p == KvqrPair{1, 1}) return false;
+      *a = p.first, *b = p.second;
+    } else {
+      const KvqrColorPair& p = t.m_arLineColor[node];
+      if (p == KvqrColorPair{0, 0}) return false;
+      *a = int(p.first), *b = int(p.second);
+    }
+    return true;
   }
+  if (r >= t.m_nRowNum || c >= t.m_nColNum) return false;
+  const qsizetype cell = qsizetype(r) * t.m_nColNum + c;
+  if (kind == 2) {
+    if (t.m_arBkColor[cell] == 0xFFFFFF) return false;
+    *a = int(t.m_arBkColor[cell]);
+    return true;
+  }
+  const QList<KvqrPair>& list =
+      kind == 3 ? t.m_arAlign : kind == 4 ? t.m_arSpanStart : kind == 5 ? t.m_arSpanEnd : t.m_arNumFormat;
+  const KvqrPair def = kind == 6 ? KvqrPair{2, 2} : KvqrPair{0, 0};
+  if (list[cell] == def) return false;
+  *a = list[cell].first, *b = list[cell].second;
+  return true;
+}
+
+// One attribute row.
+void InsertAttribute(RowInserter& ins, int nNo, int kind, int c, int r, int a, int b) {
+  ins.Long(0, nNo).Flag(1, kind).Long(2, c + 1).Long(3, r + 1);
+  if (kind == 2)
+    ins.Number(4, a);
+  else
+    ins.Pair(4, a, b);
+  ins.Insert();
 }
 
 bool SameNodeAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype node) {
@@ -600,6 +667,12 @@ bool SameCellAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype cell) 
 
 void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
   const QString insertSql = QStringLiteral("Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
+  auto insertPieces = [&](RowInserter& ins) {
+    const QStringList pieces = SumProgramPieces(m_sSumProgram);
+    for (int i = 0; i < pieces.size(); ++i)
+      ins.Long(0, nNo).Flag(1, 7).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+  };
+  int a = 0, b = 0;
   // Against a saved copy of the same shape whose stored rows are known,
   // only the nodes that changed are rewritten.
   if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
@@ -615,35 +688,33 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
       }
     }
     if (changed.size() <= kMaxCellUpdates) {
+      RowInserter ins(pDb, insertSql);
       if (m_sSumProgram != pSaved->m_sSumProgram) {
         pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg='7'"), QVariantList{nNo});
-        RowInserter ins(pDb, insertSql);
-        const QStringList pieces = SumProgramPieces(m_sSumProgram);
-        for (int i = 0; i < pieces.size(); ++i) ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+        insertPieces(ins);
       }
-      if (changed.isEmpty()) return;
-      RowInserter ins(pDb, insertSql);
       for (const auto& [c, r] : changed) {
         pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
-                                    "And nx=? And ny=?"), QVariantList{nNo, c + 1, r + 1});
-        EmitAttributes(*this, r, c, [&](int kind, const QString& value) {
-          ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
-        });
+                                    "And nx=? And ny=?"),
+                     QVariantList{nNo, c + 1, r + 1});
+        for (int kind = 0; kind <= 6; ++kind)
+          if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
       }
       return;
     }
   }
   pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=?"), QVariantList{nNo});
+  // In the order of the table's index (kind, column, row): every row lands
+  // at the end of the index.
   RowInserter ins(pDb, insertSql);
-  for (int r = 0; r <= m_nRowNum; ++r) {
-    for (int c = 0; c <= m_nColNum; ++c) {
-      EmitAttributes(*this, r, c, [&](int kind, const QString& value) {
-        ins.Long(0, nNo).Text(1, Flag(kind)).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
-      });
-    }
+  for (int kind = 0; kind <= 6; ++kind) {
+    const int cols = kind <= 1 ? m_nColNum + 1 : m_nColNum;
+    const int rows = kind <= 1 ? m_nRowNum + 1 : m_nRowNum;
+    for (int c = 0; c < cols; ++c)
+      for (int r = 0; r < rows; ++r)
+        if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
   }
-  const QStringList pieces = SumProgramPieces(m_sSumProgram);
-  for (int i = 0; i < pieces.size(); ++i) ins.Long(0, nNo).Text(1, Flag(7)).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+  insertPieces(ins);
 }
 
 bool CKvqrData::IsAttributesEqual(const CKvqrData* pOther) const {
@@ -660,18 +731,20 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
   const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
   QList<QString> parts[3];
   for (auto& p : parts) p.resize(cells);
-  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=?"), {nNo});
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"), {nNo});
   while (NextRow(st)) {
-    const QString flag = KvColumnText(st.get(), 0);
-    if (flag.size() != 1) continue;
-    const int part = flag[0].unicode() - u'0';
+    const int part = int(KvColumnLong(st.get(), 0));
     if (part < 0 || part > 2) continue;
     const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
     const qint64 index = (ny - 1) * m_nColNum + nx - 1;
     if (nx < 1 || nx > m_nColNum || index < 0 || index >= cells) continue;
     QString value = KvColumnText(st.get(), 3);
-    value.replace(QChar(kQuoteMark), QChar(kApostrophe));
-    parts[part][index] += value;
+    if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
+    if (parts[part][index].isEmpty())
+      parts[part][index] = std::move(value);
+    else
+      parts[part][index] += value;
   }
   m_arCell.resize(cells);
   const QChar sep(kPartSep);
@@ -688,8 +761,7 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
 }
 
 void CKvqrData::WriteCellTextsToDb(int nNo, CKvDatabase* pDb) {
-  const QString refusal = CheckDbLengths(QString(), false, false);
-  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+  CheckFitsDb(kCheckCells, QString(), false);
   CKvTransaction trans(pDb);
   WriteCellTextRows(nNo, pDb, nullptr);
   trans.Commit();
@@ -704,7 +776,7 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
     const int c = int(i % m_nColNum), r = int(i / m_nColNum);
     for (int p = 0; p < 3; ++p) {
       if (parts[p].isEmpty() || (only && !only[p])) continue;
-      ins.Long(0, nNo).Text(1, Flag(p)).Long(2, c + 1).Long(3, r + 1);
+      ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
       if (parts[p].contains(QChar(kApostrophe)))
         ins.Text(4, StoredCellPart(parts[p]));
       else
@@ -735,8 +807,24 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pS
     }
   }
   pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=?"), QVariantList{nNo});
+  // In the order of the table's index (part, column, row).
+  QList<QStringView> parts(cells * 3);
+  for (qsizetype i = 0; i < cells; ++i) SplitParts(m_arCell[i], parts.data() + 3 * i);
   RowInserter ins(pDb, insertSql);
-  for (qsizetype i = 0; i < cells; ++i) insertParts(ins, i, nullptr);
+  for (int p = 0; p < 3; ++p) {
+    for (int c = 0; c < m_nColNum; ++c) {
+      for (int r = 0; r < m_nRowNum; ++r) {
+        const QStringView part = parts[3 * (qsizetype(r) * m_nColNum + c) + p];
+        if (part.isEmpty()) continue;
+        ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
+        if (part.contains(QChar(kApostrophe)))
+          ins.Text(4, StoredCellPart(part));
+        else
+          ins.Text(4, part);
+        ins.Insert();
+      }
+    }
+  }
 }
 
 bool CKvqrData::IsCellTextsEqual(const CKvqrData* pOther) const {
@@ -749,11 +837,14 @@ void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOn
   const QString subNo = StoredSubNo(sSubNo);
   pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
   RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
-  const qsizetype cells = m_arCell.size();
-  for (qsizetype i = 0; i < cells; ++i) {
-    const QStringView value = bValuesOnly ? QStringView(m_arCell[i]) : SubValueOf(m_arCell[i]);
-    if (value.isEmpty()) continue;
-    ins.Long(0, nNo).Text(1, subNo).Long(2, i % m_nColNum + 1).Long(3, i / m_nColNum + 1).Text(4, value).Insert();
+  // In the order of the table's index (column, row).
+  for (int c = 0; c < m_nColNum; ++c) {
+    for (int r = 0; r < m_nRowNum; ++r) {
+      const QString& cell = m_arCell[qsizetype(r) * m_nColNum + c];
+      const QStringView value = bValuesOnly ? QStringView(cell) : SubValueOf(cell);
+      if (value.isEmpty()) continue;
+      ins.Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
+    }
   }
   WriteTableNameRow(nNo, sSubNo, pDb);
 }
@@ -767,9 +858,7 @@ void CKvqrData::ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase*
 }
 
 void CKvqrData::WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
-  if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes ||
-      kvgbk::Length(m_srptNo) > kRptNoBytes || kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes)
-    throw CKvRefusal(QStringLiteral("报表名称、编号或分表号过长，不能保存！"));
+  CheckFitsDb(kCheckHeader, sSubNo, false);
   CKvTransaction trans(pDb);
   WriteTableNameRow(nNo, sSubNo, pDb);
   trans.Commit();

@@ -86,6 +86,20 @@ TEST_F(QrDb, CountsAreStoredNegated) {
   EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal);
 }
 
+TEST_F(QrDb, EmptyTextsAreStoredAsEmptyNeverNull) {
+  CKvqrData t = qrtest::MakeTable(1, 1);  // no names, passwords or numbers
+  t.m_arCell[0] = QStringLiteral("v");
+  t.SaveToDb(nullptr, false, 3, QStringLiteral("1"), &db);
+  t.m_arCell[0] += QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("s");
+  t.WriteSubValues(3, QStringLiteral("1"), false, &db);
+  for (const char* check : {"Select Count(*) From qrInfo Where sNa Is Null Or sWritePsd Is Null Or sReadPsd Is Null",
+                            "Select Count(*) From qrInfo7 Where sSubNo Is Null Or sNa Is Null Or srptNo Is Null",
+                            "Select Count(*) From qrInfo6 Where sSubNo Is Null"})
+    EXPECT_EQ(QueryLong(&db, QString::fromLatin1(check)), 0) << check;
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo7 Where nNo=3"), 2);
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo6 Where nNo=3"), 1);
+}
+
 TEST_F(QrDb, CellPartsAndApostrophes) {
   CKvqrData t = qrtest::MakeTable(1, 2);
   t.m_arCell[0] = QStringLiteral("a'b") + kSep + kSep + QStringLiteral("x");
@@ -222,6 +236,28 @@ TEST_F(QrDb, SubTablesAndReportPaths) {
   EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("9"), nullptr));  // no database
   EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("/nowhere/2020.wtd/9"), nullptr));
   EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("a.QJR"), &db));
+}
+
+// A table read with its header only (a rename, a copy of values) is
+// written part by part without the parts it never read.
+TEST_F(QrDb, PartWritersNeedOnlyTheirParts) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_sNa = QStringLiteral("旧名");
+  t.m_arCell[3] = QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("7");
+  t.SaveToDb(nullptr, false, 15, QStringLiteral("1"), &db);
+  CKvqrData head;
+  ASSERT_TRUE(head.LoadFromDb(15, QStringLiteral("1"), true, &db));
+  EXPECT_EQ(head.m_arCell, (QStringList{QString(), QString(), QString(), QStringLiteral("7")}));
+  head.m_sNa = QStringLiteral("新名");
+  head.WriteHeaderToDb(15, &db);
+  head.WriteSubValues(15, QStringLiteral("2"), true, &db);
+  EXPECT_EQ(QueryText(&db, "Select sNa From qrInfo Where nNo=15"), QStringLiteral("新名"));
+  EXPECT_EQ(Rows("Select sSubNo,nx,ny,sValue From qrInfo6 Where nNo=15 Order By sSubNo"),
+            (QStringList{"1|2|2|7", "2|2|2|7"}));
+  head.m_sNa = QString(61, u'n');
+  EXPECT_THROW(head.WriteHeaderToDb(15, &db), CKvRefusal);
+  EXPECT_THROW(head.WriteTableNameToDb(15, QString(), &db), CKvRefusal);
+  EXPECT_EQ(QueryText(&db, "Select sNa From qrInfo7 Where nNo=15 And sSubNo=''"), QStringLiteral("新名"));
 }
 
 TEST_F(QrDb, SavingOnlyWhatChanged) {

@@ -49,9 +49,9 @@ inline void CreateReportFile(CKvDatabase* pDb, const QString& path) {
   pDb->Execute(QStringLiteral("Create Index KVVAR On KVVAR(nSoft,nNo)"));
 }
 
-// A text of the kinds a report cell holds, at most `maxBytes` GBK bytes
-// and never with character 1, 3, 15, a trailing blank or a leading ESC
-// code that would read differently back.
+// A text of the kinds a report cell holds, at most `maxBytes` GBK bytes,
+// without the characters the storage gives a meaning (1, 3, 15) and without
+// a trailing blank (the data file trims it).
 inline QString RandomText(QRandomGenerator& rng, int maxBytes) {
   static const QString pieces[] = {
       QStringLiteral("收入"),     QStringLiteral("合计"),  QStringLiteral("12.50"),   QStringLiteral("'"),
@@ -119,8 +119,10 @@ inline CKvqrData RandomReport(QRandomGenerator& rng, int maxRows, int maxCols) {
   return t;
 }
 
-// A 900 x 60 table with every cell holding a text with a format code and a
-// number format of its own (the benchmark's report).
+// A 900 x 60 table with every cell holding a text with format codes and a
+// number format of its own, and the grid's lines in the grey that inserted
+// rows and columns get (the benchmark's report: 163,000 rows of the data
+// file's report tables).
 inline CKvqrData FullReport() {
   CKvqrData t;
   Resize(t, CKvqrData::kMaxRows, CKvqrData::kMaxCols);
@@ -129,8 +131,7 @@ inline CKvqrData FullReport() {
   for (int r = 0; r < t.m_nRowNum; ++r) {
     for (int c = 0; c < t.m_nColNum; ++c) {
       const qsizetype i = qsizetype(r) * t.m_nColNum + c;
-      t.m_arCell[i] = QStringLiteral("\x1bG收入%1\x1bH").arg(r * 100 + c) + QChar(1) + QStringLiteral("a%1").arg(r) +
-                      QChar(1);
+      t.m_arCell[i] = QStringLiteral("\x1bG收入%1\x1bH").arg(r * 100 + c) + QChar(1) + QChar(1);
       t.m_arNumFormat[i] = {0, 2};
     }
   }
