@@ -11,6 +11,8 @@
 #include "data/kvdbhelpers.h"
 #include "framework/kvdocview.h"
 #include "framework/kvmessagebox.h"
+#include "formula/kvformulahost.h"
+#include "report/data/qrreportsource.h"
 #include "report/data/qrschema.h"
 #include "report/data/qrvariables.h"
 
@@ -69,6 +71,8 @@ void CQrDataType::RegisterTemplates() {
   // The report document template registers itself with the application
   // once the report document exists; the module is listed without one.
   RegisterWithApp(nullptr);
+  // The formula language reads other reports through the report object.
+  SetKvReportSource(QrReportSource());
   CKvDataType::RegisterTemplates();
 }
 

@@ -43,7 +43,8 @@ class CQrDataType : public CKvDataType {
   CQrDataType();
   ~CQrDataType() override;
 
-  // Module 3, resource 304, "报表"; then the base (a stored tab label).
+  // Module 3, resource 304, "报表"; installs the report reader of the
+  // formula language; then the base (a stored tab label).
   void RegisterTemplates() override;
   void RefreshPane() override;
   // New files get the report tables, older ones their upgrade; one

@@ -9,8 +9,10 @@
 #include "app/kvaccountset.h"
 #include "app/kvyearenddlg.h"
 #include "app/yearfixture.h"
+#include "formula/kvformulahost.h"
 #include "formula/kvvartable.h"
 #include "framework/kvdocview.h"
+#include "report/data/qrreportsource.h"
 #include "report/view/qrdatatype.h"
 
 namespace {
@@ -46,6 +48,7 @@ TEST_F(ReportModuleTest, SecondModuleWithItsTabPermissionsAndItem) {
   EXPECT_EQ(GetQrDataType(), module);
   EXPECT_EQ(module->GetModuleId(), 3);
   EXPECT_EQ(module->GetResourceId(), 304);
+  EXPECT_EQ(GetKvReportSource(), QrReportSource());
 
   CKvMainFrm* frame = app.MakeMainFrame();
   auto* tabs = frame->GetTemplateBox()->findChild<QTabWidget*>();
