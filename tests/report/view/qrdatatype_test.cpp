@@ -2,11 +2,13 @@
 // permissions, year-end item, variables, functions and report opening.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTabWidget>
 
 #include <memory>
 
 #include "app/kvaccountset.h"
+#include "app/kvopendatadlg.h"
 #include "app/kvyearenddlg.h"
 #include "app/yearfixture.h"
 #include "formula/kvformulahost.h"
@@ -14,6 +16,8 @@
 #include "framework/kvdocview.h"
 #include "report/data/qrreportsource.h"
 #include "report/view/qrdatatype.h"
+#include "ui/kvedit.h"
+#include "ui/uitestutil.h"
 
 namespace {
 
@@ -141,4 +145,53 @@ TEST_F(ReportModuleTest, ReportFilesOpenInTurnThroughTheReportTemplate) {
   module->OpenReportFiles();
   EXPECT_TRUE(fake->opened.isEmpty());
   EXPECT_TRUE(boxes.Calls().isEmpty());
+}
+
+namespace {
+
+// Logs in to `path` as the administrator through the log-in dialog.
+bool LogIn(CKvApp& app, const QString& path) {
+  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
+                                                      3, 2));
+  uitest::WhenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->GetPasswordEdit()->setText("");
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  return app.OpenDataFile(QString());
+}
+
+}  // namespace
+
+TEST_F(ReportModuleTest, TheMultiLevelUpgradeAtLogInIsWholeOrRetried) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  {
+    // The report tables of a file from before multi-level sub tables, with
+    // a value the new qrInfo6 cannot take.
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, path));
+    db.Execute("Drop Table qrInfo7");
+    db.Execute("Drop Table qrInfo6");
+    db.Execute("Create Table qrInfo6(nNo Long,nSubNo Long,nx Long,ny Long,sValue Char(255))");
+    db.Execute("Insert Into qrInfo Values(1,'表','','','',3,3)");
+    db.Execute("Insert Into qrInfo6 Values(1,2,1,1,?)", QVariantList{QString(252, 'x')});
+  }
+  EXPECT_FALSE(LogIn(app, path));
+  EXPECT_TRUE(boxes.Texts().contains("需要为“报表的多级化”而升级本年度数据"));
+  app.CloseYearData();
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, path));
+    EXPECT_FALSE(TableExists(&db, "qrInfo7"));
+    EXPECT_EQ(QueryLong(&db, "Select nRowNum From qrInfo"), 3);
+    db.Execute("Update qrInfo6 Set sValue='9'");
+  }
+  boxes.Clear();
+  ASSERT_TRUE(LogIn(app, path));
+  EXPECT_EQ(boxes.Texts().count("需要为“报表的多级化”而升级本年度数据"), 1);
+  CKvDatabase* db = app.GetYearDatabase();
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7"), 2);
+  EXPECT_EQ(QueryLong(db, "Select nRowNum From qrInfo"), -3);
 }
