@@ -24,16 +24,14 @@ QList<CKvqrDocStore*>& OpenStores() {
   return stores;
 }
 
-QString JoinPath(const QString& folder, const QString& name) {
-  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
+QString JoinPath(const QString& folder, const QString& name) { return CKvReportTool::JoinPath(folder, name); }
 
-// The entry of `folder` named `name` without regard to case (a regular file,
-// not a link); "" when there is none.
+// The regular file of `folder` named `name` without regard to case (not a
+// link); "" when there is none.
 QString FindFileIgnoringCase(const QString& folder, const QString& name) {
-  const QStringList found =
-      QDir(folder).entryList({name}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
-  return found.isEmpty() ? QString() : JoinPath(folder, found.first());
+  const QString found = CKvReportTool::FindEntryIgnoringCase(folder, name);
+  const QFileInfo fi(found);
+  return !found.isEmpty() && fi.isFile() && !fi.isSymLink() ? found : QString();
 }
 
 }  // namespace
