@@ -2,23 +2,6 @@
 
 #include <algorithm>
 
-QList<int> KvScreenColumnPositions(const QList<int>& widths, int charW, int left, int right, int clientWidth,
-                                   int scrollBarWidth) {
-  const int n = static_cast<int>(widths.size());
-  QList<int> x(n + 1, 0);
-  if (clientWidth <= 0) return x;
-  int natural = charW;
-  for (int w : widths) natural += (w + 1) * charW;
-  const int extra = std::max(0, clientWidth - scrollBarWidth - left - right - natural);
-  const int share = n > 0 ? extra / n : 0;
-  x[0] = left + charW;
-  for (int i = 0; i < n; ++i) {
-    x[i + 1] = x[i] + (widths[i] + 1) * charW + share;
-    if (i == n - 1) x[i + 1] += extra - n * share;
-  }
-  return x;
-}
-
 QList<int> KvPrintColumnPositions(const QList<int>& widths, int charW, int left, int right, int pageWidth) {
   const int n = static_cast<int>(widths.size());
   QList<int> x(n + 1, 0);
@@ -43,18 +26,6 @@ QList<int> KvPrintColumnPositions(const QList<int>& widths, int charW, int left,
 
 int KvPerMilleX(int left, int right, int pageWidth, int perMille) {
   return left + int(double(pageWidth - left - right) * perMille / 1000);
-}
-
-KvColumnSpan KvVisibleColumns(const QList<int>& columnX, int columnCount, int leftEdge, int rightEdge) {
-  KvColumnSpan span{0, columnCount};
-  for (int i = 0; i < columnCount - 2 && i + 1 < columnX.size(); ++i) {
-    if (columnX[i] <= leftEdge && leftEdge < columnX[i + 1]) span.first = i;
-    if (rightEdge < columnX[i]) {
-      span.end = i;
-      break;
-    }
-  }
-  return span;
 }
 
 QStringList KvSplitBlockText(const QString& text) {
@@ -103,12 +74,12 @@ int KvAlignInCell(int innerLeft, int innerRight, int textWidth, const QString& a
 // ---- CKvTemplateLayoutCache --------------------------------------------------------
 
 void CKvTemplateLayoutCache::Fill(const Input& in) {
+  m_bPrinting = in.printing;
   m_nRowsPerPage = in.rowsPerPage;
   std::copy(std::begin(in.charWidth), std::end(in.charWidth), std::begin(m_nCharWidth));
   m_columnX = in.columnX;
-  m_nTextTop = in.top + in.topicHeight + 2 * in.gap + in.headRows * (in.headHeight + in.gap) +
-               in.formHeadRows * (in.textHeight + in.gap);
-  m_nRowPitch = in.textHeight + in.gap;
+  m_nTextTop = in.textTop;
+  m_nRowPitch = in.rowPitch;
   m_nFirstRow = in.firstRow;
 }
 

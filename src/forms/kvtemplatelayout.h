@@ -13,29 +13,16 @@
 
 #include <functional>
 
-// Text columns on the screen: the first starts one character after the left
-// margin, every column is (width + 1) characters wide, and the room the
-// client area has beyond that (less the margins and the vertical scroll bar)
-// is shared equally, the last column taking the rest. n + 1 entries, the
-// last the table's right end; all 0 when the client has no width.
-QList<int> KvScreenColumnPositions(const QList<int>& widths, int charW, int left, int right, int clientWidth,
-                                   int scrollBarWidth);
-// Text columns on paper: the printable width between the margins is shared
-// by (width + 1) characters per column plus one, every column a whole
-// number of characters, the rounding losses paid out one character at a time
-// from the left; the last entry is exactly left + the printable width.
+// Text columns on paper, n + 1 entries, the last the table's right end: the
+// width between the margins of the printable area (pageWidth, the paper
+// less the printer's own margins) is shared by (width + 1) characters per
+// column plus one, every column a whole number of characters, the rounding
+// losses paid out one character at a time from the left; the last entry is
+// exactly left + that width. (The screen's columns are the grid's own.)
 QList<int> KvPrintColumnPositions(const QList<int>& widths, int charW, int left, int right, int pageWidth);
 
 // x of a print field at `perMille` of the width between the margins.
 int KvPerMilleX(int left, int right, int pageWidth, int perMille);
-
-// The columns [first, end) a paint must draw to fill the view from x =
-// leftEdge to rightEdge, given the column starts x(0) .. x(n).
-struct KvColumnSpan {
-  int first = 0;
-  int end = 0;
-};
-KvColumnSpan KvVisibleColumns(const QList<int>& columnX, int columnCount, int leftEdge, int rightEdge);
 
 // The lines of a block text: "\" breaks a line, "\\" is one backslash.
 QStringList KvSplitBlockText(const QString& text);
@@ -67,22 +54,23 @@ int KvAlignInCell(int innerLeft, int innerRight, int textWidth, const QString& a
 class CKvTemplateLayoutCache {
  public:
   struct Input {
+    bool printing = false;
+    int firstRow = 0;                 // first data row of the paint
     int rowsPerPage = 0;
     int charWidth[4] = {0, 0, 0, 0};  // TOPIC, HEAD, TEXT, FOOT
-    QList<int> columnX;               // KvScreenColumnPositions or KvPrintColumnPositions
-    int top = 0;                      // top margin
-    int gap = 0;                      // row gap
-    int topicHeight = 0;
-    int headHeight = 0;
-    int textHeight = 0;
-    int headRows = 0;
-    int formHeadRows = 0;
-    int firstRow = 0;                 // first data row shown
+    QList<int> columnX;               // the text columns' starts and the right end
+    int textTop = 0;                  // top of data row firstRow's text
+    int rowPitch = 0;                 // text height + row gap
   };
 
   void Fill(const Input& in);
   void Clear();
   bool IsFilled() const { return m_nRowsPerPage > 0; }
+  // Filled for this device and first row.
+  bool IsFilledFor(bool printing, int firstRow) const {
+    return IsFilled() && m_bPrinting == printing && m_nFirstRow == firstRow;
+  }
+  bool IsPrinting() const { return m_bPrinting; }
 
   int RowsPerPage() const { return m_nRowsPerPage; }
   // Character width of an area: TOPIC, HEAD, TEXT/FORMHEAD/FORMFOOT, any
@@ -99,6 +87,7 @@ class CKvTemplateLayoutCache {
   bool HasTextTop() const { return m_nTextTop > 0; }
 
  private:
+  bool m_bPrinting = false;
   int m_nRowsPerPage = 0;
   int m_nCharWidth[4] = {0, 0, 0, 0};
   QList<int> m_columnX;

@@ -101,13 +101,9 @@ TEST(TemplateLayout, PrintColumnsAreWholeCharactersAndEndAtTheMargin) {
   EXPECT_EQ(KvPrintColumnPositions({}, 10, 100, 50, 1150), (QList<int>{1100}));
 }
 
-TEST(TemplateLayout, ScreenColumnsShareTheSpareWidth) {
-  // natural = 10 + (5 + 7) * 10 = 130; extra = 400 - 20 - 10 - 10 - 130 = 230; share 115.
-  const QList<int> x = KvScreenColumnPositions({4, 6}, 10, 10, 10, 400, 20);
-  EXPECT_EQ(x, (QList<int>{20, 20 + 50 + 115, 20 + 50 + 115 + 70 + 115}));
-  EXPECT_EQ(KvScreenColumnPositions({4, 6}, 10, 10, 10, 0, 20), (QList<int>{0, 0, 0}));
-  EXPECT_EQ(KvScreenColumnPositions({}, 10, 10, 10, 400, 20), (QList<int>{20}));
-  EXPECT_EQ(KvPerMilleX(100, 100, 1100, 500), 550);
+TEST(TemplateLayout, PerMilleX) {
+  EXPECT_EQ(KvPerMilleX(100, 100, 1100, 500), 550);  // the middle between the margins
+  EXPECT_EQ(KvPerMilleX(100, 100, 1100, 0), 100);
 }
 
 TEST(TemplateLayout, BlockTextBackslashes) {
@@ -126,29 +122,19 @@ TEST(TemplateLayout, BlockTextBackslashes) {
   EXPECT_EQ(KvLayoutBlockText("abcdefghij", 5, 0, 100, 10, 20, "RIGHT", width)[0].x, 5);  // no room
 }
 
-TEST(TemplateLayout, VisibleColumnsAndTheCache) {
-  const QList<int> x = {10, 110, 210, 310, 410, 510};
-  const KvColumnSpan span = KvVisibleColumns(x, 5, 150, 250);
-  EXPECT_EQ(span.first, 1);
-  EXPECT_EQ(span.end, 5);  // the last two columns are always drawn
-  EXPECT_EQ(KvVisibleColumns(x, 5, 0, 50).end, 1);
-
+TEST(TemplateLayout, TheCacheAnswersForItsPaintOnly) {
   CKvTemplateLayoutCache cache;
   EXPECT_FALSE(cache.IsFilled());
   CKvTemplateLayoutCache::Input in;
   in.rowsPerPage = 20;
   in.charWidth[2] = 9;
-  in.top = 10;
-  in.gap = 4;
-  in.topicHeight = 30;
-  in.headHeight = 16;
-  in.textHeight = 18;
-  in.headRows = 2;
-  in.formHeadRows = 1;
+  in.textTop = 100;
+  in.rowPitch = 22;
   in.firstRow = 40;
   cache.Fill(in);
-  EXPECT_EQ(cache.TextTop(), 10 + 30 + 8 + 2 * 20 + 22);
-  EXPECT_EQ(cache.TextRowY(41), cache.TextTop() + 22);
+  EXPECT_TRUE(cache.IsFilledFor(false, 40));
+  EXPECT_FALSE(cache.IsFilledFor(true, 40));
+  EXPECT_EQ(cache.TextRowY(41), 122);
   EXPECT_EQ(cache.CharWidth("FORMFOOT"), 9);
   cache.ClearTextTop();
   EXPECT_FALSE(cache.HasTextTop());
