@@ -117,7 +117,7 @@ void CKvFormGrid::ResetState() {
   m_strCellType = type;
   m_nCellEditWidth = width;
   m_nCellDecimals = decimals;
-  if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, m_nPrintFormatKey, QStringLiteral("0"));
+  if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, m_nPrintFormatKey, m_strPrintFormatMode);
   SyncColumnWidths();
   m_nFirstRow = std::min(m_nFirstRow, std::max(0, m_nTextRows - 1));
   m_bStateReset = true;
@@ -764,7 +764,7 @@ bool CKvFormGrid::ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb,
   SyncColumnWidths();
   if (pDb) {
     CKvTransaction trans(pDb);
-    m_PrintFormat.Save(pDb, m_nPrintFormatKey, QStringLiteral("0"));
+    m_PrintFormat.Save(pDb, m_nPrintFormatKey, m_strPrintFormatMode);
     trans.Commit();
   }
   if (!documentName.isEmpty())
@@ -786,7 +786,10 @@ class CKvFormPrintJob : public CKvPrintJob {
  public:
   explicit CKvFormPrintJob(CKvFormView* view) : m_pView(view) { m_strJobKind = QStringLiteral("表格"); }
   bool OnPreparePrinting(CKvPrintInfo* pInfo) override { return m_pView->OnPreparePrinting(pInfo); }
-  void OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) override { m_pView->PrintPage(pDC, pInfo->m_nCurPage); }
+  void OnPrepareDC(CKvPrintDC*, CKvPrintInfo* pInfo) override {
+    if (m_pView->GetPrintedPage(pInfo) == 0) pInfo->m_bContinuePrinting = false;
+  }
+  void OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) override { m_pView->PrintPage(pDC, m_pView->GetPrintedPage(pInfo)); }
 
  private:
   CKvFormView* m_pView;
@@ -1012,6 +1015,8 @@ bool CKvFormView::OnPreparePrinting(CKvPrintInfo* pInfo) {
   pInfo->SetMaxPage(pages);
   return m_pPrintJob ? m_pPrintJob->DoPreparePrinting(pInfo) : true;
 }
+
+int CKvFormView::GetPrintedPage(const CKvPrintInfo* pInfo) { return pInfo->m_nCurPage; }
 
 bool CKvFormView::Print(int nCmdID) {
   CKvFormPrintJob job(this);

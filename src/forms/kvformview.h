@@ -305,6 +305,9 @@ class CKvFormGrid {
   QString m_strEnteredText;
   // The key the print format is stored under (field mode always "0").
   int m_nPrintFormatKey = 0;
+  // The form number the print format is stored under as text: "0", or the
+  // number of a copy of a form (set by the views bound to a definition).
+  QString m_strPrintFormatMode = QStringLiteral("0");
   // Device units per 0.1 mm, screen row-gap factor, font scale.
   double m_dScaleX = kScreenScale;
   double m_dScaleY = kScreenScale;
@@ -392,6 +395,9 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   // Prints the document: nCmdID ID_FILE_PRINT with the dialog,
   // ID_FILE_PRINT_DIRECT on the application's printer. True when printed.
   bool Print(int nCmdID);
+  // The page printed for the print loop's page counter; 0 ends the print.
+  // Here the counter itself (views printing odd or even pages map it).
+  virtual int GetPrintedPage(const CKvPrintInfo* pInfo);
 
   // ---- Page setup (command 57605) ----
   // Runs the page setup dialog on a copy of the print format (the runner

@@ -148,7 +148,7 @@ int CSecondView::GetRowsPerPage(bool printing) {
 }
 
 int CSecondView::GetCellX(int column, bool printing, const QString& area, int row, int byCell) {
-  if (area == kHead || IsFootArea(area)) return CKvFormView::GetCellX(column, printing, area, row, byCell);
+  if (area == kHead || ::IsFootArea(area)) return CKvFormView::GetCellX(column, printing, area, row, byCell);
   if (m_bInPaint && m_cache.IsFilled() && m_cache.IsPrinting() == printing) {
     const QList<int>& x = m_cache.ColumnX();
     if (x.size() == m_nColumns + 1) return x[std::clamp(column, 0, m_nColumns)];
@@ -242,8 +242,11 @@ void CSecondView::DrawTemplateText(int row, int column, CKvFormDC* pDC, const QS
     const int x = KvAlignInCell(innerLeft, innerRight, MeasureText(text, pDC, area).width(), alignment);
     dc->SetTextColor(KvColorOf(GetCellTextColor(column, row, area)));
     const int cut = std::max(r.left(), innerRight - 1);
-    dc->ExtTextOut(x, y, CKvPrintDC::TA_LEFT, QRect(r.left(), r.top(), cut - r.left(), r.height()), text, true);
-    if (right > cut) dc->FillRect(QRect(cut, r.top(), right - cut, r.height()), Qt::white);
+    dc->FillRect(QRect(r.left(), r.top(), right - r.left(), r.height()), Qt::white);
+    // Clipped at the cell's right only: a font's line can be taller than
+    // the row it is written in, and its text must still show whole.
+    const int h = MeasureText(text, pDC, area).height();
+    dc->ExtTextOut(x, y, CKvPrintDC::TA_LEFT, QRect(r.left(), y - h, cut - r.left(), 3 * h), text, false);
   }
   dc->SetTextColor(Qt::black);
   dc->SelectFont(previous);
@@ -362,7 +365,7 @@ void CSecondView::FindCell(bool ask) {
   if (ask) {
     const FindDialogRunner& runner = FindRunner();
     const bool ok = runner ? runner(this, true)
-                           : CKvFindDlg(m_pDb, &m_find, GetSelectedText(), true).DoModal() == KVID_OK;
+                           : CKvFindDlg(m_pDb, &m_find, GetSelectedText(), true).DoModal() == IDOK;
     if (!ok) return;
     m_find.m_rcFindRange = range;
     if (hasRange) {
@@ -386,7 +389,7 @@ void CSecondView::OnEditReplace() {
   GetSelectedRange(&range);
   const FindDialogRunner& runner = FindRunner();
   const bool ok = runner ? runner(this, false)
-                         : CKvFindDlg(m_pDb, &m_find, GetSelectedText(), false).DoModal() == KVID_OK;
+                         : CKvFindDlg(m_pDb, &m_find, GetSelectedText(), false).DoModal() == IDOK;
   if (!ok) return;
   KvReplaceCells cells;
   cells.canEdit = [this](int row, int col) { return CanEditCell(row, col, kText); };
