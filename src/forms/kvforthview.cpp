@@ -235,8 +235,10 @@ void CForthView::OnNewOrOpen(bool open) {
   if (!doc) return;
   const CFormEntry entry = doc->m_entry;
   CKvDocTemplate* t = doc->GetFormTemplate();
-  // Closing the document may take this view with it: only locals from here.
-  KvRouteCommandFrom(this, kFileClose);
+  // The close command goes the way a command of this view goes: the view,
+  // its document, then the frames. Closing the document may take this view
+  // with it: only locals from here.
+  if (!OnCmdMsg(kFileClose) && !doc->OnCmdMsg(kFileClose)) KvRouteCommandFrom(this, kFileClose);
   if (!entry.nEnabled || (!open && entry.nOpenOnly) || !t) return;
   if (t->OpenEntry(entry, open, true, false))
     if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);

@@ -9,6 +9,7 @@
 #include "forms/kvcarddoc.h"
 #include "forms/kvdoc.h"
 #include "forms/kvforthview.h"
+#include "formsfixture.h"
 #include "framework/kvcommands.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
@@ -362,6 +363,46 @@ TEST_F(ForthViewTest, CardDocumentUnderTheTotalsView) {
   v.GetCellValue(0, 0, "TEXT", text, type, width, decimals);
   EXPECT_TRUE(text.isEmpty());
   card.RemoveView(&v);
+}
+
+}  // namespace
+
+namespace {
+
+using formstest::FormsTest;
+
+class TotalsViewOnTemplate : public FormsTest {};
+
+// New and Open close the document and open the same entry again; New on an
+// open-only entry (such as the operation log) opens nothing.
+TEST_F(TotalsViewOnTemplate, NewAndOpenReopenTheEntry) {
+  app.MakeMainFrame();
+  for (int id : {501, 502}) {
+    SCOPED_TRACE(id);
+    CKvDocTemplate* t = Template(id);
+    CKvDoc* doc = t->OpenEntry(t->m_entries.first(), true, true, false);
+    ASSERT_TRUE(doc);
+    auto view = std::make_unique<TotalsView>(1);
+    doc->AddView(view.get());
+    view->OnInitialUpdate();
+    view->OnCmdMsg(57600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(t->GetDocuments().size(), id == 501 ? 1 : 0);
+    EXPECT_FALSE(t->GetDocuments().contains(doc));
+    view.reset();
+    t->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  CKvDocTemplate* fixed = Template(502);
+  CKvDoc* doc = fixed->OpenEntry(fixed->m_entries.first(), true, true, false);
+  ASSERT_TRUE(doc);
+  auto view = std::make_unique<TotalsView>(1);
+  doc->AddView(view.get());
+  view->OnInitialUpdate();
+  view->OnCmdMsg(57601);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(fixed->GetDocuments().size(), 1);
+  EXPECT_NE(fixed->GetDocuments().first(), doc);
 }
 
 }  // namespace
