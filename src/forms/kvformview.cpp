@@ -19,6 +19,7 @@
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
 #include "forms/kvformdefine.h"
+#include "forms/kvformviewdlgs.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
@@ -788,7 +789,7 @@ bool CKvFormGrid::ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb,
 namespace {
 
 CKvFormView::PageSetupRunner& Runner() {
-  static CKvFormView::PageSetupRunner runner;
+  static CKvFormView::PageSetupRunner runner = KvRunFormPageSetup;
   return runner;
 }
 
@@ -843,6 +844,10 @@ CKvFormView::CKvFormView(QWidget* parent) : QAbstractScrollArea(parent) {
   MapCommand(ID_FILE_PRINT, [this] { Print(ID_FILE_PRINT); });
   MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(ID_FILE_PRINT_DIRECT); });
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnFilePageSetup(); });
+  KvMapFormViewDialogs(this, [this](int id, CommandHandler run, UpdateHandler update) {
+    MapCommand(id, std::move(run));
+    if (update) MapUpdate(id, std::move(update));
+  });
 }
 
 CKvFormView::~CKvFormView() { FreeLayout(); }

@@ -410,7 +410,8 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   // Returns the dialog's result (1 OK).
   int OnFilePageSetup();
   // How the page setup dialog is run: on `format` (edited in place) with the
-  // view's print-format key; returns 1 for OK. Set by the dialog's code.
+  // view's print-format key; returns 1 for OK. The dialog by default
+  // (KvRunFormPageSetup, forms/kvformviewdlgs.h).
   using PageSetupRunner = std::function<int(CKvFormView* view, CKvPrintFormat* format, int key)>;
   static void SetPageSetupRunner(PageSetupRunner runner);
 
