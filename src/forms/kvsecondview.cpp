@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "data/kvdatabase.h"
-#include "forms/kvfinddlg.h"
+#include "forms/kvformviewdlgs.h"
 #include "res/kvresid.h"
 #include "ui/kvfontdlg.h"
 #include "ui/kvfonts.h"
@@ -31,12 +31,6 @@ constexpr int kPasteToCells = 43401;
 constexpr int kFillColumn = 43402;
 constexpr int kInsertRowHere = 43403;
 constexpr int kInsertRowAfter = 43404;
-constexpr int kReplace = 57641;
-
-CSecondView::FindDialogRunner& FindRunner() {
-  static CSecondView::FindDialogRunner runner;
-  return runner;
-}
 
 bool IsFootArea(const QString& area) { return area == kFoot || area == kTail; }
 
@@ -72,16 +66,9 @@ CSecondView::CSecondView(QWidget* parent) : CKvFormView(parent) {
   MapCommand(kInsertRowAfter, [this] { InsertEmptyRow(false); });
   MapUpdate(kInsertRowAfter, [this](CKvCmdUI& ui) { ui.Enable(CanEditTextArea()); });
   MapCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
-  MapCommand(ID_EDIT_FIND, [this] { FindCell(true); });
-  MapCommand(ID_EDIT_REPEAT, [this] { FindCell(false); });
-  MapUpdate(ID_EDIT_REPEAT, [this](CKvCmdUI& ui) { ui.Enable(CanFindNext()); });
-  MapCommand(kReplace, [this] { OnEditReplace(); });
-  MapUpdate(kReplace, [this](CKvCmdUI& ui) { ui.Enable(CanEditTextArea()); });
 }
 
 CSecondView::~CSecondView() = default;
-
-void CSecondView::SetFindDialogRunner(FindDialogRunner runner) { FindRunner() = std::move(runner); }
 
 quint32 CSecondView::GetCellTextColor(int, int, const QString& area) { return GetAreaColor(area); }
 
@@ -336,72 +323,15 @@ void CSecondView::MoveToCell(int row, int column) {
   UpdateScrollSizes(true);
 }
 
-bool CSecondView::GetSelectedRange(KvCellRange* pRange) {
-  *pRange = KvCellRange{0, 0, m_nColumns - 1, m_nTextRows - 1};
-  if (m_strAnchorArea != m_strArea || m_strArea != kText) return false;
-  if (m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn) return false;
-  *pRange = KvCellRange::Spanning({m_nColumn, m_nRow}, {m_nAnchorColumn, m_nAnchorRow});
-  return true;
-}
+bool CSecondView::GetSelectedRange(KvCellRange* pRange) { return CKvFormFinder::Of(this)->GetSelectedRange(pRange); }
 
-QString CSecondView::GetSelectedText() {
-  QString text, type;
-  int width = 0, decimals = 0;
-  GetCellValue(m_nRow, m_nColumn, m_strArea, text, type, width, decimals);
-  if (m_strAnchorArea == m_strArea && m_nAnchorRow == m_nRow && m_nAnchorColumn == m_nColumn &&
-      m_nAnchorCaret != m_nCaret) {
-    const int from = std::clamp(std::min(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
-    const int to = std::clamp(std::max(m_nAnchorCaret, m_nCaret), 0, int(text.size()));
-    text = text.mid(from, to - from);
-  }
-  return text;
-}
+QString CSecondView::GetSelectedText() { return CKvFormFinder::Of(this)->GetSelectedText(); }
 
-void CSecondView::FindCell(bool ask) {
-  KvCellRange range;
-  const bool hasRange = GetSelectedRange(&range);
-  KvCellPos start{m_nColumn, m_nRow};
-  bool examineStart = false;
-  if (ask) {
-    const FindDialogRunner& runner = FindRunner();
-    const bool ok = runner ? runner(this, true)
-                           : CKvFindDlg(m_pDb, &m_find, GetSelectedText(), true).DoModal() == IDOK;
-    if (!ok) return;
-    m_find.m_rcFindRange = range;
-    if (hasRange) {
-      // The range's first cell is examined first and its last one last.
-      start = {range.right, range.bottom};
-      examineStart = true;
-    }
-  }
-  if (m_find.m_strFind.isEmpty()) return;
-  KvCellPos found;
-  if (!KvFindInRange(m_find.m_rcFindRange, start, examineStart, m_nTextRows, m_nColumns,
-                     [this](int row, int col) { return CellText(row, col); }, m_find.m_strFind, m_find.m_bWholeCell,
-                     &found))
-    return;
-  MoveToCell(found.row, found.col);
-}
+void CSecondView::FindCell(bool ask) { CKvFormFinder::Of(this)->FindCell(ask); }
 
-void CSecondView::OnEditReplace() {
-  if (!CanEditTextArea()) return;
-  KvCellRange range;
-  GetSelectedRange(&range);
-  const FindDialogRunner& runner = FindRunner();
-  const bool ok = runner ? runner(this, false)
-                         : CKvFindDlg(m_pDb, &m_find, GetSelectedText(), false).DoModal() == IDOK;
-  if (!ok) return;
-  KvReplaceCells cells;
-  cells.canEdit = [this](int row, int col) { return CanEditCell(row, col, kText); };
-  cells.text = [this](int row, int col) { return CellText(row, col); };
-  cells.store = [this](int row, int col, const QString& text) { return StoreCellIfValid(row, col, kText, text); };
-  const int changed = KvReplaceInRange(range, m_nTextRows, m_nColumns, cells, m_find.m_strReplaceFind,
-                                       m_find.m_strReplaceWith, m_find.m_bWholeCell);
-  if (changed == 0) return;
-  m_nCaret = m_nAnchorCaret = 0;
-  m_bModified = true;
-  InvalidateView();
-}
+void CSecondView::OnEditReplace() { CKvFormFinder::Of(this)->OnEditReplace(); }
+
+bool CSecondView::CanFindNext() { return CKvFormFinder::Of(this)->CanFindNext(); }
 
 // ---- Commands over many cells --------------------------------------------------------
 

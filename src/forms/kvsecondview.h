@@ -7,7 +7,8 @@
 // pre-printed forms (overlay printing: no grid, no title, no blocks), and
 // adds the editing commands over many cells (paste one value into a
 // selection 43401, fill a column 43402, insert an empty row 43403/43404,
-// select all) and find and replace over the data cells.
+// select all). Find and replace over the data cells are the grid's own
+// (CKvFormFinder), reading and writing through this chain's cell operations.
 //
 // One paint computes its layout once (CKvTemplateLayoutCache: rows per page,
 // the areas' character widths, the column positions, where the data rows
@@ -19,8 +20,6 @@
 // CFormDefine::SelectOpenForm, which marks every other form of its kind
 // closed.
 #include <QString>
-
-#include <functional>
 
 #include "forms/kvcellfind.h"
 #include "forms/kvformdefine.h"
@@ -81,12 +80,8 @@ class CSecondView : public CKvFormView {
   int GetAreaCharWidth(const QString& area, bool printing);
   QSize MeasureText(const QString& text, const CKvFormDC* pDC, const QString& area);
 
-  // ---- Selection and find ----
-  // The whole table, or (true) the selected data cells when the selection
-  // spans more than one data cell.
+  // ---- Selection and find (the grid's finder, forms/kvformviewdlgs.h) ----
   bool GetSelectedRange(KvCellRange* pRange);
-  // The find dialog's first text: the current cell's, or the characters
-  // selected in it.
   QString GetSelectedText();
 
   // ---- Commands ----
@@ -95,24 +90,18 @@ class CSecondView : public CKvFormView {
   void OnFillColumn();               // 43402
   void InsertEmptyRow(bool atCurrent);  // 43403 (true), 43404
   void SelectAll();                  // 57642
-  void FindCell(bool ask);           // 57636 (ask), 57640
-  void OnEditReplace();              // 57641
+  void FindCell(bool ask);           // 57636 (ask), 57640: the grid's finder
+  void OnEditReplace();              // 57641: the grid's finder
   // When the commands can run.
   bool CanPasteToCells();
   bool CanFillColumn();
   bool CanEditTextArea();
-  bool CanFindNext() const { return !m_find.m_strFind.isEmpty(); }
-
-  // How the find dialog is run: on the view's find state, find-only or
-  // replace; true on OK. Set by the dialog's code (tests answer it).
-  using FindDialogRunner = std::function<bool(CSecondView* view, bool findOnly)>;
-  static void SetFindDialogRunner(FindDialogRunner runner);
+  bool CanFindNext();
 
   // ---- State ----
   bool m_bHasDefinition = false;
   CFormDefine m_Definition;
   bool m_bOverlay = false;
-  KvFindState m_find;
 
  protected:
   // The text of a data cell as the view reads it.

@@ -8,6 +8,7 @@
 
 #include "forms/kvcarddoc.h"
 #include "forms/kvdoc.h"
+#include "forms/kvformviewdlgs.h"
 #include "forms/kvforthview.h"
 #include "formsfixture.h"
 #include "framework/kvcommands.h"
@@ -93,11 +94,11 @@ class ForthViewTest : public ::testing::Test {
  protected:
   void SetUp() override { dir = kvtest::NewTempDir("forthview"); }
   void TearDown() override {
+    CKvAppPrinter::Instance().Reset();
     if (view) {
       if (doc) doc->RemoveView(view.get());
       view.reset();
     }
-    CSecondView::SetFindDialogRunner(nullptr);
   }
 
   void Open(int rows, int totalRows) {
@@ -317,34 +318,25 @@ TEST_F(ForthViewTest, InsertRowHereAndAfter) {
   EXPECT_EQ(doc->m_rows[4][0], "");
 }
 
-TEST_F(ForthViewTest, FindWrapsAndReplaceRespectsWholeCells) {
-  Open(4, 0);  // names na.. (RowName)
-  view->m_nRow = view->m_nAnchorRow = 2;  // on r3
-  CSecondView::SetFindDialogRunner([](CSecondView* v, bool findOnly) {
-    if (findOnly) v->m_find.m_strFind = "n";
-    return true;
-  });
-  view->OnCmdMsg(ID_EDIT_FIND);
+// Find next goes through the document's cells, wraps and never stops on
+// the current cell.
+TEST_F(ForthViewTest, FindNextReadsTheDocument) {
+  Open(4, 0);  // names RowName(1..4)
+  CKvFormFinder* finder = CKvFormFinder::Of(view.get());
+  finder->m_state.m_strFind = "n";
+  finder->m_state.m_rcFindRange = KvCellRange{0, 0, 2, 3};
+  view->m_nRow = view->m_nAnchorRow = 2;
+  view->OnCmdMsg(ID_EDIT_REPEAT);
   EXPECT_EQ(view->m_nRow, 3);
   view->OnCmdMsg(ID_EDIT_REPEAT);
   EXPECT_EQ(view->m_nRow, 0);  // wrapped
-  view->m_find.m_strFind = RowName(2);
+  finder->m_state.m_strFind = RowName(2);
   view->m_nRow = view->m_nAnchorRow = 1;
-  view->m_nColumn = view->m_nAnchorColumn = 0;
   view->OnCmdMsg(ID_EDIT_REPEAT);
   EXPECT_EQ(view->m_nRow, 1);  // the current cell is never a hit
-
-  CSecondView::SetFindDialogRunner([](CSecondView* v, bool) {
-    v->m_find.m_strReplaceFind = "n";
-    v->m_find.m_strReplaceWith = "行";
-    v->m_find.m_bWholeCell = true;
-    return true;
-  });
-  view->OnCmdMsg(57641);
-  EXPECT_EQ(doc->m_rows[0][0], RowName(1));  // whole cells only: nothing is just "n"
-  doc->m_rows[2][0] = "n";
-  view->OnCmdMsg(57641);
-  EXPECT_EQ(doc->m_rows[2][0], QStringLiteral("行"));
+  finder->m_state.m_strFind = "8";  // a number cell holds "4" at most
+  view->OnCmdMsg(ID_EDIT_REPEAT);
+  EXPECT_EQ(view->m_nRow, 1);
 }
 
 // A card document has no rows and no columns: the view lays out and paints
