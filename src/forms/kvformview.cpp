@@ -18,6 +18,7 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
+#include "forms/kvformareas.h"
 #include "forms/kvformdefine.h"
 #include "forms/kvformviewdlgs.h"
 #include "framework/kverroredge.h"
@@ -30,15 +31,10 @@
 #include "ui/kvprinterpaper.h"
 #include "ui/kvprintjob.h"
 
+using namespace kvarea;
+
 namespace {
 
-const QString kTopic = QStringLiteral("TOPIC");
-const QString kHead = QStringLiteral("HEAD");
-const QString kFormHead = QStringLiteral("FORMHEAD");
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
-const QString kFoot = QStringLiteral("FOOT");
-const QString kTail = QStringLiteral("TAIL");
 const QString kOutClient = QStringLiteral("OUTCLIENT");
 // A stored column width of 0 or less reads as this many characters.
 constexpr int kDefaultColumnWidth = 14;

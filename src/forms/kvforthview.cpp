@@ -3,16 +3,16 @@
 #include "app/kvapp.h"
 #include "forms/kvdoc.h"
 #include "forms/kvdoctemplate.h"
+#include "forms/kvformareas.h"
 #include "framework/kvcmdtarget.h"
 #include "ui/kvfontdlg.h"
 #include "ui/kvprintdc.h"
 #include "util/numbertext.h"
 
+using namespace kvarea;
+
 namespace {
 
-const QString kHead = QStringLiteral("HEAD");
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;
@@ -131,7 +131,7 @@ void CForthView::DrawCell(CKvFormDC* pDC, int row, int column, const QString& ar
       return;
     if (DrawCellOverride(pDC, row, column, area)) return;
     DrawTemplateTextAt(row, places[row][column].nPos, pDC, texts[row][column], QStringLiteral("PERCENT"),
-                       head ? kHead : QStringLiteral("FOOT"), 0);
+                       head ? kHead : kFoot, 0);
     return;
   }
   if (DrawCellOverride(pDC, row, column, area)) return;

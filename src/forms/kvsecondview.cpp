@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "data/kvdatabase.h"
+#include "forms/kvformareas.h"
 #include "forms/kvformviewdlgs.h"
 #include "res/kvresid.h"
 #include "ui/kvfontdlg.h"
@@ -15,15 +16,10 @@
 #include "util/kvinputmask.h"
 #include "util/textfuncs.h"
 
+using namespace kvarea;
+
 namespace {
 
-const QString kTopic = QStringLiteral("TOPIC");
-const QString kHead = QStringLiteral("HEAD");
-const QString kFormHead = QStringLiteral("FORMHEAD");
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
-const QString kFoot = QStringLiteral("FOOT");
-const QString kTail = QStringLiteral("TAIL");
 
 // Commands of this layer.
 constexpr int kOverlayPrint = 43400;

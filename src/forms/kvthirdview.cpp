@@ -9,19 +9,17 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "forms/kvformareas.h"
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmenus.h"
 #include "res/kvresid.h"
 #include "ui/kvprintjob.h"
 
+using namespace kvarea;
+
 namespace {
 
-const QString kHead = QStringLiteral("HEAD");
-const QString kFoot = QStringLiteral("FOOT");
-const QString kTail = QStringLiteral("TAIL");
-const QString kTopic = QStringLiteral("TOPIC");
-const QString kText = QStringLiteral("TEXT");
 
 constexpr int kFormContextMenu = 306;
 constexpr int kPrintOddPages = 43412;
@@ -155,7 +153,7 @@ void CThirdView::DrawTemplateIfNeeded(CKvFormDC* pDC) {
   DrawAreaTextAt(0, pDC, m_Definition.sTitle, QStringLiteral("MID"), kTopic);
   // The print fields follow in DrawExtras, which every paint runs: drawn
   // here as well they would be written twice over themselves.
-  DrawColumnHeaderBlocks(pDC, m_Definition, QStringLiteral("FORMHEAD"), QStringLiteral("MID"));
+  DrawColumnHeaderBlocks(pDC, m_Definition, kFormHead, QStringLiteral("MID"));
 }
 
 // ---- Odd or even pages -------------------------------------------------------------
