@@ -17,6 +17,7 @@ namespace {
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;
 constexpr int kFileClose = 57602;
+constexpr int kOverlayPreview = 43408;
 
 template <typename T>
 bool InRange(const QList<T>& list, int i) {
@@ -34,6 +35,7 @@ QString KvAlignText(int align) {
 CForthView::CForthView(QWidget* parent) : CThirdView(parent) {
   MapCommand(kFileNew, [this] { OnNewOrOpen(false); });
   MapCommand(kFileOpen, [this] { OnNewOrOpen(true); });
+  MapCommand(kOverlayPreview, [this] { OnOverlayPreview(); });
 }
 
 CForthView::~CForthView() = default;
@@ -242,4 +244,16 @@ void CForthView::OnNewOrOpen(bool open) {
   if (!entry.nEnabled || (!open && entry.nOpenOnly) || !t) return;
   if (t->OpenEntry(entry, open, true, false))
     if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(false);
+}
+
+void CForthView::OnOverlayPreview() {
+  m_bOverlay = true;
+  struct Reset {
+    CForthView* view;
+    ~Reset() {
+      view->m_bOverlay = false;
+      view->UpdateScrollSizes(true);
+    }
+  } reset{this};
+  PrintPreview();
 }

@@ -69,6 +69,8 @@ class CForthView : public CThirdView {
 
   // Commands 57600 (open false) and 57601 (open true).
   void OnNewOrOpen(bool open);
+  // Command 43408: the print preview of a print onto pre-printed forms.
+  void OnOverlayPreview();
 
  private:
   CKvFormTotals m_totals;

@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -9,10 +11,12 @@
 #include "data/kvdatabase.h"
 #include "forms/kvformareas.h"
 #include "forms/kvformviewdlgs.h"
+#include "framework/kverroredge.h"
 #include "res/kvresid.h"
 #include "ui/kvfontdlg.h"
 #include "ui/kvfonts.h"
 #include "ui/kvprintdc.h"
+#include "ui/kvprintjob.h"
 #include "util/kvinputmask.h"
 #include "util/textfuncs.h"
 
@@ -397,4 +401,39 @@ void CSecondView::OnOverlayPrint() {
     }
   } reset{this};
   Print(ID_FILE_PRINT);
+}
+
+bool CSecondView::PrintPreview() {
+  // The printer, its paper and the pages as printing directly sets them up.
+  CKvPrintJob job;
+  CKvPrintInfo info;
+  info.m_bDirect = true;
+  m_pPrintJob = &job;
+  bool prepared = false;
+  try {
+    prepared = OnPreparePrinting(&info);
+  } catch (...) {
+    m_pPrintJob = nullptr;
+    throw;
+  }
+  m_pPrintJob = nullptr;
+  if (!prepared || !info.m_pPrinter) return false;
+  const int from = std::max(info.GetFromPage(), info.GetMinPage());
+  const int to = std::min(info.GetToPage(), info.GetMaxPage());
+  QPrintPreviewDialog dlg(info.m_pPrinter.get(), this);
+  connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* printer) {
+    KvRunGuarded(QString(), [&] {
+      CKvPrintDoc doc(printer);
+      if (!doc.StartDoc()) return;
+      for (info.m_nCurPage = from; info.m_nCurPage <= to; ++info.m_nCurPage) {
+        const int page = GetPrintedPage(&info);
+        if (page == 0) break;
+        doc.StartPage();
+        PrintPage(doc.DC(), page);
+      }
+      doc.EndDoc();
+    });
+  });
+  dlg.exec();
+  return true;
 }

@@ -86,6 +86,9 @@ class CSecondView : public CKvFormView {
 
   // ---- Commands ----
   void OnOverlayPrint();             // 43400
+  // Shows the pages in a print preview, as printing would print them on the
+  // application's printer; false when printing could not be prepared.
+  bool PrintPreview();
   void OnPasteToCells();             // 43401
   void OnFillColumn();               // 43402
   void InsertEmptyRow(bool atCurrent);  // 43403 (true), 43404

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 
 #include "forms/kvcarddoc.h"
 #include "forms/kvdoc.h"
@@ -15,6 +16,7 @@
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "support/testsupport.h"
+#include "ui/uitestutil.h"
 #include "ui/kvprinterpaper.h"
 #include "util/numbertext.h"
 
@@ -230,6 +232,24 @@ TEST_F(ForthViewTest, OverlayPrintShowsValuesOnly) {
   EXPECT_FALSE(words.contains(QStringLiteral("合计")));
   EXPECT_FALSE(words.contains(QStringLiteral("白纸专用")));
   EXPECT_FALSE(words.contains(QStringLiteral("1/1")));  // "页码" is not an overlay page number
+}
+
+// The overlay preview shows the pages while the overlay flag holds, and
+// clears it when the preview closes.
+TEST_F(ForthViewTest, OverlayPreview) {
+  Open(4, 1);
+  CKvAppPrinter::Instance().SelectPdfFile(dir + "/preview.pdf");
+  bool shown = false, overlay = false;
+  uitest::WhenModal([&](QWidget* w) {
+    shown = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+    overlay = view->m_bOverlay;
+    if (w) w->close();
+  });
+  view->OnCmdMsg(43408);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(overlay);
+  EXPECT_FALSE(view->m_bOverlay);
+  EXPECT_TRUE(boxes.Calls().isEmpty());
 }
 
 TEST_F(ForthViewTest, OddPagesOnly) {
