@@ -14,6 +14,7 @@
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "support/testsupport.h"
+#include "ui/kvfontdlg.h"
 #include "ui/kvprintdc.h"
 #include "ui/kvprinterpaper.h"
 
@@ -185,6 +186,27 @@ TEST(FormGridGeometry, HitTestNamesAndCursors) {
   // Scrolled right, the same window point lies further in the table.
   g.SetScrollX(37);
   EXPECT_EQ(g.HitTest({213 - 37, 130}).area, QStringLiteral("TEXTH"));
+}
+
+// A click under the last data row of an editable grid asks whether a row is to be added.
+struct AppendingGrid : DemoGrid {
+  int asked = 0;
+  void AppendRowIfFilled() override {
+    ++asked;
+    ++m_nTextRows;
+  }
+};
+
+TEST(FormGridGeometry, AClickUnderTheDataOfAnEditableGridMayAddARow) {
+  AppendingGrid g;
+  const QPoint slot(250, g.GetRowY(10, nullptr, kText) + 5);  // the slot after the 10 rows
+  EXPECT_EQ(g.HitTest(slot).area, QStringLiteral("OUTCLIENT"));
+  EXPECT_EQ(g.asked, 0);  // not editable
+  g.m_bEditMode = true;
+  const KvFormHit hit = g.HitTest(slot);
+  EXPECT_EQ(g.asked, 1);
+  EXPECT_EQ(hit.area, kText);
+  EXPECT_EQ(hit.row, 10);
 }
 
 TEST(FormGridGeometry, DraggingColumnLines) {
@@ -431,7 +453,11 @@ TEST_F(FormViewDrawTest, SelectionShowsInvertedOnTheScreenOnlyAndNeverOnTheCurre
     const QRect r = view->GetCellRect(row, 2, kText, dc);
     return QPoint(r.right() - 4, r.center().y());
   };
+  view->GetPrintFormat().OutBox = KvRgb(255, 0, 0);
   const QImage screen = PaintScreen(*view, QSize(800, 600));
+  // The current cell is framed in the frame colour.
+  const QRect current = view->GetCellRect(3, 2, kText);
+  EXPECT_EQ(screen.pixel(current.center().x(), current.top()), qRgb(255, 0, 0));
   EXPECT_GT(Ink(screen, spot(1, nullptr).x(), spot(1, nullptr).y()), 200);
   EXPECT_GT(Ink(screen, spot(2, nullptr).x(), spot(2, nullptr).y()), 200);
   EXPECT_LT(Ink(screen, spot(3, nullptr).x(), spot(3, nullptr).y()), 50);  // the current cell
@@ -479,6 +505,31 @@ TEST_F(FormViewDrawTest, OnlyTheCellsInSightArePainted) {
   view->OnDraw(&page);
   EXPECT_EQ(view->m_nDrawnCells, rpp * inSight);
   EXPECT_LT(inSight, 10);
+}
+
+// A line of text across the table: "RIGHT" (any alignment but MID and LEFT)
+// ends it at the right border, "LEFT" starts it at the left margin.
+struct AreaTextGrid : CKvFormGrid {
+  QString alignment;
+  void DrawExtras(CKvFormDC* pDC) override { DrawAreaText(0, pDC, "WWWW", alignment, "TOPIC"); }
+};
+
+TEST_F(FormViewDrawTest, AreaTextAlignments) {
+  for (const char* alignment : {"RIGHT", "LEFT", "MID"}) {
+    AreaTextGrid g;
+    g.ResetState();
+    g.alignment = alignment;
+    const QImage paper = PaintPaper(g, 1);
+    const CKvFormDC page(nullptr, true, 0);
+    const QRect ink = InkBox(paper, QRect(0, g.GetRowY(0, &page, "TOPIC"), paper.width(),
+                                          g.GetAreaFont("TOPIC", true).lfHeight));
+    ASSERT_FALSE(ink.isNull()) << alignment;
+    const int left = g.GetMargins(true).left();
+    const int right = left + g.GetTableWidth(true);
+    if (QString(alignment) == "RIGHT") EXPECT_NEAR(ink.right(), right, 12) << ink.right();
+    if (QString(alignment) == "LEFT") EXPECT_NEAR(ink.left(), left, 12) << ink.left();
+    if (QString(alignment) == "MID") EXPECT_NEAR(ink.center().x(), (left + right) / 2, 12) << ink.center().x();
+  }
 }
 
 TEST_F(FormViewDrawTest, NoRowOnThePaperRefusesToPrint) {
