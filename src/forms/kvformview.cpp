@@ -1048,7 +1048,9 @@ bool CKvFormView::Print(int nCmdID) {
   return printed;
 }
 
-void CKvFormView::SetPageSetupRunner(PageSetupRunner runner) { Runner() = std::move(runner); }
+void CKvFormView::SetPageSetupRunner(PageSetupRunner runner) {
+  Runner() = runner ? std::move(runner) : PageSetupRunner(KvRunFormPageSetup);
+}
 
 int CKvFormView::OnFilePageSetup() {
   StoreColumnWidthsInFormat();

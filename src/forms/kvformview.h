@@ -405,14 +405,15 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   virtual int GetPrintedPage(const CKvPrintInfo* pInfo);
 
   // ---- Page setup (command 57605) ----
-  // Runs the page setup dialog on a copy of the print format (the runner
-  // set below; without one the command does nothing) and, on OK, applies it
+  // Runs the page setup dialog on a copy of the print format (through the
+  // runner set below) and, on OK, applies it
   // (ApplyPageSetup on the yearly data file, with the document's title).
   // Returns the dialog's result (1 OK).
   int OnFilePageSetup();
   // How the page setup dialog is run: on `format` (edited in place) with the
   // view's print-format key; returns 1 for OK. The dialog by default
-  // (KvRunFormPageSetup, forms/kvformviewdlgs.h).
+  // (KvRunFormPageSetup, forms/kvformviewdlgs.h); an empty runner (tests)
+  // restores it.
   using PageSetupRunner = std::function<int(CKvFormView* view, CKvPrintFormat* format, int key)>;
   static void SetPageSetupRunner(PageSetupRunner runner);
 
