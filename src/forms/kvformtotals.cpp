@@ -165,8 +165,18 @@ const QStringList& CKvFormTotals::TotalRow(int first, int end) {
   m_pDoc->MakeEmptyRow(entry.row, state);
   for (int p = 0; p < m_nColumns && p < entry.row.size(); ++p) entry.row[p] = KvSumText(entry.sums[p]);
   if (m_nFormulasReady == 0) {
-    m_pCalc = std::make_unique<CKvColumnCalc>();
-    m_nFormulasReady = m_pDoc->PrepareFormulas(m_pCalc.get(), m_formulaColumns, m_formulas) ? 1 : -1;
+    // Marked first: a malformed formula is reported in a message box, and a
+    // paint while it shows must not prepare (and report) again.
+    m_nFormulasReady = -1;
+    auto calc = std::make_unique<CKvColumnCalc>();
+    QList<int> columns;
+    QStringList formulas;
+    if (m_pDoc->PrepareFormulas(calc.get(), columns, formulas)) {
+      m_pCalc = std::move(calc);
+      m_formulaColumns = columns;
+      m_formulas = formulas;
+      m_nFormulasReady = 1;
+    }
   }
   if (m_nFormulasReady == 1) m_pDoc->CalcRowFormulas(m_pCalc.get(), m_formulaColumns, m_formulas, entry.row);
   for (int p = 0; p < m_nColumns && p < entry.row.size(); ++p)
