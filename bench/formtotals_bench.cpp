@@ -86,7 +86,7 @@ struct Fixture {
   BenchView view;
 };
 
-void BM_FormViewRepaintAfterScroll(benchmark::State& state) {
+void BM_FormTotalsRepaintAfterScroll(benchmark::State& state) {
   const int rows = int(state.range(0));
   Fixture f(rows);
   QImage image(f.view.viewport()->size(), QImage::Format_RGB32);
@@ -103,9 +103,9 @@ void BM_FormViewRepaintAfterScroll(benchmark::State& state) {
   state.counters["rows added per repaint"] =
       double(f.view.Totals().RowsAdded() - addedFirst) / std::max<int64_t>(1, state.iterations());
 }
-BENCHMARK(BM_FormViewRepaintAfterScroll)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FormTotalsRepaintAfterScroll)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FormViewPrintTotalsToPdf(benchmark::State& state) {
+void BM_FormTotalsPrintToPdf(benchmark::State& state) {
   const int rows = int(state.range(0));
   Fixture f(rows);
   const QString dir = kvtest::NewTempDir("bench_formprint");
@@ -123,7 +123,7 @@ void BM_FormViewPrintTotalsToPdf(benchmark::State& state) {
   state.counters["PDF MB"] = double(QFile(pdf).size()) / 1e6;
   CKvAppPrinter::Instance().Reset();
 }
-BENCHMARK(BM_FormViewPrintTotalsToPdf)
+BENCHMARK(BM_FormTotalsPrintToPdf)
     ->Arg(25000)
     ->Arg(100000)
     ->Unit(benchmark::kSecond)
@@ -132,7 +132,7 @@ BENCHMARK(BM_FormViewPrintTotalsToPdf)
 
 // The same pages painted onto an image of the paper instead of a PDF: the
 // view's own cost per page, apart from the PDF writer's.
-void BM_FormViewPaintPrintedPages(benchmark::State& state) {
+void BM_FormTotalsPaintPrintedPages(benchmark::State& state) {
   const int rows = int(state.range(0));
   Fixture f(rows);
   QImage image(1240, 1754, QImage::Format_RGB32);  // A4 at 150 dpi
@@ -153,7 +153,7 @@ void BM_FormViewPaintPrintedPages(benchmark::State& state) {
   state.counters["pages"] = pages;
   state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FormViewPaintPrintedPages)
+BENCHMARK(BM_FormTotalsPaintPrintedPages)
     ->Arg(25000)
     ->Arg(100000)
     ->Unit(benchmark::kSecond)
