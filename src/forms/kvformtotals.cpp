@@ -168,7 +168,7 @@ const QStringList& CKvFormTotals::TotalRow(int first, int end) {
     // Marked first: a malformed formula is reported in a message box, and a
     // paint while it shows must not prepare (and report) again.
     m_nFormulasReady = -1;
-    auto calc = std::make_unique<CKvColumnCalc>();
+    auto calc = std::make_unique<CCaculateChild>();
     QList<int> columns;
     QStringList formulas;
     if (m_pDoc->PrepareFormulas(calc.get(), columns, formulas)) {

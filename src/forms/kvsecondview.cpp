@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -308,21 +307,6 @@ bool CSecondView::StoreCellIfValid(int row, int column, const QString& area, con
   return true;
 }
 
-void CSecondView::MoveToCell(int row, int column) {
-  m_nRow = m_nAnchorRow = m_nEnteredRow = row;
-  m_nColumn = m_nAnchorColumn = m_nEnteredColumn = column;
-  m_strArea = m_strAnchorArea = m_strEnteredArea = kText;
-  m_nCaret = m_nAnchorCaret = 0;
-  m_strEnteredText = CellText(row, column);
-  const int rpp = std::max(1, CKvFormView::GetRowsPerPage(false));
-  if (row < GetFirstRow() || row >= GetFirstRow() + rpp) SetFirstRow(row);
-  const int x = CKvFormView::GetColumnX(column, false, kText);
-  const int x2 = CKvFormView::GetColumnX(column + 1, false, kText);
-  QScrollBar* h = horizontalScrollBar();
-  if (x < h->value() || x2 > h->value() + viewport()->width()) h->setValue(x - m_nMarginLeft);
-  UpdateScrollSizes(true);
-}
-
 bool CSecondView::GetSelectedRange(KvCellRange* pRange) { return CKvFormFinder::Of(this)->GetSelectedRange(pRange); }
 
 QString CSecondView::GetSelectedText() { return CKvFormFinder::Of(this)->GetSelectedText(); }
@@ -378,18 +362,13 @@ void CSecondView::InsertEmptyRow(bool atCurrent) {
   AppendRows(1);
   InsertRows(m_nRow + (atCurrent ? 0 : 1), rows - 1, 1);
   ++m_nTextRows;
-  MoveToCell(m_nRow + (atCurrent ? 0 : 1), m_nColumn);
+  if (!atCurrent) ++m_nRow;
+  RememberCurrentCell();
+  UpdateScrollSizes(true);
+  EnsureCurrentVisible();
 }
 
-void CSecondView::SelectAll() {
-  m_nRow = 0;
-  m_nColumn = 0;
-  m_strArea = m_strAnchorArea = kText;
-  m_nAnchorRow = m_nTextRows - 1;
-  m_nAnchorColumn = m_nColumns - 1;
-  m_nCaret = m_nAnchorCaret = 0;
-  InvalidateView();
-}
+void CSecondView::SelectAll() { SelectByHeader(0, 0, QStringLiteral("FORMHEADL")); }
 
 void CSecondView::OnOverlayPrint() {
   m_bOverlay = true;

@@ -112,8 +112,6 @@ class CSecondView : public CKvFormView {
   // Stores `text` in a cell when the cell allows it and its input check
   // takes it; true when stored.
   bool StoreCellIfValid(int row, int column, const QString& area, const QString& text);
-  // Makes (row, column) of the data area current, scrolled into sight.
-  void MoveToCell(int row, int column);
   CKvTemplateLayoutCache m_cache;
   bool m_bInPaint = false;
 };

@@ -63,9 +63,10 @@ void CThirdView::DrawTemplateTextAt(int row, int column, CKvFormDC* pDC, const Q
 void CThirdView::OnInitialUpdate() {
   m_nPrintPages = 0;
   m_bInitialised = true;
-  CKvViewBase::OnInitialUpdate();
+  // Laid out afresh (the document is there now), then the grid's own first
+  // update and scroll sizes.
   KvRunGuarded(QString(), [&] { ResetState(); });
-  UpdateScrollSizes(true);
+  CSecondView::OnInitialUpdate();
 }
 
 void CThirdView::InitLayout() {
