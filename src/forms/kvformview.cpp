@@ -544,6 +544,7 @@ bool CKvFormGrid::DragLine(const QString& phase, const QPoint& point) {
   const int x = std::max(point.x() + m_nScrollX, leftX);
   const int y = std::min(std::max(point.y(), topY), bottomY);
   if (phase != QLatin1String("UP")) {
+    m_dragBounds = QRect(QPoint(leftX, topY), QPoint(GetColumnX(m_nColumns, false, kText), bottomY));
     m_nDragLineX = columnLine ? x : -1;
     m_nDragLineY = columnLine ? -1 : y;
     return false;
@@ -574,13 +575,8 @@ bool CKvFormGrid::DragLine(const QString& phase, const QPoint& point) {
 }
 
 QLine CKvFormGrid::GetDragLine() const {
-  auto* self = const_cast<CKvFormGrid*>(this);
-  if (m_nDragLineX >= 0)
-    return QLine(m_nDragLineX, self->GetRowLineY(0, nullptr, kFormHead), m_nDragLineX,
-                 self->GetRowLineY(0, nullptr, kFoot));
-  if (m_nDragLineY >= 0)
-    return QLine(self->GetColumnX(0, false, kText), m_nDragLineY, self->GetColumnX(m_nColumns, false, kText),
-                 m_nDragLineY);
+  if (m_nDragLineX >= 0) return QLine(m_nDragLineX, m_dragBounds.top(), m_nDragLineX, m_dragBounds.bottom());
+  if (m_nDragLineY >= 0) return QLine(m_dragBounds.left(), m_nDragLineY, m_dragBounds.right(), m_nDragLineY);
   return QLine();
 }
 
@@ -1004,7 +1000,15 @@ QCursor CKvFormView::CursorOf(int cursor) {
 }
 
 bool CKvFormView::OnPreparePrinting(CKvPrintInfo* pInfo) {
-  CKvWaitCursor wait;
+  {
+    // Busy while the paper is set up and the pages counted, not in the dialog.
+    CKvWaitCursor wait;
+    if (!PreparePagination(pInfo)) return false;
+  }
+  return m_pPrintJob ? m_pPrintJob->DoPreparePrinting(pInfo) : true;
+}
+
+bool CKvFormView::PreparePagination(CKvPrintInfo* pInfo) {
   const CKvPrintFormat& f = m_PrintFormat;
   const bool portrait = f.PageCopies != 0;
   PAPER_SPEC spec;
@@ -1026,7 +1030,7 @@ bool CKvFormView::OnPreparePrinting(CKvPrintInfo* pInfo) {
     return false;
   }
   pInfo->SetMaxPage(pages);
-  return m_pPrintJob ? m_pPrintJob->DoPreparePrinting(pInfo) : true;
+  return true;
 }
 
 bool CKvFormView::Print(int nCmdID) {

@@ -374,6 +374,7 @@ class CKvFormGrid {
   QPoint m_dragStart;
   int m_nDragLineX = -1;
   int m_nDragLineY = -1;
+  QRect m_dragBounds;  // where a dragged line runs: the table from the head to the foot
   QString m_strDragArea;
 };
 
@@ -391,7 +392,7 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   // Sets the scroll ranges from the layout; redraw repaints the window.
   void UpdateScrollSizes(bool redraw);
 
-  // ---- Printing (commands 57607, 57608; the preview draws pages the same way) ----
+  // ---- Printing (commands 57607, 57608; any page alone: PrintPage) ----
   // Sets the print format's paper up on the application's printer, takes
   // its scales, paginates ("行距太大，或纸张太小！" when no row fits) and
   // decides through the print dialog unless direct. False cancels.
@@ -437,6 +438,9 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   CKvPrintJob* m_pPrintJob = nullptr;
 
  private:
+  // The paper set up, the printer's scales taken and the pages counted;
+  // false (after its message) when nothing can be printed.
+  bool PreparePagination(CKvPrintInfo* pInfo);
   void TakeClientSize();
   bool m_bSettingScroll = false;
 };

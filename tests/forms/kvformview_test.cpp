@@ -188,6 +188,27 @@ TEST(FormGridGeometry, HitTestNamesAndCursors) {
   EXPECT_EQ(g.HitTest({213 - 37, 130}).area, QStringLiteral("TEXTH"));
 }
 
+// A click under the last data row of an editable grid asks whether a row is to be added.
+struct AppendingGrid : DemoGrid {
+  int asked = 0;
+  void AppendRowIfFilled() override {
+    ++asked;
+    ++m_nTextRows;
+  }
+};
+
+TEST(FormGridGeometry, AClickUnderTheDataOfAnEditableGridMayAddARow) {
+  AppendingGrid g;
+  const QPoint slot(250, g.GetRowY(10, nullptr, kText) + 5);  // the slot after the 10 rows
+  EXPECT_EQ(g.HitTest(slot).area, QStringLiteral("OUTCLIENT"));
+  EXPECT_EQ(g.asked, 0);  // not editable
+  g.m_bEditMode = true;
+  const KvFormHit hit = g.HitTest(slot);
+  EXPECT_EQ(g.asked, 1);
+  EXPECT_EQ(hit.area, kText);
+  EXPECT_EQ(hit.row, 10);
+}
+
 TEST(FormGridGeometry, DraggingColumnLines) {
   DemoGrid g;
   const struct {
