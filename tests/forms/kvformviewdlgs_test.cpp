@@ -146,7 +146,7 @@ TEST_F(FormViewDlgsTest, FindProposesTheSelectedTextAndFindNextGoesOn) {
   EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_FIND));
   EXPECT_EQ(proposed, QStringLiteral("乙一"));
   EXPECT_EQ(view->Current(), (KvCellPos{0, 3}));
-  EXPECT_EQ(view->m_strEnteredText, QStringLiteral("甲一"));
+  EXPECT_EQ((KvCellPos{view->m_nAnchorColumn, view->m_nAnchorRow}), (KvCellPos{0, 3}));  // one cell selected
   EXPECT_TRUE(view->Enabled(ID_EDIT_REPEAT));
   EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_REPEAT));
   EXPECT_EQ(view->Current(), (KvCellPos{0, 0}));
