@@ -176,6 +176,12 @@ TEST_F(FormViewDlgsTest, FindOverASelectedRangeLooksAtEveryCellOfIt) {
   AnswerFind("4");
   EXPECT_TRUE(finder->FindCell(true));
   EXPECT_EQ(view->Current(), (KvCellPos{2, 3}));
+  // Find next stays in the range: from its last cell to its first.
+  finder->m_state.m_strFind = "a";
+  EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_REPEAT));
+  EXPECT_EQ(view->Current(), (KvCellPos{1, 1}));
+  EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_REPEAT));
+  EXPECT_EQ(view->Current(), (KvCellPos{1, 2}));
   // The first match of the range comes first; the cell outside is not searched.
   view->Select(2, 3, 1, 1);
   AnswerFind("a");
