@@ -87,7 +87,7 @@ QStringList FieldRowTexts(CKvDoc* pDoc, int isTail, int row, const QList<int>& w
   for (int w : widths) total += w;
   for (const CFormHeadNote& note : pDoc->m_define.m_notes) {
     if ((note.bIsTail != 0) != (isTail != 0) || note.nRow != row) continue;
-    if (note.sNote == QLatin1String("页码") || note.sNote == QLatin1String("套打页码")) continue;
+    if (note.sNote == QStringLiteral("页码") || note.sNote == QStringLiteral("套打页码")) continue;
     QString text;
     if (note.bIsSystem) {
       int cell = -1, cellRow = -1, tail = -1;

@@ -8,6 +8,7 @@
 #include "data/syscsrecord.h"
 #include "forms/kvdoc.h"
 #include "forms/kvformchildfrm.h"
+#include "forms/kvlogdoc.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kvmenus.h"
 #include "framework/kverroredge.h"
@@ -204,7 +205,7 @@ void CFormDataType::RegisterLogTemplate() {
   if (!app) return;
   if (!TemplatesOf(kLogDataTypeId).isEmpty()) return;
   auto newDocument = LogClasses().newDocument ? LogClasses().newDocument
-                                              : CKvDocTemplateBase::DocumentFactory([] { return new CKvDoc; });
+                                              : CKvDocTemplateBase::DocumentFactory([] { return new CKvLogDoc; });
   auto newView = LogClasses().newView ? LogClasses().newView
                                       : CKvDocTemplateBase::ViewFactory([] { return new CKvDocTableView; });
   auto* t = new CKvDocTemplate(kLogResourceId, newDocument, [] { return new CFormChildFrm; }, newView,

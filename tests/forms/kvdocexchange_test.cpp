@@ -212,6 +212,7 @@ TEST_F(DocExchangeTest, WorkbookReproducesThePrintedForm) {
   for (const char* s : {"测试表", "某单位", "管理员", "名称", "合计", "0012"})
     EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
   EXPECT_FALSE(strings.contains("名\\称"));
+  EXPECT_FALSE(strings.contains("#pp"));  // page numbers are no sheet text
   EXPECT_TRUE(styles.contains("黑体"));
   EXPECT_TRUE(styles.contains("楷体_GB2312"));
   EXPECT_TRUE(styles.contains("<left style=\"double\"")) << styles.toStdString();
