@@ -126,6 +126,7 @@ QList<CKvColumn> CKvDoc::GetVisibleColumns() const {
 }
 
 void CKvDoc::SetColumns(QList<CKvColumn> columns) {
+  NoteRowsChanged();
   m_columns = std::move(columns);
   m_columnMap.clear();
   for (int i = 0; i < m_columns.size(); ++i)
@@ -161,6 +162,7 @@ void CKvDoc::InitDocument() {
 }
 
 void CKvDoc::ClearColumnArrays() {
+  NoteRowsChanged();
   m_headCells.clear();
   m_tailCells.clear();
   m_headTexts.clear();
@@ -366,6 +368,7 @@ int CKvDoc::MakeEmptyRow(QStringList& row, QString& state) {
 }
 
 void CKvDoc::AddEmptyRow() {
+  NoteRowsChanged();
   QStringList row;
   QString state;
   MakeEmptyRow(row, state);
@@ -374,6 +377,7 @@ void CKvDoc::AddEmptyRow() {
 }
 
 void CKvDoc::AppendRows(int n) {
+  NoteRowsChanged();
   if (n > 0) {
     for (int i = 0; i < n; ++i) AddEmptyRow();
     return;
@@ -387,6 +391,7 @@ void CKvDoc::AppendRows(int n) {
 }
 
 void CKvDoc::InsertRows(int at, int after, int n) {
+  NoteRowsChanged();
   auto insertEmpty = [this](int index, int count) {
     for (int i = 0; i < count; ++i) {
       QStringList row;
@@ -431,8 +436,10 @@ void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text
 }
 
 void CKvDoc::SetCellText(int row, int column, const QString& area, const QString& text) {
-  if (area == QLatin1String("TEXT"))
+  if (area == QLatin1String("TEXT")) {
     m_rows[row][column] = text;
+    NoteRowsChanged();
+  }
   else if (area == QLatin1String("HEAD"))
     m_headTexts[row][column] = text;
   else
@@ -534,11 +541,13 @@ void CKvDoc::CalcFormulaColumns() {
   QList<int> columns;
   QStringList formulas;
   if (!PrepareFormulas(&calc, columns, formulas)) return;
+  NoteRowsChanged();
   for (QStringList& row : m_rows) CalcRowFormulas(&calc, columns, formulas, row);
 }
 
 int CKvDoc::ScaleNumberColumns() {
   if (m_rows.isEmpty()) return 0;
+  NoteRowsChanged();
   for (int p = 0; p < m_nVisibleCols; ++p) {
     const CKvColumn& c = GetVisibleColumn(p);
     if (!c.IsNumber()) continue;
