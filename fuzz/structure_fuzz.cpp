@@ -3,11 +3,20 @@
 // end or refused, never past what it holds.
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryFile>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "app/kvmdbbak.h"
+
+// The restore shows a busy cursor: it needs the application object.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QGuiApplication app(*argc, *argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/structure-fuzz-XXXXXX"));

@@ -13,6 +13,7 @@
 #include "data/syscsrecord.h"
 #include "forms/kvdoc.h"
 #include "forms/kvformdefine.h"
+#include "forms/kvforthview.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvexcel.h"
 #include "ui/kvprintformat.h"
@@ -410,4 +411,54 @@ int KvDocLoadText(CKvDoc* pDoc, int currentRow, const KvDocTextImport& hooks, QW
   const int n = KvImportDocText(pDoc, text, currentRow, hooks);
   if (n > 0) pDoc->SetModifiedFlag(true);
   return n;
+}
+
+// ---- On a table-form view -----------------------------------------------------
+
+KvDocSheetLayout KvViewSheetLayout(CForthView* pView) {
+  KvDocSheetLayout layout;
+  CKvDoc* doc = pView->GetFormDoc();
+  if (!doc) return layout;
+  layout.nHeadRows = pView->m_nHeadRows;
+  layout.nFootRows = pView->m_nFootRows;
+  layout.nTotalRows = pView->m_nFormFootRows;
+  layout.bHasSums = true;
+  layout.sums = QList<double>(doc->m_nVisibleCols, 0.0);
+  for (int r = 0; r < doc->m_rows.size(); ++r) pView->AddRowToTotals(r, layout.sums);
+  layout.fieldText = [pView](const CFormHeadNote& note) {
+    CFormHeadNote copy = note;
+    pView->UpdateHeadTexts(&copy);
+    return copy.sWords;
+  };
+  return layout;
+}
+
+int KvViewLoadText(CForthView* pView) {
+  CKvDoc* doc = pView->GetFormDoc();
+  if (!doc || !pView->m_bEditMode || !pView->CanEdit()) return 0;
+  const int at = std::clamp(pView->m_nRow, 0, static_cast<int>(doc->m_rows.size()));
+  KvDocTextImport hooks;
+  hooks.canEditCell = [pView](int row, int column) { return pView->CanEditCell(row, column, kTextArea); };
+  hooks.onCellChanged = [pView, doc](int row, int column) {
+    pView->OnCellChanged(doc->m_rows[row][column], row, column, kTextArea);
+  };
+  const int n = KvDocLoadText(doc, at, hooks, pView);
+  if (n <= 0) return n;
+  pView->m_nTextRows = static_cast<int>(doc->m_rows.size());
+  pView->m_strArea = kTextArea;
+  pView->m_nRow = std::max(0, std::min(at + n, pView->m_nTextRows - 1));
+  pView->m_nColumn = 0;
+  pView->m_nCaret = 0;
+  pView->UpdateScrollSizes(true);
+  return n;
+}
+
+bool KvViewSaveAs(CForthView* pView) {
+  CKvDoc* doc = pView->GetFormDoc();
+  return doc && KvDocSaveAs(doc, KvViewSheetLayout(pView), pView);
+}
+
+bool KvCanExport() {
+  CKvApp* app = GetKvApp();
+  return app && app->HasExportRight();
 }

@@ -18,6 +18,7 @@ class CKvDoc;
 class CKvDatabase;
 class CKvPrintFormat;
 class CFormHeadNote;
+class CForthView;
 class QWidget;
 
 struct KvDocSheetLayout {
@@ -83,3 +84,15 @@ void KvRememberImportFolder(CKvDatabase* pYearDb, const QString& folder);
 int KvDocLoadText(CKvDoc* pDoc, int currentRow, const KvDocTextImport& hooks, QWidget* parent = nullptr);
 // Tests answer the file dialog of KvDocLoadText here: the path, or "" to cancel.
 extern std::function<QString(const QString& folder)> g_kvDocLoadTextHook;
+
+// ---- On a table-form view ----
+// The view's head, foot and total rows, its column sums and its texts of
+// the print fields.
+KvDocSheetLayout KvViewSheetLayout(CForthView* pView);
+// "从文本文档中载入 ..." at the view's current row, in edit mode only; the
+// view's cell checks decide, the current row moves past the new rows.
+int KvViewLoadText(CForthView* pView);
+// "另存为" of the view's document with the view's layout.
+bool KvViewSaveAs(CForthView* pView);
+// Whether the logged-in operator may export (Save As is enabled).
+bool KvCanExport();

@@ -207,7 +207,7 @@ void CFormDataType::RegisterLogTemplate() {
   auto newDocument = LogClasses().newDocument ? LogClasses().newDocument
                                               : CKvDocTemplateBase::DocumentFactory([] { return new CKvLogDoc; });
   auto newView = LogClasses().newView ? LogClasses().newView
-                                      : CKvDocTemplateBase::ViewFactory([] { return new CKvDocTableView; });
+                                      : CKvDocTemplateBase::ViewFactory([] { return new CKvLogView; });
   auto* t = new CKvDocTemplate(kLogResourceId, newDocument, [] { return new CFormChildFrm; }, newView,
                                kLogModuleId, 1);
   t->m_nDataTypeId = kLogDataTypeId;

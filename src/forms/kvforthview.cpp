@@ -1,5 +1,7 @@
 #include "forms/kvforthview.h"
 
+#include "forms/kvdocexchange.h"
+
 #include "app/kvapp.h"
 #include "forms/kvdoc.h"
 #include "forms/kvdoctemplate.h"
@@ -36,6 +38,10 @@ CForthView::CForthView(QWidget* parent) : CThirdView(parent) {
   MapCommand(kFileNew, [this] { OnNewOrOpen(false); });
   MapCommand(kFileOpen, [this] { OnNewOrOpen(true); });
   MapCommand(kOverlayPreview, [this] { OnOverlayPreview(); });
+  // Save As and the text import of every table-form view.
+  MapCommand(57604, [this] { KvViewSaveAs(this); });
+  MapUpdate(57604, [](CKvCmdUI& ui) { ui.Enable(KvCanExport()); });
+  MapCommand(43414, [this] { KvViewLoadText(this); });
 }
 
 CForthView::~CForthView() = default;

@@ -553,3 +553,11 @@ void CKvLogDoc::LoadRows() {
     m_rowStates.append(state);
   }
 }
+
+// ---- CKvLogView --------------------------------------------------------------------
+
+void CKvLogView::UpdateHeadTexts(CFormHeadNote* pNote) {
+  auto* doc = dynamic_cast<CKvLogDoc*>(GetFormDoc());
+  QString text;
+  if (doc && KvLogHeadText(pNote->sNote, doc->m_task, &text)) pNote->sWords = text;
+}

@@ -15,6 +15,7 @@
 
 #include "app/kvlogtask.h"
 #include "forms/kvdoc.h"
+#include "forms/kvforthview.h"
 #include "ui/kvdlg.h"
 #include "ui/kvlistctrl.h"
 
@@ -145,4 +146,12 @@ class CKvLogDoc : public CKvDoc {
   QString m_sComputer;
   QString m_sOperator;
   QString m_sOperation;
+};
+
+// The view of the log document: the head fields show the task.
+class CKvLogView : public CForthView {
+  Q_OBJECT
+ public:
+  using CForthView::CForthView;
+  void UpdateHeadTexts(CFormHeadNote* pNote) override;
 };

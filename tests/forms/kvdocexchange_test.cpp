@@ -6,6 +6,8 @@
 
 #include "data/syscsrecord.h"
 #include "forms/kvdocexchange.h"
+#include "forms/kvforthview.h"
+#include "forms/kvlogdoc.h"
 #include "formsfixture.h"
 #include "support/testsupport.h"
 #include "ui/kvprintformat.h"
@@ -255,6 +257,50 @@ TEST_F(DocExchangeTest, FootTextsOfOneColumnJoinAfterAColon) {
   const QString strings = Part(file, "xl/sharedStrings.xml");
   EXPECT_TRUE(strings.contains("制表人：管理员(101)")) << strings.toStdString();
   EXPECT_TRUE(strings.contains("主管    张三")) << strings.toStdString();
+}
+
+TEST_F(DocExchangeTest, OnTheViewTheImportGoesInAtTheCurrentRowAndTheExportTakesItsTotals) {
+  auto doc = WithRows({{"1", "2", "甲"}, {"3", "4", "乙"}});
+  CForthView view;
+  doc->AddView(&view);
+  view.resize(800, 500);
+  view.OnInitialUpdate();
+  ASSERT_TRUE(view.m_bEditMode);
+  view.m_nRow = 1;
+  const QString file = dir + "/v.txt";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(kvgbk::Encode(u"5\t6\t丙\r\n7\t8\t丁"));
+  f.close();
+  g_kvDocLoadTextHook = [&](const QString&) { return file; };
+  EXPECT_EQ(KvViewLoadText(&view), 2);
+  g_kvDocLoadTextHook = nullptr;
+  EXPECT_EQ(view.m_nTextRows, 4);
+  EXPECT_EQ(view.m_nRow, 3);
+  EXPECT_EQ(Cells(*doc, 3), (QList<QStringList>{{"1", "2", "甲"}, {"5", "6", "丙"}, {"7", "8", "丁"}, {"3", "4", "乙"}}));
+
+  const KvDocSheetLayout layout = KvViewSheetLayout(&view);
+  EXPECT_TRUE(layout.bHasSums);
+  EXPECT_EQ(layout.sums.value(0), 16);
+  EXPECT_EQ(layout.nHeadRows, view.m_nHeadRows);
+  doc->RemoveView(&view);
+}
+
+TEST_F(DocExchangeTest, TheLogViewShowsTheTaskInItsHeadFields) {
+  CKvLogDoc doc;
+  doc.m_bAutoDelete = false;
+  doc.m_task.nTask = 12;
+  doc.m_task.sComputer = "pc9";
+  CKvLogView view;
+  doc.AddView(&view);
+  CFormHeadNote note;
+  note.Set(0, 0, 78, 1, 0, "机器名", "系统生成");
+  view.UpdateHeadTexts(&note);
+  EXPECT_EQ(note.sWords, "pc9");
+  note.Set(0, 0, 8, 1, 0, "任务号前导", "任务号：");
+  view.UpdateHeadTexts(&note);
+  EXPECT_EQ(note.sWords, "任务号：");
+  doc.RemoveView(&view);
 }
 
 }  // namespace
