@@ -511,9 +511,12 @@ bool CKvLogDoc::AskOpenParameters(bool) {
 
 void CKvLogDoc::LoadRows() {
   CKvWaitSplash splash;
+  LoadRowsFrom(LogDb());
+}
+
+void CKvLogDoc::LoadRowsFrom(CKvDatabase* db) {
   m_rows.clear();
   m_rowStates.clear();
-  CKvDatabase* db = LogDb();
   if (!db || !db->IsOpen()) return;
   CKvLogEntryArray entries;
   CKvLogTask::ReadEntries(m_task.nTask, &entries, db);

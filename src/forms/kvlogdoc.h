@@ -140,6 +140,8 @@ class CKvLogDoc : public CKvDoc {
   void InitDefaultNotes(CFormDefine* pDef) override;
   bool AskOpenParameters(bool bOpen) override;
   void LoadRows() override;
+  // The task's entries of the log database given become the rows.
+  void LoadRowsFrom(CKvDatabase* pLogDb);
 
   CKvLogTask m_task;
   QString m_sDate;
