@@ -592,6 +592,8 @@ void CKvFormGrid::OnDraw(CKvFormDC* pDC) {
   for (int i = 0; i < m_nFootRows; ++i)
     for (int j = 0; j < GetAreaCellCount(i, kFoot); ++j) DrawCell(pDC, i, j, kFoot);
   ShowCaretIfVisible(true);
+  // A current head or foot cell shows over its area.
+  if (!printing && (m_strArea == kHead || m_strArea == kFoot)) DrawCurrentCell(pDC);
 }
 
 void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
@@ -640,10 +642,8 @@ void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
     }
   }
   ShowCaretIfVisible(true);
-  if (!printing && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
+  if (!printing && m_strArea == kText && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
 }
-
-void CKvFormGrid::DrawCurrentCell(CKvFormDC* pDC) { FrameCell(m_nRow, m_nColumn, m_strArea, pDC, true); }
 
 QRect CKvFormGrid::GetSelectionRect(int anchorRow, int row, int anchorColumn, int column, int, int,
                                     const QString& anchorArea, const QString& area, const CKvFormDC* pDC) {
@@ -836,6 +836,8 @@ CKvFormView::CKvFormView(QWidget* parent) : QAbstractScrollArea(parent) {
   MapCommand(ID_FILE_PRINT, [this] { Print(ID_FILE_PRINT); });
   MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(ID_FILE_PRINT_DIRECT); });
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnFilePageSetup(); });
+  setAttribute(Qt::WA_InputMethodEnabled);
+  MapEditCommands();
   KvMapFormViewDialogs(this, [this](int id, CommandHandler run, UpdateHandler update) {
     MapCommand(id, std::move(run));
     if (update) MapUpdate(id, std::move(update));
@@ -934,6 +936,7 @@ void CKvFormView::paintEvent(QPaintEvent* event) {
 }
 
 void CKvFormView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) return OnRButtonDown(event->position().toPoint(), event->modifiers());
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   OnLButtonDown(event->position().toPoint(), event->modifiers());
 }
@@ -945,22 +948,19 @@ void CKvFormView::mouseReleaseEvent(QMouseEvent* event) {
   OnLButtonUp(event->position().toPoint(), event->modifiers());
 }
 
-void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers) {
+void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (GetRowsPerPage(false) <= 0) return;
+  m_keyModifiers = modifiers;
   const KvFormHit hit = HitTest(point);
-  if (hit.area == kText || hit.area == kFormHead || hit.area == kFormFoot || hit.area == kHead ||
-      hit.area == kFoot) {
-    m_nRow = m_nAnchorRow = hit.row;
-    m_nColumn = m_nAnchorColumn = hit.column;
-    m_strArea = m_strAnchorArea = hit.area;
-    m_nCaret = m_nAnchorCaret = 0;
-  }
+  if (!SelectByHeader(hit.row, hit.column, hit.area))
+    SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
+  m_keyModifiers = Qt::NoModifier;
   m_nMouseState = 1;
   DragLine(QStringLiteral("DOWN"), point);
   viewport()->update();
 }
 
-void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers) {
+void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (m_nMouseState == 2) {
     DragLine(QStringLiteral("MOVE"), point);
     viewport()->update();
@@ -968,12 +968,14 @@ void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers) {
   }
   const KvFormHit hit = HitTest(point);
   if (m_nMouseState == 0) {
-    viewport()->setCursor(CursorOf(CursorForHit(hit.area)));
-  } else if (m_nMouseState == 1 && hit.area == kText && m_strAnchorArea == kText &&
-             (hit.row != m_nRow || hit.column != m_nColumn)) {
-    m_nRow = hit.row;
-    m_nColumn = hit.column;
-    viewport()->update();
+    const bool inSelection = IsInSelection(hit.row, hit.column, hit.area);
+    viewport()->setCursor(CursorOf(inSelection ? kFormCursorArrow : CursorForHit(hit.area)));
+  } else if (m_nMouseState == 1) {
+    // The selection follows the button: by the headers, or to the cell under it.
+    m_keyModifiers = modifiers;
+    if (!SelectByHeader(hit.row, hit.column, hit.area) && hit.area == m_strAnchorArea)
+      SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
+    m_keyModifiers = Qt::NoModifier;
   }
 }
 

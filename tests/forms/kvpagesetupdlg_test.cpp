@@ -47,15 +47,7 @@ class AnsweredSetup : public CKvPageSetupDlg {
   KvColorRef newColor = KvRgb(0, 0, 128);
 };
 
-class BeepCounter {
- public:
-  BeepCounter() { previous_ = KvSetBeepHook([this] { ++beeps; }); }
-  ~BeepCounter() { KvSetBeepHook(previous_); }
-  int beeps = 0;
-
- private:
-  KvBeepHook previous_;
-};
+using kvtest::BeepCounter;
 
 QString EditText(const D& dlg, int value) { return static_cast<CKvStepEdit*>(dlg.GetDlgItem(D::EditId(value)))->text(); }
 CKvStepEdit* Edit(const D& dlg, int value) { return static_cast<CKvStepEdit*>(dlg.GetDlgItem(D::EditId(value))); }
