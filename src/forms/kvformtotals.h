@@ -33,7 +33,9 @@
 #include <utility>
 
 class CKvDoc;
-class CKvColumnCalc;
+class CCaculateChild;
+// The evaluator of column formulas (forms/kvdoc.h).
+using CKvColumnCalc = CCaculateChild;
 struct CKvColumn;
 
 // Whether a column takes part in the totals.

@@ -1,9 +1,8 @@
 #include "forms/kvforthview.h"
 
-#include "forms/kvdocexchange.h"
-
 #include "app/kvapp.h"
 #include "forms/kvdoc.h"
+#include "forms/kvdocexchange.h"
 #include "forms/kvdoctemplate.h"
 #include "forms/kvformareas.h"
 #include "framework/kvcmdtarget.h"
@@ -40,7 +39,6 @@ CForthView::CForthView(QWidget* parent) : CThirdView(parent) {
   MapCommand(kOverlayPreview, [this] { OnOverlayPreview(); });
   // Save As and the text import of every table-form view.
   MapCommand(57604, [this] { KvViewSaveAs(this); });
-  MapUpdate(57604, [](CKvCmdUI& ui) { ui.Enable(KvCanExport()); });
   MapCommand(43414, [this] { KvViewLoadText(this); });
 }
 
