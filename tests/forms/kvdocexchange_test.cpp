@@ -45,18 +45,7 @@ class DocExchangeTest : public FormsTest {
     GrantRights({"5001", "0012"});
   }
   // The test module's editable document (数量, 单价, 名称 and the computed 金额).
-  std::unique_ptr<TestFormDoc> Prepare() {
-    auto doc = std::make_unique<TestFormDoc>();
-    CKvDocTemplate* t = Template(501);
-    t->AddDocument(doc.get());
-    doc->m_bAutoDelete = false;
-    doc->m_nDataTypeId = 50;
-    doc->m_nModuleId = 501;
-    doc->m_entry = t->m_entries.value(t->FindEntryIndex(0));
-    doc->InitDocument();
-    doc->BuildColumns();
-    return doc;
-  }
+  std::unique_ptr<TestFormDoc> Prepare() { return PrepareTestDoc(); }
   std::unique_ptr<TestFormDoc> WithRows(const QList<QStringList>& rows) {
     auto doc = Prepare();
     for (const QStringList& r : rows) {

@@ -12,6 +12,7 @@
 namespace {
 
 using formstest::FormsTest;
+using formstest::Store;
 
 class StructureFileTest : public FormsTest {
  protected:
@@ -26,19 +27,6 @@ class StructureFileTest : public FormsTest {
   void TearDown() override {
     qputenv("TMPDIR", oldTmp);
     FormsTest::TearDown();
-  }
-  static void Store(CKvDatabase* db, int flag, int form, const QString& title, int width = 9) {
-    CFormDefine def;
-    def.Bind(db, flag, form);
-    def.sTitle = title;
-    def.nOpen = 1;
-    def.nTopNum = 1;
-    CFormFormula c;
-    c.Set(101, 1010, 0, 2, "数量/NUMBER/RIGHT");
-    def.m_columns.append(c);
-    CKvPrintFormat format;
-    format.FieldWidths = {width};
-    def.StoreForm(&format);
   }
   void Select(const QList<QPair<int, int>>& keys) {
     QList<int> items;
