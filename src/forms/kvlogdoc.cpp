@@ -555,6 +555,7 @@ void CKvLogDoc::LoadRowsFrom(CKvDatabase* db) {
     m_rows.append(row);
     m_rowStates.append(state);
   }
+  NoteRowsChanged();
 }
 
 // ---- CKvLogView --------------------------------------------------------------------
