@@ -335,9 +335,7 @@ bool KvDocSaveAs(CKvDoc* pDoc, const KvDocSheetLayout& layout, QWidget* parent) 
                          app->RiRoveKeyPath(), parent))
     return false;
   CKvWaitSplash splash;
-  const int kind = GetPathExt(path).compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0 ? kDocExportText
-                                                                                               : kDocExportExcel;
-  return KvDocExportFile(pDoc, kind, path, layout);
+  return KvDocExportFile(pDoc, exportType == CKvSaveAsDlg::kExcel ? kDocExportExcel : kDocExportText, path, layout);
 }
 
 // ---- Text import -------------------------------------------------------------

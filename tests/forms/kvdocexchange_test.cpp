@@ -11,6 +11,7 @@
 #include "formsfixture.h"
 #include "support/testsupport.h"
 #include "ui/kvprintformat.h"
+#include "ui/kvsaveasdlg.h"
 #include "util/kvgbk.h"
 
 namespace {
@@ -165,6 +166,23 @@ TEST_F(DocExchangeTest, ExportNeedsTheRightAndIsLoggedOnlyOnceWritten) {
   EXPECT_TRUE(KvDocExportFile(doc.get(), kDocExportText, file, {}));
   EXPECT_EQ(FileBytes(file), kvgbk::Encode(u"1\t2\t甲\t"));
   EXPECT_EQ(LogNotes(29), QStringList{QString("“测试表”导出：“%1”").arg(file)});
+}
+
+TEST_F(DocExchangeTest, SaveAsWritesTheKindOfTheChosenFile) {
+  auto doc = WithRows({{"1", "2", "甲"}});
+  for (const QString& name : {QString("a.xlsx"), QString("b.txt")}) {
+    CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+      dlg->selectFile(dir + "/" + name);
+      return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(KvDocSaveAs(doc.get(), KvDefaultSheetLayout(doc.get())));
+  }
+  CKvSaveAsDlg::s_runHook = [](CKvSaveAsDlg*) { return int(QDialog::Rejected); };
+  EXPECT_FALSE(KvDocSaveAs(doc.get(), {}));
+  CKvSaveAsDlg::s_runHook = nullptr;
+  EXPECT_TRUE(FileBytes(dir + "/a.xlsx").startsWith("PK"));
+  EXPECT_EQ(FileBytes(dir + "/b.txt"), kvgbk::Encode(u"1\t2\t甲\t"));
+  EXPECT_EQ(LogNotes(29).size(), 2);
 }
 
 TEST_F(DocExchangeTest, WorkbookReproducesThePrintedForm) {
