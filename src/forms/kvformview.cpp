@@ -453,7 +453,7 @@ bool CKvFormGrid::HitRowCells(const QPoint& p, const QString& area, int rows, Kv
   return false;
 }
 
-KvFormHit CKvFormGrid::HitTest(const QPoint& point) {
+KvFormHit CKvFormGrid::HitTest(const QPoint& point, bool bClick) {
   KvFormHit hit;
   const int rpp = GetRowsPerPage(false);
   if (rpp <= 0) return hit;
@@ -505,7 +505,7 @@ KvFormHit CKvFormGrid::HitTest(const QPoint& point) {
   for (int r = first;;) {
     if (r >= std::min(m_nTextRows, first + rpp)) {
       // A click under the last data row of an editable view may add a row.
-      if (!asked && m_bEditMode && r == m_nTextRows && r < first + rpp) {
+      if (bClick && !asked && m_bEditMode && r == m_nTextRows && r < first + rpp) {
         asked = true;
         AppendRowIfFilled();
         continue;
@@ -951,7 +951,7 @@ void CKvFormView::mouseReleaseEvent(QMouseEvent* event) {
 void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (GetRowsPerPage(false) <= 0) return;
   m_keyModifiers = modifiers;
-  const KvFormHit hit = HitTest(point);
+  const KvFormHit hit = HitTest(point, true);
   if (!SelectByHeader(hit.row, hit.column, hit.area))
     SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
   m_keyModifiers = Qt::NoModifier;

@@ -221,8 +221,10 @@ class CKvFormGrid {
   // The width of "T" in an area's font.
   int GetAreaCharWidth(const QString& area, bool printing);
   // `point` in client coordinates of the screen (the horizontal scroll
-  // position is added here).
-  KvFormHit HitTest(const QPoint& point);
+  // position is added here). Only a click (`bClick`) under the last data row
+  // of an editable grid may add a row: the cursor shape is asked on every
+  // mouse move, and hovering must never change the document.
+  KvFormHit HitTest(const QPoint& point, bool bClick = false);
   // The cursor of a hit area.
   static int CursorForHit(const QString& area);
 
