@@ -7,6 +7,7 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
+#include "forms/kvdocexchange.h"
 #include "forms/kvformchildfrm.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kverroredge.h"
@@ -50,6 +51,8 @@ CKvDoc::CKvDoc() {
   MapCommand(43405, [this] { OnDocProperties(); });
   MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
   MapUpdate(43414, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
+  // Save As (run by the view) needs the export right.
+  MapUpdate(57604, [](CKvCmdUI& ui) { ui.Enable(KvCanExport()); });
   MapUpdate(43405, [this](CKvCmdUI& ui) { ui.Enable(m_define.nTopNum != 0); });
 }
 

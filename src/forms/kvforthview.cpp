@@ -2,6 +2,7 @@
 
 #include "app/kvapp.h"
 #include "forms/kvdoc.h"
+#include "forms/kvdocexchange.h"
 #include "forms/kvdoctemplate.h"
 #include "forms/kvformareas.h"
 #include "framework/kvcmdtarget.h"
@@ -36,6 +37,9 @@ CForthView::CForthView(QWidget* parent) : CThirdView(parent) {
   MapCommand(kFileNew, [this] { OnNewOrOpen(false); });
   MapCommand(kFileOpen, [this] { OnNewOrOpen(true); });
   MapCommand(kOverlayPreview, [this] { OnOverlayPreview(); });
+  // Save As and the text import of every table-form view.
+  MapCommand(57604, [this] { KvViewSaveAs(this); });
+  MapCommand(43414, [this] { KvViewLoadText(this); });
 }
 
 CForthView::~CForthView() = default;
