@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 
+#include <QHash>
+
 #include <cmath>
 
 #include "app/kvapp.h"
@@ -95,6 +97,36 @@ void CKvColumnCalc::SetVariable(const QString& name, const QString& value, int t
 
 // ---- CKvDoc -------------------------------------------------------------------------
 
+struct CKvDoc::SourcedRows {
+  // Rows fetched together: a view shows a page of them, the totals and the
+  // printer read them in order.
+  static constexpr int kBlock = 256;
+  int first = 0;
+  QList<QStringList> block;
+  QStringList blockStates;
+  struct Written {
+    QStringList cells;
+    QString state;
+  };
+  QHash<int, Written> written;
+  bool formulas = false;
+  bool scale = false;
+  CKvColumnCalc calc;
+  QList<int> columns;
+  QStringList prepared;
+
+  void Forget() {
+    block.clear();
+    blockStates.clear();
+  }
+  bool Holds(int row) const { return row >= first && row < first + block.size(); }
+  QString StateOf(int row) const {
+    if (auto it = written.constFind(row); it != written.constEnd()) return it->state;
+    return Holds(row) ? blockStates[row - first] : QString();
+  }
+};
+
+
 CKvDoc::CKvDoc() {
   MapCommand(57603, [this] { OnFileSave(); });
   MapCommand(57602, [this] { OnFileClose(); });
@@ -172,6 +204,8 @@ void CKvDoc::ClearColumnArrays() {
   m_nVisibleCols = 0;  // the count follows the columns
   m_rows.clear();
   m_rowStates.clear();
+  m_rowSource.reset();
+  m_sourced.reset();
 }
 
 void CKvDoc::BuildColumns() {
@@ -366,6 +400,7 @@ int CKvDoc::MakeEmptyRow(QStringList& row, QString& state) {
 }
 
 void CKvDoc::AddEmptyRow() {
+  MaterializeRows();
   QStringList row;
   QString state;
   MakeEmptyRow(row, state);
@@ -374,6 +409,7 @@ void CKvDoc::AddEmptyRow() {
 }
 
 void CKvDoc::AppendRows(int n) {
+  MaterializeRows();
   if (n > 0) {
     for (int i = 0; i < n; ++i) AddEmptyRow();
     return;
@@ -387,6 +423,7 @@ void CKvDoc::AppendRows(int n) {
 }
 
 void CKvDoc::InsertRows(int at, int after, int n) {
+  MaterializeRows();
   auto insertEmpty = [this](int index, int count) {
     for (int i = 0; i < count; ++i) {
       QStringList row;
@@ -415,7 +452,7 @@ void CKvDoc::InsertRows(int at, int after, int n) {
 void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text, QString& type, int& editWidth,
                          int& decimals) {
   if (area == QLatin1String("TEXT")) {
-    text = m_rows[row][column];
+    text = GetRow(row).value(column);
     const CKvColumn& c = GetVisibleColumn(column);
     type = c.m_strType;
     editWidth = c.m_nEditWidth;
@@ -431,7 +468,11 @@ void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text
 }
 
 void CKvDoc::SetCellText(int row, int column, const QString& area, const QString& text) {
-  if (area == QLatin1String("TEXT"))
+  if (area == QLatin1String("TEXT") && m_rowSource) {
+    QStringList cells = GetRow(row);
+    cells[column] = text;
+    m_sourced->written.insert(row, {cells, m_sourced->StateOf(row)});
+  } else if (area == QLatin1String("TEXT"))
     m_rows[row][column] = text;
   else if (area == QLatin1String("HEAD"))
     m_headTexts[row][column] = text;
@@ -480,7 +521,7 @@ bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringL
     columns.append(p);
     formulas.append(c.m_strFormula);
   }
-  if (columns.isEmpty() || m_rows.isEmpty()) return false;
+  if (columns.isEmpty() || GetRowCount() == 0) return false;
   for (QString& f : formulas) {
     if (!QuotesPaired(f)) {
       KvMessageBox(QStringLiteral("栏公式：“") + f + QStringLiteral("”出错！"), QString(), KVMB_OK);
@@ -530,6 +571,12 @@ void CKvDoc::CalcRowFormulas(CKvColumnCalc* pCalc, const QList<int>& columns, co
 }
 
 void CKvDoc::CalcFormulaColumns() {
+  if (m_rowSource) {
+    // Computed as each row is fetched.
+    m_sourced->Forget();
+    m_sourced->formulas = PrepareFormulas(&m_sourced->calc, m_sourced->columns, m_sourced->prepared);
+    return;
+  }
   CKvColumnCalc calc;
   QList<int> columns;
   QStringList formulas;
@@ -538,19 +585,81 @@ void CKvDoc::CalcFormulaColumns() {
 }
 
 int CKvDoc::ScaleNumberColumns() {
+  if (m_rowSource) {
+    // Scaled as each row is fetched.
+    m_sourced->Forget();
+    m_sourced->scale = true;
+    return m_nVisibleCols;
+  }
   if (m_rows.isEmpty()) return 0;
-  for (int p = 0; p < m_nVisibleCols; ++p) {
+  for (QStringList& row : m_rows) ScaleRowNumbers(row);
+  return m_nVisibleCols;
+}
+
+void CKvDoc::ScaleRowNumbers(QStringList& row) {
+  for (int p = 0; p < m_nVisibleCols && p < row.size(); ++p) {
     const CKvColumn& c = GetVisibleColumn(p);
     if (!c.IsNumber()) continue;
     const double factor = std::pow(10.0, c.m_nScale);
-    for (QStringList& row : m_rows) {
-      if (p >= row.size()) continue;
-      const QString plain = ReplaceAll(row[p], QStringLiteral(","), QString()).trimmed();
-      const double value = TextToDouble(plain) * factor;
-      row[p] = ReplaceAll(FormatNumber(value, 0, 0, c.m_nDecimals, false), QStringLiteral(","), QString());
+    const QString plain = ReplaceAll(row[p], QStringLiteral(","), QString()).trimmed();
+    const double value = TextToDouble(plain) * factor;
+    row[p] = ReplaceAll(FormatNumber(value, 0, 0, c.m_nDecimals, false), QStringLiteral(","), QString());
+  }
+}
+
+// ---- Rows fetched on demand -------------------------------------------------------------
+
+int CKvDoc::GetRowCount() const {
+  return m_rowSource ? m_rowSource->RowCount() : static_cast<int>(m_rows.size());
+}
+
+const QStringList& CKvDoc::GetRow(int row) {
+  if (!m_rowSource) return m_rows.at(row);
+  SourcedRows& s = *m_sourced;
+  if (auto it = s.written.constFind(row); it != s.written.constEnd()) return it->cells;
+  if (!s.Holds(row)) {
+    s.Forget();
+    s.first = row - row % SourcedRows::kBlock;
+    const int last = std::min(s.first + SourcedRows::kBlock, m_rowSource->RowCount());
+    for (int i = s.first; i < last; ++i) {
+      QStringList cells;
+      QString state;
+      MakeEmptyRow(cells, state);
+      m_rowSource->FetchRow(i, cells, state);
+      if (s.formulas) CalcRowFormulas(&s.calc, s.columns, s.prepared, cells);
+      if (s.scale) ScaleRowNumbers(cells);
+      s.block.append(cells);
+      s.blockStates.append(state);
     }
   }
-  return m_nVisibleCols;
+  return s.block.at(row - s.first);
+}
+
+void CKvDoc::SetRowSource(std::unique_ptr<CKvRowSource> source) {
+  m_rows.clear();
+  m_rowStates.clear();
+  m_sourced.reset();
+  m_rowSource.reset();
+  if (!source || source->RowCount() <= 0) return;
+  m_rowSource = std::move(source);
+  m_sourced = std::make_unique<SourcedRows>();
+}
+
+void CKvDoc::MaterializeRows() {
+  if (!m_rowSource) return;
+  const int n = m_rowSource->RowCount();
+  QList<QStringList> rows;
+  QStringList states;
+  rows.reserve(n);
+  states.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    rows.append(GetRow(i));
+    states.append(m_sourced->StateOf(i));
+  }
+  m_rowSource.reset();
+  m_sourced.reset();
+  m_rows = std::move(rows);
+  m_rowStates = std::move(states);
 }
 
 // ---- Saving and closing ---------------------------------------------------------------
