@@ -4,55 +4,18 @@
 
 #include <QApplication>
 
-#include "app/kvaccountset.h"
-#include "app/kvapp.h"
-#include "app/kvlogtask.h"
-#include "app/kvmainfrm.h"
-#include "app/yearfixture.h"
-#include "data/kvdbhelpers.h"
-#include "fee/wtdatatype.h"
+#include <QComboBox>
+
+#include "fee/wtlistdlg.h"
 #include "fee/wtlists.h"
-#include "fee/wtmodule.h"
 #include "fee/wtpds.h"
 #include "framework/kverroredge.h"
-#include "support/testsupport.h"
-#include "util/kvclock.h"
+#include "wtywfixture.h"
 
 // Texts in failures as texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-class ListsApp : public CKvApp {
- public:
-  ListsApp() {
-    m_nProductNumber = 22;
-    m_strVersionKey = "A4.6";
-    m_strVersionTag = "A4.6.22";
-    m_strDataFileExt = "wtd";
-    m_strProductCode = "Kvwt";
-    m_strProductName = "晴川宇收费软件";
-    SetWtTemplateFactory(MakeFeeTemplate);
-    type = new CWtDataType;
-    type->Initialize();
-    SetWtTemplateFactory({});
-  }
-  ~ListsApp() override {
-    for (CKvDocTemplateBase* t : GetDocTemplates()) t->CloseAllDocuments();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (m_pMainFrame) delete m_pMainFrame.data();
-    CloseYearData();
-  }
-  void MakeMainFrame() {
-    auto* frame = new CKvMainFrm;
-    m_pMainFrame = frame;
-    ASSERT_TRUE(frame->LoadFrame(128, this));
-    frame->resize(1000, 700);
-    frame->show();
-  }
-  int GetDataRevision() const override { return 22; }
-  CWtDataType* type;
-};
 
 class WtListsTest : public ::testing::Test {
  protected:
@@ -135,7 +98,7 @@ class WtListsTest : public ::testing::Test {
     Exec("Update KvFormFormula Set nType=? Where nFlag=? And nType=?", {id, moduleId, 100 + id});
   }
 
-  ListsApp app;
+  ywtest::YwApp app;
   QString dir;
   QString year;
   QStringList answer;
@@ -387,6 +350,38 @@ TEST_F(WtListsTest, TheListsAgreeWithTheBusinessWindowsPayments) {
   EXPECT_EQ(lists(), "2026.11/1 1/10～11 1/10～11 202611");
   ASSERT_TRUE(KvRunGuarded(QString(), [&] { rec.Delete(Db(), "102"); })) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(lists(), "2026.09/3 0/ 0/ 202609");
+}
+
+TEST_F(WtListsTest, OpenDialogsShowTheirParametersAndRefuseBadOnes) {
+  CWtQfOpenDlg qf("202612");
+  qf.OnInitDialog();
+  qf.UpdateData(false);
+  EXPECT_EQ(qf.m_pYearEdit->text(), "2026");
+  EXPECT_EQ(qf.m_pMonthEdit->text(), "12");
+  qf.m_pMonthEdit->setText("13");
+  EXPECT_FALSE(qf.UpdateData(true) && qf.CheckAndApply());
+  qf.m_pMonthEdit->setText("3");
+  EXPECT_TRUE(qf.UpdateData(true) && qf.CheckAndApply());
+  EXPECT_EQ(qf.m_strResult, "202603");
+
+  CWtSheetOpenDlg sheet({"1214", "1214", "01", "2", "102"}, 2026, Db());
+  sheet.OnInitDialog();
+  sheet.UpdateData(false);
+  EXPECT_EQ(sheet.m_pEdit[0]->text(), "12");
+  EXPECT_EQ(sheet.m_pEdit[3]->text(), "14");
+  EXPECT_EQ(sheet.m_pUnit->currentText(), "01 城关所");
+  EXPECT_EQ(sheet.m_pCategory->currentText(), "2 商户");
+  EXPECT_EQ(sheet.m_pCashier->currentText(), "102 张收费");
+  EXPECT_EQ(sheet.m_pCashier->count(), 2);  // the empty entry and 102, never the administrator
+  sheet.m_pEdit[0]->setText("2");
+  sheet.m_pEdit[1]->setText("30");
+  EXPECT_FALSE(sheet.UpdateData(true) && sheet.CheckAndApply());
+  sheet.m_pEdit[1]->setText("3");
+  sheet.m_pCategory->setCurrentIndex(0);
+  ASSERT_TRUE(sheet.UpdateData(true) && sheet.CheckAndApply());
+  // Each code is the chosen entry's code, whatever the lengths of the codes.
+  EXPECT_EQ(sheet.m_result, (QStringList{"0203", "1214", "01", "", "102"}));
+  EXPECT_EQ(boxes.Texts(), (QStringList{"月份不正确！", "起始日不正确！"}));
 }
 
 }  // namespace
