@@ -158,6 +158,7 @@ QList<CKvColumn> CKvDoc::GetVisibleColumns() const {
 }
 
 void CKvDoc::SetColumns(QList<CKvColumn> columns) {
+  NoteRowsChanged();
   m_columns = std::move(columns);
   m_columnMap.clear();
   for (int i = 0; i < m_columns.size(); ++i)
@@ -193,6 +194,7 @@ void CKvDoc::InitDocument() {
 }
 
 void CKvDoc::ClearColumnArrays() {
+  NoteRowsChanged();
   m_headCells.clear();
   m_tailCells.clear();
   m_headTexts.clear();
@@ -401,6 +403,7 @@ int CKvDoc::MakeEmptyRow(QStringList& row, QString& state) {
 
 void CKvDoc::AddEmptyRow() {
   MaterializeRows();
+  NoteRowsChanged();
   QStringList row;
   QString state;
   MakeEmptyRow(row, state);
@@ -410,6 +413,7 @@ void CKvDoc::AddEmptyRow() {
 
 void CKvDoc::AppendRows(int n) {
   MaterializeRows();
+  NoteRowsChanged();
   if (n > 0) {
     for (int i = 0; i < n; ++i) AddEmptyRow();
     return;
@@ -424,6 +428,7 @@ void CKvDoc::AppendRows(int n) {
 
 void CKvDoc::InsertRows(int at, int after, int n) {
   MaterializeRows();
+  NoteRowsChanged();
   auto insertEmpty = [this](int index, int count) {
     for (int i = 0; i < count; ++i) {
       QStringList row;
@@ -472,9 +477,11 @@ void CKvDoc::SetCellText(int row, int column, const QString& area, const QString
     QStringList cells = GetRow(row);
     cells[column] = text;
     m_sourced->written.insert(row, {cells, m_sourced->StateOf(row)});
-  } else if (area == QLatin1String("TEXT"))
+    NoteRowsChanged();
+  } else if (area == QLatin1String("TEXT")) {
     m_rows[row][column] = text;
-  else if (area == QLatin1String("HEAD"))
+    NoteRowsChanged();
+  } else if (area == QLatin1String("HEAD"))
     m_headTexts[row][column] = text;
   else
     m_tailTexts[row][column] = text;
@@ -575,12 +582,14 @@ void CKvDoc::CalcFormulaColumns() {
     // Computed as each row is fetched.
     m_sourced->Forget();
     m_sourced->formulas = PrepareFormulas(&m_sourced->calc, m_sourced->columns, m_sourced->prepared);
+    NoteRowsChanged();
     return;
   }
   CKvColumnCalc calc;
   QList<int> columns;
   QStringList formulas;
   if (!PrepareFormulas(&calc, columns, formulas)) return;
+  NoteRowsChanged();
   for (QStringList& row : m_rows) CalcRowFormulas(&calc, columns, formulas, row);
 }
 
@@ -589,9 +598,11 @@ int CKvDoc::ScaleNumberColumns() {
     // Scaled as each row is fetched.
     m_sourced->Forget();
     m_sourced->scale = true;
+    NoteRowsChanged();
     return m_nVisibleCols;
   }
   if (m_rows.isEmpty()) return 0;
+  NoteRowsChanged();
   for (QStringList& row : m_rows) ScaleRowNumbers(row);
   return m_nVisibleCols;
 }
@@ -636,6 +647,7 @@ const QStringList& CKvDoc::GetRow(int row) {
 }
 
 void CKvDoc::SetRowSource(std::unique_ptr<CKvRowSource> source) {
+  NoteRowsChanged();
   m_rows.clear();
   m_rowStates.clear();
   m_sourced.reset();

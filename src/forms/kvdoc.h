@@ -138,6 +138,11 @@ class CKvDoc : public CKvDocumentBase {
   QStringList& Params();
   CKvDocTemplate* GetFormTemplate() const;
   bool IsNumberColumn(int defColumn) const;
+  // Grows with every change of the rows made through the document's own
+  // operations; what is computed from the rows (the totals) is kept per
+  // version. Code that writes m_rows directly calls NoteRowsChanged.
+  quint64 GetRowsVersion() const { return m_nRowsVersion; }
+  void NoteRowsChanged() { ++m_nRowsVersion; }
 
   // ---- Columns ----
   // One descriptor per column of the definition, in definition order; the
@@ -187,6 +192,7 @@ class CKvDoc : public CKvDocumentBase {
   std::unique_ptr<SourcedRows> m_sourced;
   QList<CKvColumn> m_columns;
   QList<int> m_columnMap;  // per visible column: its definition index
+  quint64 m_nRowsVersion = 0;
   void ExpandFormulaReferences();
   void BuildNoteRows(int isTail);
   void WriteParams();
