@@ -3,18 +3,18 @@
 #include "app/kvwtapp.h"
 #include "fee/wtdatatype.h"
 #include "fee/wtlists.h"
+#include "fee/wtlistview.h"
 #include "fee/wtmasterdlg.h"
 #include "fee/wtoplogdlg.h"
 #include "fee/wtsysparamdlg.h"
 #include "fee/wtywdoc.h"
-#include "forms/kvformchildfrm.h"
 
 CKvDocTemplate* MakeFeeTemplate(const WtTemplateSpec& spec) {
   switch (spec.nModuleId) {
     case 220: return MakeWtywTemplate(spec);
-    case 221: return MakeWtTemplate(spec, [] { return new CWtBookDoc; }, [] { return new CKvDocTableView; });
-    case 222: return MakeWtTemplate(spec, [] { return new CWtSheetDoc; }, [] { return new CKvDocTableView; });
-    case 223: return MakeWtTemplate(spec, [] { return new CWtQfDoc; }, [] { return new CKvDocTableView; });
+    case 221: return MakeWtTemplate(spec, [] { return new CWtBookDoc; }, [] { return new CWtBookView; });
+    case 222: return MakeWtTemplate(spec, [] { return new CWtSheetDoc; }, [] { return new CWtSheetView; });
+    case 223: return MakeWtTemplate(spec, [] { return new CWtQfDoc; }, [] { return new CWtQfView; });
     default: return nullptr;
   }
 }

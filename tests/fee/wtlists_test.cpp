@@ -8,6 +8,7 @@
 
 #include "fee/wtlistdlg.h"
 #include "fee/wtlists.h"
+#include "fee/wtlistview.h"
 #include "fee/wtpds.h"
 #include "framework/kverroredge.h"
 #include "wtywfixture.h"
@@ -382,6 +383,49 @@ TEST_F(WtListsTest, OpenDialogsShowTheirParametersAndRefuseBadOnes) {
   // Each code is the chosen entry's code, whatever the lengths of the codes.
   EXPECT_EQ(sheet.m_result, (QStringList{"0203", "1214", "01", "", "102"}));
   EXPECT_EQ(boxes.Texts(), (QStringList{"月份不正确！", "起始日不正确！"}));
+}
+
+TEST_F(WtListsTest, ListViewsShowOneTotalRowAndTheirPrintFields) {
+  AddCustomer("0001", "张三", "202612");
+  AddCustomer("0002", "李四", "202610");
+  Pay("0001", "20261214", "202601", "202612", 12, 180, 1.5);
+  Pay("0002", "20261214", "202601", "202610", 10, 150.25, 0);
+
+  answer = {"1214", "1214", "", "", ""};
+  auto* sheet = Open<CWtSheetDoc>(222);
+  ASSERT_NE(sheet, nullptr);
+  auto* view = dynamic_cast<CWtSheetView*>(sheet->GetViews().value(0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->m_nFormFootRows, 1);
+  CFormHeadNote field;
+  field.Set(1, 0, 5, 1, 0, "收费笔数", "系统生成");
+  view->UpdateHeadTexts(&field);
+  EXPECT_EQ(field.sWords, "收费笔数：2笔");
+  // 数量, 月数, 收费, 滞纳金, 金额合计 summed.
+  const QStringList totals = view->Totals().TotalRow(0, sheet->GetRowCount());
+  EXPECT_EQ(totals.mid(4, 5), (QStringList{"4", "22", "330.25", "1.5", "331.75"}));
+  EXPECT_FALSE(view->grab().isNull());
+
+  answer = {"202612"};
+  auto* qf = Open<CWtQfDoc>(223);
+  ASSERT_NE(qf, nullptr);
+  auto* qfView = dynamic_cast<CWtQfView*>(qf->GetViews().value(0));
+  ASSERT_NE(qfView, nullptr);
+  EXPECT_EQ(qfView->m_nFormFootRows, 1);
+  field.Set(0, 0, 40, 1, 0, "截止时间", "系统生成");
+  qfView->UpdateHeadTexts(&field);
+  EXPECT_EQ(field.sWords, "截止时间：2026年12月");
+  EXPECT_EQ(qfView->Totals().TotalRow(0, qf->GetRowCount()).value(5), "2");
+
+  answer = {"0002"};
+  auto* book = Open<CWtBookDoc>(221);
+  ASSERT_NE(book, nullptr);
+  auto* bookView = dynamic_cast<CWtBookView*>(book->GetViews().value(0));
+  ASSERT_NE(bookView, nullptr);
+  field.Set(0, 0, 0, 1, 0, "客户", "系统生成");
+  bookView->UpdateHeadTexts(&field);
+  EXPECT_EQ(field.sWords, "客户：(0002)李四");
+  EXPECT_FALSE(bookView->grab().isNull());
 }
 
 }  // namespace
