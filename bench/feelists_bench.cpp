@@ -9,6 +9,7 @@
 #include "data/kvdbhelpers.h"
 #include "fee/wtdatatype.h"
 #include "fee/wtlists.h"
+#include "forms/kvformtotals.h"
 #include "formula/caculatechild.h"
 #include "support/testsupport.h"
 
@@ -82,7 +83,7 @@ QString ListsFile() {
 // Opens a list as the framework does once its parameters are known: rows,
 // formula columns, number scaling, then the first screen of rows read.
 template <typename Doc, typename Setup>
-void OpenList(benchmark::State& state, int moduleId, Setup setup) {
+void OpenList(benchmark::State& state, int moduleId, Setup setup, bool withTotals = false) {
   const QString path = ListsFile();
   BenchApp app;
   CKvDatabase db;
@@ -109,6 +110,10 @@ void OpenList(benchmark::State& state, int moduleId, Setup setup) {
     for (int r = 0; r < kScreenRows && r < rows; ++r)
       for (int c = 0; c < doc.m_nVisibleCols; ++c) doc.GetCellText(r, c, "TEXT", text, type, width, decimals);
     benchmark::DoNotOptimize(text);
+    if (withTotals) {
+      CKvFormTotals totals(&doc);
+      benchmark::DoNotOptimize(totals.TotalRow(0, rows));
+    }
   }
   state.counters["rows"] = rows;
 }
@@ -125,6 +130,18 @@ void BM_FeeDetailSheetOfAMonth(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FeeDetailSheetOfAMonth)->Unit(benchmark::kMillisecond);
+
+// With the total row the view shows under it: every row of the month read.
+void BM_FeeDetailSheetOfAMonthWithTotals(benchmark::State& state) {
+  OpenList<CWtSheetDoc>(
+      state, 222,
+      [](CWtSheetDoc& d) {
+        d.m_strFrom = "0301";
+        d.m_strTo = "0331";
+      },
+      true);
+}
+BENCHMARK(BM_FeeDetailSheetOfAMonthWithTotals)->Unit(benchmark::kMillisecond);
 
 void BM_FeeDetailSheetOfTheYear(benchmark::State& state) {
   OpenList<CWtSheetDoc>(state, 222, [](CWtSheetDoc& d) {

@@ -1,7 +1,10 @@
 #include "fee/wtlists.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "app/kvapp.h"
@@ -31,30 +34,52 @@ void Put(QStringList& cells, int position, const QString& text) {
   if (position >= 0 && position < cells.size()) cells[position] = text;
 }
 
-// The rows of a fee list: the keys of its query in order, each row read by
-// its key through one statement kept prepared.
+// The rows of a fee list: the keys of its query in order, the rows of a
+// block read by their keys with one statement (one read of the file's state
+// per block, not per row).
 class CWtListRows : public CKvRowSource {
  public:
+  // `rowSql` selects rowid first, then the filler's columns, "Where rowid
+  // In (%1)".
   CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
               CWtFeeListDoc::RowFiller fill)
-      : m_fill(std::move(fill)) {
+      : m_pDb(pDb), m_rowSql(rowSql), m_fill(std::move(fill)) {
     const KvStatement keys = pDb->PrepareQuery(keysSql, params);
     int rc;
     while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) m_keys.push_back(sqlite3_column_int64(keys.get(), 0));
     if (rc != SQLITE_DONE) Fail(keys.get());
-    m_row = pDb->PrepareQuery(rowSql, {qint64(0)});
   }
   int RowCount() override { return static_cast<int>(m_keys.size()); }
-  void FetchRow(int index, QStringList& row, QString&) override {
-    sqlite3_stmt* stmt = m_row.get();
-    sqlite3_reset(stmt);
-    sqlite3_bind_int64(stmt, 1, m_keys[size_t(index)]);
-    const int rc = sqlite3_step(stmt);
+  void FetchRow(int index, QStringList& row, QString& state) override {
+    QList<QStringList> rows{row};
+    QStringList states{state};
+    FetchRows(index, rows, states);
+    row = rows[0];
+  }
+  void FetchRows(int first, QList<QStringList>& rows, QStringList&) override {
+    const int count = static_cast<int>(rows.size());
+    KvStatement& stmt = m_statements[count];
+    if (!stmt) {
+      QStringList marks(count, QStringLiteral("?"));
+      QVariantList zeros(count, qint64(0));
+      stmt = m_pDb->PrepareQuery(m_rowSql.arg(marks.join(u',')), zeros);
+    }
+    sqlite3_stmt* s = stmt.get();
+    sqlite3_reset(s);
+    QHash<qint64, int> at;
+    for (int i = 0; i < count; ++i) {
+      const qint64 key = m_keys[size_t(first + i)];
+      sqlite3_bind_int64(s, i + 1, key);
+      at.insert(key, i);
+    }
     // A row deleted since the list was opened stays empty.
-    if (rc == SQLITE_ROW)
-      m_fill(stmt, row);
-    else if (rc != SQLITE_DONE)
-      Fail(stmt);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const auto it = at.constFind(sqlite3_column_int64(s, 0));
+      if (it != at.constEnd()) m_fill(s, rows[*it]);
+    }
+    if (rc != SQLITE_DONE) Fail(s);
+    sqlite3_reset(s);
   }
 
  private:
@@ -62,8 +87,11 @@ class CWtListRows : public CKvRowSource {
     throw CKvDbException(sqlite3_errcode(sqlite3_db_handle(stmt)),
                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
   }
+  CKvDatabase* m_pDb;
+  QString m_rowSql;
   std::vector<qint64> m_keys;
-  KvStatement m_row;
+  // One statement per block size (the last block is shorter).
+  std::map<int, KvStatement> m_statements;
   CWtFeeListDoc::RowFiller m_fill;
 };
 
@@ -78,20 +106,20 @@ struct Positions {
 
 // The payment columns of one row read by kPaymentRow.
 const QString kPaymentRow = QStringLiteral(
-    "Select Rtrim(T),Rtrim(T0),Rtrim(T1),Rtrim(SFDW),Rtrim(OPR),NU,MN,MY,ZN,"
-    "(Select Rtrim(Na) From KH Where KH.KNO=PDS.KNO) From PDS Where rowid=?");
+    "Select rowid,Rtrim(T),Rtrim(T0),Rtrim(T1),Rtrim(SFDW),Rtrim(OPR),NU,MN,MY,ZN,"
+    "(Select Rtrim(Na) From KH Where KH.KNO=PDS.KNO) From PDS Where rowid In (%1)");
 
 CWtPdsRec ReadPayment(sqlite3_stmt* row) {
   CWtPdsRec p;
-  p.m_sT = KvColumnText(row, 0);
-  p.m_sT0 = KvColumnText(row, 1);
-  p.m_sT1 = KvColumnText(row, 2);
-  p.m_sSfdw = KvColumnText(row, 3);
-  p.m_sOpr = KvColumnText(row, 4);
-  p.m_nNu = static_cast<int>(KvColumnLong(row, 5));
-  p.m_nMn = static_cast<int>(KvColumnLong(row, 6));
-  p.m_dMy = KvColumnDouble(row, 7);
-  p.m_dZn = KvColumnDouble(row, 8);
+  p.m_sT = KvColumnText(row, 1);
+  p.m_sT0 = KvColumnText(row, 2);
+  p.m_sT1 = KvColumnText(row, 3);
+  p.m_sSfdw = KvColumnText(row, 4);
+  p.m_sOpr = KvColumnText(row, 5);
+  p.m_nNu = static_cast<int>(KvColumnLong(row, 6));
+  p.m_nMn = static_cast<int>(KvColumnLong(row, 7));
+  p.m_dMy = KvColumnDouble(row, 8);
+  p.m_dZn = KvColumnDouble(row, 9);
   return p;
 }
 
@@ -251,10 +279,10 @@ void CWtQfDoc::LoadRows() {
   const int cutYear = TextToInt(m_strCutoff.left(4), 0);
   const int cutMonth = TextToInt(m_strCutoff.mid(4, 2), 0);
   LoadListRows(QStringLiteral("Select rowid From KH Where T1<? And XH='0' Order By T1,KNO"), {m_strCutoff},
-               QStringLiteral("Select Rtrim(KNO),Rtrim(Na),Rtrim(ADR),Rtrim(TEL),Rtrim(T1) From KH Where rowid=?"),
+               QStringLiteral("Select rowid,Rtrim(KNO),Rtrim(Na),Rtrim(ADR),Rtrim(TEL),Rtrim(T1) From KH Where rowid In (%1)"),
                [pos, cutYear, cutMonth](sqlite3_stmt* row, QStringList& cells) {
-                 const QString paid = KvColumnText(row, 4);
-                 for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], KvColumnText(row, i));
+                 const QString paid = KvColumnText(row, 5);
+                 for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], KvColumnText(row, i + 1));
                  Put(cells, pos.at[5], paid.left(4) + u'.' + paid.mid(4, 2));
                  const int owed = (cutYear - TextToInt(paid.left(4), 0)) * 12 + cutMonth -
                                   TextToInt(paid.mid(4, 2), 0);
@@ -387,7 +415,7 @@ void CWtSheetDoc::LoadRows() {
                  const CWtPdsRec p = ReadPayment(row);
                  Put(cells, pos.at[1], p.m_sT.mid(4, 2));
                  Put(cells, pos.at[2], p.m_sT.mid(6, 2));
-                 Put(cells, pos.at[3], KvColumnText(row, 9));
+                 Put(cells, pos.at[3], KvColumnText(row, 10));
                  PutPaymentCells(pos, p, cells, 5, 7, 4);
                });
 }

@@ -64,8 +64,10 @@ class CWtFeeListDoc : public CKvDoc {
                const QString& words = QStringLiteral("系统生成"));
   static void AddColumn(CFormDefine* pDef, int type, int fact, int less, int more, const QString& descriptor);
   // The keys of the rows in the query's order (`keysSql` selects rowid),
-  // and the statement that reads one row by its key; `fill` writes the
-  // cells of a row read (positions by FindColumnById, -1 not filled).
+  // and the statement that reads the rows of a block by their keys
+  // (`rowSql`: rowid, then the filler's columns, "Where rowid In (%1)");
+  // `fill` writes the cells of a row read (positions by FindColumnById, -1
+  // not filled).
   void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill);
   int m_nListed = 0;
 };

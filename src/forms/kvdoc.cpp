@@ -630,18 +630,21 @@ const QStringList& CKvDoc::GetRow(int row) {
   if (auto it = s.written.constFind(row); it != s.written.constEnd()) return it->cells;
   if (!s.Holds(row)) {
     s.Forget();
-    s.first = row - row % SourcedRows::kBlock;
-    const int last = std::min(s.first + SourcedRows::kBlock, m_rowSource->RowCount());
-    for (int i = s.first; i < last; ++i) {
-      QStringList cells;
-      QString state;
-      MakeEmptyRow(cells, state);
-      m_rowSource->FetchRow(i, cells, state);
-      if (s.formulas) CalcRowFormulas(&s.calc, s.columns, s.prepared, cells);
-      if (s.scale) ScaleRowNumbers(cells);
-      s.block.append(cells);
-      s.blockStates.append(state);
+    const int first = row - row % SourcedRows::kBlock;
+    const int last = std::min(first + SourcedRows::kBlock, m_rowSource->RowCount());
+    QStringList cells;
+    QString state;
+    MakeEmptyRow(cells, state);
+    QList<QStringList> block(last - first, cells);
+    QStringList states(last - first, state);
+    m_rowSource->FetchRows(first, block, states);
+    for (QStringList& row : block) {
+      if (s.formulas) CalcRowFormulas(&s.calc, s.columns, s.prepared, row);
+      if (s.scale) ScaleRowNumbers(row);
     }
+    s.first = first;
+    s.block = std::move(block);
+    s.blockStates = std::move(states);
   }
   return s.block.at(row - s.first);
 }

@@ -38,6 +38,11 @@ class CKvRowSource {
   // Fills the cells of row `index`; `row` and `state` come as
   // CKvDoc::MakeEmptyRow made them. Engine errors reach the reader.
   virtual void FetchRow(int index, QStringList& row, QString& state) = 0;
+  // The rows first..first+count-1 at once (a source reading a database
+  // reads them with one statement); by default row by row.
+  virtual void FetchRows(int first, QList<QStringList>& rows, QStringList& states) {
+    for (int i = 0; i < rows.size(); ++i) FetchRow(first + i, rows[i], states[i]);
+  }
 };
 
 class CKvDoc : public CKvDocumentBase {
