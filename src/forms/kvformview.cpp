@@ -18,6 +18,7 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
+#include "forms/kvformdefine.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
@@ -64,7 +65,7 @@ QRect EdgeRect(int left, int top, int right, int bottom) { return QRect(left, to
 
 // ---- CKvFormGrid: layout data ----------------------------------------------------
 
-CKvFormGrid::CKvFormGrid() { m_PrintFormat.sFieldMode = QStringLiteral("0"); }
+CKvFormGrid::CKvFormGrid() { m_PrintFormat.sFieldMode = GetPrintFormatFieldMode(); }
 
 CKvFormGrid::~CKvFormGrid() = default;
 
@@ -105,8 +106,8 @@ void CKvFormGrid::ResetState() {
   m_dFontScale = kScreenFontScale;
   m_nTextRows = 1;
   m_nFormHeadRows = m_nFormFootRows = m_nHeadRows = m_nFootRows = 0;
-  m_PrintFormat.sFieldMode = QStringLiteral("0");
   InitLayout();
+  m_PrintFormat.sFieldMode = GetPrintFormatFieldMode();
   // The cell that is current now is the one entered.
   m_nEnteredRow = m_nRow;
   m_nEnteredColumn = m_nColumn;
@@ -117,7 +118,7 @@ void CKvFormGrid::ResetState() {
   m_strCellType = type;
   m_nCellEditWidth = width;
   m_nCellDecimals = decimals;
-  if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, m_nPrintFormatKey, m_strPrintFormatMode);
+  if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, m_nPrintFormatKey, GetPrintFormatFieldMode());
   SyncColumnWidths();
   m_nFirstRow = std::min(m_nFirstRow, std::max(0, m_nTextRows - 1));
   m_bStateReset = true;
@@ -168,6 +169,8 @@ void CKvFormGrid::ClearAreaRows() {
   m_headCells.clear();
   m_footCells.clear();
 }
+
+QString CKvFormGrid::GetPrintFormatFieldMode() const { return FormFieldMode(m_nPrintFormatForm); }
 
 void CKvFormGrid::StoreColumnWidthsInFormat() { m_PrintFormat.FieldWidths = m_columnWidths; }
 
@@ -540,6 +543,7 @@ bool CKvFormGrid::DragLine(const QString& phase, const QPoint& point) {
   const int x = std::max(point.x() + m_nScrollX, leftX);
   const int y = std::min(std::max(point.y(), topY), bottomY);
   if (phase != QLatin1String("UP")) {
+    m_dragBounds = QRect(QPoint(leftX, topY), QPoint(GetColumnX(m_nColumns, false, kText), bottomY));
     m_nDragLineX = columnLine ? x : -1;
     m_nDragLineY = columnLine ? -1 : y;
     return false;
@@ -570,13 +574,8 @@ bool CKvFormGrid::DragLine(const QString& phase, const QPoint& point) {
 }
 
 QLine CKvFormGrid::GetDragLine() const {
-  auto* self = const_cast<CKvFormGrid*>(this);
-  if (m_nDragLineX >= 0)
-    return QLine(m_nDragLineX, self->GetRowLineY(0, nullptr, kFormHead), m_nDragLineX,
-                 self->GetRowLineY(0, nullptr, kFoot));
-  if (m_nDragLineY >= 0)
-    return QLine(self->GetColumnX(0, false, kText), m_nDragLineY, self->GetColumnX(m_nColumns, false, kText),
-                 m_nDragLineY);
+  if (m_nDragLineX >= 0) return QLine(m_nDragLineX, m_dragBounds.top(), m_nDragLineX, m_dragBounds.bottom());
+  if (m_nDragLineY >= 0) return QLine(m_dragBounds.left(), m_nDragLineY, m_dragBounds.right(), m_nDragLineY);
   return QLine();
 }
 
@@ -621,14 +620,22 @@ void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
     const int below = (inSight.bottom() - GetRowLineY(first, pDC, kText)) / pitch + 1;
     lastRow = std::min(lastRow, first + std::max(0, below));
   }
+  // Selected cells other than the current one show inverted, as on the
+  // window they always were; a single cell is the current one.
   QPainter* painter = pDC->DC() ? pDC->DC()->GetPainter() : nullptr;
+  const bool range = m_nAnchorRow != m_nRow || m_nAnchorColumn != m_nColumn;
+  const bool invert = painter && range && !sel.isEmpty();
+  QList<int> lineX;
+  if (invert)
+    for (int j = c0; j <= c1; ++j) lineX.append(GetColumnX(j, printing, kText));
   for (int i = first; i < lastRow; ++i) {
+    const int top = invert ? GetRowLineY(i, pDC, kText) : 0;
+    const int bottom = invert ? GetRowLineY(i + 1, pDC, kText) : 0;
     for (int j = c0; j < c1; ++j) {
       DrawCell(pDC, i, j, kText);
-      if (sel.isEmpty() || !painter || (i == m_nRow && j == m_nColumn && m_strArea == kText)) continue;
-      const QRect cell = GetSelectionRect(i, i, j, j, 0, 0, kText, kText, pDC).intersected(sel);
+      if (!invert || (i == m_nRow && j == m_nColumn && m_strArea == kText)) continue;
+      const QRect cell = EdgeRect(lineX[j - c0], top, lineX[j - c0 + 1], bottom).intersected(sel);
       if (cell.isEmpty()) continue;
-      // The selected cell shows inverted, as on the window it always was.
       painter->save();
       painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
       painter->fillRect(cell, Qt::white);
@@ -760,11 +767,11 @@ void CKvFormGrid::PrintPage(CKvPrintDC* pDC, int page) {
 bool CKvFormGrid::ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb, const QString& documentName) {
   const bool changed = format != m_PrintFormat;
   m_PrintFormat = format;
-  m_PrintFormat.sFieldMode = QStringLiteral("0");
+  m_PrintFormat.sFieldMode = GetPrintFormatFieldMode();
   SyncColumnWidths();
   if (pDb) {
     CKvTransaction trans(pDb);
-    m_PrintFormat.Save(pDb, m_nPrintFormatKey, m_strPrintFormatMode);
+    m_PrintFormat.Save(pDb, m_nPrintFormatKey, m_PrintFormat.sFieldMode);
     trans.Commit();
   }
   if (!documentName.isEmpty())
@@ -991,7 +998,15 @@ QCursor CKvFormView::CursorOf(int cursor) {
 }
 
 bool CKvFormView::OnPreparePrinting(CKvPrintInfo* pInfo) {
-  CKvWaitCursor wait;
+  {
+    // Busy while the paper is set up and the pages counted, not in the dialog.
+    CKvWaitCursor wait;
+    if (!PreparePagination(pInfo)) return false;
+  }
+  return m_pPrintJob ? m_pPrintJob->DoPreparePrinting(pInfo) : true;
+}
+
+bool CKvFormView::PreparePagination(CKvPrintInfo* pInfo) {
   const CKvPrintFormat& f = m_PrintFormat;
   const bool portrait = f.PageCopies != 0;
   PAPER_SPEC spec;
@@ -1013,7 +1028,7 @@ bool CKvFormView::OnPreparePrinting(CKvPrintInfo* pInfo) {
     return false;
   }
   pInfo->SetMaxPage(pages);
-  return m_pPrintJob ? m_pPrintJob->DoPreparePrinting(pInfo) : true;
+  return true;
 }
 
 int CKvFormView::GetPrintedPage(const CKvPrintInfo* pInfo) { return pInfo->m_nCurPage; }

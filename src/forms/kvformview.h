@@ -157,7 +157,8 @@ class CKvFormGrid {
   virtual void DrawTemplateText(int row, int column, CKvFormDC* pDC, const QString& text,
                                 const QString& alignment, const QString& area, int dy) {}
   // Back to a fresh view: state, screen scales, the layout (InitLayout), the
-  // print format from the yearly data file, the column widths synchronised.
+  // print format from the yearly data file (under the key the layout set),
+  // the column widths synchronised. Engine errors reach the caller.
   virtual void ResetState();
   // Frees the column widths and the HEAD/FOOT cell rows.
   virtual void FreeLayout();
@@ -268,12 +269,16 @@ class CKvFormGrid {
   CKvPrintFormat& GetPrintFormat() { return m_PrintFormat; }
   const CKvPrintFormat& GetPrintFormat() const { return m_PrintFormat; }
   int GetPrintFormatKey() const { return m_nPrintFormatKey; }
+  // The field mode the print format is stored under: the form number as
+  // text, as the form definitions store theirs.
+  QString GetPrintFormatFieldMode() const;
   // The print format's column widths from the view's.
   void StoreColumnWidthsInFormat();
   // After the page setup dialog ended with OK on `format` (a copy edited
   // there): the view takes it (true when it differed, so the view must lay
   // out and repaint again), its widths come back into the view, it is saved
-  // in `pDb` under (the print-format key, "0") and, with a document name,
+  // in `pDb` under (the print-format key, the form number's field mode)
+  // and, with a document name,
   // one log entry 16 "设置了“<name>”的页面属性" is written. Engine errors
   // reach the caller.
   bool ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb, const QString& documentName);
@@ -303,11 +308,10 @@ class CKvFormGrid {
   int m_nEnteredColumn = 0;
   QString m_strEnteredArea = QStringLiteral("TEXT");
   QString m_strEnteredText;
-  // The key the print format is stored under (field mode always "0").
+  // The key the print format is stored under: nFlag, and the form number
+  // whose text is the field mode.
   int m_nPrintFormatKey = 0;
-  // The form number the print format is stored under as text: "0", or the
-  // number of a copy of a form (set by the views bound to a definition).
-  QString m_strPrintFormatMode = QStringLiteral("0");
+  int m_nPrintFormatForm = 0;
   // Device units per 0.1 mm, screen row-gap factor, font scale.
   double m_dScaleX = kScreenScale;
   double m_dScaleY = kScreenScale;
@@ -370,6 +374,7 @@ class CKvFormGrid {
   QPoint m_dragStart;
   int m_nDragLineX = -1;
   int m_nDragLineY = -1;
+  QRect m_dragBounds;  // where a dragged line runs: the table from the head to the foot
   QString m_strDragArea;
 };
 
@@ -387,7 +392,7 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   // Sets the scroll ranges from the layout; redraw repaints the window.
   void UpdateScrollSizes(bool redraw);
 
-  // ---- Printing (commands 57607, 57608; the preview draws pages the same way) ----
+  // ---- Printing (commands 57607, 57608; any page alone: PrintPage) ----
   // Sets the print format's paper up on the application's printer, takes
   // its scales, paginates ("行距太大，或纸张太小！" when no row fits) and
   // decides through the print dialog unless direct. False cancels.
@@ -434,6 +439,9 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   CKvPrintJob* m_pPrintJob = nullptr;
 
  private:
+  // The paper set up, the printer's scales taken and the pages counted;
+  // false (after its message) when nothing can be printed.
+  bool PreparePagination(CKvPrintInfo* pInfo);
   void TakeClientSize();
   bool m_bSettingScroll = false;
 };

@@ -108,8 +108,9 @@ void CSecondView::LayoutFromDefinition() {
   SetAreaRows(m_nTextRows, d.nTopNum, m_nFormFootRows, d.CountNoteRows(0, 0), d.CountNoteRows(1, 0));
   SetColumns(QList<int>(d.m_columns.size(), 8));
   m_nPrintFormatKey = d.nFlag;
-  m_strPrintFormatMode = FormFieldMode(d.nForm);
-  if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, d.nFlag, m_strPrintFormatMode);
+  m_nPrintFormatForm = d.nForm;
+  m_PrintFormat.sFieldMode = GetPrintFormatFieldMode();
+  if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, d.nFlag, GetPrintFormatFieldMode());
   SyncColumnWidths();
 }
 

@@ -5,7 +5,8 @@
 // Module 50 has template 501 (copies allowed) with one entry "测试表", an
 // editable document of two number columns, a text column and a computed
 // column (#c1*#c2), with a head and a tail field, and template 502 (no
-// copies) with an open-only entry "固定表".
+// copies) with an open-only entry "固定表". Template 501 shows its documents
+// in the grid (GridTestView, formtestmodule.h), template 502 in the plain table.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "forms/kvdoctemplate.h"
 #include "forms/kvformchildfrm.h"
 #include "forms/kvtemplatelist.h"
+#include "formtestmodule.h"
 #include "support/testsupport.h"
 #include "util/kvclock.h"
 #include "util/numbertext.h"
@@ -94,24 +96,7 @@ class TestFormDoc : public CKvDoc {
   }
   // The total row: every summed numeric column added up, the caption in the
   // total-label column, the computed columns evaluated on the sums.
-  QStringList MakeTotalRow() {
-    QStringList total;
-    QString state;
-    MakeEmptyRow(total, state);
-    for (int p = 0; p < m_nVisibleCols; ++p) {
-      const CKvColumn& c = GetVisibleColumn(p);
-      if (!c.IsNumber() || c.m_nSum != CKvColumn::kSumDown || c.m_nKind != CKvColumn::kFixed) continue;
-      double sum = 0;
-      for (const QStringList& row : m_rows) sum += TextToDouble(row[p]);
-      total[p] = NumberToText(sum);
-    }
-    if (const int label = GetTotalLabelColumn(); label >= 0) total[label] = QStringLiteral("合计");
-    CKvColumnCalc calc;
-    QList<int> columns;
-    QStringList formulas;
-    if (PrepareFormulas(&calc, columns, formulas)) CalcRowFormulas(&calc, columns, formulas, total);
-    return total;
-  }
+  QStringList MakeTotalRow() { return TotalRow(*this); }
 };
 
 class TestFormModule : public CFormDataType {
@@ -122,7 +107,7 @@ class TestFormModule : public CFormDataType {
     m_strTabLabel = QStringLiteral("测试");
     if (m_nModuleId == 50) {
       auto* t = new CKvDocTemplate(
-          501, [] { return new TestFormDoc; }, nullptr, [] { return new CKvDocTableView; }, 501, 1);
+          501, [] { return new TestFormDoc; }, nullptr, [] { return new GridTestView; }, 501, 1);
       t->AddEntry(0, QStringLiteral("测试表"), QString(), 0, QStringLiteral("5001"), 131);
       AddTemplate(t);
       auto* f = new CKvDocTemplate(
