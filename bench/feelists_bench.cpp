@@ -1,7 +1,8 @@
 // The fee lists and the fee formula functions on a yearly file of 100,000
 // customers and 1,200,000 payments: opening the arrears list to a cut-off
 // month, a month's and a whole year's payment detail sheet, one customer's
-// ledger (each up to its first screen of rows read), and wty() over the year.
+// ledger (each up to its first screen of rows and its total row), and wty()
+// over the year.
 #include <benchmark/benchmark.h>
 
 #include "app/kvapp.h"
@@ -81,9 +82,10 @@ QString ListsFile() {
 }
 
 // Opens a list as the framework does once its parameters are known: rows,
-// formula columns, number scaling, then the first screen of rows read.
+// formula columns, number scaling, then the first screen of rows read and
+// the total row the view shows under them.
 template <typename Doc, typename Setup>
-void OpenList(benchmark::State& state, int moduleId, Setup setup, bool withTotals = false) {
+void OpenList(benchmark::State& state, int moduleId, Setup setup) {
   const QString path = ListsFile();
   BenchApp app;
   CKvDatabase db;
@@ -110,10 +112,8 @@ void OpenList(benchmark::State& state, int moduleId, Setup setup, bool withTotal
     for (int r = 0; r < kScreenRows && r < rows; ++r)
       for (int c = 0; c < doc.m_nVisibleCols; ++c) doc.GetCellText(r, c, "TEXT", text, type, width, decimals);
     benchmark::DoNotOptimize(text);
-    if (withTotals) {
-      CKvFormTotals totals(&doc);
-      benchmark::DoNotOptimize(totals.TotalRow(0, rows));
-    }
+    CKvFormTotals totals(&doc);
+    benchmark::DoNotOptimize(totals.TotalRow(0, rows));
   }
   state.counters["rows"] = rows;
 }
@@ -130,18 +130,6 @@ void BM_FeeDetailSheetOfAMonth(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FeeDetailSheetOfAMonth)->Unit(benchmark::kMillisecond);
-
-// With the total row the view shows under it: every row of the month read.
-void BM_FeeDetailSheetOfAMonthWithTotals(benchmark::State& state) {
-  OpenList<CWtSheetDoc>(
-      state, 222,
-      [](CWtSheetDoc& d) {
-        d.m_strFrom = "0301";
-        d.m_strTo = "0331";
-      },
-      true);
-}
-BENCHMARK(BM_FeeDetailSheetOfAMonthWithTotals)->Unit(benchmark::kMillisecond);
 
 void BM_FeeDetailSheetOfTheYear(benchmark::State& state) {
   OpenList<CWtSheetDoc>(state, 222, [](CWtSheetDoc& d) {

@@ -50,6 +50,27 @@ class CWtListRows : public CKvRowSource {
     if (rc != SQLITE_DONE) Fail(keys.get());
   }
   int RowCount() override { return static_cast<int>(m_keys.size()); }
+  // The statement that sums the number columns over the rows (one result
+  // column per entry of `columns`: visible position and decimals of the cells).
+  void SetSums(const QString& sql, const QVariantList& params, const QList<QPair<int, int>>& columns) {
+    m_sumSql = sql;
+    m_sumParams = params;
+    m_sumColumns = columns;
+  }
+  bool ColumnSum(int column, double* pSum, int* pDecimals) override {
+    qsizetype i = 0;
+    while (i < m_sumColumns.size() && m_sumColumns[i].first != column) ++i;
+    if (i == m_sumColumns.size()) return false;
+    if (m_sums.isEmpty()) {
+      const KvStatement stmt = m_pDb->PrepareQuery(m_sumSql, m_sumParams);
+      const int rc = sqlite3_step(stmt.get());
+      if (rc != SQLITE_ROW) Fail(stmt.get());
+      for (int k = 0; k < m_sumColumns.size(); ++k) m_sums.append(KvColumnDouble(stmt.get(), k));
+    }
+    *pSum = m_sums[i];
+    *pDecimals = m_sumColumns[i].second;
+    return true;
+  }
   void FetchRow(int index, QStringList& row, QString& state) override {
     QList<QStringList> rows{row};
     QStringList states{state};
@@ -93,6 +114,10 @@ class CWtListRows : public CKvRowSource {
   // One statement per block size (the last block is shorter).
   std::map<int, KvStatement> m_statements;
   CWtFeeListDoc::RowFiller m_fill;
+  QString m_sumSql;
+  QVariantList m_sumParams;
+  QList<QPair<int, int>> m_sumColumns;
+  QList<double> m_sums;
 };
 
 // Positions of the columns a list fills, by id.
@@ -133,6 +158,25 @@ void PutPaymentCells(const Positions& pos, const CWtPdsRec& p, QStringList& cell
   Put(cells, pos.at[22], MoneyCell(p.m_dMy + p.m_dZn));
   Put(cells, pos.at[6], p.m_sSfdw + u'-' + p.m_sOpr);
   Put(cells, pos.at[quantityId], QString::number(p.m_nNu));
+}
+
+// The sums of the payment number columns shown: the select list of a sum
+// statement and, per result column, the visible position and the decimals of
+// its cells.
+QString PaymentSums(const Positions& pos, int monthsId, int quantityId, QList<QPair<int, int>>* columns) {
+  const struct {
+    int id;
+    const char* expression;
+    int decimals;
+  } kSums[] = {{quantityId, "Sum(NU)", 0}, {monthsId, "Sum(MN)", 0}, {20, "Sum(MY)", 2},
+               {21, "Sum(ZN)", 2},        {22, "Sum(MY+ZN)", 2}};
+  QStringList select;
+  for (const auto& s : kSums) {
+    if (pos.at[s.id] < 0) continue;
+    select << QString::fromLatin1(s.expression);
+    columns->append({pos.at[s.id], s.decimals});
+  }
+  return select.join(u',');
 }
 
 CWtQfDoc::OpenDialogRunner& QfRunner() {
@@ -214,11 +258,12 @@ void CWtFeeListDoc::AddColumn(CFormDefine* pDef, int type, int fact, int less, i
 }
 
 void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql,
-                                 RowFiller fill) {
+                                 RowFiller fill, const QString& sumSql, const QList<QPair<int, int>>& sums) {
   CKvDoc::LoadRows();
   CKvWaitSplash splash;
   SetRowSource(nullptr);
   auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill));
+  if (!sumSql.isEmpty() && !sums.isEmpty()) rows->SetSums(sumSql, params, sums);
   m_nListed = rows->RowCount();
   SetRowSource(std::move(rows));
 }
@@ -287,7 +332,12 @@ void CWtQfDoc::LoadRows() {
                  const int owed = (cutYear - TextToInt(paid.left(4), 0)) * 12 + cutMonth -
                                   TextToInt(paid.mid(4, 2), 0);
                  Put(cells, pos.at[6], QString::number(owed));
-               });
+               },
+               // The months owed summed as the cells count them.
+               QStringLiteral("Select Sum((%1-Val(Left(T1,4)))*12+%2-Val(Mid(T1,5,2))) From KH Where T1<? And XH='0'")
+                   .arg(cutYear)
+                   .arg(cutMonth),
+               pos.at[6] >= 0 ? QList<QPair<int, int>>{{pos.at[6], 0}} : QList<QPair<int, int>>{});
 }
 
 QString CWtQfDoc::HeadText(const QString& prompt, const QString& stored) {
@@ -410,14 +460,18 @@ void CWtSheetDoc::LoadRows() {
     where += QStringLiteral(" And %1=?").arg(QLatin1String(f.field));
     params << *f.code;
   }
-  LoadListRows(QStringLiteral("Select rowid From PDS Where %1 Order By T,KNO,T1").arg(where), params, kPaymentRow,
-               [pos](sqlite3_stmt* row, QStringList& cells) {
-                 const CWtPdsRec p = ReadPayment(row);
-                 Put(cells, pos.at[1], p.m_sT.mid(4, 2));
-                 Put(cells, pos.at[2], p.m_sT.mid(6, 2));
-                 Put(cells, pos.at[3], KvColumnText(row, 10));
-                 PutPaymentCells(pos, p, cells, 5, 7, 4);
-               });
+  QList<QPair<int, int>> sums;
+  const QString select = PaymentSums(pos, 5, 7, &sums);
+  LoadListRows(
+      QStringLiteral("Select rowid From PDS Where %1 Order By T,KNO,T1").arg(where), params, kPaymentRow,
+      [pos](sqlite3_stmt* row, QStringList& cells) {
+        const CWtPdsRec p = ReadPayment(row);
+        Put(cells, pos.at[1], p.m_sT.mid(4, 2));
+        Put(cells, pos.at[2], p.m_sT.mid(6, 2));
+        Put(cells, pos.at[3], KvColumnText(row, 10));
+        PutPaymentCells(pos, p, cells, 5, 7, 4);
+      },
+      QStringLiteral("Select %1 From PDS Where %2").arg(select, where), sums);
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {
@@ -494,12 +548,16 @@ void CWtBookDoc::ReplaceYearCode() {
 void CWtBookDoc::LoadRows() {
   ReplaceYearCode();
   const Positions pos(this, {1, 2, 3, 20, 21, 22, 6, 4});
-  LoadListRows(QStringLiteral("Select rowid From PDS Where KNO=? Order By T,T1"), {m_customer.m_sKno},
-               kPaymentRow, [pos](sqlite3_stmt* row, QStringList& cells) {
-                 const CWtPdsRec p = ReadPayment(row);
-                 Put(cells, pos.at[1], p.m_sT.mid(4, 2) + u'.' + p.m_sT.mid(6));
-                 PutPaymentCells(pos, p, cells, 3, 4, 2);
-               });
+  QList<QPair<int, int>> sums;
+  const QString select = PaymentSums(pos, 3, 4, &sums);
+  LoadListRows(
+      QStringLiteral("Select rowid From PDS Where KNO=? Order By T,T1"), {m_customer.m_sKno}, kPaymentRow,
+      [pos](sqlite3_stmt* row, QStringList& cells) {
+        const CWtPdsRec p = ReadPayment(row);
+        Put(cells, pos.at[1], p.m_sT.mid(4, 2) + u'.' + p.m_sT.mid(6));
+        PutPaymentCells(pos, p, cells, 3, 4, 2);
+      },
+      QStringLiteral("Select %1 From PDS Where KNO=?").arg(select), sums);
 }
 
 QString CWtBookDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -14,6 +14,7 @@
 // the user hid is not filled. The print fields the lists fill themselves
 // come from HeadText.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -68,7 +69,11 @@ class CWtFeeListDoc : public CKvDoc {
   // (`rowSql`: rowid, then the filler's columns, "Where rowid In (%1)");
   // `fill` writes the cells of a row read (positions by FindColumnById, -1
   // not filled).
-  void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill);
+  // `sumSql` (with the same parameters) sums the number columns over the
+  // rows, one result column per entry of `sums` (visible position and the
+  // decimals of its cells), so that the totals read no row.
+  void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
+                    const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {});
   int m_nListed = 0;
 };
 

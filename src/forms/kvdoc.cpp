@@ -660,6 +660,23 @@ void CKvDoc::SetRowSource(std::unique_ptr<CKvRowSource> source) {
   m_sourced = std::make_unique<SourcedRows>();
 }
 
+bool CKvDoc::SumColumnsFromSource(const QList<int>& columns, QList<double>& sums) {
+  if (!m_rowSource || !m_sourced->written.isEmpty()) return false;
+  QList<double> found;
+  for (int p : columns) {
+    if (p < 0 || p >= m_nVisibleCols || p >= sums.size()) return false;
+    const CKvColumn& c = GetVisibleColumn(p);
+    double sum = 0;
+    int decimals = 0;
+    if (c.m_nKind != CKvColumn::kFixed || !m_rowSource->ColumnSum(p, &sum, &decimals)) return false;
+    // Scaling rewrites the cells: only a rewrite that keeps their values.
+    if (m_sourced->scale && (c.m_nScale != 0 || c.m_nDecimals < decimals)) return false;
+    found.append(sum);
+  }
+  for (int i = 0; i < columns.size(); ++i) sums[columns[i]] += found[i];
+  return true;
+}
+
 void CKvDoc::MaterializeRows() {
   if (!m_rowSource) return;
   const int n = m_rowSource->RowCount();

@@ -43,6 +43,10 @@ class CKvRowSource {
   virtual void FetchRows(int first, QList<QStringList>& rows, QStringList& states) {
     for (int i = 0; i < rows.size(); ++i) FetchRow(first + i, rows[i], states[i]);
   }
+  // The sum over every row of the cells of visible column `column` as the
+  // source writes them, and the decimals those cells carry, without reading
+  // the rows; false when the source cannot tell.
+  virtual bool ColumnSum(int column, double* pSum, int* pDecimals) { return false; }
 };
 
 class CKvDoc : public CKvDocumentBase {
@@ -127,6 +131,11 @@ class CKvDoc : public CKvDocumentBase {
   // Reads every row of the source into m_rows and drops the source (before
   // rows are inserted or removed).
   void MaterializeRows();
+  // Adds the sums over every row of the visible columns to `sums` when the
+  // row source gives them all (fixed columns, no row written, shown as
+  // fetched: not rescaled, not rounded to fewer decimals); false, and
+  // nothing added, otherwise.
+  bool SumColumnsFromSource(const QList<int>& columns, QList<double>& sums);
   // Visible position of the widest fixed text column before the first
   // numeric or non-fixed one; -1 when none.
   virtual int GetTotalLabelColumn();

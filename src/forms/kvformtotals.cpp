@@ -124,6 +124,10 @@ void CKvFormTotals::CheckVersion() {
 
 void CKvFormTotals::AddRows(int from, int to, QList<double>& sums) {
   const QList<int> columns = SummedKindOneColumns(m_pDoc);
+  // All rows of a document whose row source sums its columns: none is read.
+  if (from == 0 && to == m_nRows && m_nRows > 0 && !columns.isEmpty() &&
+      m_pDoc->SumColumnsFromSource(columns, sums))
+    return;
   for (int r = from; r < to; ++r) AddRow(m_pDoc, r, columns, sums);
   m_nRowsAdded += std::max(0, to - from);
 }

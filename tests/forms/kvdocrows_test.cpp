@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/kvdoc.h"
+#include "forms/kvformtotals.h"
 
 namespace {
 
@@ -13,6 +14,13 @@ class CountingSource : public CKvRowSource {
  public:
   explicit CountingSource(int n, int* pFetched) : m_n(n), m_pFetched(pFetched) {}
   int RowCount() override { return m_n; }
+  // Column 0 summed without reading: 0 + 1 + ... + n-1.
+  bool ColumnSum(int column, double* pSum, int* pDecimals) override {
+    if (column != 0) return false;
+    *pSum = double(m_n) * (m_n - 1) / 2;
+    *pDecimals = 0;
+    return true;
+  }
   void FetchRow(int index, QStringList& row, QString& state) override {
     ++*m_pFetched;
     row[0] = QString::number(index);
@@ -87,6 +95,38 @@ TEST_F(DocRowsTest, ScaledNumbersAndAnEmptySource) {
   EXPECT_EQ(doc.GetRowCount(), 0);
   doc.AddEmptyRow();
   EXPECT_EQ(doc.GetRowCount(), 1);
+}
+
+TEST_F(DocRowsTest, TotalsTakeTheSourcesSumsWhileTheCellsAreAsFetched) {
+  QList<CKvColumn> columns = doc.GetColumns();
+  columns[2].m_nKind = CKvColumn::kFixed;  // only column 0 is summed then
+  columns[2].m_strType = "STRING";
+  columns[0].m_nSum = CKvColumn::kSumDown;
+  doc.SetColumns(columns);
+  doc.SetRowSource(std::make_unique<CountingSource>(1000, &fetched));
+  doc.ScaleNumberColumns();
+  {
+    CKvFormTotals totals(&doc);
+    EXPECT_EQ(totals.TotalRow(0, 1000).value(0), "499500");
+    EXPECT_EQ(fetched, 0);
+    // A part of the rows is added up row by row.
+    EXPECT_EQ(totals.TotalRow(0, 10).value(0), "45");
+    EXPECT_GT(fetched, 0);
+  }
+  // A written cell: every row is read.
+  doc.SetCellText(999, 0, "TEXT", "0");
+  fetched = 0;
+  CKvFormTotals totals(&doc);
+  EXPECT_EQ(totals.TotalRow(0, 1000).value(0), "498501");
+  EXPECT_EQ(fetched, 1000);
+
+  // A column scaled by a power of ten: read row by row.
+  columns[0].m_nScale = 1;
+  doc.SetColumns(columns);
+  doc.SetRowSource(std::make_unique<CountingSource>(4, &fetched));
+  doc.ScaleNumberColumns();
+  CKvFormTotals scaled(&doc);
+  EXPECT_EQ(scaled.TotalRow(0, 4).value(0), "60");
 }
 
 }  // namespace
