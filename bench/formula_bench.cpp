@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "formula/caculate.h"
-#include "forms/kvdoc.h"
+#include "formula/caculatechild.h"
 
 namespace {
 
@@ -107,17 +107,22 @@ void BM_Formula_Column(benchmark::State& state) {
   for (int i = 0; i < kRows; ++i)
     rows.append({QString::asprintf("%06d", i), QString::number(i % 37 + 1), QString::number(12.5 + (i % 13) * 0.75),
                  QString::number((i % 7) * 1.25)});
-  CKvColumnCalc calc;
+  CCaculateChild calc;
   calc.m_bCompiled = state.range(0) != 0;
   calc.m_bComments = true;
-  const QString names[] = {QStringLiteral("#c1"), QStringLiteral("#c2"), QStringLiteral("#c3"), QStringLiteral("#c4")};
+  calc.m_varTable.Add(CKvFormulaVar(QStringLiteral("#c1"), QString(), CCaculate::TYPE_TEXT, QString()));
+  for (int c = 2; c <= 4; ++c)
+    calc.m_varTable.Add(CKvFormulaVar(QStringLiteral("#c%1").arg(c), QString(), CCaculate::TYPE_NUMBER, QString()));
   const QString formula = QStringLiteral("round(#c2*#c3, 2) - #c4");
   QString result;
   int type = 0;
   for (auto _ : state) {
     for (const QStringList& row : rows) {
-      calc.SetVariable(names[0], row[0], CCaculate::TYPE_TEXT);
-      for (int c = 1; c < 4; ++c) calc.SetVariable(names[c], row[c], CCaculate::TYPE_NUMBER);
+      for (int c = 0; c < 4; ++c) {
+        CKvFormulaVar v = calc.m_varTable.GetAt(c);
+        v.m_strExpression = c == 0 ? u'"' + row[c] + u'"' : row[c];
+        calc.m_varTable.SetAt(c, v);
+      }
       calc.Calculate(result, type, formula);
       benchmark::DoNotOptimize(result);
     }

@@ -24,19 +24,6 @@ constexpr int kParamGroup = 9000;
 constexpr int kTitleMaxBytes = 30;
 constexpr int kTitleCutBytes = 28;
 
-// A pass prefix "N:" (one or two digits after leading blanks) is removed;
-// its number is returned, 0 without one.
-int TakePassNumber(QString& formula) {
-  qsizetype i = 0;
-  while (i < formula.size() && formula[i] == u' ') ++i;
-  qsizetype digits = 0;
-  while (digits < 2 && i + digits < formula.size() && formula[i + digits].isDigit()) ++digits;
-  if (digits == 0 || i + digits >= formula.size() || formula[i + digits] != u':') return 0;
-  const int pass = formula.mid(i, digits).toInt();
-  formula.remove(0, i + digits + 1);
-  return pass;
-}
-
 // The integer at the start of a text as "%d" reads it (sign and digits); 0
 // when there is none. *pLength gets the characters it took.
 int ScanInt(const QString& text, qsizetype* pLength) {
@@ -54,46 +41,8 @@ int ScanInt(const QString& text, qsizetype* pLength) {
   return text.mid(start, i - start).toInt();
 }
 
-// Whether every double quote of the formula has its partner.
-bool QuotesPaired(const QString& formula) { return formula.count(u'"') % 2 == 0; }
-
 }  // namespace
 
-
-// ---- CKvColumnCalc ----------------------------------------------------------------
-
-bool CKvColumnCalc::GetVariable(QStringView name, QString& value, int& type) {
-  for (qsizetype i = 0; i < m_names.size(); ++i) {
-    if (name.compare(m_names[i], Qt::CaseInsensitive) == 0) {
-      value = m_values[i];
-      type = m_types[i];
-      return true;
-    }
-  }
-  return CCaculate::GetVariable(name, value, type);
-}
-
-void CKvColumnCalc::CopySettingsTo(CCaculate* target) {
-  CCaculate::CopySettingsTo(target);
-  if (auto* t = dynamic_cast<CKvColumnCalc*>(target)) {
-    t->m_names = m_names;
-    t->m_values = m_values;
-    t->m_types = m_types;
-    t->m_pDb = m_pDb;
-  }
-}
-
-void CKvColumnCalc::SetVariable(const QString& name, const QString& value, int type) {
-  const qsizetype i = m_names.indexOf(name);
-  if (i >= 0) {
-    m_values[i] = value;
-    m_types[i] = type;
-    return;
-  }
-  m_names.append(name);
-  m_values.append(value);
-  m_types.append(type);
-}
 
 // ---- CKvDoc -------------------------------------------------------------------------
 
@@ -520,7 +469,26 @@ QString CKvDoc::ExpandColumnRanges(QString formula) {
   return formula;
 }
 
-bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringList& formulas) {
+namespace {
+
+// The formula a cell's value is read as when a column formula refers to it:
+// a number as its text without separators, a text in double quotes. A cell
+// is never read as a formula of its own: a numeric cell that is no number
+// is given as a text, which fails as a number would fail, and a text that
+// holds a double quote (it cannot be written as a text of the formula
+// language) as an unpaired quote, which fails too.
+QString CellExpression(const QString& cell, bool number) {
+  if (number) {
+    const QString plain = ReplaceAll(cell, QStringLiteral(","), QString()).trimmed();
+    if (plain.isEmpty() || IsNumberText(plain)) return plain;
+  }
+  if (cell.contains(u'"')) return QStringLiteral("\"");
+  return u'"' + cell + u'"';
+}
+
+}  // namespace
+
+bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QStringList& formulas) {
   QList<int> passes;
   for (int p = 0; p < m_nVisibleCols; ++p) {
     const CKvColumn& c = GetVisibleColumn(p);
@@ -530,13 +498,16 @@ bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringL
   }
   if (columns.isEmpty() || GetRowCount() == 0) return false;
   for (QString& f : formulas) {
-    if (!QuotesPaired(f)) {
+    if (!CCaculate::StripLineComments(f) || !pCalc->StripBlockComments(f, false) ||
+        !pCalc->StripBlockComments(f, true)) {
       KvMessageBox(QStringLiteral("栏公式：“") + f + QStringLiteral("”出错！"), QString(), KVMB_OK);
       return false;
     }
-    passes.append(TakePassNumber(f));
+    passes.append(CCaculate::ReadPassNumber(f));
     f = ExpandColumnRanges(f);
   }
+  // Lower passes first. Entries of one pass keep no particular order among
+  // themselves: this exchange sort is what decides it, so it stays as it is.
   for (int j = 0; j < passes.size(); ++j)
     for (int m = j + 1; m < passes.size(); ++m)
       if (passes[m] < passes[j]) {
@@ -544,11 +515,13 @@ bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringL
         columns.swapItemsAt(j, m);
         formulas.swapItemsAt(j, m);
       }
-  pCalc->ClearVariables();
+  // Variable p is the cell of visible position p: CalcRowFormulas relies on it.
+  pCalc->m_varTable.RemoveAll();
   for (int p = 0; p < m_nVisibleCols; ++p)
-    pCalc->SetVariable(QStringLiteral("#c%1").arg(p + 1), QString(),
-                       IsNumberColumn(m_columnMap[p]) ? CCaculate::TYPE_NUMBER : CCaculate::TYPE_TEXT);
-  pCalc->m_pDb = m_pDb;
+    pCalc->m_varTable.Add(CKvFormulaVar(QStringLiteral("#c%1").arg(p + 1), QString(),
+                                        IsNumberColumn(m_columnMap[p]) ? CCaculate::TYPE_NUMBER : CCaculate::TYPE_TEXT,
+                                        QString()));
+  pCalc->m_pQueryDb = m_pDb;
   pCalc->Prepare();
   pCalc->m_bComments = true;
   pCalc->m_bPassFilter = true;
@@ -556,23 +529,25 @@ bool CKvDoc::PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringL
   return true;
 }
 
-void CKvDoc::CalcRowFormulas(CKvColumnCalc* pCalc, const QList<int>& columns, const QStringList& formulas,
+void CKvDoc::CalcRowFormulas(CCaculateChild* pCalc, const QList<int>& columns, const QStringList& formulas,
                              QStringList& row) {
+  CKvVarTable& vars = pCalc->m_varTable;
+  const int count = std::min(m_nVisibleCols, vars.GetCount());
   auto setVariable = [&](int p) {
-    const bool number = IsNumberColumn(m_columnMap[p]);
-    const QString text = row.value(p);
-    pCalc->SetVariable(QStringLiteral("#c%1").arg(p + 1), number ? ReplaceAll(text, QStringLiteral(","), QString()) : text,
-                       number ? CCaculate::TYPE_NUMBER : CCaculate::TYPE_TEXT);
+    if (p >= count) return;
+    CKvFormulaVar v = vars.GetAt(p);
+    v.m_strExpression = CellExpression(row.value(p), v.m_nType == CCaculate::TYPE_NUMBER);
+    vars.SetAt(p, v);
   };
-  for (int p = 0; p < m_nVisibleCols; ++p) setVariable(p);
-  for (int i = 0; i < columns.size(); ++i) {
+  for (int p = 0; p < count; ++p) setVariable(p);
+  for (int i = 0; i < columns.size() && i < formulas.size(); ++i) {
     const int p = columns[i];
     QString text = row.value(p);
     if (!formulas[i].isEmpty()) {
       int type = 0;
       if (!pCalc->Calculate(text, type, formulas[i])) text.clear();
     }
-    if (p < row.size()) row[p] = text;
+    if (p >= 0 && p < row.size()) row[p] = text;
     setVariable(p);
   }
 }

@@ -19,13 +19,12 @@
 #include <memory>
 
 #include "forms/kvdoctemplate.h"
-#include "formula/caculate.h"
+#include "formula/caculatechild.h"
 #include "forms/kvformdefine.h"
 #include "framework/kvdocview.h"
 #include "ui/kvcolumn.h"
 
 class CKvDatabase;
-class CKvColumnCalc;
 
 // Rows a document reads from its data as they are needed instead of holding
 // the texts of every row (a list of a whole year's payments): the count is
@@ -81,13 +80,19 @@ class CKvDoc : public CKvDocumentBase {
   virtual bool AskOpenParameters(bool) { return true; }
   virtual void InitNewRows() { AddEmptyRow(); }
   virtual void LoadRows() {}
-  // Column formulas: the positions of the computed columns and their
-  // prepared formulas in evaluation order; false when nothing is to compute
-  // or a formula is malformed (shown once).
-  virtual bool PrepareFormulas(CKvColumnCalc* pCalc, QList<int>& columns, QStringList& formulas);
-  virtual void CalcRowFormulas(CKvColumnCalc* pCalc, const QList<int>& columns, const QStringList& formulas,
+  // Column formulas, with one calculator per run whose variables are the
+  // row's cells #c1, #c2, ... (visible positions from 1). PrepareFormulas
+  // answers the positions of the computed columns and their formulas ready
+  // to evaluate, in evaluation order; false when nothing is to compute or a
+  // formula is malformed (said once). CalcRowFormulas evaluates them on one
+  // row and stores the results in it; a formula that fails leaves its cell
+  // empty. The totals and the export compute their total rows the same way.
+  virtual bool PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QStringList& formulas);
+  virtual void CalcRowFormulas(CCaculateChild* pCalc, const QList<int>& columns, const QStringList& formulas,
                                QStringList& row);
   virtual void CalcFormulaColumns();
+  // Scales (by ten to the column's power) and rounds every numeric cell, a
+  // zero as the empty text; a cell that is no number becomes empty.
   virtual int ScaleNumberColumns();
   // The number columns of one row scaled by their columns' powers of ten.
   void ScaleRowNumbers(QStringList& row);
@@ -215,20 +220,6 @@ class CKvDoc : public CKvDocumentBase {
 };
 
 
-// The evaluator of column formulas: the row's cells are its variables #c1,
-// #c2, ... (numbers for numeric columns, texts otherwise). Functions beyond
-// the built-in ones come with the application's formula extension.
-class CKvColumnCalc : public CCaculate {
- public:
-  std::unique_ptr<CCaculate> NewInstance() const override { return std::make_unique<CKvColumnCalc>(); }
-  bool GetVariable(QStringView name, QString& value, int& type) override;
-  void CopySettingsTo(CCaculate* target) override;
-  void SetVariable(const QString& name, const QString& value, int type);
-  void ClearVariables() { m_names.clear(), m_values.clear(), m_types.clear(); }
-  CKvDatabase* m_pDb = nullptr;
-
- private:
-  QStringList m_names;
-  QStringList m_values;
-  QList<int> m_types;
-};
+// The calculator of column formulas is the application's calculator:
+// functions of the modules and the data file are there as in any formula.
+using CKvColumnCalc = CCaculateChild;

@@ -96,7 +96,7 @@ void CKvFindDlg::DoDataExchange(bool saveAndValidate) {
 
 void CKvFindDlg::FillHistory(int nGroup, QComboBox* pCombo) {
   QList<CSysCsRecord> rows;
-  CSysCsRecord(m_pDb).SelectAll(nGroup, &rows, m_pDb);
+  if (m_pDb) CSysCsRecord(m_pDb).SelectAll(nGroup, &rows, m_pDb);
   for (const CSysCsRecord& r : rows) pCombo->addItem(r.CsVal);
 }
 
@@ -109,16 +109,18 @@ void CKvFindDlg::AddHistory(int nGroup, const QString& text, QComboBox* pCombo) 
 bool CKvFindDlg::CheckAndApply() {
   if (m_strFind.isEmpty()) return false;
   const bool whole = m_pWholeCell->isChecked();
-  CKvTransaction trans(m_pDb);
-  if (m_bFindOnly) {
-    AddHistory(kFindHistory, m_strFind, m_pFind);
-  } else {
-    AddHistory(kReplaceFindHistory, m_strFind, m_pFind);
-    AddHistory(kReplaceWithHistory, m_strReplace, m_pReplace);
+  if (m_pDb) {  // no yearly data file open: nothing to remember in
+    CKvTransaction trans(m_pDb);
+    if (m_bFindOnly) {
+      AddHistory(kFindHistory, m_strFind, m_pFind);
+    } else {
+      AddHistory(kReplaceFindHistory, m_strFind, m_pFind);
+      AddHistory(kReplaceWithHistory, m_strReplace, m_pReplace);
+    }
+    CSysCsRecord(m_pDb).Write(kWholeCellOption, 0, QString(), whole ? QStringLiteral("1") : QStringLiteral("0"),
+                              m_pDb);
+    trans.Commit();
   }
-  CSysCsRecord(m_pDb).Write(kWholeCellOption, 0, QString(), whole ? QStringLiteral("1") : QStringLiteral("0"),
-                            m_pDb);
-  trans.Commit();
   if (m_bFindOnly) {
     m_pState->m_strFind = m_strFind;
   } else {

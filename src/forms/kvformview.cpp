@@ -19,6 +19,7 @@
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
 #include "forms/kvformdefine.h"
+#include "forms/kvformviewdlgs.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
@@ -456,7 +457,7 @@ bool CKvFormGrid::HitRowCells(const QPoint& p, const QString& area, int rows, Kv
   return false;
 }
 
-KvFormHit CKvFormGrid::HitTest(const QPoint& point) {
+KvFormHit CKvFormGrid::HitTest(const QPoint& point, bool bClick) {
   KvFormHit hit;
   const int rpp = GetRowsPerPage(false);
   if (rpp <= 0) return hit;
@@ -508,7 +509,7 @@ KvFormHit CKvFormGrid::HitTest(const QPoint& point) {
   for (int r = first;;) {
     if (r >= std::min(m_nTextRows, first + rpp)) {
       // A click under the last data row of an editable view may add a row.
-      if (!asked && m_bEditMode && r == m_nTextRows && r < first + rpp) {
+      if (bClick && !asked && m_bEditMode && r == m_nTextRows && r < first + rpp) {
         asked = true;
         AppendRowIfFilled();
         continue;
@@ -595,6 +596,8 @@ void CKvFormGrid::OnDraw(CKvFormDC* pDC) {
   for (int i = 0; i < m_nFootRows; ++i)
     for (int j = 0; j < GetAreaCellCount(i, kFoot); ++j) DrawCell(pDC, i, j, kFoot);
   ShowCaretIfVisible(true);
+  // A current head or foot cell shows over its area.
+  if (!printing && (m_strArea == kHead || m_strArea == kFoot)) DrawCurrentCell(pDC);
 }
 
 void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
@@ -643,10 +646,8 @@ void CKvFormGrid::DrawPage(CKvFormDC* pDC) {
     }
   }
   ShowCaretIfVisible(true);
-  if (!printing && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
+  if (!printing && m_strArea == kText && m_nRow >= first && m_nRow < first + rpp) DrawCurrentCell(pDC);
 }
-
-void CKvFormGrid::DrawCurrentCell(CKvFormDC* pDC) { FrameCell(m_nRow, m_nColumn, m_strArea, pDC, true); }
 
 QRect CKvFormGrid::GetSelectionRect(int anchorRow, int row, int anchorColumn, int column, int, int,
                                     const QString& anchorArea, const QString& area, const CKvFormDC* pDC) {
@@ -784,7 +785,7 @@ bool CKvFormGrid::ApplyPageSetup(const CKvPrintFormat& format, CKvDatabase* pDb,
 namespace {
 
 CKvFormView::PageSetupRunner& Runner() {
-  static CKvFormView::PageSetupRunner runner;
+  static CKvFormView::PageSetupRunner runner = KvRunFormPageSetup;
   return runner;
 }
 
@@ -839,6 +840,12 @@ CKvFormView::CKvFormView(QWidget* parent) : QAbstractScrollArea(parent) {
   MapCommand(ID_FILE_PRINT, [this] { Print(ID_FILE_PRINT); });
   MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(ID_FILE_PRINT_DIRECT); });
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnFilePageSetup(); });
+  setAttribute(Qt::WA_InputMethodEnabled);
+  MapEditCommands();
+  KvMapFormViewDialogs(this, [this](int id, CommandHandler run, UpdateHandler update) {
+    MapCommand(id, std::move(run));
+    if (update) MapUpdate(id, std::move(update));
+  });
 }
 
 CKvFormView::~CKvFormView() { FreeLayout(); }
@@ -933,6 +940,7 @@ void CKvFormView::paintEvent(QPaintEvent* event) {
 }
 
 void CKvFormView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) return OnRButtonDown(event->position().toPoint(), event->modifiers());
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
   OnLButtonDown(event->position().toPoint(), event->modifiers());
 }
@@ -944,22 +952,19 @@ void CKvFormView::mouseReleaseEvent(QMouseEvent* event) {
   OnLButtonUp(event->position().toPoint(), event->modifiers());
 }
 
-void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers) {
+void CKvFormView::OnLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (GetRowsPerPage(false) <= 0) return;
-  const KvFormHit hit = HitTest(point);
-  if (hit.area == kText || hit.area == kFormHead || hit.area == kFormFoot || hit.area == kHead ||
-      hit.area == kFoot) {
-    m_nRow = m_nAnchorRow = hit.row;
-    m_nColumn = m_nAnchorColumn = hit.column;
-    m_strArea = m_strAnchorArea = hit.area;
-    m_nCaret = m_nAnchorCaret = 0;
-  }
+  m_keyModifiers = modifiers;
+  const KvFormHit hit = HitTest(point, true);
+  if (!SelectByHeader(hit.row, hit.column, hit.area))
+    SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
+  m_keyModifiers = Qt::NoModifier;
   m_nMouseState = 1;
   DragLine(QStringLiteral("DOWN"), point);
   viewport()->update();
 }
 
-void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers) {
+void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers modifiers) {
   if (m_nMouseState == 2) {
     DragLine(QStringLiteral("MOVE"), point);
     viewport()->update();
@@ -967,12 +972,14 @@ void CKvFormView::OnMouseMove(const QPoint& point, Qt::KeyboardModifiers) {
   }
   const KvFormHit hit = HitTest(point);
   if (m_nMouseState == 0) {
-    viewport()->setCursor(CursorOf(CursorForHit(hit.area)));
-  } else if (m_nMouseState == 1 && hit.area == kText && m_strAnchorArea == kText &&
-             (hit.row != m_nRow || hit.column != m_nColumn)) {
-    m_nRow = hit.row;
-    m_nColumn = hit.column;
-    viewport()->update();
+    const bool inSelection = IsInSelection(hit.row, hit.column, hit.area);
+    viewport()->setCursor(CursorOf(inSelection ? kFormCursorArrow : CursorForHit(hit.area)));
+  } else if (m_nMouseState == 1) {
+    // The selection follows the button: by the headers, or to the cell under it.
+    m_keyModifiers = modifiers;
+    if (!SelectByHeader(hit.row, hit.column, hit.area) && hit.area == m_strAnchorArea)
+      SetCurrentCell(hit.row, hit.column, 0, hit.area, point.x() + GetScrollX(), point.y(), true);
+    m_keyModifiers = Qt::NoModifier;
   }
 }
 
@@ -1047,7 +1054,9 @@ bool CKvFormView::Print(int nCmdID) {
   return printed;
 }
 
-void CKvFormView::SetPageSetupRunner(PageSetupRunner runner) { Runner() = std::move(runner); }
+void CKvFormView::SetPageSetupRunner(PageSetupRunner runner) {
+  Runner() = runner ? std::move(runner) : PageSetupRunner(KvRunFormPageSetup);
+}
 
 int CKvFormView::OnFilePageSetup() {
   StoreColumnWidthsInFormat();

@@ -37,6 +37,7 @@
 
 #include "framework/kvdocview.h"
 #include "ui/kvprintformat.h"
+#include "forms/kvcelledit.h"
 #include "util/kvlogfont.h"
 
 class CKvDatabase;
@@ -163,14 +164,14 @@ class CKvFormGrid {
   // Frees the column widths and the HEAD/FOOT cell rows.
   virtual void FreeLayout();
   // Adds a row when the last one is filled (editing); here nothing.
-  virtual void AppendRowIfFilled() {}
+  virtual void AppendRowIfFilled();
   // Whether rows may be added or removed.
   virtual bool CanEdit() { return true; }
   // Called after the printer scales are set and before pagination.
   virtual void PreparePrintLayout() {}
-  virtual bool CopySelection() { return false; }
-  virtual bool CutSelection() { return false; }
-  virtual void Paste() {}
+  virtual bool CopySelection();
+  virtual bool CutSelection();
+  virtual void Paste();
 
   // ---- Painting ----
   // Paints one page (screen, printer, preview, image): grid lines, extras,
@@ -180,7 +181,7 @@ class CKvFormGrid {
   // frame. Editing draws its edited text and the caret here too.
   virtual void DrawCurrentCell(CKvFormDC* pDC);
   // Shows or hides the caret; here nothing (editing has the caret).
-  virtual void ShowCaretIfVisible(bool show) {}
+  virtual void ShowCaretIfVisible(bool show);
   // Frames a cell in OutBox (on) or clears the frame with the window colour.
   void FrameCell(int row, int column, const QString& area, CKvFormDC* pDC, bool on);
   // The selected data cells (both areas "TEXT"), clipped to the page; empty otherwise.
@@ -220,8 +221,10 @@ class CKvFormGrid {
   // The width of "T" in an area's font.
   int GetAreaCharWidth(const QString& area, bool printing);
   // `point` in client coordinates of the screen (the horizontal scroll
-  // position is added here).
-  KvFormHit HitTest(const QPoint& point);
+  // position is added here). Only a click (`bClick`) under the last data row
+  // of an editable grid may add a row: the cursor shape is asked on every
+  // mouse move, and hovering must never change the document.
+  KvFormHit HitTest(const QPoint& point, bool bClick = false);
   // The cursor of a hit area.
   static int CursorForHit(const QString& area);
 
@@ -345,9 +348,76 @@ class CKvFormGrid {
   // Set once ResetState ran.
   bool m_bStateReset = false;
 
+  // ---- Editing: current cell, selection, typing, clipboard, undo ----
+  // Carets are character indexes into the cell's text; input masks and
+  // limits count GBK bytes. Keys are Qt key codes; modifiers come from the
+  // event being handled (m_keyModifiers holds them while it is).
+  // Moves the current cell (x, y: a click in layout coordinates, or 0, 0).
+  // False for an area other than TEXT, HEAD, FOOT.
+  bool SetCurrentCell(int row, int column, int caret, const QString& area, int x, int y, bool showCaret);
+  // The current cell becomes the entered cell and the anchor.
+  void RememberCurrentCell();
+  // Lays the target cell's text out around the caret and updates the
+  // selection; returns the caret.
+  int DrawEditedCell(int row, int column, int caret, const QString& area, int x, int y, bool showCaret);
+  // The caret under x (from the text's start): whole characters only.
+  int CaretFromX(int x, const QString& text, const QString& area);
+  // Cuts whole characters from `text` (left, then right) until the part up
+  // to the caret and then the whole fit `width`; returns the characters cut
+  // on the left (the caret is moved by as many).
+  int ScrollTextToCaret(int width, QString& text, int& caret, const QString& area);
+  void ExtendSelection(int row, int column, int caret, const QString& area);
+  void EnsureCurrentVisible();
+  // Whole row ("TEXTL"), column ("FORMHEAD") or table ("FORMHEADL"); false for other hits.
+  bool SelectByHeader(int row, int column, const QString& hitArea);
+  bool IsInSelection(int row, int column, const QString& area);
+  void PushUndo(const CKvCellEdit& before);
+  void UndoRedo(bool undo);
+  // Deletes the selected characters, else the character at the caret.
+  void DeleteInCell();
+  // Qt::Key_Backspace or Qt::Key_Delete in the current cell.
+  void DeleteCharacter(int key);
+  // Key_End, Key_Home, Key_Left, Key_Right; false when the caret cannot move.
+  bool MoveCaret(int key, int& caret);
+  void OnHomeEnd(int key);
+  void MoveUp();
+  void MoveDown();
+  void MoveNext(int key);
+  void MovePrevious(int key);
+  // Typed text (whole characters, one at a time: each is one undo step).
+  void OnChar(const QString& typed);
+  // A key of the table; false when it is not one.
+  bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Command 43007: selected characters, a cell range or whole rows.
+  void OnEditDelete();
+  // The text Copy puts on the clipboard; empty without a selection.
+  QString GetSelectionText();
+  // Clipboard text into the grid at the current cell.
+  void PasteText(const QString& text);
+  // The calculator's starting expression and whether it may send back.
+  QString GetCalculatorExpression(bool* pCanSend);
+  // The calculator's result into the current cell; `before` is its state
+  // when the calculator started.
+  void TakeCalculatorResult(const QString& result, const CKvCellEdit& before);
+  // A selection: the anchor cell or caret differs from the current one.
+  bool HasSelection() const;
+  // The current cell's state now.
+  CKvCellEdit CurrentCellState();
+  // The caret in layout coordinates (screen); (-100, -100) when hidden.
+  QRect GetCaretRect() const;
+
+  QList<CKvCellEdit> m_undoList;
+  QList<CKvCellEdit> m_redoList;
+  Qt::KeyboardModifiers m_keyModifiers = Qt::NoModifier;
+  // The current cell as shown: characters cut on the left, the caret.
+  int m_nEditCut = 0;
+  QRect m_caretRect;
+
  protected:
   // Repaints the window (the screen layout changed); here nothing.
   virtual void InvalidateView() {}
+  // The row count or the scroll position changed: the window follows.
+  virtual void OnGridScrolled() {}
 
  private:
   bool IsFootArea(const QString& area) const;
@@ -405,13 +475,15 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   virtual int GetPrintedPage(const CKvPrintInfo* pInfo);
 
   // ---- Page setup (command 57605) ----
-  // Runs the page setup dialog on a copy of the print format (the runner
-  // set below; without one the command does nothing) and, on OK, applies it
+  // Runs the page setup dialog on a copy of the print format (through the
+  // runner set below) and, on OK, applies it
   // (ApplyPageSetup on the yearly data file, with the document's title).
   // Returns the dialog's result (1 OK).
   int OnFilePageSetup();
   // How the page setup dialog is run: on `format` (edited in place) with the
-  // view's print-format key; returns 1 for OK. Set by the dialog's code.
+  // view's print-format key; returns 1 for OK. The dialog by default
+  // (KvRunFormPageSetup, forms/kvformviewdlgs.h); an empty runner (tests)
+  // restores it.
   using PageSetupRunner = std::function<int(CKvFormView* view, CKvPrintFormat* format, int key)>;
   static void SetPageSetupRunner(PageSetupRunner runner);
 
@@ -434,6 +506,21 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void InvalidateView() override;
+  void OnGridScrolled() override;
+  // Editing: keys (Tab included, taken from the focus chain), typed and
+  // input-method text, the caret for the input method, focus.
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // Right button: a selection stays, else the click acts as a left click.
+  void OnRButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
+  // Commands 57643/57644 undo/redo, 57634 copy, 57635 cut, 57637 paste,
+  // 43007 delete, 43002 calculator, with their update handlers.
+  void MapEditCommands();
+  void OnCalculator();
 
   // The print job under way (OnPreparePrinting ends with its print dialog).
   CKvPrintJob* m_pPrintJob = nullptr;

@@ -405,27 +405,20 @@ void CKvPageSetupDlg::SetButtonsEnabled(bool on) {
     if (QWidget* w = GetDlgItem(id)) w->setEnabled(on);
 }
 
-void CKvPageSetupDlg::OnFrameColor() {
+void CKvPageSetupDlg::EditLineColor(quint32* pColor) {
   SetButtonsEnabled(false);
-  KvColorRef clr = m_pFormat->OutBox;
+  KvColorRef clr = *pColor;
   if (RunColorDialog(&clr)) {
-    m_pFormat->OutBox = clr;
+    *pColor = clr;
     m_pFrameSwatch->update();
     m_pGridSwatch->update();
   }
   SetButtonsEnabled(true);
 }
 
-void CKvPageSetupDlg::OnGridColor() {
-  SetButtonsEnabled(false);
-  KvColorRef clr = m_pFormat->FormLine;
-  if (RunColorDialog(&clr)) {
-    m_pFormat->FormLine = clr;
-    m_pFrameSwatch->update();
-    m_pGridSwatch->update();
-  }
-  SetButtonsEnabled(true);
-}
+void CKvPageSetupDlg::OnFrameColor() { EditLineColor(&m_pFormat->OutBox); }
+
+void CKvPageSetupDlg::OnGridColor() { EditLineColor(&m_pFormat->FormLine); }
 
 void CKvPageSetupDlg::OnPapers() {
   // A size of -1 x -1 lists the current printer's papers.

@@ -139,6 +139,8 @@ class CKvPageSetupDlg : public CKvDlg {
   // Shows the format: orientation, the seven values, swatches, area list.
   void ShowFormat();
   void SetButtonsEnabled(bool on);
+  // A line colour through the colour dialog, the swatches repainted.
+  void EditLineColor(quint32* pColor);
 
   CKvPrintFormat* m_pFormat;
   int m_nFlag;

@@ -269,32 +269,31 @@ qsizetype ClosingQuote(const QString& text, qsizetype from) { return text.indexO
 
 }  // namespace
 
-bool CCaculate::Preprocess(QString& text) {
-  // Line comment: the first "//" outside quotes ends the formula.
-  {
-    bool quoted = false;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-      const QChar c = text[i];
-      if (c == u'"') {
-        quoted = !quoted;
-      } else if (c == u'/' && text[i + 1] == u'/') {
-        if (!quoted) {
-          text.truncate(i);
-          break;
-        }
-        // Inside a text: it stays, together with the text up to its closing quote.
-        const qsizetype close = ClosingQuote(text, i + 2);
-        if (close < 0) return Fail(-13);
-        i = close;
-        quoted = false;
+bool CCaculate::StripLineComments(QString& text) {
+  bool quoted = false;
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'"') {
+      quoted = !quoted;
+    } else if (c == u'/' && text[i + 1] == u'/') {
+      if (!quoted) {
+        text.truncate(i);
+        break;
       }
+      // Inside a text: it stays, together with the text up to its closing quote.
+      const qsizetype close = ClosingQuote(text, i + 2);
+      if (close < 0) return false;
+      i = close;
+      quoted = false;
     }
   }
+  return true;
+}
 
-  // Block comments, then notes: a marker outside quotes up to its end marker
-  // (or the end of the formula) is removed; quotes inside what is removed do
-  // not count.
-  auto removeMarked = [&](QStringView open, QStringView close, bool note) -> bool {
+bool CCaculate::StripBlockComments(QString& text, bool note) {
+  // A marker outside quotes up to its end marker (or the end of the formula)
+  // is removed; quotes inside what is removed do not count.
+  auto removeMarked = [&](QStringView open, QStringView close, bool isNote) -> bool {
     QString out;
     out.reserve(text.size());
     bool quoted = false;
@@ -317,7 +316,7 @@ bool CCaculate::Preprocess(QString& text) {
         }
         const qsizetype body = i + open.size();
         const qsizetype end = QStringView(text).indexOf(close, body);
-        if (note) m_strNote = text.mid(body, end < 0 ? -1 : end - body);
+        if (isNote) m_strNote = text.mid(body, end < 0 ? -1 : end - body);
         i = end < 0 ? n : end + close.size();
       } else {
         out += c;
@@ -327,23 +326,31 @@ bool CCaculate::Preprocess(QString& text) {
     text = out;
     return true;
   };
-  if (text.contains(u"/*") && !removeMarked(u"/*", u"*/", false)) return Fail(-13);
-  if (text.contains(u'{') && !removeMarked(u"{", u"}", true)) return Fail(-13);
+  if (text.contains(u"/*") && !removeMarked(u"/*", u"*/", false)) return false;
+  if (!note) return true;
+  if (text.contains(u'{') && !removeMarked(u"{", u"}", true)) return false;
+  // Every comment is gone: what quotes remain belong to texts.
+  return text.count(u'"') % 2 == 0;
+}
 
-  // Pass prefix: "2: ..." after leading white space.
+int CCaculate::ReadPassNumber(QString& text) {
   qsizetype start = 0;
   while (start < text.size() && IsBlankChar(text[start].unicode())) ++start;
   if (start > 0) text.remove(0, start);
   for (qsizetype colon = 1; colon <= 2 && colon < text.size(); ++colon) {
     if (text[colon] != u':') continue;
-    bool digits = true;
     for (qsizetype k = 0; k < colon; ++k)
-      if (text[k] < u'0' || text[k] > u'9') digits = false;
-    if (!digits) break;
-    m_nFormulaPass = QStringView(text).left(colon).toInt();
+      if (text[k] < u'0' || text[k] > u'9') return 0;
+    const int pass = QStringView(text).left(colon).toInt();
     text.remove(0, colon + 1);
-    break;
+    return pass;
   }
+  return 0;
+}
+
+bool CCaculate::Preprocess(QString& text) {
+  if (!StripLineComments(text) || !StripBlockComments(text, true)) return Fail(-13);
+  m_nFormulaPass = ReadPassNumber(text);
   return true;
 }
 

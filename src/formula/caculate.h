@@ -98,6 +98,21 @@ class CCaculate {
   // NumberToText of the number and `type` is not written; `type` may be null.
   bool CalculateArg(QStringView text, QString& result, int* type, bool numberMode, bool comments);
 
+  // The preprocessing steps, in the order a formula goes through them, for
+  // callers that take formulas apart before evaluating them. Each works
+  // outside double quotes only (a comment marker inside a text stays).
+  // The first "//" ends the formula; false when one stands in a text that
+  // is never closed.
+  static bool StripLineComments(QString& expr);
+  // Removes "/*...*/" comments and, with `note`, "{...}" notes, whose inner
+  // text becomes m_strNote; an end marker may be missing. False when a
+  // marker stands in a text that is never closed and, with `note` (the last
+  // step), when a quote is left unpaired.
+  bool StripBlockComments(QString& expr, bool note);
+  // Removes leading blanks and a pass prefix "N:" (one or two digits);
+  // returns N, 0 without a prefix.
+  static int ReadPassNumber(QString& expr);
+
   // Arguments of a call's raw argument text: commas split only outside
   // double quotes and at bracket depth 0. A blank text has no argument.
   static int CountArgs(QStringView args);

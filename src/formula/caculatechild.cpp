@@ -144,8 +144,9 @@ bool CCaculateChild::GetVariable(QStringView name, QString& value, int& type) {
   const QString& expression = var->m_strExpression;
   int resultType = TYPE_NUMBER;
   const QChar first = expression.isEmpty() ? QChar() : expression[0];
-  if (((first >= u'0' && first <= u'9') || first == u'.') && IsNumberText(expression)) {
-    // A plain number evaluates to its own text; no sub-calculation needed.
+  if (expression.isEmpty() || (((first >= u'0' && first <= u'9') || first == u'.') && IsNumberText(expression))) {
+    // A plain number evaluates to its own text, an empty formula to the
+    // empty number: no sub-calculation needed.
     value = expression;
   } else if (!CalculateArg(expression, value, &resultType, false, true)) {
     return false;

@@ -293,14 +293,108 @@ TEST_F(DocTest, FormulaPassesRangesAndErrors) {
   EXPECT_EQ(doc->m_rows[0][2], "old");
 }
 
+// One row through the column formulas of the given columns.
+QStringList ComputeRow(TestFormDoc& doc, const QList<CKvColumn>& columns, const QStringList& row) {
+  doc.SetColumns(columns);
+  doc.m_rows = {row};
+  doc.CalcFormulaColumns();
+  return doc.m_rows[0];
+}
+
+TEST_F(DocTest, FormulaRangesPassOrderAndComments) {
+  auto doc = Prepare();
+  QList<CKvColumn> cols = Columns({"NUMBER", "NUMBER", "NUMBER", "NUMBER", "NUMBER"}, {0, 0, 0, 0, 2});
+  const struct {
+    const char* formula;
+    const char* result;
+  } cases[] = {
+      {"#c2:4", "9"},                     // (#c2+#c3+#c4)
+      {"#c5:2", "2"},                     // (#c2): the bounds are not ordered
+      {"#c2:#c4", ""},                    // (#c)#c4 does not evaluate: the cell is emptied
+      {"1+#c1:3*2", "13"},                // 1+(#c1+#c2+#c3)*2
+      {"#c1*#c2 // the price", "2"},      // a line comment
+      {"/* twice */ #c2*2 {note}", "4"},  // a block comment and a note
+      {" 3: #c4*10", "40"},               // a pass prefix after blanks
+      {"\"a//b\"", "a//b"},               // a marker inside a text is text
+  };
+  for (const auto& c : cases) {
+    cols[4].m_strFormula = QString::fromUtf8(c.formula);
+    EXPECT_EQ(ComputeRow(*doc, cols, {"1", "2", "3", "4", "old"})[4], QString::fromUtf8(c.result)) << c.formula;
+  }
+
+  // Entries of one pass are ordered by the exchange of the pass sort: of
+  // A and B (pass 2) after C (pass 1), B comes first, so A sees B's result.
+  QList<CKvColumn> passes = Columns({"NUMBER", "NUMBER", "NUMBER", "NUMBER"}, {0, 2, 2, 2});
+  passes[1].m_strFormula = "2:#c3+1";
+  passes[2].m_strFormula = "2:#c4*10";
+  passes[3].m_strFormula = "1:#c1+1";
+  EXPECT_EQ(ComputeRow(*doc, passes, {"5", "", "", ""}), QStringList({"5", "61", "60", "6"}));
+}
+
+TEST_F(DocTest, AMalformedFormulaIsSaidOnceAsItStoodAndNothingIsComputed) {
+  auto doc = Prepare();
+  QList<CKvColumn> cols = Columns({"NUMBER", "NUMBER", "NUMBER"}, {0, 2, 2});
+  cols[1].m_strFormula = "#c1*2";
+  // The block comment is already gone when the unpaired quote shows.
+  cols[2].m_strFormula = "#c1 /* the rest */+\"x";
+  doc->SetColumns(cols);
+  doc->m_rows = {{"1", "old", "old"}, {"2", "old", "old"}, {"3", "old", "old"}};
+  kvtest::MessageBoxRecorder boxes;
+  doc->CalcFormulaColumns();
+  EXPECT_EQ(boxes.Texts(), QStringList({"栏公式：“#c1 +\"x”出错！"}));
+  EXPECT_EQ(boxes.Calls()[0].type & 0xF, unsigned(KVMB_OK));
+  for (const QStringList& row : doc->m_rows) EXPECT_EQ(row.mid(1), QStringList({"old", "old"}));
+
+  // No computed column, or no row: nothing computed and nothing said.
+  boxes.Clear();
+  doc->SetColumns(Columns({"NUMBER", "NUMBER"}, {0, 0}));
+  doc->m_rows = {{"1", "2"}};
+  doc->CalcFormulaColumns();
+  doc->SetColumns(cols);
+  doc->m_rows.clear();
+  doc->CalcFormulaColumns();
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(DocTest, CellsReachFormulasAsValuesNeverAsFormulas) {
+  auto doc = Prepare();
+  QList<CKvColumn> cols = Columns({"NUMBER", "STRING", "STRING", "NUMBER"}, {0, 0, 2, 2});
+  cols[2].m_strFormula = "#c2+\"-\"+str(#c1)";
+  cols[3].m_strFormula = "#c1*2";
+  const struct {
+    const char* number;
+    const char* text;
+    const char* joined;
+    const char* doubled;
+  } cases[] = {
+      {"1,200", "甲", "甲-1200", "2400"},
+      {"-2.5", "", "--2.5", "-5"},
+      {"", "a//b{c}", "a//b{c}-", ""},
+      // A text holding a double quote cannot be written as a text: the
+      // formulas reading it fail, and what follows the quote never runs.
+      {"1", "x\"+\"y", "", "2"},
+      // A numeric cell that is no number fails the formulas reading it.
+      {"1+2", "z", "", ""},
+      {"len(\"ab\")", "z", "", ""},
+  };
+  for (const auto& c : cases) {
+    const QStringList row = ComputeRow(*doc, cols, {c.number, c.text, "old", "old"});
+    EXPECT_EQ(row[2], QString::fromUtf8(c.joined)) << c.number << " " << c.text;
+    EXPECT_EQ(row[3], QString::fromUtf8(c.doubled)) << c.number << " " << c.text;
+  }
+}
+
 TEST_F(DocTest, AtReferencesExpandIntoOtherFormulas) {
   auto doc = Prepare();
   CFormFormula& c = doc->m_define.m_columns[1];
   c.sFormula = "单价/NUMBER/RIGHT/12/0/#c1+1";
   doc->m_define.m_columns[3].sFormula = "金额/NUMBER/RIGHT/12/0/(@02)*2";
+  // Columns are taken in order: @04 arrives with its own @02 already replaced.
+  doc->m_define.m_columns[2].sFormula = "差额/NUMBER/RIGHT/12/0/@04-@02";
   doc->m_define.SaveColumns();
   auto again = Prepare();
   EXPECT_EQ(again->GetColumn(3).m_strFormula, "(#c1+1)*2");
+  EXPECT_EQ(again->GetColumn(2).m_strFormula, "(#c1+1)*2-#c1+1");
 }
 
 TEST_F(DocTest, AtReferencesThatWouldGrowPastTheBoundStayUnexpandedAndAreNamed) {

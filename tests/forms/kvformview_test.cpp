@@ -203,7 +203,10 @@ TEST(FormGridGeometry, AClickUnderTheDataOfAnEditableGridMayAddARow) {
   EXPECT_EQ(g.HitTest(slot).area, QStringLiteral("OUTCLIENT"));
   EXPECT_EQ(g.asked, 0);  // not editable
   g.m_bEditMode = true;
-  const KvFormHit hit = g.HitTest(slot);
+  // Hovering (the cursor's hit test) never adds a row; a click does.
+  EXPECT_EQ(g.HitTest(slot).area, QStringLiteral("OUTCLIENT"));
+  EXPECT_EQ(g.asked, 0);
+  const KvFormHit hit = g.HitTest(slot, true);
   EXPECT_EQ(g.asked, 1);
   EXPECT_EQ(hit.area, kText);
   EXPECT_EQ(hit.row, 10);

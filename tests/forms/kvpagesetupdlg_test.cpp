@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "forms/kvpagesetupdlg.h"
 #include "framework/kvbeep.h"
+#include "framework/kvcommands.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -45,15 +47,7 @@ class AnsweredSetup : public CKvPageSetupDlg {
   KvColorRef newColor = KvRgb(0, 0, 128);
 };
 
-class BeepCounter {
- public:
-  BeepCounter() { previous_ = KvSetBeepHook([this] { ++beeps; }); }
-  ~BeepCounter() { KvSetBeepHook(previous_); }
-  int beeps = 0;
-
- private:
-  KvBeepHook previous_;
-};
+using kvtest::BeepCounter;
 
 QString EditText(const D& dlg, int value) { return static_cast<CKvStepEdit*>(dlg.GetDlgItem(D::EditId(value)))->text(); }
 CKvStepEdit* Edit(const D& dlg, int value) { return static_cast<CKvStepEdit*>(dlg.GetDlgItem(D::EditId(value))); }
@@ -346,6 +340,15 @@ TEST(PageSetupDlg, AreaFontsColoursAndDefaults) {
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.fontAsked, 2);
   EXPECT_EQ(f.Fonts[CKvPrintFormat::fontTitle].lfFaceName, "黑体");
+  // The list's menu offers no new, delete or clipboard entries.
+  std::unique_ptr<QMenu> menu(list->CreateContextMenu());
+  QList<int> ids;
+  for (QAction* a : menu->actions()) ids << KvActionId(a);
+  EXPECT_TRUE(ids.contains(ID_MODIFY_ITEM));
+  for (int id : {ID_NEW_ITEM, ID_DELETE_ITEM, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL}) {
+    EXPECT_FALSE(ids.contains(id)) << id;
+    EXPECT_FALSE(list->IsCommandEnabled(id)) << id;
+  }
   // With two rows selected nothing is edited.
   list->SelectItem(1, true, false);
   list->OnModifyItem();
@@ -382,6 +385,28 @@ TEST(PageSetupDlg, AreaFontsColoursAndDefaults) {
   EXPECT_EQ(list->GetItemText(2, 1), "宋体");
   EXPECT_EQ(f.sFieldMode, "3");
   EXPECT_EQ(f.FieldWidths, (QList<int>{8, 12}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageSetupDlg, EnterMovesThroughTheEditsAndPapersAreListed) {
+  CKvPrintFormat f;
+  kvtest::MessageBoxRecorder boxes;
+  D dlg(&f, 7);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  Edit(dlg, D::kWidth)->setFocus();
+  QTest::keyClick(Edit(dlg, D::kWidth)->GetLineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(Edit(dlg, D::kLength)->hasFocus());
+  EXPECT_TRUE(dlg.isVisible());
+
+  // "可用纸" lists the printer's papers (the PDF writer's here) in one box.
+  dlg.OnCmdMsg(D::IDC_PAPERS);
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_TRUE(boxes.Calls()[0].text.startsWith(QStringLiteral("宽×长(mm)")));
+  EXPECT_TRUE(boxes.Calls()[0].text.contains(QStringLiteral("210.0×297.0")));
 }
 
 }  // namespace

@@ -264,8 +264,31 @@ TEST(Caculate, Preprocessing) {
       {"\"a//b", -13},
       {"\"a/*b", -13},
       {"\"a{b", -13},
+      {"1+\"abc", -13},
   };
   ExpectErrors(errors, true);
+
+  // The steps one by one, as a caller that takes formulas apart runs them.
+  CCaculate calc;
+  QString f = QStringLiteral("  2: \"{\"+1 /* a */ {b} // c");
+  EXPECT_TRUE(CCaculate::StripLineComments(f));
+  EXPECT_EQ(f, "  2: \"{\"+1 /* a */ {b} ");
+  EXPECT_TRUE(calc.StripBlockComments(f, false));
+  EXPECT_EQ(f, "  2: \"{\"+1  {b} ");
+  EXPECT_TRUE(calc.StripBlockComments(f, true));
+  EXPECT_EQ(f, "  2: \"{\"+1   ");
+  EXPECT_EQ(calc.GetNote(), "b");
+  EXPECT_EQ(CCaculate::ReadPassNumber(f), 2);
+  EXPECT_EQ(f, " \"{\"+1   ");
+  // An unpaired quote is refused by the last step only: until the notes are
+  // gone a quote may still belong to one.
+  f = QStringLiteral("1+2 {say \"hi}");
+  EXPECT_TRUE(calc.StripBlockComments(f, false));
+  EXPECT_TRUE(calc.StripBlockComments(f, true));
+  EXPECT_EQ(f, "1+2 ");
+  f = QStringLiteral("1+\"a");
+  EXPECT_TRUE(calc.StripBlockComments(f, false));
+  EXPECT_FALSE(calc.StripBlockComments(f, true));
 
   // Without preprocessing comments are formula text.
   EXPECT_EQ(Eval("1+1 // x").code, -8);  // a division with an operator for its divisor

@@ -25,6 +25,7 @@ void PrepareProcess();
 }  // namespace kvtest
 
 #include <QList>
+#include "framework/kvbeep.h"
 #include "framework/kvmessagebox.h"
 
 namespace kvtest {
@@ -46,6 +47,19 @@ class MessageBoxRecorder {
   QList<KvMessageBoxCall> calls_;
   QList<int> answers_;
   KvMessageBoxHandler previous_;
+};
+
+// Counts the beeps while alive instead of sounding them.
+class BeepCounter {
+ public:
+  BeepCounter() { previous_ = KvSetBeepHook([this] { ++beeps; }); }
+  ~BeepCounter() { KvSetBeepHook(previous_); }
+  BeepCounter(const BeepCounter&) = delete;
+  BeepCounter& operator=(const BeepCounter&) = delete;
+  int beeps = 0;
+
+ private:
+  KvBeepHook previous_;
 };
 
 // What happens to the names of one folder while alive: Read() gives
