@@ -169,7 +169,7 @@ const QStringList& CKvFormTotals::TotalRow(int first, int end) {
   m_pDoc->MakeEmptyRow(entry.row, state);
   for (int p = 0; p < m_nColumns && p < entry.row.size(); ++p) entry.row[p] = KvSumText(entry.sums[p]);
   if (m_nFormulasReady == 0) {
-    m_pCalc = std::make_unique<CKvColumnCalc>();
+    m_pCalc = std::make_unique<CCaculateChild>();
     m_nFormulasReady = m_pDoc->PrepareFormulas(m_pCalc.get(), m_formulaColumns, m_formulas) ? 1 : -1;
   }
   if (m_nFormulasReady == 1) m_pDoc->CalcRowFormulas(m_pCalc.get(), m_formulaColumns, m_formulas, entry.row);

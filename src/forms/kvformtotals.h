@@ -33,7 +33,7 @@
 #include <utility>
 
 class CKvDoc;
-class CKvColumnCalc;
+class CCaculateChild;
 struct CKvColumn;
 
 // Whether a column takes part in the totals.
@@ -127,7 +127,7 @@ class CKvFormTotals {
   int m_nColumns = -1;
   std::map<std::pair<int, int>, Entry> m_entries;
   // The column formulas, prepared once per version.
-  std::unique_ptr<CKvColumnCalc> m_pCalc;
+  std::unique_ptr<CCaculateChild> m_pCalc;
   QList<int> m_formulaColumns;
   QStringList m_formulas;
   int m_nFormulasReady = 0;  // 0 not prepared, 1 ready, -1 nothing to compute
