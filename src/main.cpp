@@ -6,6 +6,7 @@
 #include "fee/wtmodule.h"
 #include "framework/kverroredge.h"
 #include "framework/kvqtlocale.h"
+#include "report/view/qrdatatype.h"
 
 int main(int argc, char** argv) {
   // Its notify() is the last net: no exception reaches the event loop.
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
 
   CKvwtApp app;
-  // Modules in tab order: the fee module first.
+  // Modules in tab order: the fee module first, the report module second.
   RegisterFeeModule(app);
+  RegisterReportModule(app);
   // The program's entry is an error edge too: a failure at start-up ends the
   // program with its message, one at shutdown is shown and shutdown goes on.
   int rc = 0;

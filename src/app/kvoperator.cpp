@@ -119,20 +119,9 @@ int FindOperatorIndex(const QString& strOpno, const CKvOperatorArray* pArray) {
 }
 
 void CKvOperatorAdmin::WidenPasswordColumn(CKvDatabase* pDb) {
-  int width = 0;
-  for (const CKvFieldInfo& f : pDb->GetFields(QStringLiteral("OPR")))
-    if (f.name.compare(QLatin1String("PSD"), Qt::CaseInsensitive) == 0) width = f.size;
+  const int width = FieldWidth(pDb, QStringLiteral("OPR"), QStringLiteral("PSD"));
   if (width <= 0 || width >= kStoredLength) return;
-  // The engine cannot widen a column in place: rebuild the table, whole or
-  // not at all (a savepoint inside the caller's transaction).
-  CKvTransaction trans(pDb);
-  pDb->Execute(QStringLiteral("CREATE TABLE OPR_WIDEN(OPNO CHAR(3),NA CHAR(8),PSD CHAR(128))"));
-  pDb->Execute(QStringLiteral("INSERT INTO OPR_WIDEN(OPNO,NA,PSD) SELECT OPNO,NA,PSD FROM OPR"));
-  pDb->Execute(QStringLiteral("DROP TABLE OPR"));
-  pDb->Execute(QStringLiteral("CREATE TABLE OPR(OPNO CHAR(3),NA CHAR(8),PSD CHAR(128))"));
-  pDb->Execute(QStringLiteral("INSERT INTO OPR(OPNO,NA,PSD) SELECT OPNO,NA,PSD FROM OPR_WIDEN"));
-  pDb->Execute(QStringLiteral("DROP TABLE OPR_WIDEN"));
-  trans.Commit();
+  RebuildTable(pDb, QStringLiteral("OPR"), QStringLiteral("OPNO CHAR(3),NA CHAR(8),PSD CHAR(128)"));
 }
 
 long CKvOperatorAdmin::HasPermission(const QString& strOpno, const QString& strPwr, CKvDatabase* pDb) {

@@ -1,6 +1,7 @@
 #include "app/kvyearenddlg.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
@@ -87,6 +89,16 @@ QStringList TransferItemRows(const KvTransferItems& items, const QList<int>& row
     if (afterItem) afterItem(row);
   }
   return failures;
+}
+
+KvCopyProgress TransferStatusProgress(QLabel* pStatus) {
+  if (!pStatus) return {};
+  auto shown = std::make_shared<QElapsedTimer>();
+  return [pStatus, shown](const QString& keyText) {
+    if (shown->isValid() && shown->elapsed() < 50) return;
+    shown->start();
+    pStatus->setText(keyText);
+  };
 }
 
 QString TransferFailureText(const QStringList& failures) {

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
 #include "ui/kvdlg.h"
 #include "ui/kvlistctrl.h"
 
@@ -50,6 +51,11 @@ bool TransferOneItem(int nCode, CKvDatabase* pSrc, CKvDatabase* pDst, QLabel* pS
 QStringList TransferItemRows(const KvTransferItems& items, const QList<int>& rows,
                              CKvDatabase* pSrc, CKvDatabase* pDst, QLabel* pStatus,
                              const std::function<void(int)>& afterItem = {});
+
+// The progress of a module's row copies shown in the transfer's status
+// label: the key of the row at hand, some twenty times a second (rows go
+// across far faster than a label can show them). Empty for no label.
+KvCopyProgress TransferStatusProgress(QLabel* pStatus);
 
 // The message that names the failed items of a transfer.
 QString TransferFailureText(const QStringList& failures);

@@ -538,3 +538,28 @@ bool FieldExists(CKvDatabase* pDb, const QString& sTable, const QString& sField)
     if (f.name.compare(sField, Qt::CaseInsensitive) == 0) return true;
   return false;
 }
+
+int FieldWidth(CKvDatabase* pDb, const QString& sTable, const QString& sField) {
+  if (!TableExists(pDb, sTable)) return 0;
+  for (const CKvFieldInfo& f : pDb->GetFields(sTable))
+    if (f.name.compare(sField, Qt::CaseInsensitive) == 0) return f.size;
+  return 0;
+}
+
+void RebuildTable(CKvDatabase* pDb, const QString& sTable, const QString& columnDefs,
+                  const QStringList& indexStatements) {
+  QStringList names;
+  for (const CKvFieldInfo& f : pDb->GetFields(sTable)) names.append(QLatin1Char('`') + f.name + QLatin1Char('`'));
+  const QString columns = names.join(QLatin1Char(','));
+  const QString temp = QLatin1Char('`') + sTable + QStringLiteral("_WIDEN`");
+  const QString table = QLatin1Char('`') + sTable + QLatin1Char('`');
+  CKvTransaction trans(pDb);
+  pDb->Execute(QStringLiteral("CREATE TABLE %1(%2)").arg(temp, columnDefs));
+  pDb->Execute(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM %3").arg(temp, columns, table));
+  pDb->Execute(QStringLiteral("DROP TABLE %1").arg(table));
+  pDb->Execute(QStringLiteral("CREATE TABLE %1(%2)").arg(table, columnDefs));
+  pDb->Execute(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM %3").arg(table, columns, temp));
+  pDb->Execute(QStringLiteral("DROP TABLE %1").arg(temp));
+  for (const QString& s : indexStatements) pDb->Execute(s);
+  trans.Commit();
+}

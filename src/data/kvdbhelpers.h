@@ -119,3 +119,13 @@ QString QueryText(CKvDatabase* pDb, const QString& sSql, const QVariantList& par
 // Case-insensitive. FieldExists throws when the table is missing.
 bool TableExists(CKvDatabase* pDb, const QString& sTable);
 bool FieldExists(CKvDatabase* pDb, const QString& sTable, const QString& sField);
+// The declared width of a text field (0 when the field is no text or missing).
+int FieldWidth(CKvDatabase* pDb, const QString& sTable, const QString& sField);
+
+// ---- Rebuilding a table ---------------------------------------------------------
+// The engine cannot widen a column in place: rebuilds sTable to the column
+// definitions `columnDefs` ("A Char(3),B Long"), keeping its rows (every
+// column of the old table is copied by name), then runs `indexStatements`.
+// Whole or not at all: a savepoint inside the caller's transaction.
+void RebuildTable(CKvDatabase* pDb, const QString& sTable, const QString& columnDefs,
+                  const QStringList& indexStatements = {});

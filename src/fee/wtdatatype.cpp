@@ -1,11 +1,7 @@
 #include "fee/wtdatatype.h"
 
-#include <QElapsedTimer>
-#include <QLabel>
-
-#include <memory>
-
 #include "app/kvapp.h"
+#include "app/kvyearenddlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "fee/wtpds.h"
@@ -22,17 +18,7 @@ WtTemplateFactory& TemplateFactory() {
 // Copies one table's rows, skipping rows whose KNO is in the target already;
 // a failed copy becomes the engine's kind of failure for the caller.
 void CopyByCode(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& table, QLabel* pStatus) {
-  KvCopyProgress progress;
-  if (pStatus) {
-    // Rows go across far faster than a label can show them: the key of the
-    // row at hand, some twenty times a second.
-    auto shown = std::make_shared<QElapsedTimer>();
-    progress = [pStatus, shown](const QString& keyText) {
-      if (shown->isValid() && shown->elapsed() < 50) return;
-      shown->start();
-      pStatus->setText(keyText);
-    };
-  }
+  const KvCopyProgress progress = TransferStatusProgress(pStatus);
   if (!CopyTableRows(pSrc, pDst, table, progress, {QStringLiteral("KNO")}))
     throw CKvDbException(0, QStringLiteral("复制%1表失败！").arg(table));
 }

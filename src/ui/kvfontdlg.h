@@ -27,7 +27,6 @@ class QComboBox;
 class QRadioButton;
 class QTabBar;
 
-using KvColorRef = quint32;
 inline constexpr KvColorRef KV_NO_COLOR = 0xFFFFFFFFu;
 inline constexpr KvColorRef KvRgb(int r, int g, int b) {
   return KvColorRef(r & 0xFF) | (KvColorRef(g & 0xFF) << 8) | (KvColorRef(b & 0xFF) << 16);

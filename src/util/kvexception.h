@@ -27,6 +27,7 @@ class CKvException : public std::runtime_error {
 // The icons a refusal may carry: the values of the message box's icon flags
 // (framework/kvmessagebox.h), which the error edge passes on unchanged.
 enum KvRefusalIcon : unsigned {
+  KV_REFUSAL_PLAIN = 0x0,  // a box without an icon
   KV_REFUSAL_ICONERROR = 0x10,
   KV_REFUSAL_ICONWARNING = 0x30,
   KV_REFUSAL_ICONINFORMATION = 0x40,

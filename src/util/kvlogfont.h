@@ -5,6 +5,10 @@
 // font substitutions set at start-up map Chinese face names to installed
 // fonts when a QFont is made).
 #include <QString>
+#include <QtGlobal>
+
+// A stored colour: 0x00BBGGRR.
+using KvColorRef = quint32;
 
 struct KvLogFont {
   int lfHeight = 0;

@@ -7,6 +7,8 @@
 // index carries its table's name.
 #include <QStringList>
 
+#include <functional>
+
 class CKvDatabase;
 
 // Appends the sixteen statements that create the report tables and their
@@ -17,3 +19,23 @@ int QrGetCreateStatements(QStringList& statements);
 // Executes those statements in order on `pDb`; the engine's exception of a
 // failing statement passes to the caller.
 void QrCreateAllTables(CKvDatabase* pDb);
+
+// Brings the report tables of a data file up to date, the way every log-in
+// and every new yearly file calls it:
+// - a file without qrInfo1 gets all eight tables;
+// - a file without qrInfo7 (from before multi-level sub tables) gets the
+//   text sub-table numbers in qrInfo6 and the catalogue qrInfo7: a row per
+//   master table and a row named "月" per sub table found in the values;
+//   `beforeMultiLevelUpgrade` is called first (it tells the user);
+// - the password columns get room for their stored form;
+// - the tables of the old sheet format (FMT1, FMT2, FMT3, SheetTab) go;
+// - row and column counts stored positive become negative.
+// Everything in one transaction: a failure leaves the file as it was, for
+// the next log-in to try again. A file that needs nothing is only read.
+void QrCreateOrUpgradeTables(CKvDatabase* pDb, const std::function<void()>& beforeMultiLevelUpgrade = {});
+
+// The year-end carry-over of report definitions: the rows of qrInfo to
+// qrInfo5 and qrInfo7 of `pSrc` whose keys `pDst` lacks (never the sub-table
+// values of qrInfo6). One transaction on pDst; a table that cannot be copied
+// throws (CKvDbException) and takes the whole item back.
+void QrTransferReports(CKvDatabase* pSrc, CKvDatabase* pDst, const std::function<void(const QString&)>& progress = {});

@@ -1,0 +1,280 @@
+#pragma once
+// CKvqrData: everything of one report table in memory: the grid of cell
+// strings, row heights and column widths, grid lines and colours,
+// backgrounds, alignment, number formats, print settings, passwords, the
+// editing state that travels with a report file, and the report's formula
+// variables. Its fields are public: the document, the sheet view, undo,
+// calculation and the formula language read and write them directly.
+//
+// Coordinates count from 0. A cell is (column, row); cell arrays are row
+// major, index = row * m_nColNum + column. A grid node is the top-left
+// corner of cell (column, row); there are (m_nRowNum + 1) * (m_nColNum + 1)
+// of them, index = row * (m_nColNum + 1) + column. Lengths are in 0.1 mm,
+// colours 0x00BBGGRR. A table has at most kMaxRows rows and kMaxCols
+// columns.
+//
+// A cell string is made of up to four parts separated by character 1:
+// master text (the only part that may hold format codes), fetch formula,
+// audit formula, sub-table value. Missing trailing parts are empty. Format
+// codes inside a master text start with ESC (27): ESC A..I are two
+// characters (A/B italic, C/D underline, E/F strike-out, G/H bold, I a gap
+// marker); ESC O face FS, ESC P height FS and ESC Q colour FS run through
+// FS (28).
+//
+// Storage:
+// - Report files (".QJR" a whole table, ".QZN" the cell strings of a sub
+//   table): little-endian, texts as GBK strings with the archive's three
+//   length forms (CKvArchiveWriter/CKvArchiveReader). Every count and length
+//   read is bounded; a damaged file is refused with a message.
+// - The yearly data file's report tables qrInfo..qrInfo7 (report/data/
+//   qrschema.h). Every save is one transaction with the lengths checked
+//   first: a save that fails leaves the stored report as it was.
+//
+// Passwords: m_sWritePsd and m_sReadPsd hold the stored form of the
+// operators' passwords (CKvOperatorRec::MakeStoredPassword; "" for none).
+// Check a typed password with CheckReportPassword. A clear value read from
+// an older file is accepted by the check and written in the hash form at
+// the next save.
+//
+// Messages: the file readers and writers that return a success flag show
+// their failures through KvMessageBox and never throw. The data-file
+// readers and writers throw (CKvDbException from the engine, CKvRefusal for
+// a text that does not fit its column); LoadByReportPath returns a flag.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "formula/kvvartable.h"
+#include "util/kvlogfont.h"
+#include "util/kvreporttool.h"
+
+class CKvArchiveReader;
+class CKvArchiveWriter;
+class CKvDatabase;
+
+// Two values side by side (first, second), as the report stores them.
+template <typename T>
+struct KvqrPairOf {
+  T first{};
+  T second{};
+  bool operator==(const KvqrPairOf&) const = default;
+};
+using KvqrPair = KvqrPairOf<int>;
+using KvqrColorPair = KvqrPairOf<KvColorRef>;
+
+// left, top, right, bottom; also an area of cells (inclusive).
+struct KvqrRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const KvqrRect&) const = default;
+};
+
+struct KvqrSize {
+  int cx = 0;
+  int cy = 0;
+  bool operator==(const KvqrSize&) const = default;
+};
+
+class CKvqrData {
+ public:
+  static constexpr int kMaxRows = 900;
+  static constexpr int kMaxCols = 60;
+  // The format tag of a valid table.
+  static QString FormatTag();  // "Kvqr-> 1.0"
+  // Character 1 between the parts of a cell string; 3 marks an unchanged
+  // cell in a text block.
+  static constexpr char16_t kPartSep = 1;
+  static constexpr char16_t kUnchanged = 3;
+
+  // A new empty table: no rows and columns, one grid node with line style
+  // (1, 1) and colour (0xC0C0C0, 0xC0C0C0), margins (200, 250, 200, 200),
+  // fixed areas (1, 2, 1, 1), paper (2100, 2970), zooms 100, the tag set.
+  CKvqrData();
+  // Copies everything except the variables (the copy's table is empty).
+  CKvqrData(const CKvqrData& other);
+  // Copies everything except the variables, which stay as they were.
+  CKvqrData& operator=(const CKvqrData& other);
+  virtual ~CKvqrData();
+  void CopyFrom(const CKvqrData& other);
+
+  // ---- Text blocks (undo, paste, calculation) ------------------------------
+  // Writes a TAB/LF block of cell strings at (nCol, nRow), clipped to the
+  // table; a field that is character 3 leaves its cell alone. Returns the
+  // block of the strings replaced (character 3 for cells left as they were),
+  // which pasted back restores the table. "" for an empty block.
+  QString PasteTextBlock(const QString& text, int nCol, int nRow);
+  // The other table's strings over the bounding rectangle of the cells that
+  // differ (character 3 where equal); the rectangle goes to *pRegion. "" when
+  // nothing differs (the region is then (cols - 1, rows - 1, 0, 0)) or a
+  // table is empty (region untouched). Only the common part is compared.
+  QString GetChangedTextBlock(const CKvqrData* pOther, KvqrRect* pRegion) const;
+
+  // ---- Format codes ------------------------------------------------------------
+  // The font and colour in effect in `text` after its codes: from the base
+  // font (the default cell font when null) and base colour (the palette's
+  // text colour when null). nWidth 0 reads only the leading codes; otherwise
+  // codes are read until nWidth visible GBK bytes of plain text are passed.
+  // A face name is cut to 31 bytes.
+  void ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFont, KvColorRef* pColor,
+                        const KvLogFont* pBaseFont = nullptr, const KvColorRef* pBaseColor = nullptr) const;
+
+  // ---- Report files --------------------------------------------------------------
+  // Writers throw CKvException on a write failure and CKvRefusal
+  // ("空文件，不予存盘") before writing anything when a count is negative,
+  // above the limits, or an array does not match the counts.
+  void WriteHeader(CKvArchiveWriter& ar);   // tag and passwords
+  void WriteCells(CKvArchiveWriter& ar);    // column and row counts, cell strings
+  void WriteArchive(CKvArchiveWriter& ar);  // the whole ".QJR" layout
+  // Readers: false, after a message, on a wrong tag ("非晴川宇报表软件！"),
+  // empty counts ("空文件！") or damaged bytes ("打开文档失败。").
+  bool ReadHeader(CKvArchiveReader& ar);
+  bool ReadCells(CKvArchiveReader& ar);
+  bool ReadArchive(CKvArchiveReader& ar);
+  // By the extension, ignoring case: "QJR" the whole table, "QZN" the cell
+  // strings; with bHeaderOnly only the tag and passwords. False (after a
+  // message, except for an empty file) when it cannot be read; the table
+  // then keeps its counts, cells and attributes (a wrong tag stays in
+  // m_sFormatTag).
+  bool LoadFile(const QString& sPath, bool bHeaderOnly = false);
+  // Writes the table to a new ".QJR" or ".QZN" file (an existing file is
+  // replaced only by a complete one). False after a message.
+  bool SaveFile(const QString& sPath);
+  // The checks of the writers: "" when the table can be written.
+  QString CheckShape(bool bCellsOnly = false) const;
+
+  // ---- The data file's report tables -------------------------------------------
+  // False when report nNo has no qrInfo row. A master table has three parts
+  // per cell, a sub table four; a sub table read with bHeaderOnly has only its
+  // values in the cells.
+  bool LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKvDatabase* pDb);
+  void ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+  // Another report's values by its report path (data file, number, sub
+  // number); a path without a data file reads pCurrentDb. False for no
+  // report path, a data file that does not open, or a report (or sub table)
+  // that does not exist.
+  bool LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb);
+  // Writes the parts that differ from *pSaved (all when !bCompare or pSaved
+  // is null), then the sub table's values when sSubNo is given, then the
+  // variables: one transaction. *pSaved must be what is stored (the copy
+  // last loaded or saved): of a part that differs only the cells and nodes
+  // that changed are rewritten. A sub table's save keeps the master's
+  // reporting number.
+  void SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const QString& sSubNo, CKvDatabase* pDb);
+  // Writes every part (copying a report into another file or number).
+  void SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+  void WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+
+  // Per table: readers take (nNo, pDb); writers delete the report's rows of
+  // their table and insert them anew (each in a transaction of its own);
+  // comparisons say whether the part equals the other table's.
+  bool ReadHeaderFromDb(int nNo, CKvDatabase* pDb);
+  // bKeepMasterRptNo: the master's qrInfo7 row keeps its stored reporting
+  // number (a header written from a sub table's document).
+  void WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo = false);
+  bool IsHeaderEqual(const CKvqrData* pOther) const;
+  bool ReadLayoutFromDb(int nNo, CKvDatabase* pDb);
+  void WriteLayoutToDb(int nNo, CKvDatabase* pDb);
+  bool IsLayoutEqual(const CKvqrData* pOther) const;
+  static bool IsRectEqual(const KvqrRect& a, const KvqrRect& b) { return a == b; }
+  int ReadBreaksFromDb(int nNo, CKvDatabase* pDb);
+  void WriteBreaksToDb(int nNo, CKvDatabase* pDb);
+  bool IsBreaksEqual(const CKvqrData* pOther) const;
+  int ReadSizesFromDb(int nNo, CKvDatabase* pDb);
+  void WriteSizesToDb(int nNo, CKvDatabase* pDb);
+  bool IsSizesEqual(const CKvqrData* pOther) const;
+  int ReadAttributesFromDb(int nNo, CKvDatabase* pDb);
+  void WriteAttributesToDb(int nNo, CKvDatabase* pDb);
+  bool IsAttributesEqual(const CKvqrData* pOther) const;
+  void ReadCellTextsFromDb(int nNo, CKvDatabase* pDb);
+  void WriteCellTextsToDb(int nNo, CKvDatabase* pDb);
+  bool IsCellTextsEqual(const CKvqrData* pOther) const;
+  void ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase* pDb);
+  void WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* pDb);
+  bool IsVariablesEqual(const CKvqrData* pOther) const;
+
+  // ---- Passwords ---------------------------------------------------------------
+  // Whether `typed` opens a report whose stored password is `stored` (the
+  // hash form, or a clear value from an older file). An empty stored
+  // password lets everybody in.
+  static bool CheckReportPassword(const QString& stored, const QString& typed);
+  // The stored form of a password the user typed ("" for none).
+  static QString MakeReportPassword(const QString& typed);
+
+  // ---- Fields ------------------------------------------------------------------
+  QString m_sTableNa;     // name as shown: a sub table's name, else the master name
+  QString m_srptNo;       // reporting number of the table as shown
+  QString m_sSumProgram;  // stored summary program (data file only)
+  QString m_sNa;          // master table name
+  QString m_sFormatTag;   // "Kvqr-> 1.0"
+  QString m_sWritePsd;    // modify-rights password, stored form
+  QString m_sReadPsd;     // read-only password, stored form
+  int m_nRowNum = 0;
+  int m_nColNum = 0;
+  QList<int> m_arRowHeight;           // per row
+  QList<int> m_arColWidth;            // per column
+  QList<KvqrPair> m_arLineStyle;      // per node: (left edge, top edge) 0 none 1 thin 2 thick 3 dotted
+  QList<KvqrColorPair> m_arLineColor; // per node: colours of the same lines
+  QList<KvColorRef> m_arBkColor;      // per cell; 0xFFFFFF plain
+  QList<KvqrPair> m_arAlign;          // per cell: (horizontal 0-7, vertical 0/1/2/4)
+  QList<KvqrPair> m_arSpanStart;      // per cell: (first column, first row) of its block
+  QList<KvqrPair> m_arSpanEnd;        // per cell: (last column, last row)
+  QList<KvqrPair> m_arNumFormat;      // per cell: (min, max decimals); min < 0 a text cell
+  QStringList m_arCell;               // per cell: the cell string
+  KvqrRect m_rectBound;               // page margins
+  KvqrRect m_rectStatic;              // fixed columns left, rows top, columns right, rows bottom
+  KvqrSize m_sizePaper;               // the page as printed (landscape: the long side wide)
+  QList<int> m_arColBreaks;           // last columns of pages
+  QList<int> m_arRowBreaks;           // last rows of pages
+  int m_nPrintFlags = 0;              // bit 0 column-first page order, bit 1 landscape
+  int m_nZoom = 100;
+  int m_nPrintZoom = 100;
+  // The view's editing and selection state.
+  int m_nCurCol = 0;
+  int m_nCurRow = 0;
+  int m_nTextScroll = 0;
+  int m_nCaretChar = 0;
+  int m_nSelMode = 0;  // 0 caret, 1 text in the cell, 2 an area
+  QList<KvqrRect> m_arSelAreas;
+  int m_nSelAnchorCol = 0;
+  int m_nSelAnchorRow = 0;
+  int m_nSelEndCol = 0;
+  int m_nSelEndRow = 0;
+  int m_nTextSelStart = 0;
+  int m_nTextSelEnd = 0;
+  CKvVarTable m_varTable;  // module 3, document = table number
+  CKvReportTool m_reportTool;
+
+  // Whether landscape is set (the flags divided by 2 are not 0).
+  bool IsLandscape() const { return m_nPrintFlags / 2 != 0; }
+
+ private:
+  // Empty members without the defaults (the copy constructor).
+  struct NoDefaults {};
+  explicit CKvqrData(NoDefaults) {}
+  void InitDefaults();
+  bool ReadArchiveInto(CKvArchiveReader& ar);
+  // What the data file's columns take, part by part: "" when every text
+  // of the parts named fits (and the arrays they write match the counts).
+  enum : int {
+    kCheckHeader = 1,      // names, reporting number, sub number, tag, passwords
+    kCheckLayout = 2,      // margins, fixed areas, paper as texts
+    kCheckShape = 4,       // sizes and attributes
+    kCheckCells = 8,       // cell parts
+    kCheckSubValues = 16,  // sub values, names, reporting and sub number
+    kCheckVariables = 32,
+    kCheckAll = 63,
+  };
+  QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
+  void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;
+  void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
+  void WriteLayoutRows(int nNo, CKvDatabase* pDb);
+  void WriteBreakRows(int nNo, CKvDatabase* pDb);
+  void WriteSizeRows(int nNo, CKvDatabase* pDb);
+  void WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
+  void WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
+  void WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+  void WriteTableNameRow(int nNo, const QString& sSubNo, CKvDatabase* pDb);
+  void ConvertPasswords();
+};

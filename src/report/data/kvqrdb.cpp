@@ -1,0 +1,880 @@
+// Reports in the yearly data file: the eight tables qrInfo..qrInfo7, read
+// and written part by part. A save is one transaction with every text
+// checked against its column first, so a save that fails leaves the stored
+// report as it was.
+#include <sqlite3.h>
+
+#include <QStringEncoder>
+
+#include <cstdio>
+
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "report/data/kvqrdata.h"
+#include "util/kvgbk.h"
+#include "util/kvnumtext.h"
+#include "util/textfuncs.h"
+
+namespace {
+
+constexpr char16_t kApostrophe = u'\'';
+constexpr char16_t kQuoteMark = 15;  // stands for an apostrophe in qrInfo5, ends a qrInfo4 piece
+// Widths of the columns in GBK bytes.
+constexpr int kNameBytes = 60;
+constexpr int kPasswordBytes = 128;
+constexpr int kTagBytes = 10;
+constexpr int kRptNoBytes = 20;
+constexpr int kSubNoBytes = 15;
+constexpr int kValueBytes = 250;
+constexpr int kRectBytes = 30;
+constexpr int kPaperBytes = 12;
+// A piece of the summary program: 27 bytes, 28 where a character would be
+// split; with the space and character 15 behind it, it fits Char(30).
+constexpr int kPieceBytes = 27;
+constexpr int kPieceMaxBytes = 28;
+// Above this many changed cells a part is rewritten whole.
+constexpr int kMaxCellUpdates = 2000;
+
+const QString& Flag(int n) {
+  static const QString flags[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                  QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                                  QStringLiteral("6"), QStringLiteral("7")};
+  return flags[n];
+}
+
+const QString& Empty() {
+  static const QString s = QStringLiteral("");
+  return s;
+}
+
+// Sub-table numbers are stored with backslashes between their levels.
+QString StoredSubNo(const QString& sSubNo) {
+  QString s = sSubNo;
+  s.replace(u'/', u'\\');
+  return s.isNull() ? Empty() : s;
+}
+
+// Reads up to `n` integers the way "%d%d..." does: a field that holds no
+// number ends the reading and leaves it and the rest as they were.
+void ScanInts(QStringView text, int* const* out, int n) {
+  QStringView rest = text;
+  for (int i = 0; i < n; ++i) {
+    int used = 0;
+    const qint64 v = kvnum::ScanInt(rest, &used);
+    if (used <= 0) return;
+    *out[i] = static_cast<int>(v);
+    rest = rest.mid(used);
+  }
+}
+
+// The same on a column of numbers in text, read without building a text
+// (an attribute value is at most 30 bytes).
+void ScanIntsOfColumn(sqlite3_stmt* st, int col, int* const* out, int n) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  const int len = qMin(sqlite3_column_bytes(st, col), 64);
+  char16_t buf[64];
+  for (int i = 0; i < len; ++i) buf[i] = p[i] < 0x80 ? char16_t(p[i]) : char16_t(0xFFFD);
+  ScanInts(QStringView(buf, p ? len : 0), out, n);
+}
+
+QString PairText(int a, int b) { return QString::number(a) + u' ' + QString::number(b); }
+QString RectText(const KvqrRect& r) {
+  return QStringLiteral("%1 %2 %3 %4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+}
+
+// Parts 0 to 2 of a cell string (the text up to the next character 1; the
+// rest when there is none, later parts then empty).
+void SplitParts(const QString& cell, QStringView parts[3]) {
+  QStringView rest(cell);
+  for (int p = 0; p < 3; ++p) {
+    const qsizetype sep = rest.indexOf(QChar(CKvqrData::kPartSep));
+    if (sep < 0) {
+      parts[p] = rest;
+      for (int q = p + 1; q < 3; ++q) parts[q] = QStringView();
+      return;
+    }
+    parts[p] = rest.left(sep);
+    rest = rest.mid(sep + 1);
+  }
+}
+
+// The value of a sub table in a cell: the text after the third character 1.
+QStringView SubValueOf(const QString& cell) {
+  qsizetype pos = -1;
+  for (int i = 0; i < 3; ++i) {
+    pos = cell.indexOf(QChar(CKvqrData::kPartSep), pos + 1);
+    if (pos < 0) return QStringView();
+  }
+  return QStringView(cell).mid(pos + 1);
+}
+
+QString StoredCellPart(QStringView part) {
+  QString s = part.toString();
+  s.replace(QChar(kApostrophe), QChar(kQuoteMark));
+  return s;
+}
+
+QString CellName(qsizetype index, int cols) {
+  return ColumnIndexToLetters(int(index % cols)) + QString::number(index / cols + 1);
+}
+
+// The pieces of the summary program as stored: at most 27 bytes each (28
+// where a two-byte character would be split), each followed by a space and
+// character 15 so that its trailing blanks survive the read's trim.
+QStringList SumProgramPieces(const QString& text) {
+  QStringList pieces;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    int bytes = 0;
+    const qsizetype start = i;
+    while (i < text.size() && bytes < kPieceBytes) {
+      const int len = kvgbk::CharLength(text, i);
+      if (bytes + len > kPieceMaxBytes) break;
+      bytes += len;
+      i += kvgbk::CharUnits(text, i);
+    }
+    pieces.append(text.mid(start, i - start) + u' ' + QChar(kQuoteMark));
+  }
+  return pieces;
+}
+
+// Binds every text as UTF-8, the engine's own encoding, converted into one
+// reused buffer: a report writes a hundred thousand rows and more.
+class RowInserter {
+ public:
+  RowInserter(CKvDatabase* pDb, const QString& sql) : m_ins(pDb, sql) {}
+  RowInserter& Long(int i, qint64 v) {
+    m_ins.BindLong(i, v);
+    return *this;
+  }
+  RowInserter& Text(int i, QStringView v) {
+    m_buf.resize(m_encoder.requiredSpace(v.size()));
+    char* end = m_encoder.appendToBuffer(m_buf.data(), v);
+    m_ins.BindUtf8(i, m_buf.constData(), end - m_buf.constData());
+    return *this;
+  }
+  // A kind or part flag, one digit.
+  RowInserter& Flag(int i, int digit) {
+    static const char digits[] = "0123456789";
+    m_ins.BindUtf8(i, digits + digit, 1);
+    return *this;
+  }
+  // Two signed decimals separated by a blank ("%d %d").
+  RowInserter& Pair(int i, int a, int b) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%d %d", a, b);
+    m_ins.BindUtf8(i, text, n);
+    return *this;
+  }
+  RowInserter& Number(int i, int a) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d", a);
+    m_ins.BindUtf8(i, text, n);
+    return *this;
+  }
+  void Insert() {
+    if (!m_ins.Insert()) throw CKvDbException(SQLITE_CONSTRAINT, m_ins.LastError());
+  }
+
+ private:
+  CKvBulkInsert m_ins;
+  QStringEncoder m_encoder{QStringEncoder::Utf8};
+  QByteArray m_buf;
+};
+
+// Steps through the rows of a query.
+bool NextRow(const KvStatement& st) {
+  const int rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw CKvDbException(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+}  // namespace
+
+// ---- Lengths ---------------------------------------------------------------------
+
+QString CKvqrData::CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const {
+  const QString tooLong = QStringLiteral("%1超过%2字节，不能保存！");
+  if ((nParts & ~(kCheckHeader | kCheckLayout | kCheckVariables)) &&
+      (m_nRowNum < 0 || m_nColNum < 0 || m_nRowNum > kMaxRows || m_nColNum > kMaxCols))
+    return QStringLiteral("报表的行数或列数超出范围，不能保存！");
+  if ((nParts & kCheckShape) && !CheckShape(false).isEmpty()) return QStringLiteral("报表数据不完整，不能保存！");
+  if ((nParts & (kCheckCells | kCheckSubValues)) && !CheckShape(true).isEmpty())
+    return QStringLiteral("报表数据不完整，不能保存！");
+  if (nParts & (kCheckHeader | kCheckSubValues)) {
+    if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes)
+      return tooLong.arg(QStringLiteral("报表名称")).arg(kNameBytes);
+    if (kvgbk::Length(m_srptNo) > kRptNoBytes) return tooLong.arg(QStringLiteral("报表编号")).arg(kRptNoBytes);
+    if (kvgbk::Length(StoredSubNo(sSubNo)) > kSubNoBytes) return tooLong.arg(QStringLiteral("分表号")).arg(kSubNoBytes);
+  }
+  if (nParts & kCheckHeader) {
+    if (kvgbk::Length(m_sFormatTag) > kTagBytes) return tooLong.arg(QStringLiteral("报表标志")).arg(kTagBytes);
+    if (kvgbk::Length(m_sWritePsd) > kPasswordBytes || kvgbk::Length(m_sReadPsd) > kPasswordBytes)
+      return tooLong.arg(QStringLiteral("报表密码")).arg(kPasswordBytes);
+  }
+  if ((nParts & kCheckLayout) &&
+      (kvgbk::Length(RectText(m_rectBound)) > kRectBytes || kvgbk::Length(RectText(m_rectStatic)) > kRectBytes ||
+       kvgbk::Length(PairText(m_sizePaper.cx, m_sizePaper.cy)) > kPaperBytes))
+    return QStringLiteral("报表的页面设置超出范围，不能保存！");
+  if (nParts & (kCheckCells | kCheckSubValues)) {
+    const qsizetype cells = m_arCell.size();
+    for (qsizetype i = 0; i < cells; ++i) {
+      const QString& cell = m_arCell[i];
+      if (cell.size() * 2 <= kValueBytes) continue;  // no part can be too long
+      bool fits = true;
+      if (nParts & kCheckCells) {
+        QStringView parts[3];
+        SplitParts(cell, parts);
+        for (int p = 0; p < 3; ++p) fits = fits && kvgbk::Length(parts[p]) <= kValueBytes;
+      }
+      if (nParts & kCheckSubValues)
+        fits = fits && kvgbk::Length(bValuesOnly ? QStringView(cell) : SubValueOf(cell)) <= kValueBytes;
+      if (!fits) return tooLong.arg(QStringLiteral("单元格%1的内容").arg(CellName(i, m_nColNum))).arg(kValueBytes);
+    }
+  }
+  if (nParts & kCheckVariables) {
+    for (const CKvFormulaVar& v : m_varTable.m_vars) {
+      const QString why = CKvVarTable::CheckFits(v);
+      if (!why.isEmpty()) return why;
+    }
+  }
+  return QString();
+}
+
+void CKvqrData::CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const {
+  const QString refusal = CheckDbLengths(nParts, sSubNo, bValuesOnly);
+  if (!refusal.isEmpty()) throw CKvRefusal(refusal);
+}
+
+// ---- Whole reports -----------------------------------------------------------------
+
+bool CKvqrData::LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKvDatabase* pDb) {
+  if (!ReadHeaderFromDb(nNo, pDb)) return false;
+  if (!bHeaderOnly) {
+    ReadLayoutFromDb(nNo, pDb);
+    ReadBreaksFromDb(nNo, pDb);
+    ReadSizesFromDb(nNo, pDb);
+    ReadAttributesFromDb(nNo, pDb);
+    ReadCellTextsFromDb(nNo, pDb);
+  }
+  // A master table's own reporting number, so that saving it keeps it.
+  if (sSubNo.isEmpty()) ReadTableNameFromDb(nNo, QString(), pDb);
+  if (!sSubNo.isEmpty()) ReadSubValues(nNo, sSubNo, bHeaderOnly, pDb);
+  m_varTable.m_nModule = 3;
+  m_varTable.m_nDocument = nNo;
+  if (!bHeaderOnly) {
+    m_varTable.RemoveAll();
+    m_varTable.Load(pDb);
+    if (m_varTable.GetCount() == 0) m_varTable.SetDefaults();
+  }
+  return true;
+}
+
+void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
+  const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
+  m_arCell.resize(cells);
+  for (QString& cell : m_arCell) {
+    if (bValuesOnly)
+      cell.clear();
+    else
+      cell += QChar(kPartSep);
+  }
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
+  while (NextRow(st)) {
+    const qint64 index = (qint64(KvColumnLong(st.get(), 1)) - 1) * m_nColNum + KvColumnLong(st.get(), 0) - 1;
+    if (index >= 0 && index < cells && KvColumnLong(st.get(), 0) >= 1 && KvColumnLong(st.get(), 0) <= m_nColNum)
+      m_arCell[index] += KvColumnText(st.get(), 2);
+  }
+  ReadTableNameFromDb(nNo, sSubNo, pDb);
+}
+
+bool CKvqrData::LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb) {
+  try {
+    QString dataFile, subNo;
+    int tableNo = 0;
+    if (CKvReportTool::ParseReportPath(sPath, dataFile, tableNo, subNo) != 1) return false;
+    CKvDatabase own;
+    CKvDatabase* pDb = pCurrentDb;
+    if (!dataFile.isEmpty()) {
+      if (!OpenDataFile(&own, dataFile)) return false;
+      pDb = &own;
+    }
+    if (!pDb || !pDb->IsOpen()) return false;
+    if (!ReadHeaderFromDb(tableNo, pDb)) return false;  // no such report
+    if (!subNo.isEmpty() &&
+        QueryLong(pDb, QStringLiteral("Select Count(*) From qrInfo7 Where nNo=? And sSubNo=?"),
+                  {tableNo, StoredSubNo(subNo)}) == 0)
+      return false;  // no such sub table
+    ReadSubValues(tableNo, subNo, true, pDb);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const QString& sSubNo,
+                         CKvDatabase* pDb) {
+  const bool compare = bCompare && pSaved;
+  ConvertPasswords();
+  CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, false);
+  CKvTransaction trans(pDb);
+  if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
+  if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
+  if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb);
+  if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb);
+  if (!compare || !IsAttributesEqual(pSaved)) WriteAttributeRows(nNo, pDb, compare ? pSaved : nullptr);
+  if (!compare || !IsCellTextsEqual(pSaved)) WriteCellTextRows(nNo, pDb, compare ? pSaved : nullptr);
+  if (!sSubNo.isEmpty()) WriteSubValueRows(nNo, sSubNo, false, pDb);
+  m_varTable.m_nModule = 3;
+  m_varTable.m_nDocument = nNo;
+  if (!compare || !IsVariablesEqual(pSaved)) m_varTable.Save(pDb);
+  trans.Commit();
+}
+
+void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
+  ConvertPasswords();
+  CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, bValuesOnly);
+  CKvTransaction trans(pDb);
+  WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
+  WriteLayoutRows(nNo, pDb);
+  WriteBreakRows(nNo, pDb);
+  WriteSizeRows(nNo, pDb);
+  WriteAttributeRows(nNo, pDb, nullptr);
+  WriteCellTextRows(nNo, pDb, nullptr);
+  if (!sSubNo.isEmpty()) WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
+  m_varTable.m_nModule = 3;
+  m_varTable.m_nDocument = nNo;
+  m_varTable.Save(pDb);
+  trans.Commit();
+}
+
+void CKvqrData::WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
+  CheckFitsDb(kCheckSubValues, sSubNo, bValuesOnly);
+  CKvTransaction trans(pDb);
+  WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
+  trans.Commit();
+}
+
+// ---- qrInfo: name, tag, passwords, counts -----------------------------------------------
+
+bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum From qrInfo Where nNo=?"), {nNo});
+  if (!NextRow(st)) return false;
+  const qint64 rows = qAbs(qint64(KvColumnLong(st.get(), 4)));
+  const qint64 cols = qAbs(qint64(KvColumnLong(st.get(), 5)));
+  // A count no table can have: the file is damaged, nothing is taken.
+  if (rows > kMaxRows || cols > kMaxCols) throw CKvRefusal(QStringLiteral("报表的行数或列数超出范围！"));
+  m_sNa = KvColumnText(st.get(), 0);
+  m_sFormatTag = KvColumnText(st.get(), 1);
+  m_sWritePsd = KvColumnText(st.get(), 2);
+  m_sReadPsd = KvColumnText(st.get(), 3);
+  m_nRowNum = int(rows);
+  m_nColNum = int(cols);
+  m_sTableNa = m_sNa;
+  return true;
+}
+
+void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
+  ConvertPasswords();
+  CheckFitsDb(kCheckHeader, QString(), false);
+  CKvTransaction trans(pDb);
+  WriteHeaderRows(nNo, pDb, bKeepMasterRptNo);
+  trans.Commit();
+}
+
+void CKvqrData::WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
+  pDb->Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), QVariantList{nNo});
+  pDb->Execute(QStringLiteral("Insert Into qrInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
+                              "Values(?,?,?,?,?,?,?)"),
+               QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, m_sFormatTag.isNull() ? Empty() : m_sFormatTag,
+                            m_sWritePsd.isNull() ? Empty() : m_sWritePsd, m_sReadPsd.isNull() ? Empty() : m_sReadPsd,
+                            -qAbs(m_nRowNum), -qAbs(m_nColNum)});
+  QString rptNo = m_srptNo;
+  if (bKeepMasterRptNo) {
+    rptNo = QueryText(pDb, QStringLiteral("Select srptNo From qrInfo7 Where nNo=? And sSubNo=''"), {nNo});
+  }
+  pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=''"), QVariantList{nNo});
+  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'',?,?)"),
+               QVariantList{nNo, m_sNa.isNull() ? Empty() : m_sNa, rptNo.isNull() ? Empty() : rptNo});
+}
+
+bool CKvqrData::IsHeaderEqual(const CKvqrData* pOther) const {
+  return m_sNa == pOther->m_sNa && m_srptNo == pOther->m_srptNo && m_sFormatTag == pOther->m_sFormatTag &&
+         m_sWritePsd == pOther->m_sWritePsd && m_sReadPsd == pOther->m_sReadPsd &&
+         m_nRowNum == pOther->m_nRowNum && m_nColNum == pOther->m_nColNum;
+}
+
+// ---- qrInfo1: layout ---------------------------------------------------------------------
+
+bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact From qrInfo1 Where nNo=?"),
+      {nNo});
+  if (!NextRow(st)) return false;
+  m_nPrintFlags = int(KvColumnLong(st.get(), 3));
+  m_nZoom = int(KvColumnLong(st.get(), 4));
+  m_nPrintZoom = int(KvColumnLong(st.get(), 5));
+  {
+    int* const bound[] = {&m_rectBound.left, &m_rectBound.top, &m_rectBound.right, &m_rectBound.bottom};
+    ScanInts(KvColumnText(st.get(), 0), bound, 4);
+    int* const fixed[] = {&m_rectStatic.left, &m_rectStatic.top, &m_rectStatic.right, &m_rectStatic.bottom};
+    ScanInts(KvColumnText(st.get(), 1), fixed, 4);
+    int* const paper[] = {&m_sizePaper.cx, &m_sizePaper.cy};
+    ScanInts(KvColumnText(st.get(), 2), paper, 2);
+  }
+  m_nCurCol = m_nCurRow = m_nTextScroll = m_nCaretChar = m_nSelMode = 0;
+  m_nSelAnchorCol = m_nSelAnchorRow = m_nSelEndCol = m_nSelEndRow = 0;
+  m_nTextSelStart = m_nTextSelEnd = 0;
+  if (IsLandscape()) std::swap(m_sizePaper.cx, m_sizePaper.cy);
+  return true;
+}
+
+void CKvqrData::WriteLayoutToDb(int nNo, CKvDatabase* pDb) {
+  CheckFitsDb(kCheckLayout, QString(), false);
+  CKvTransaction trans(pDb);
+  WriteLayoutRows(nNo, pDb);
+  trans.Commit();
+}
+
+void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb) {
+  pDb->Execute(QStringLiteral("Delete From qrInfo1 Where nNo=?"), QVariantList{nNo});
+  const QString paper = IsLandscape() ? PairText(m_sizePaper.cy, m_sizePaper.cx) : PairText(m_sizePaper.cx, m_sizePaper.cy);
+  pDb->Execute(QStringLiteral("Insert Into qrInfo1(nNo,rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact) "
+                              "Values(?,?,?,?,?,?,?)"),
+               QVariantList{nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom,
+                            m_nPrintZoom});
+}
+
+bool CKvqrData::IsLayoutEqual(const CKvqrData* pOther) const {
+  return m_nPrintFlags == pOther->m_nPrintFlags && m_nZoom == pOther->m_nZoom &&
+         m_nPrintZoom == pOther->m_nPrintZoom && IsRectEqual(m_rectBound, pOther->m_rectBound) &&
+         IsRectEqual(m_rectStatic, pOther->m_rectStatic) && m_sizePaper == pOther->m_sizePaper;
+}
+
+// ---- qrInfo2: page breaks ----------------------------------------------------------------
+
+int CKvqrData::ReadBreaksFromDb(int nNo, CKvDatabase* pDb) {
+  m_arColBreaks.clear();
+  m_arRowBreaks.clear();
+  m_arSelAreas.clear();
+  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sFlg,sValue From qrInfo2 Where nNo=?"), {nNo});
+  int n = 0;
+  while (NextRow(st)) {
+    int value = 0;
+    int* const out[] = {&value};
+    ScanInts(KvColumnText(st.get(), 1), out, 1);
+    if (KvColumnText(st.get(), 0) == Flag(0))
+      m_arColBreaks.append(value);
+    else
+      m_arRowBreaks.append(value);
+    ++n;
+  }
+  return n;
+}
+
+void CKvqrData::WriteBreaksToDb(int nNo, CKvDatabase* pDb) {
+  CKvTransaction trans(pDb);
+  WriteBreakRows(nNo, pDb);
+  trans.Commit();
+}
+
+void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb) {
+  pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), QVariantList{nNo});
+  if (m_arColBreaks.isEmpty() && m_arRowBreaks.isEmpty()) return;
+  RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
+  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Insert();
+  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Insert();
+}
+
+bool CKvqrData::IsBreaksEqual(const CKvqrData* pOther) const {
+  return m_arColBreaks == pOther->m_arColBreaks && m_arRowBreaks == pOther->m_arRowBreaks;
+}
+
+// ---- qrInfo3: row heights and column widths ------------------------------------------------
+
+int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
+  m_arRowHeight.resize(m_nRowNum);
+  m_arColWidth.resize(m_nColNum);
+  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sFlg,nxy,nValue From qrInfo3 Where nNo=?"), {nNo});
+  int n = 0;
+  while (NextRow(st)) {
+    ++n;
+    const long nxy = KvColumnLong(st.get(), 1);
+    if (nxy <= 0) continue;
+    const int value = int(KvColumnLong(st.get(), 2));
+    if (KvColumnText(st.get(), 0) == Flag(1)) {
+      if (nxy <= m_nRowNum) m_arRowHeight[nxy - 1] = value;
+    } else if (nxy <= m_nColNum) {
+      m_arColWidth[nxy - 1] = value;
+    }
+  }
+  return n;
+}
+
+void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
+  CheckFitsDb(kCheckShape, QString(), false);
+  CKvTransaction trans(pDb);
+  WriteSizeRows(nNo, pDb);
+  trans.Commit();
+}
+
+void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
+  pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
+  RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
+  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
+  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
+}
+
+bool CKvqrData::IsSizesEqual(const CKvqrData* pOther) const {
+  return m_arRowHeight == pOther->m_arRowHeight && m_arColWidth == pOther->m_arColWidth;
+}
+
+// ---- qrInfo4: attributes and the summary program ---------------------------------------------
+
+int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
+  const int nr = m_nRowNum, nc = m_nColNum;
+  const qsizetype nodes = qsizetype(nr + 1) * (nc + 1);
+  const qsizetype cells = qsizetype(nr) * nc;
+  m_arLineStyle.fill(KvqrPair{1, 1}, nodes);
+  m_arLineColor.fill(KvqrColorPair{0, 0}, nodes);
+  m_arBkColor.fill(0xFFFFFF, cells);
+  m_arAlign.fill(KvqrPair{0, 0}, cells);
+  m_arSpanStart.fill(KvqrPair{0, 0}, cells);
+  m_arSpanEnd.fill(KvqrPair{0, 0}, cells);
+  m_arNumFormat.fill(KvqrPair{2, 2}, cells);
+  m_sSumProgram.clear();
+  int n = 0;
+  {
+    KvStatement st = pDb->PrepareQuery(
+        QStringLiteral("Select sValue From qrInfo4 Where nNo=? And sFlg='7' Order By nx,ny"), {nNo});
+    while (NextRow(st)) {
+      ++n;
+      m_sSumProgram += ReplaceAll(KvColumnText(st.get(), 0), QString(u' ') + QChar(kQuoteMark), QString());
+    }
+  }
+  // The flag is one digit: read as a number, once the rows of other kinds
+  // (and empty flags) are left out.
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6')"),
+      {nNo});
+  while (NextRow(st)) {
+    ++n;
+    const int kind = int(KvColumnLong(st.get(), 0));
+    if (kind < 0 || kind > 6) continue;
+    const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
+    const qint64 cell = (ny - 1) * nc + nx - 1;
+    const qint64 node = (ny - 1) * (nc + 1) + nx - 1;
+    if (nx < 1 || ny < 1) continue;
+    // Skipped outside the table: a node's column runs to nc + 1, a cell's to nc.
+    if (kind <= 1 ? (node >= nodes || nx > nc + 1) : (cell >= cells || nx > nc)) continue;
+    int a = 0, b = 0;
+    switch (kind) {
+      case 0: {
+        a = m_arLineStyle[node].first, b = m_arLineStyle[node].second;
+        int* const out[] = {&a, &b};
+        ScanIntsOfColumn(st.get(), 3, out, 2);
+        m_arLineStyle[node] = {a, b};
+        break;
+      }
+      case 1: {
+        a = int(m_arLineColor[node].first), b = int(m_arLineColor[node].second);
+        int* const out[] = {&a, &b};
+        ScanIntsOfColumn(st.get(), 3, out, 2);
+        m_arLineColor[node] = {KvColorRef(a), KvColorRef(b)};
+        break;
+      }
+      case 2: {
+        a = int(m_arBkColor[cell]);
+        int* const out[] = {&a};
+        ScanIntsOfColumn(st.get(), 3, out, 1);
+        m_arBkColor[cell] = KvColorRef(a);
+        break;
+      }
+      default: {
+        QList<KvqrPair>& list = kind == 3 ? m_arAlign : kind == 4 ? m_arSpanStart : kind == 5 ? m_arSpanEnd : m_arNumFormat;
+        a = list[cell].first, b = list[cell].second;
+        int* const out[] = {&a, &b};
+        ScanIntsOfColumn(st.get(), 3, out, 2);
+        list[cell] = {a, b};
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+void CKvqrData::WriteAttributesToDb(int nNo, CKvDatabase* pDb) {
+  CheckFitsDb(kCheckShape, QString(), false);
+  CKvTransaction trans(pDb);
+  WriteAttributeRows(nNo, pDb, nullptr);
+  trans.Commit();
+}
+
+namespace {
+
+// The stored value of attribute `kind` (0 to 6) at node or cell (c, r): a
+// pair, or for kind 2 (the background) the one number a; false where it has
+// its default (no row) or the position has no such kind.
+bool AttributeValue(const CKvqrData& t, int kind, int r, int c, int* a, int* b) {
+  if (kind <= 1) {
+    const qsizetype node = qsizetype(r) * (t.m_nColNum + 1) + c;
+    if (kind == 0) {
+      const KvqrPair& p = t.m_arLineStyle[node];
+      if (p == KvqrPair{1, 1}) return false;
+      *a = p.first, *b = p.second;
+    } else {
+      const KvqrColorPair& p = t.m_arLineColor[node];
+      if (p == KvqrColorPair{0, 0}) return false;
+      *a = int(p.first), *b = int(p.second);
+    }
+    return true;
+  }
+  if (r >= t.m_nRowNum || c >= t.m_nColNum) return false;
+  const qsizetype cell = qsizetype(r) * t.m_nColNum + c;
+  if (kind == 2) {
+    if (t.m_arBkColor[cell] == 0xFFFFFF) return false;
+    *a = int(t.m_arBkColor[cell]);
+    return true;
+  }
+  const QList<KvqrPair>& list =
+      kind == 3 ? t.m_arAlign : kind == 4 ? t.m_arSpanStart : kind == 5 ? t.m_arSpanEnd : t.m_arNumFormat;
+  const KvqrPair def = kind == 6 ? KvqrPair{2, 2} : KvqrPair{0, 0};
+  if (list[cell] == def) return false;
+  *a = list[cell].first, *b = list[cell].second;
+  return true;
+}
+
+// One attribute row.
+void InsertAttribute(RowInserter& ins, int nNo, int kind, int c, int r, int a, int b) {
+  ins.Long(0, nNo).Flag(1, kind).Long(2, c + 1).Long(3, r + 1);
+  if (kind == 2)
+    ins.Number(4, a);
+  else
+    ins.Pair(4, a, b);
+  ins.Insert();
+}
+
+bool SameNodeAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype node) {
+  return a.m_arLineStyle[node] == b.m_arLineStyle[node] && a.m_arLineColor[node] == b.m_arLineColor[node];
+}
+
+bool SameCellAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype cell) {
+  return a.m_arBkColor[cell] == b.m_arBkColor[cell] && a.m_arAlign[cell] == b.m_arAlign[cell] &&
+         a.m_arSpanStart[cell] == b.m_arSpanStart[cell] && a.m_arSpanEnd[cell] == b.m_arSpanEnd[cell] &&
+         a.m_arNumFormat[cell] == b.m_arNumFormat[cell];
+}
+
+}  // namespace
+
+void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  const QString insertSql = QStringLiteral("Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
+  auto insertPieces = [&](RowInserter& ins) {
+    const QStringList pieces = SumProgramPieces(m_sSumProgram);
+    for (int i = 0; i < pieces.size(); ++i)
+      ins.Long(0, nNo).Flag(1, 7).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+  };
+  int a = 0, b = 0;
+  // Against a saved copy of the same shape whose stored rows are known,
+  // only the nodes that changed are rewritten.
+  if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
+      pSaved->CheckShape(false).isEmpty()) {
+    QList<std::pair<int, int>> changed;  // (column, row) of nodes
+    for (int r = 0; r <= m_nRowNum && changed.size() <= kMaxCellUpdates; ++r) {
+      for (int c = 0; c <= m_nColNum; ++c) {
+        const qsizetype node = qsizetype(r) * (m_nColNum + 1) + c;
+        const bool isCell = r < m_nRowNum && c < m_nColNum;
+        if (!SameNodeAttributes(*this, *pSaved, node) ||
+            (isCell && !SameCellAttributes(*this, *pSaved, qsizetype(r) * m_nColNum + c)))
+          changed.append({c, r});
+      }
+    }
+    if (changed.size() <= kMaxCellUpdates) {
+      RowInserter ins(pDb, insertSql);
+      if (m_sSumProgram != pSaved->m_sSumProgram) {
+        pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg='7'"), QVariantList{nNo});
+        insertPieces(ins);
+      }
+      for (const auto& [c, r] : changed) {
+        pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
+                                    "And nx=? And ny=?"),
+                     QVariantList{nNo, c + 1, r + 1});
+        for (int kind = 0; kind <= 6; ++kind)
+          if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
+      }
+      return;
+    }
+  }
+  pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=?"), QVariantList{nNo});
+  // In the order of the table's index (kind, column, row): every row lands
+  // at the end of the index.
+  RowInserter ins(pDb, insertSql);
+  for (int kind = 0; kind <= 6; ++kind) {
+    const int cols = kind <= 1 ? m_nColNum + 1 : m_nColNum;
+    const int rows = kind <= 1 ? m_nRowNum + 1 : m_nRowNum;
+    for (int c = 0; c < cols; ++c)
+      for (int r = 0; r < rows; ++r)
+        if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
+  }
+  insertPieces(ins);
+}
+
+bool CKvqrData::IsAttributesEqual(const CKvqrData* pOther) const {
+  return m_nRowNum == pOther->m_nRowNum && m_nColNum == pOther->m_nColNum &&
+         m_arLineStyle == pOther->m_arLineStyle && m_arLineColor == pOther->m_arLineColor &&
+         m_arBkColor == pOther->m_arBkColor && m_arAlign == pOther->m_arAlign &&
+         m_arSpanStart == pOther->m_arSpanStart && m_arSpanEnd == pOther->m_arSpanEnd &&
+         m_arNumFormat == pOther->m_arNumFormat && m_sSumProgram == pOther->m_sSumProgram;
+}
+
+// ---- qrInfo5: cell strings --------------------------------------------------------------------
+
+void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
+  const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
+  QList<QString> parts[3];
+  for (auto& p : parts) p.resize(cells);
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"), {nNo});
+  while (NextRow(st)) {
+    const int part = int(KvColumnLong(st.get(), 0));
+    if (part < 0 || part > 2) continue;
+    const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
+    const qint64 index = (ny - 1) * m_nColNum + nx - 1;
+    if (nx < 1 || nx > m_nColNum || index < 0 || index >= cells) continue;
+    QString value = KvColumnText(st.get(), 3);
+    if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
+    if (parts[part][index].isEmpty())
+      parts[part][index] = std::move(value);
+    else
+      parts[part][index] += value;
+  }
+  m_arCell.resize(cells);
+  const QChar sep(kPartSep);
+  for (qsizetype i = 0; i < cells; ++i) {
+    QString& cell = m_arCell[i];
+    cell.clear();
+    cell.reserve(parts[0][i].size() + parts[1][i].size() + parts[2][i].size() + 2);
+    cell += parts[0][i];
+    cell += sep;
+    cell += parts[1][i];
+    cell += sep;
+    cell += parts[2][i];
+  }
+}
+
+void CKvqrData::WriteCellTextsToDb(int nNo, CKvDatabase* pDb) {
+  CheckFitsDb(kCheckCells, QString(), false);
+  CKvTransaction trans(pDb);
+  WriteCellTextRows(nNo, pDb, nullptr);
+  trans.Commit();
+}
+
+void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  const QString insertSql = QStringLiteral("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
+  const qsizetype cells = m_arCell.size();
+  auto insertParts = [&](RowInserter& ins, qsizetype i, const bool* only) {
+    QStringView parts[3];
+    SplitParts(m_arCell[i], parts);
+    const int c = int(i % m_nColNum), r = int(i / m_nColNum);
+    for (int p = 0; p < 3; ++p) {
+      if (parts[p].isEmpty() || (only && !only[p])) continue;
+      ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
+      if (parts[p].contains(QChar(kApostrophe)))
+        ins.Text(4, StoredCellPart(parts[p]));
+      else
+        ins.Text(4, parts[p]);
+      ins.Insert();
+    }
+  };
+  // Against a saved copy of the same shape, only the parts that changed.
+  if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum && pSaved->m_arCell.size() == cells) {
+    QList<qsizetype> changed;
+    for (qsizetype i = 0; i < cells && changed.size() <= kMaxCellUpdates; ++i)
+      if (m_arCell[i] != pSaved->m_arCell[i]) changed.append(i);
+    if (changed.size() <= kMaxCellUpdates) {
+      RowInserter ins(pDb, insertSql);
+      for (qsizetype i : changed) {
+        QStringView mine[3], theirs[3];
+        SplitParts(m_arCell[i], mine);
+        SplitParts(pSaved->m_arCell[i], theirs);
+        bool differs[3];
+        for (int p = 0; p < 3; ++p) {
+          differs[p] = mine[p] != theirs[p];
+          if (differs[p])
+            pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"),
+                         QVariantList{nNo, Flag(p), int(i % m_nColNum) + 1, int(i / m_nColNum) + 1});
+        }
+        insertParts(ins, i, differs);
+      }
+      return;
+    }
+  }
+  pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=?"), QVariantList{nNo});
+  // In the order of the table's index (part, column, row).
+  QList<QStringView> parts(cells * 3);
+  for (qsizetype i = 0; i < cells; ++i) SplitParts(m_arCell[i], parts.data() + 3 * i);
+  RowInserter ins(pDb, insertSql);
+  for (int p = 0; p < 3; ++p) {
+    for (int c = 0; c < m_nColNum; ++c) {
+      for (int r = 0; r < m_nRowNum; ++r) {
+        const QStringView part = parts[3 * (qsizetype(r) * m_nColNum + c) + p];
+        if (part.isEmpty()) continue;
+        ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
+        if (part.contains(QChar(kApostrophe)))
+          ins.Text(4, StoredCellPart(part));
+        else
+          ins.Text(4, part);
+        ins.Insert();
+      }
+    }
+  }
+}
+
+bool CKvqrData::IsCellTextsEqual(const CKvqrData* pOther) const {
+  return m_nRowNum == pOther->m_nRowNum && m_nColNum == pOther->m_nColNum && m_arCell == pOther->m_arCell;
+}
+
+// ---- qrInfo6 and qrInfo7: sub tables -------------------------------------------------------------
+
+void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
+  const QString subNo = StoredSubNo(sSubNo);
+  pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
+  RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
+  // In the order of the table's index (column, row).
+  for (int c = 0; c < m_nColNum; ++c) {
+    for (int r = 0; r < m_nRowNum; ++r) {
+      const QString& cell = m_arCell[qsizetype(r) * m_nColNum + c];
+      const QStringView value = bValuesOnly ? QStringView(cell) : SubValueOf(cell);
+      if (value.isEmpty()) continue;
+      ins.Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
+    }
+  }
+  WriteTableNameRow(nNo, sSubNo, pDb);
+}
+
+void CKvqrData::ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
+  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sNa,srptNo From qrInfo7 Where nNo=? And sSubNo=?"),
+                                     {nNo, StoredSubNo(sSubNo)});
+  if (!NextRow(st)) return;
+  m_sTableNa = sSubNo.isEmpty() ? m_sNa : KvColumnText(st.get(), 0);
+  m_srptNo = KvColumnText(st.get(), 1);
+}
+
+void CKvqrData::WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
+  CheckFitsDb(kCheckHeader, sSubNo, false);
+  CKvTransaction trans(pDb);
+  WriteTableNameRow(nNo, sSubNo, pDb);
+  trans.Commit();
+}
+
+void CKvqrData::WriteTableNameRow(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
+  const QString subNo = StoredSubNo(sSubNo);
+  pDb->Execute(QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
+  const QString& name = sSubNo.isEmpty() ? m_sNa : m_sTableNa;
+  pDb->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"),
+               QVariantList{nNo, subNo, name.isNull() ? Empty() : name, m_srptNo.isNull() ? Empty() : m_srptNo});
+}
+
+bool CKvqrData::IsVariablesEqual(const CKvqrData* pOther) const { return m_varTable.IsEqual(pOther->m_varTable); }

@@ -1,0 +1,395 @@
+// Reports in the yearly data file: the rows each part writes, reading them
+// back, saving only what changed, and saves that fail leaving the stored
+// report as it was.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "report/data/kvqrdata.h"
+#include "report/data/qrfixture.h"
+
+namespace {
+
+const QChar kSep(1);
+
+class QrDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = kvtest::NewTempDir(QStringLiteral("qrdb")) + "/2026.wtd";
+    qrtest::CreateReportFile(&db, path);
+  }
+
+  // Every row of a query, its columns joined by "|".
+  QStringList Rows(const QString& sql, const QVariantList& params = {}) {
+    QStringList rows;
+    KvStatement st = db.PrepareQuery(sql, params);
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+      QStringList cols;
+      for (int i = 0; i < sqlite3_column_count(st.get()); ++i) cols << KvColumnText(st.get(), i);
+      rows << cols.join(u'|');
+    }
+    return rows;
+  }
+
+  // Every stored row of report n (and of its variables), in a fixed order.
+  QStringList AllRows(int n) {
+    QStringList rows;
+    for (const char* t : {"qrInfo", "qrInfo1", "qrInfo2", "qrInfo3", "qrInfo4", "qrInfo5", "qrInfo6", "qrInfo7"}) {
+      QStringList part = Rows(QStringLiteral("Select * From %1 Where nNo=?").arg(QString::fromLatin1(t)), {n});
+      part.sort();
+      for (const QString& r : std::as_const(part)) rows << QString::fromLatin1(t) + u':' + r;
+    }
+    rows << Rows(QStringLiteral("Select SVAR,SEXP,SNOTE,NTYPE From KVVAR Where nSoft=3 And nNo=? Order By SVAR"), {n});
+    return rows;
+  }
+
+  // The writing statements on the report tables while `work` runs.
+  template <typename Work>
+  QStringList Writes(Work&& work) {
+    QStringList writes;
+    KvWatchStatements(&db, {[&](const QString& sql) {
+                              const QString s = sql.trimmed().toUpper();
+                              if (s.startsWith("INSERT") || s.startsWith("DELETE") || s.startsWith("UPDATE"))
+                                writes << sql.simplified();
+                            },
+                            {}});
+    work();
+    KvWatchStatements(&db, {});
+    return writes;
+  }
+
+  QString path;
+  CKvDatabase db;
+  kvtest::MessageBoxRecorder boxes;
+};
+
+TEST_F(QrDb, CountsAreStoredNegated) {
+  CKvqrData t = qrtest::MakeTable(20, 8);
+  t.m_sNa = QStringLiteral("收支表");
+  t.SaveAllToDb(1, QString(), false, &db);
+  EXPECT_EQ(Rows("Select nRowNum,nColNum,sNa,sCopyRight From qrInfo Where nNo=1"),
+            QStringList{QStringLiteral("-20|-8|收支表|Kvqr-> 1.0")});
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(1, QString(), false, &db));
+  EXPECT_EQ(back.m_nRowNum, 20);
+  EXPECT_EQ(back.m_nColNum, 8);
+  EXPECT_EQ(back.m_sTableNa, QStringLiteral("收支表"));
+  // A positive count from an older file reads the same.
+  db.Execute("Update qrInfo Set nRowNum=20,nColNum=8 Where nNo=1");
+  ASSERT_TRUE(back.LoadFromDb(1, QString(), true, &db));
+  EXPECT_EQ(back.m_nRowNum, 20);
+  EXPECT_FALSE(back.LoadFromDb(2, QString(), false, &db));
+  // A count no table can have is refused, not allocated.
+  db.Execute("Update qrInfo Set nRowNum=-2000000000 Where nNo=1");
+  EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal);
+}
+
+TEST_F(QrDb, EmptyTextsAreStoredAsEmptyNeverNull) {
+  CKvqrData t = qrtest::MakeTable(1, 1);  // no names, passwords or numbers
+  t.m_arCell[0] = QStringLiteral("v");
+  t.SaveToDb(nullptr, false, 3, QStringLiteral("1"), &db);
+  t.m_arCell[0] += QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("s");
+  t.WriteSubValues(3, QStringLiteral("1"), false, &db);
+  for (const char* check : {"Select Count(*) From qrInfo Where sNa Is Null Or sWritePsd Is Null Or sReadPsd Is Null",
+                            "Select Count(*) From qrInfo7 Where sSubNo Is Null Or sNa Is Null Or srptNo Is Null",
+                            "Select Count(*) From qrInfo6 Where sSubNo Is Null"})
+    EXPECT_EQ(QueryLong(&db, QString::fromLatin1(check)), 0) << check;
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo7 Where nNo=3"), 2);
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo6 Where nNo=3"), 1);
+}
+
+TEST_F(QrDb, CellPartsAndApostrophes) {
+  CKvqrData t = qrtest::MakeTable(1, 2);
+  t.m_arCell[0] = QStringLiteral("a'b") + kSep + kSep + QStringLiteral("x");
+  t.m_arCell[1] = QString(kSep) + kSep;  // every part empty
+  t.SaveAllToDb(4, QString(), false, &db);
+  EXPECT_EQ(Rows("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=4 Order By sFlg"),
+            (QStringList{QStringLiteral("0|1|1|a\x0f" "b"), QStringLiteral("2|1|1|x")}));
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(4, QString(), false, &db));
+  EXPECT_EQ(back.m_arCell, t.m_arCell);
+  // A cell string without separators reads back with three parts.
+  t.m_arCell[1] = QStringLiteral("only");
+  t.SaveAllToDb(4, QString(), false, &db);
+  ASSERT_TRUE(back.LoadFromDb(4, QString(), false, &db));
+  EXPECT_EQ(back.m_arCell[1], QStringLiteral("only") + kSep + kSep);
+}
+
+TEST_F(QrDb, AttributesOnlyWhereTheyDifferFromTheirDefaults) {
+  CKvqrData fresh;  // one node, colour (0xC0C0C0, 0xC0C0C0)
+  fresh.SaveAllToDb(5, QString(), false, &db);
+  EXPECT_EQ(Rows("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=5"),
+            QStringList{QStringLiteral("1|1|1|12632256 12632256")});
+
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_arBkColor[3] = 0xFF;
+  t.m_arAlign[1] = {6, 4};
+  t.m_arNumFormat[0] = {-1, 2};
+  t.m_arLineStyle[8] = {2, 0};
+  t.SaveAllToDb(6, QString(), false, &db);
+  EXPECT_EQ(Rows("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=6 Order By sFlg,nx,ny"),
+            (QStringList{"0|3|3|2 0", "2|2|2|255", "3|2|1|6 4", "6|1|1|-1 2"}));
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(6, QString(), false, &db));
+  EXPECT_TRUE(back.IsAttributesEqual(&t));
+  EXPECT_TRUE(back.IsSizesEqual(&t));
+
+  // Rows outside the table are skipped on reading.
+  for (const char* row : {"(6,'2',3,1,'1')", "(6,'2',0,5,'1')", "(6,'0',4,1,'3 3')", "(6,'0',3,4,'3 3')",
+                          "(6,'9',1,1,'1 1')", "(6,'3',1,3,'1 1')", "(6,'0',3,2,'3 3')"})
+    db.Execute(QStringLiteral("Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values") + QString::fromLatin1(row));
+  for (const char* row : {"(6,'0',3,1,'x')", "(6,'0',1,9,'y')", "(6,'3',1,1,'z')", "(6,'0',0,2,'w')"})
+    db.Execute(QStringLiteral("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values") + QString::fromLatin1(row));
+  for (const char* row : {"(6,'1',3,1)", "(6,'0',0,1)", "(6,'0',3,1)"})
+    db.Execute(QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values") + QString::fromLatin1(row));
+  ASSERT_TRUE(back.LoadFromDb(6, QString(), false, &db));
+  EXPECT_EQ(back.m_arLineStyle[1 * 3 + 2], (KvqrPair{3, 3}));  // node (2, 1): the right edge
+  back.m_arLineStyle[5] = {1, 1};
+  EXPECT_TRUE(back.IsAttributesEqual(&t));
+  EXPECT_EQ(back.m_arCell, QStringList(4, QString(kSep) + kSep));
+  EXPECT_TRUE(back.IsSizesEqual(&t));
+}
+
+TEST_F(QrDb, SummaryProgramInPiecesKeepsItsBlanks) {
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_sSumProgram = QString(57, u'p') + QStringLiteral("   ");
+  t.SaveAllToDb(7, QString(), false, &db);
+  const QString tail = QStringLiteral(" \x0f");
+  EXPECT_EQ(Rows("Select nx,ny,sValue From qrInfo4 Where nNo=7 And sFlg='7' Order By ny"),
+            (QStringList{"0|0|" + QString(27, u'p') + tail, "0|1|" + QString(27, u'p') + tail,
+                         "0|2|ppp   " + tail}));
+  // A two-byte character on the edge makes a piece of 28 bytes.
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(7, QString(), false, &db));
+  EXPECT_EQ(back.m_sSumProgram, t.m_sSumProgram);
+  t.m_sSumProgram = QString(26, u'a') + QStringLiteral("汇总") + QStringLiteral(" x ");
+  t.SaveAllToDb(7, QString(), false, &db);
+  EXPECT_EQ(Rows("Select sValue From qrInfo4 Where nNo=7 And sFlg='7' Order By ny"),
+            (QStringList{QString(26, u'a') + QStringLiteral("汇") + tail, QStringLiteral("总 x ") + tail}));
+  ASSERT_TRUE(back.LoadFromDb(7, QString(), false, &db));
+  EXPECT_EQ(back.m_sSumProgram, t.m_sSumProgram);
+}
+
+TEST_F(QrDb, LayoutBreaksAndLandscapePaper) {
+  CKvqrData t = qrtest::MakeTable(3, 3);
+  t.m_nPrintFlags = 3;
+  t.m_sizePaper = {2970, 2100};
+  t.m_rectBound = {10, 20, 30, 40};
+  t.m_nZoom = 150;
+  t.m_nPrintZoom = 85;
+  t.m_arColBreaks = {1};
+  t.m_arRowBreaks = {0, 2};
+  t.m_nCurCol = 2;
+  t.m_arSelAreas = {KvqrRect{0, 0, 1, 1}};
+  t.SaveAllToDb(8, QString(), false, &db);
+  EXPECT_EQ(Rows("Select rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact From qrInfo1 Where nNo=8"),
+            QStringList{"10 20 30 40|1 2 1 1|2100 2970|3|150|85"});
+  CKvqrData back;
+  back.m_nCurCol = 9;
+  back.m_arSelAreas = {KvqrRect{1, 1, 1, 1}};
+  ASSERT_TRUE(back.LoadFromDb(8, QString(), false, &db));
+  EXPECT_TRUE(back.IsLayoutEqual(&t));
+  EXPECT_TRUE(back.IsBreaksEqual(&t));
+  EXPECT_EQ(back.m_sizePaper, (KvqrSize{2970, 2100}));
+  EXPECT_EQ(back.m_nCurCol, 0);
+  EXPECT_TRUE(back.m_arSelAreas.isEmpty());
+}
+
+TEST_F(QrDb, SubTablesAndReportPaths) {
+  CKvqrData t = qrtest::MakeTable(1, 2);
+  t.m_sNa = QStringLiteral("主表");
+  t.m_srptNo = QStringLiteral("M-1");
+  t.m_arCell = {QStringLiteral("标题") + kSep + QStringLiteral("f()") + kSep, QString(kSep) + kSep};
+  t.SaveToDb(nullptr, false, 9, QString(), &db);
+
+  // A sub table: its values after the third separator, its own name.
+  CKvqrData sub;
+  ASSERT_TRUE(sub.LoadFromDb(9, QString(), false, &db));
+  EXPECT_EQ(sub.m_srptNo, QStringLiteral("M-1"));
+  sub.m_sTableNa = QStringLiteral("分表一");
+  sub.m_srptNo = QStringLiteral("S-1");
+  sub.m_arCell[1] += kSep + QStringLiteral("42");
+  sub.SaveToDb(nullptr, false, 9, QStringLiteral("1/2"), &db);
+  EXPECT_EQ(Rows("Select sSubNo,nx,ny,sValue From qrInfo6 Where nNo=9"), QStringList{"1\\2|2|1|42"});
+  EXPECT_EQ(Rows("Select sSubNo,sNa,srptNo From qrInfo7 Where nNo=9 Order By sSubNo"),
+            (QStringList{QStringLiteral("|主表|M-1"), QStringLiteral("1\\2|分表一|S-1")}));
+
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(9, QStringLiteral("1\\2"), false, &db));
+  EXPECT_EQ(back.m_arCell[1], QString(kSep) + kSep + kSep + QStringLiteral("42"));
+  EXPECT_EQ(back.m_sTableNa, QStringLiteral("分表一"));
+  EXPECT_EQ(back.m_srptNo, QStringLiteral("S-1"));
+  CKvqrData values;
+  ASSERT_TRUE(values.LoadFromDb(9, QStringLiteral("1/2"), true, &db));
+  EXPECT_EQ(values.m_arCell, (QStringList{QString(), QStringLiteral("42")}));
+
+  // By report path: in this file, or in a data file named in the path.
+  CKvqrData ref;
+  ASSERT_TRUE(ref.LoadByReportPath(QStringLiteral("9/1/2"), &db));
+  EXPECT_EQ(ref.m_arCell, (QStringList{QString(), QStringLiteral("42")}));
+  ASSERT_TRUE(ref.LoadByReportPath(path + QStringLiteral("/9"), nullptr));
+  EXPECT_EQ(ref.m_arCell, (QStringList{QString(), QString()}));  // a master reads as empty cells
+  EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("8"), &db));      // no such report
+  EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("9/7"), &db));    // no such sub table
+  EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("9"), nullptr));  // no database
+  EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("/nowhere/2020.wtd/9"), nullptr));
+  EXPECT_FALSE(ref.LoadByReportPath(QStringLiteral("a.QJR"), &db));
+}
+
+// A table read with its header only (a rename, a copy of values) is
+// written part by part without the parts it never read.
+TEST_F(QrDb, PartWritersNeedOnlyTheirParts) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_sNa = QStringLiteral("旧名");
+  t.m_arCell[3] = QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("7");
+  t.SaveToDb(nullptr, false, 15, QStringLiteral("1"), &db);
+  CKvqrData head;
+  ASSERT_TRUE(head.LoadFromDb(15, QStringLiteral("1"), true, &db));
+  EXPECT_EQ(head.m_arCell, (QStringList{QString(), QString(), QString(), QStringLiteral("7")}));
+  head.m_sNa = QStringLiteral("新名");
+  head.WriteHeaderToDb(15, &db);
+  head.WriteSubValues(15, QStringLiteral("2"), true, &db);
+  EXPECT_EQ(QueryText(&db, "Select sNa From qrInfo Where nNo=15"), QStringLiteral("新名"));
+  EXPECT_EQ(Rows("Select sSubNo,nx,ny,sValue From qrInfo6 Where nNo=15 Order By sSubNo"),
+            (QStringList{"1|2|2|7", "2|2|2|7"}));
+  head.m_sNa = QString(61, u'n');
+  EXPECT_THROW(head.WriteHeaderToDb(15, &db), CKvRefusal);
+  EXPECT_THROW(head.WriteTableNameToDb(15, QString(), &db), CKvRefusal);
+  EXPECT_EQ(QueryText(&db, "Select sNa From qrInfo7 Where nNo=15 And sSubNo=''"), QStringLiteral("新名"));
+}
+
+TEST_F(QrDb, SavingOnlyWhatChanged) {
+  CKvqrData t = qrtest::MakeTable(3, 3);
+  t.m_sNa = QStringLiteral("表");
+  t.m_arCell[4] = QStringLiteral("x") + kSep + QStringLiteral("y") + kSep;
+  t.SaveToDb(nullptr, false, 10, QString(), &db);
+  CKvqrData saved;
+  ASSERT_TRUE(saved.LoadFromDb(10, QString(), false, &db));
+  CKvqrData doc(saved);
+  doc.m_varTable = saved.m_varTable;
+
+  // An unchanged master writes nothing.
+  EXPECT_EQ(Writes([&] { doc.SaveToDb(&saved, true, 10, QString(), &db); }), QStringList());
+  // An unchanged sub table rewrites only its values and its name row.
+  const QStringList subWrites = Writes([&] { doc.SaveToDb(&saved, true, 10, QStringLiteral("3"), &db); });
+  for (const QString& w : subWrites) EXPECT_TRUE(w.contains("qrInfo6") || w.contains("qrInfo7")) << w.toStdString();
+  EXPECT_FALSE(subWrites.isEmpty());
+
+  // One cell: only its parts; one colour: only its node.
+  const QStringList before = AllRows(10);
+  doc.m_arCell[4] = QStringLiteral("x") + kSep + QStringLiteral("z") + kSep + QStringLiteral("w");
+  doc.m_arBkColor[0] = 0x00FF00;
+  const QStringList oneCell = Writes([&] { doc.SaveToDb(&saved, true, 10, QString(), &db); });
+  for (const QString& w : oneCell) EXPECT_TRUE(w.contains("qrInfo5") || w.contains("qrInfo4")) << w.toStdString();
+  EXPECT_LE(oneCell.size(), 6);
+  // The same rows as a full save.
+  const QStringList incremental = AllRows(10);
+  EXPECT_NE(incremental, before);
+  doc.SaveAllToDb(10, QString(), false, &db);
+  EXPECT_EQ(AllRows(10), incremental);
+}
+
+TEST_F(QrDb, FailingSaveLeavesTheStoredReport) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_sNa = QStringLiteral("原表");
+  t.m_arCell[0] = QStringLiteral("old");
+  t.SaveAllToDb(11, QString(), false, &db);
+  const QStringList before = AllRows(11);
+
+  const struct {
+    const char* what;
+    std::function<void(CKvqrData&)> spoil;
+  } cases[] = {
+      {"a long cell part", [](CKvqrData& d) { d.m_arCell[3] = QStringLiteral("a") + kSep + QString(126, QChar(0x4E2D)); }},
+      {"a long name", [](CKvqrData& d) { d.m_sNa = QString(31, QChar(0x4E2D)); }},
+      {"a long reporting number", [](CKvqrData& d) { d.m_srptNo = QString(21, u'9'); }},
+      {"margins that do not fit", [](CKvqrData& d) { d.m_rectBound = {-2000000000, -2000000000, -2000000000, 1}; }},
+      {"a long variable", [](CKvqrData& d) { d.m_varTable.Add(CKvFormulaVar("#toolongname", "1", 4, "")); }},
+      {"arrays that disagree", [](CKvqrData& d) { d.m_arAlign.removeLast(); }},
+  };
+  for (const auto& c : cases) {
+    CKvqrData d = t;
+    d.m_arCell[0] = QStringLiteral("new");
+    c.spoil(d);
+    EXPECT_THROW(d.SaveToDb(&t, true, 11, QString(), &db), CKvRefusal) << c.what;
+    EXPECT_THROW(d.SaveAllToDb(11, QString(), false, &db), CKvRefusal) << c.what;
+    EXPECT_EQ(AllRows(11), before) << c.what;
+  }
+  // An engine failure inside the save rolls the whole save back too.
+  CKvqrData d = t;
+  d.m_arCell[0] = QStringLiteral("new");
+  d.m_arCell[1] = QStringLiteral("new too");
+  db.Execute("Drop Table qrInfo6");
+  EXPECT_THROW(d.SaveToDb(&t, true, 11, QStringLiteral("1"), &db), CKvDbException);
+  EXPECT_EQ(Rows("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=11"), QStringList{"0|1|1|old"});
+}
+
+TEST_F(QrDb, MasterReportingNumberSurvivesASubTableSave) {
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_sNa = QStringLiteral("主");
+  t.m_srptNo = QStringLiteral("主-01");
+  t.SaveAllToDb(12, QString(), false, &db);
+  CKvqrData sub = t;
+  sub.m_sTableNa = QStringLiteral("分");
+  sub.m_srptNo = QStringLiteral("分-01");
+  sub.m_sNa = QStringLiteral("主改");
+  sub.SaveToDb(&t, true, 12, QStringLiteral("1"), &db);
+  EXPECT_EQ(Rows("Select sSubNo,sNa,srptNo From qrInfo7 Where nNo=12 Order By sSubNo"),
+            (QStringList{QStringLiteral("|主改|主-01"), QStringLiteral("1|分|分-01")}));
+}
+
+TEST_F(QrDb, ClearPasswordsAreHashedAtTheNextSave) {
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.SaveAllToDb(13, QString(), false, &db);
+  db.Execute("Update qrInfo Set sWritePsd='abc',sReadPsd='' Where nNo=13");  // an older file
+  CKvqrData saved;
+  ASSERT_TRUE(saved.LoadFromDb(13, QString(), false, &db));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(saved.m_sWritePsd, QStringLiteral("abc")));
+  CKvqrData doc(saved);
+  doc.m_varTable = saved.m_varTable;
+  doc.SaveToDb(&saved, true, 13, QString(), &db);
+  const QString stored = QueryText(&db, "Select sWritePsd From qrInfo Where nNo=13");
+  EXPECT_NE(stored, QStringLiteral("abc"));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(stored, QStringLiteral("abc")));
+  EXPECT_FALSE(CKvqrData::CheckReportPassword(stored, QStringLiteral("abd")));
+  EXPECT_EQ(QueryText(&db, "Select sReadPsd From qrInfo Where nNo=13"), QString());
+}
+
+TEST_F(QrDb, VariablesOfTheReport) {
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_varTable.Add(CKvFormulaVar("#a", "1+1", 4, "注'"));
+  t.SaveAllToDb(14, QString(), false, &db);
+  CKvqrData back;
+  back.m_varTable.Add(CKvFormulaVar("#old", "0", 4, ""));
+  ASSERT_TRUE(back.LoadFromDb(14, QString(), false, &db));
+  EXPECT_EQ(back.m_varTable.m_nModule, 3);
+  EXPECT_EQ(back.m_varTable.m_nDocument, 14);
+  EXPECT_TRUE(back.m_varTable.IsEqual(t.m_varTable));
+}
+
+// Generated reports: saved, loaded and saved again, the same rows.
+TEST_F(QrDb, GeneratedReportsRoundTripRowForRow) {
+  QRandomGenerator rng(3502);
+  for (int i = 0; i < 10; ++i) {
+    CKvqrData t = qrtest::RandomReport(rng, i == 0 ? 900 : 30, i == 0 ? 60 : 10);
+    const QString sub = i % 3 == 0 ? QStringLiteral("2/1") : QString();
+    if (!sub.isEmpty())
+      for (QString& c : t.m_arCell) c = c + QString(3 - c.count(kSep), kSep) + qrtest::RandomText(rng, 40);
+    t.SaveToDb(nullptr, false, 20 + i, sub, &db);
+    const QStringList first = AllRows(20 + i);
+    CKvqrData back;
+    ASSERT_TRUE(back.LoadFromDb(20 + i, sub, false, &db));
+    EXPECT_TRUE(back.IsAttributesEqual(&t)) << i;
+    EXPECT_TRUE(back.IsLayoutEqual(&t)) << i;
+    EXPECT_TRUE(back.m_varTable.IsEqual(t.m_varTable)) << i;
+    back.SaveAllToDb(20 + i, sub, false, &db);
+    EXPECT_EQ(AllRows(20 + i), first) << i;
+    CKvqrData again;
+    ASSERT_TRUE(again.LoadFromDb(20 + i, sub, false, &db));
+    EXPECT_EQ(again.m_arCell, back.m_arCell) << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Report files: the byte layout, the landscape swap, and refusing damaged
+// files cleanly.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QtEndian>
+
+#include "report/data/kvqrdata.h"
+#include "report/data/qrfixture.h"
+#include "util/kvarchive.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+qint32 IntAt(const QByteArray& b, qsizetype pos) { return qFromLittleEndian<qint32>(b.constData() + pos); }
+
+class QrFile : public ::testing::Test {
+ protected:
+  QString dir = kvtest::NewTempDir(QStringLiteral("qrfile"));
+  kvtest::MessageBoxRecorder boxes;
+};
+
+TEST_F(QrFile, TwoByThreeTableIsWrittenByteForByte) {
+  CKvqrData t = qrtest::MakeTable(2, 3);
+  const QString path = dir + "/t.qjr";  // the extension in any case
+  ASSERT_TRUE(t.SaveFile(path));
+  const QByteArray b = ReadAll(path);
+  ASSERT_EQ(b.size(), 567);
+  EXPECT_EQ(b.left(11), QByteArray("\x0aKvqr-> 1.0"));
+  EXPECT_EQ(b.mid(11, 2), QByteArray("\0\0", 2));  // no passwords
+  EXPECT_EQ(IntAt(b, 13), 3);                      // columns, then rows
+  EXPECT_EQ(IntAt(b, 17), 2);
+  // Six empty cell strings, then 6 x 24 bytes of alignment and spans.
+  EXPECT_EQ(b.mid(21, 6), QByteArray(6, '\0'));
+  EXPECT_EQ(IntAt(b, 27 + 144), 0xFFFFFF);  // the first background
+  // The end: breaks 0 and 0, the flags, no variables.
+  EXPECT_EQ(b.right(16), QByteArray(16, '\0'));
+
+  // Read back into a new table: the application's default variables come in.
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFile(path));
+  EXPECT_EQ(back.m_nRowNum, 2);
+  EXPECT_EQ(back.m_nColNum, 3);
+  EXPECT_EQ(back.m_arLineStyle, t.m_arLineStyle);
+  EXPECT_EQ(back.m_arColWidth, t.m_arColWidth);
+  ASSERT_EQ(back.m_varTable.GetCount(), 3);
+  EXPECT_EQ(back.m_varTable.GetAt(0).m_strName, QStringLiteral("#z"));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(QrFile, LongStringsAndLandscape) {
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_arCell[0] = QString(300, u'x');
+  t.m_nPrintFlags = 2;
+  t.m_sizePaper = {2970, 2100};
+  const QString path = dir + "/l.QJR";
+  ASSERT_TRUE(t.SaveFile(path));
+  const QByteArray b = ReadAll(path);
+  EXPECT_EQ(b.mid(21, 3), QByteArray("\xFF\x2C\x01"));
+  EXPECT_EQ(b.mid(24, 300), QByteArray(300, 'x'));
+  // The paper as fed: (2100, 2970), right before the break counts and flags.
+  const qsizetype paper = b.size() - 4 * 4 - 8;
+  EXPECT_EQ(IntAt(b, paper), 2100);
+  EXPECT_EQ(IntAt(b, paper + 4), 2970);
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFile(path));
+  EXPECT_EQ(back.m_sizePaper, (KvqrSize{2970, 2100}));
+  EXPECT_EQ(back.m_arCell[0], QString(300, u'x'));
+}
+
+TEST_F(QrFile, SubTableFileHoldsOnlyTheCells) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_arCell = {QStringLiteral("甲"), QString(), QStringLiteral("a\x01" "b"), QStringLiteral("'")};
+  const QString path = dir + "/s.QZN";
+  ASSERT_TRUE(t.SaveFile(path));
+  EXPECT_EQ(ReadAll(path).size(), 8 + 3 + 1 + 4 + 2);
+
+  CKvqrData other = qrtest::MakeTable(1, 1);
+  other.m_nZoom = 77;
+  other.m_arColWidth = {5};
+  ASSERT_TRUE(other.LoadFile(path));
+  EXPECT_EQ(other.m_arCell, t.m_arCell);
+  EXPECT_EQ(other.m_nRowNum, 2);
+  EXPECT_EQ(other.m_nZoom, 77);
+  EXPECT_EQ(other.m_arColWidth, (QList<int>{5}));
+}
+
+TEST_F(QrFile, WrongTagEmptyAndNegativeCounts) {
+  // Any first string but the tag, also when only the header is read.
+  QByteArray bytes;
+  {
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    CKvArchiveWriter ar(&buf);
+    ar.String(QStringLiteral("Kvqr-> 2.0"));
+    ar.String(QString());
+    ar.String(QString());
+    ar.Flush();
+  }
+  const QString wrong = dir + "/w.QJR";
+  WriteAll(wrong, bytes);
+  for (bool headerOnly : {false, true}) {
+    boxes.Clear();
+    CKvqrData t;
+    EXPECT_FALSE(t.LoadFile(wrong, headerOnly));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("非晴川宇报表软件！")});
+    EXPECT_EQ(t.m_sFormatTag, QStringLiteral("Kvqr-> 2.0"));
+  }
+
+  // An empty file: refused without a message.
+  boxes.Clear();
+  const QString empty = dir + "/e.QJR";
+  WriteAll(empty, QByteArray());
+  CKvqrData t;
+  EXPECT_FALSE(t.LoadFile(empty));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+
+  // Counts of 0: "空文件！".
+  CKvqrData none;
+  const QString zero = dir + "/z.QZN";
+  ASSERT_TRUE(none.SaveFile(zero));
+  EXPECT_FALSE(t.LoadFile(zero));
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("空文件！")});
+
+  // A negative count is refused before the file is touched.
+  boxes.Clear();
+  CKvqrData bad = qrtest::MakeTable(1, 1);
+  bad.m_nRowNum = -1;
+  const QString kept = dir + "/kept.QJR";
+  WriteAll(kept, "old");
+  EXPECT_FALSE(bad.SaveFile(kept));
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("空文件，不予存盘")});
+  EXPECT_EQ(ReadAll(kept), QByteArray("old"));
+  // So is a table larger than the limits, or one whose arrays disagree.
+  bad = qrtest::MakeTable(1, 1);
+  bad.m_arBkColor.clear();
+  EXPECT_FALSE(bad.SaveFile(kept));
+  EXPECT_EQ(ReadAll(kept), QByteArray("old"));
+  // Another extension writes nothing.
+  EXPECT_FALSE(qrtest::MakeTable(1, 1).SaveFile(dir + "/x.txt"));
+  EXPECT_FALSE(QFile::exists(dir + "/x.txt"));
+}
+
+// Every cut of a small report file is refused with a message, and the table
+// it was read into is left whole.
+TEST_F(QrFile, EveryTruncationIsRefusedCleanly) {
+  QRandomGenerator rng(35);
+  CKvqrData t = qrtest::RandomReport(rng, 3, 3);
+  t.m_arSelAreas = {KvqrRect{0, 0, 1, 1}};
+  const QString path = dir + "/full.QJR";
+  ASSERT_TRUE(t.SaveFile(path));
+  const QByteArray whole = ReadAll(path);
+  const QString cut = dir + "/cut.QJR";
+  for (qsizetype n = 1; n < whole.size(); ++n) {
+    WriteAll(cut, whole.left(n));
+    boxes.Clear();
+    CKvqrData target = qrtest::MakeTable(1, 2);
+    EXPECT_FALSE(target.LoadFile(cut)) << n;
+    EXPECT_EQ(boxes.Texts().size(), 1) << n;
+    EXPECT_EQ(target.m_nColNum, 2) << n;
+    EXPECT_TRUE(target.CheckShape().isEmpty()) << n;
+  }
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFile(path));
+  EXPECT_EQ(back.m_arCell, t.m_arCell);
+  // The same for the sub-table layout.
+  const QString sub = dir + "/full.QZN";
+  ASSERT_TRUE(t.SaveFile(sub));
+  const QByteArray cells = ReadAll(sub);
+  for (qsizetype n = 1; n < cells.size(); ++n) {
+    WriteAll(cut.left(cut.size() - 3) + "QZN", cells.left(n));
+    CKvqrData target;
+    EXPECT_FALSE(target.LoadFile(cut.left(cut.size() - 3) + "QZN")) << n;
+  }
+}
+
+// Counts and lengths a damaged or hostile file may claim.
+TEST_F(QrFile, HostileCountsAreRefused) {
+  const auto file = [](std::initializer_list<qint32> counts, const QByteArray& tail = QByteArray()) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    CKvArchiveWriter ar(&buf);
+    ar.String(CKvqrData::FormatTag());
+    ar.String(QString());
+    ar.String(QString());
+    for (qint32 c : counts) ar.Int32(c);
+    ar.Flush();
+    return bytes + tail;
+  };
+  const struct {
+    QByteArray bytes;
+    const char* what;
+  } cases[] = {
+      {file({61, 1}, QByteArray(100, '\0')), "too many columns"},
+      {file({1, 901}, QByteArray(1000, '\0')), "too many rows"},
+      {file({60, 900}), "cells without bytes"},
+      {file({1, 1}, QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7)), "a string longer than the file"},
+      {file({-5, 3}), "negative columns"},
+      {file({2, -1}), "negative rows"},
+      {file({1, 1}) + QByteArray(1, '\0') + QByteArray(36 + 16 * 4 + 8, '\0') + QByteArray(13 * 4, '\0') +
+           QByteArray("\xFF\xFF\xFF\x7F", 4),
+       "a huge list of areas"},
+  };
+  for (const auto& c : cases) {
+    const QString path = dir + "/h.QJR";
+    WriteAll(path, c.bytes);
+    boxes.Clear();
+    CKvqrData t;
+    EXPECT_FALSE(t.LoadFile(path)) << c.what;
+    EXPECT_EQ(boxes.Texts().size(), 1) << c.what;
+    EXPECT_EQ(t.m_nRowNum, 0) << c.what;
+  }
+}
+
+// Generated reports: saved, loaded and saved again, the same bytes.
+TEST_F(QrFile, GeneratedReportsRoundTripByteForByte) {
+  QRandomGenerator rng(3501);
+  for (int i = 0; i < 12; ++i) {
+    CKvqrData t = qrtest::RandomReport(rng, i < 2 ? 900 : 40, i < 2 ? 60 : 12);
+    t.m_nCurCol = rng.bounded(5);
+    t.m_nSelMode = 2;
+    t.m_arSelAreas = {KvqrRect{0, 1, 2, 3}};
+    const QString a = dir + "/a.QJR", b = dir + "/b.QJR";
+    ASSERT_TRUE(t.SaveFile(a));
+    CKvqrData back;
+    ASSERT_TRUE(back.LoadFile(a));
+    EXPECT_EQ(back.m_arCell, t.m_arCell);
+    EXPECT_EQ(back.m_arLineColor, t.m_arLineColor);
+    EXPECT_EQ(back.m_sizePaper, t.m_sizePaper);
+    EXPECT_TRUE(back.m_varTable.IsEqual(t.m_varTable));
+    ASSERT_TRUE(back.SaveFile(b));
+    EXPECT_EQ(ReadAll(a), ReadAll(b)) << i;
+  }
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+}
+
+TEST_F(QrFile, ClearPasswordsOfOlderFilesAreHashedOnSave) {
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_sWritePsd = QStringLiteral("w1");
+  const QString path = dir + "/p.QJR";
+  // An older file: the password in the clear.
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    CKvArchiveWriter ar(&f);
+    ar.String(CKvqrData::FormatTag());
+    ar.String(QStringLiteral("w1"));
+    ar.String(QString());
+    ar.Flush();
+  }
+  CKvqrData old;
+  ASSERT_TRUE(old.LoadFile(path, true));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(old.m_sWritePsd, QStringLiteral("w1")));
+  ASSERT_TRUE(t.SaveFile(path));
+  EXPECT_FALSE(ReadAll(path).contains("\x02w1"));
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFile(path, true));
+  EXPECT_NE(back.m_sWritePsd, QStringLiteral("w1"));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(back.m_sWritePsd, QStringLiteral("w1")));
+}
+
+}  // namespace

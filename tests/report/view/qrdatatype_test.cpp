@@ -1,0 +1,197 @@
+// The report module in the application: its place, tab, tables,
+// permissions, year-end item, variables, functions and report opening.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "app/kvaccountset.h"
+#include "app/kvopendatadlg.h"
+#include "app/kvyearenddlg.h"
+#include "app/yearfixture.h"
+#include "formula/kvformulahost.h"
+#include "formula/kvvartable.h"
+#include "framework/kvdocview.h"
+#include "report/data/qrreportsource.h"
+#include "report/view/qrdatatype.h"
+#include "ui/kvedit.h"
+#include "ui/uitestutil.h"
+
+namespace {
+
+// A report template as the report document will register it.
+class FakeReportTemplate : public CKvDocTemplateBase, public CKvqrReportOpener {
+ public:
+  FakeReportTemplate() : CKvDocTemplateBase(304, nullptr, nullptr, nullptr) {}
+  CKvDocumentBase* OpenReport(const QString& path, bool bDatabase, int nTableNo, const QString& subNo,
+                              bool bReadOnly, bool) override {
+    opened << QString("%1|%2|%3|%4|%5").arg(path).arg(bDatabase).arg(nTableNo).arg(subNo).arg(bReadOnly);
+    return nullptr;
+  }
+  QStringList opened;
+};
+
+class ReportModuleTest : public yeartest::YearFileTest {
+ protected:
+  void SetUp() override {
+    YearFileTest::SetUp();
+    module = new CQrDataType;
+    module->Initialize();
+  }
+  CQrDataType* module = nullptr;
+  kvtest::MessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(ReportModuleTest, SecondModuleWithItsTabPermissionsAndItem) {
+  ASSERT_EQ(app.GetDataTypes().size(), 2);
+  EXPECT_EQ(app.GetDataTypes()[1], module);
+  EXPECT_EQ(GetQrDataType(), module);
+  EXPECT_EQ(module->GetModuleId(), 3);
+  EXPECT_EQ(module->GetResourceId(), 304);
+  EXPECT_EQ(GetKvReportSource(), QrReportSource());
+
+  CKvMainFrm* frame = app.MakeMainFrame();
+  auto* tabs = frame->GetTemplateBox()->findChild<QTabWidget*>();
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1), "报表");
+
+  QStringList codes, names;
+  app.GetPermissionList(codes, names);
+  EXPECT_EQ(codes.mid(codes.size() - 2), QStringList({"0303", "0304"}));
+  EXPECT_EQ(names.mid(names.size() - 2), QStringList({"导出报表", "载入报表"}));
+
+  QList<int> itemCodes;
+  QStringList tables;
+  app.GetTransferItems(itemCodes, names, tables);
+  ASSERT_TRUE(itemCodes.contains(3000));
+  EXPECT_EQ(names[itemCodes.indexOf(3000)], "报表表样");
+  EXPECT_EQ(tables[itemCodes.indexOf(3000)], "qrInfo qrInfo1");
+}
+
+TEST_F(ReportModuleTest, NewYearFilesGetTheReportTablesAndTheItemCarriesReports) {
+  const QString last = yeartest::MakeYearFile(app, dir, 2025);
+  const QString now = yeartest::MakeYearFile(app, dir, 2026);
+  CKvDatabase src, dst;
+  ASSERT_TRUE(OpenDataFile(&src, last));
+  ASSERT_TRUE(OpenDataFile(&dst, now));
+  for (const char* t : {"qrInfo", "qrInfo6", "qrInfo7"}) EXPECT_TRUE(TableExists(&dst, t)) << t;
+  src.Execute("Insert Into qrInfo Values(1,'甲','','','',-2,-2)");
+  src.Execute("Insert Into qrInfo6 Values(1,'1',1,1,'v')");
+  src.Execute("Insert Into qrInfo7 Values(1,'','甲','')");
+  QString error;
+  EXPECT_TRUE(TransferOneItem(3000, &src, &dst, nullptr, &error)) << error.toStdString();
+  EXPECT_EQ(QueryLong(&dst, "Select Count(*) From qrInfo"), 1);
+  EXPECT_EQ(QueryLong(&dst, "Select Count(*) From qrInfo7"), 1);
+  EXPECT_EQ(QueryLong(&dst, "Select Count(*) From qrInfo6"), 0);
+
+  // A failing copy is reported and leaves the new year as it was.
+  src.Execute("Insert Into qrInfo Values(2,?,'','','',-2,-2)", QVariantList{QString(60, 'n')});
+  dst.Execute("Drop Table qrInfo1");
+  EXPECT_FALSE(TransferOneItem(3000, &src, &dst, nullptr, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(QueryLong(&dst, "Select Count(*) From qrInfo"), 1);
+}
+
+TEST_F(ReportModuleTest, FunctionsAreClaimedByExactNameOnly) {
+  QString result;
+  int type = 0;
+  for (const char* name : {"sum", "Sum", "SUM", "dirn", "nosuch", ""})
+    EXPECT_EQ(app.EvaluateModuleFunction(nullptr, name, "", result, type), 0) << name;
+  EXPECT_TRUE(CQrDataType::IsReportFunction("totalpage"));
+  EXPECT_FALSE(CQrDataType::IsReportFunction("Sum"));
+  EXPECT_FALSE(CQrDataType::IsReportFunction("dwzm"));
+}
+
+TEST_F(ReportModuleTest, NewReportsGetTheDefaultVariablesOfTheirFile) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(app.GetAccountSet()->Open(path, "101", false, "wtd"));
+  CKvVarTable vars;
+  vars.m_nModule = 3;
+  vars.m_nDocument = 7;
+  vars.SetDefaults();
+  EXPECT_EQ(vars.GetCount(), 25);
+
+  app.GetYearDatabase()->Execute("Create Table BmYs(A Long)");
+  vars.RemoveAll();
+  vars.SetDefaults();
+  EXPECT_EQ(vars.GetCount(), 27);
+  EXPECT_EQ(vars.GetAt(26).m_strName, "#dwa");
+}
+
+TEST_F(ReportModuleTest, OpeningWithoutAReportTemplateSaysSo) {
+  EXPECT_EQ(module->OpenReport("", true, 1, "", false), nullptr);
+  ASSERT_EQ(boxes.Texts(), QStringList{"没有安装报表处理模块！"});
+  EXPECT_EQ(boxes.Calls()[0].type, unsigned(KVMB_ICONERROR));
+}
+
+TEST_F(ReportModuleTest, ReportFilesOpenInTurnThroughTheReportTemplate) {
+  auto owned = std::make_unique<FakeReportTemplate>();
+  FakeReportTemplate* fake = owned.get();
+  app.AddDocTemplate(fake);
+  module->SetReportFileChooser([](QStringList* files, bool* readOnly) {
+    *files = {"/d/1.QJR", "/d/1/2.qzn", "/d/3.QZN"};
+    *readOnly = true;
+    return true;
+  });
+  module->OpenReportFiles();
+  EXPECT_EQ(fake->opened, QStringList({"/d/1.QJR|0|-1||1", "/d/1/2.qzn|0|-1||1", "/d/3.QZN|0|-1||1"}));
+  fake->opened.clear();
+  module->SetReportFileChooser([](QStringList*, bool*) { return false; });
+  module->OpenReportFiles();
+  EXPECT_TRUE(fake->opened.isEmpty());
+  EXPECT_TRUE(boxes.Calls().isEmpty());
+}
+
+namespace {
+
+// Logs in to `path` as the administrator through the log-in dialog.
+bool LogIn(CKvApp& app, const QString& path) {
+  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
+                                                      3, 2));
+  uitest::WhenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->GetPasswordEdit()->setText("");
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  return app.OpenDataFile(QString());
+}
+
+}  // namespace
+
+TEST_F(ReportModuleTest, TheMultiLevelUpgradeAtLogInIsWholeOrRetried) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  {
+    // The report tables of a file from before multi-level sub tables, with
+    // a value the new qrInfo6 cannot take.
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, path));
+    db.Execute("Drop Table qrInfo7");
+    db.Execute("Drop Table qrInfo6");
+    db.Execute("Create Table qrInfo6(nNo Long,nSubNo Long,nx Long,ny Long,sValue Char(255))");
+    db.Execute("Insert Into qrInfo Values(1,'表','','','',3,3)");
+    db.Execute("Insert Into qrInfo6 Values(1,2,1,1,?)", QVariantList{QString(252, 'x')});
+  }
+  EXPECT_FALSE(LogIn(app, path));
+  EXPECT_TRUE(boxes.Texts().contains("需要为“报表的多级化”而升级本年度数据"));
+  app.CloseYearData();
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, path));
+    EXPECT_FALSE(TableExists(&db, "qrInfo7"));
+    EXPECT_EQ(QueryLong(&db, "Select nRowNum From qrInfo"), 3);
+    db.Execute("Update qrInfo6 Set sValue='9'");
+  }
+  boxes.Clear();
+  ASSERT_TRUE(LogIn(app, path));
+  EXPECT_EQ(boxes.Texts().count("需要为“报表的多级化”而升级本年度数据"), 1);
+  CKvDatabase* db = app.GetYearDatabase();
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7"), 2);
+  EXPECT_EQ(QueryLong(db, "Select nRowNum From qrInfo"), -3);
+}
