@@ -156,7 +156,7 @@ CKvDoc* CKvDocTemplate::CreateDocumentFrame(bool bOpen, CKvDoc* pDoc, bool bMake
       pDoc->LoadRows();
     else
       pDoc->InitNewRows();
-    if (pDoc->m_rows.isEmpty()) pDoc->AddEmptyRow();
+    if (pDoc->GetRowCount() == 0) pDoc->AddEmptyRow();
     if (bOpen) {
       pDoc->CalcFormulaColumns();
       pDoc->ScaleNumberColumns();

@@ -23,7 +23,7 @@ QList<int> SummedKindOneColumns(CKvDoc* pDoc) {
 }
 
 void AddRow(CKvDoc* pDoc, int row, const QList<int>& columns, QList<double>& sums) {
-  const QStringList& cells = pDoc->m_rows[row];
+  const QStringList& cells = pDoc->GetRow(row);
   for (int p : columns)
     if (p < cells.size()) sums[p] += TextToDouble(cells[p]);
 }
@@ -37,7 +37,7 @@ bool KvIsSummedColumn(const CKvColumn& column) {
 int KvAddRowToTotals(CKvDoc* pDoc, int row, QList<double>& sums) {
   const int n = pDoc->m_nVisibleCols;
   if (sums.size() < n) sums.resize(n, 0.0);
-  if (row >= 0 && row < pDoc->m_rows.size()) AddRow(pDoc, row, SummedKindOneColumns(pDoc), sums);
+  if (row >= 0 && row < pDoc->GetRowCount()) AddRow(pDoc, row, SummedKindOneColumns(pDoc), sums);
   return n;
 }
 
@@ -114,7 +114,7 @@ void CKvFormTotals::Invalidate() {
 
 void CKvFormTotals::CheckVersion() {
   const quint64 version = m_pDoc->GetRowsVersion();
-  const int rows = static_cast<int>(m_pDoc->m_rows.size());
+  const int rows = m_pDoc->GetRowCount();
   if (version == m_nVersion && rows == m_nRows && m_pDoc->m_nVisibleCols == m_nColumns) return;
   Invalidate();
   m_nVersion = version;
@@ -124,6 +124,10 @@ void CKvFormTotals::CheckVersion() {
 
 void CKvFormTotals::AddRows(int from, int to, QList<double>& sums) {
   const QList<int> columns = SummedKindOneColumns(m_pDoc);
+  // All rows of a document whose row source sums its columns: none is read.
+  if (from == 0 && to == m_nRows && m_nRows > 0 && !columns.isEmpty() &&
+      m_pDoc->SumColumnsFromSource(columns, sums))
+    return;
   for (int r = from; r < to; ++r) AddRow(m_pDoc, r, columns, sums);
   m_nRowsAdded += std::max(0, to - from);
 }

@@ -25,6 +25,11 @@ bool InRange(const QList<T>& list, int i) {
   return i >= 0 && i < list.size();
 }
 
+// Whether the document has that data cell (its rows may come from a row source).
+bool HasTextCell(CKvDoc* doc, int row, int column) {
+  return row >= 0 && row < doc->GetRowCount() && InRange(doc->GetRow(row), column);
+}
+
 }  // namespace
 
 QString KvAlignText(int align) {
@@ -60,7 +65,7 @@ void CForthView::InitLayout() {
     doc->CacheReadOnly();
     m_nMarginLeft = m_nMarginTop = m_nMarginRight = m_nMarginBottom = 10;
     m_bEditMode = !doc->m_bReadOnly;
-    m_nTextRows = std::max(1, int(doc->m_rows.size()));
+    m_nTextRows = std::max(1, doc->GetRowCount());
     QList<int> widths;
     for (int p = 0; p < doc->m_nVisibleCols; ++p) widths.append(doc->GetVisibleColumn(p).m_nWidth);
     if (!widths.isEmpty()) SetColumnWidths(widths);
@@ -70,7 +75,7 @@ void CForthView::InitLayout() {
 
 void CForthView::OnUpdate(CKvViewBase* sender, int hint, QObject* hintObject) {
   m_totals.Invalidate();
-  if (CKvDoc* doc = GetFormDoc(); doc && m_bStateReset) m_nTextRows = std::max(1, int(doc->m_rows.size()));
+  if (CKvDoc* doc = GetFormDoc(); doc && m_bStateReset) m_nTextRows = std::max(1, doc->GetRowCount());
   CThirdView::OnUpdate(sender, hint, hintObject);
 }
 
@@ -94,7 +99,7 @@ void CForthView::GetCellValue(int row, int column, const QString& area, QString&
   // the view last saw.
   const bool head = area == kHead;
   if (area == kText) {
-    if (!InRange(doc->m_rows, row) || !InRange(doc->m_rows[row], column) || column >= doc->m_nVisibleCols) return;
+    if (!HasTextCell(doc, row, column) || column >= doc->m_nVisibleCols) return;
   } else {
     const QList<QStringList>& texts = head ? doc->m_headTexts : doc->m_tailTexts;
     const QList<QList<int>>& cells = head ? doc->m_headCells : doc->m_tailCells;
@@ -109,7 +114,7 @@ void CForthView::SetCellValue(int row, int column, const QString& area, const QS
   CKvDoc* doc = GetFormDoc();
   if (!doc) return;
   if (area == kText) {
-    if (!InRange(doc->m_rows, row) || !InRange(doc->m_rows[row], column)) return;
+    if (!HasTextCell(doc, row, column)) return;
   } else {
     const QList<QStringList>& texts = area == kHead ? doc->m_headTexts : doc->m_tailTexts;
     if (!InRange(texts, row) || !InRange(texts[row], column)) return;
@@ -141,9 +146,9 @@ void CForthView::DrawCell(CKvFormDC* pDC, int row, int column, const QString& ar
     return;
   }
   if (DrawCellOverride(pDC, row, column, area)) return;
-  if (!InRange(doc->m_rows, row) || !InRange(doc->m_rows[row], column) || column >= doc->m_nVisibleCols) return;
+  if (!HasTextCell(doc, row, column) || column >= doc->m_nVisibleCols) return;
   const CKvColumn& c = doc->GetVisibleColumn(column);
-  QString text = doc->m_rows[row][column];
+  QString text = doc->GetRow(row)[column];
   if (c.IsNumber()) text = FormatNumber(TextToDouble(text), 0, c.m_nMinDecimals, c.m_nDecimals, false);
   DrawTemplateTextAt(row, column, pDC, text, KvAlignText(c.m_nAlign), area, 0);
 }

@@ -95,6 +95,7 @@ void CSecondView::LayoutFromDefinition() {
   SetColumns(QList<int>(d.m_columns.size(), 8));
   m_nPrintFormatKey = d.nFlag;
   m_nPrintFormatForm = d.nForm;
+  m_PrintFormat.sFieldMode = GetPrintFormatFieldMode();
   if (m_pDb && m_pDb->IsOpen()) m_PrintFormat.Load(m_pDb, d.nFlag, GetPrintFormatFieldMode());
   SyncColumnWidths();
 }

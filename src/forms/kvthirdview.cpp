@@ -78,6 +78,7 @@ void CThirdView::InitLayout() {
   if (d->nTopNum < 1) return;
   m_nPrintFormatKey = d->nFlag;
   m_nPrintFormatForm = d->nForm;
+  m_PrintFormat.sFieldMode = GetPrintFormatFieldMode();
   SetAreaRows(m_nTextRows, d->nTopNum, m_nFormFootRows, d->CountNoteRows(0, 1), d->CountNoteRows(1, 1));
   for (int side = 1; side >= 0; --side) {
     const int rows = side ? m_nFootRows : m_nHeadRows;
