@@ -391,9 +391,7 @@ void CKvqrTree::OnModifyItem() {
     int no = 0;
     QString subNo;
     ParseItemPath(path, &no, &subNo);
-    CKvqrData header;
-    if (!header.ReadHeaderFromDb(no, m_pDatabase)) return;
-    if (!AskPassword(header.m_sNa, header.m_sWritePsd)) {
+    if (!CheckModifyPassword(no)) {
       setFocus();
       return;
     }
@@ -415,9 +413,7 @@ void CKvqrTree::OnDeleteItem() {
     int no = 0;
     QString subNo;
     ParseItemPath(path, &no, &subNo);
-    CKvqrData header;
-    if (!header.ReadHeaderFromDb(no, m_pDatabase)) return;
-    if (!AskPassword(header.m_sNa, header.m_sWritePsd)) return;
+    if (!CheckModifyPassword(no)) return;
     if (KvMessageBox(QStringLiteral("真的要删除此表吗？"), QString(), KVMB_YESNO | KVMB_ICONQUESTION, this) !=
         KVID_YES) {
       setFocus();

@@ -253,6 +253,34 @@ TEST_F(QrTreeTest, NewOpenAndExpandingItems) {
   EXPECT_EQ(CKvqrTree::ItemImage(Master(1)), 1);
 }
 
+TEST_F(QrTreeTest, ModifySelectsTheItemUnderItsNewNumber) {
+  Make({1});
+  AddKey(1, "2", "月");
+  Start();
+  tree.m_arSelPath = {"1", "2"};
+  tree.Refill();
+  tree.saveTable = [&](CKvqrSaveTableDlg& dlg) {
+    EXPECT_EQ(dlg.m_nMode, QR_MODIFY_SUB);
+    // The dialog renumbers the sub table itself.
+    db.Execute("Update qrInfo7 Set sSubNo='7' Where nNo=1 And sSubNo='2'");
+    dlg.m_masterKey.nNo = 1;
+    dlg.m_subKey.sSubNo = "7";
+    return true;
+  };
+  Key(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), "(7)月");
+
+  // A cancelled modify-rights password shows no dialog.
+  db.Execute("Update qrInfo Set sWritePsd=? Where nNo=1", {CKvqrData::MakeReportPassword("w")});
+  bool shown = false;
+  tree.saveTable = [&](CKvqrSaveTableDlg&) { return shown = true; };
+  Key(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(shown);
+  tree.passwords = {true};
+  Key(Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(QrTreeTest, CopyAndPasteThroughTheClipboard) {
   Make({1});
   AddKey(1, "1", "月");
