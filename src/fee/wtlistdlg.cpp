@@ -82,6 +82,7 @@ bool CWtQfOpenDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
   m_pYearEdit->SetInputMask(QStringLiteral("STRING DIGIT"), 4, -1);
   m_pMonthEdit->SetInputMask(QStringLiteral("STRING DIGIT"), 2, -1);
+  UpdateData(false);
   return true;
 }
 
@@ -166,6 +167,7 @@ bool CWtSheetOpenDlg::OnInitDialog() {
   CKvOperatorRec::LoadAll(&operators, m_pDb, false);
   for (const CKvOperatorRec& op : operators) m_pCashier->addItem(op.m_strOpno + u' ' + op.m_strName);
   SelectCode(m_pCashier, m_strCashier);
+  UpdateData(false);
   return true;
 }
 

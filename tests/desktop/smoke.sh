@@ -261,5 +261,20 @@ keys ctrl+F4
 wait_for 20 sh -c "! xdotool search --onlyvisible --name ' - \\[收费业务\\]\$'" || fail "Ctrl+F4 left the business window open"
 check_at_rest "with no document window"
 
+step "the payment detail sheet from the template box: a grid window, moved in and closed"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+# The pane's fourth entry is 收费明细表; its date range is proposed.
+keys Down Up Down Down Down Return
+expect_window "打开收费明细表"
+keys alt+o
+expect_gone "打开收费明细表"
+wait_for 30 sh -c "xdotool search --onlyvisible --name ' - \\[收费明细表' | grep -q ." ||
+  fail "the detail sheet did not open"
+keys Down Down Right Next ctrl+End ctrl+Home
+check_at_rest "with the detail sheet"
+keys ctrl+F4
+wait_for 20 sh -c "! xdotool search --onlyvisible --name '收费明细表' | grep -q ." ||
+  fail "Ctrl+F4 left the detail sheet open"
+
 echo "[       OK ] $test_name"
 echo "1 passed, 0 failed"

@@ -355,8 +355,7 @@ TEST_F(WtListsTest, TheListsAgreeWithTheBusinessWindowsPayments) {
 
 TEST_F(WtListsTest, OpenDialogsShowTheirParametersAndRefuseBadOnes) {
   CWtQfOpenDlg qf("202612");
-  qf.OnInitDialog();
-  qf.UpdateData(false);
+  qf.OnInitDialog();  // shows the values by itself
   EXPECT_EQ(qf.m_pYearEdit->text(), "2026");
   EXPECT_EQ(qf.m_pMonthEdit->text(), "12");
   qf.m_pMonthEdit->setText("13");
@@ -367,7 +366,6 @@ TEST_F(WtListsTest, OpenDialogsShowTheirParametersAndRefuseBadOnes) {
 
   CWtSheetOpenDlg sheet({"1214", "1214", "01", "2", "102"}, 2026, Db());
   sheet.OnInitDialog();
-  sheet.UpdateData(false);
   EXPECT_EQ(sheet.m_pEdit[0]->text(), "12");
   EXPECT_EQ(sheet.m_pEdit[3]->text(), "14");
   EXPECT_EQ(sheet.m_pUnit->currentText(), "01 城关所");
