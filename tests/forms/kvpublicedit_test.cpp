@@ -2,6 +2,8 @@
 // and what each stores.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "forms/kvpublicedit.h"
 #include "util/kvgbk.h"
 
@@ -275,4 +277,110 @@ TEST(PublicEdit, ScaleNames) {
   EXPECT_EQ(KvScaleName(5), "十万倍");
   EXPECT_EQ(KvScaleName(6), "百万倍");
   EXPECT_EQ(KvScaleName(7), "");
+}
+
+// ---- The dialogs ----
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "forms/kvpublicdlgs.h"
+#include "framework/kvmessagebox.h"
+#include "ui/kvedit.h"
+
+namespace {
+
+// Collects the message texts and answers OK while alive.
+struct Messages {
+  Messages() {
+    old = KvSetMessageBoxHandler([this](const KvMessageBoxCall& c) {
+      texts << c.text;
+      return int(KVID_OK);
+    });
+  }
+  ~Messages() { KvSetMessageBoxHandler(old); }
+  QStringList texts;
+  KvMessageBoxHandler old;
+};
+
+}  // namespace
+
+TEST(PublicDialogs, NewBlockWithEveryCellCoveredSaysSoAndCancels) {
+  Messages m;
+  CFormDefine def = ThreeColumns();
+  def.m_blocks = {CFormTopWord()};
+  def.m_blocks[0].Set(1, 1, 3, 2, "全");
+  CKvTopWordDlg dlg;
+  dlg.m_pDefine = &def;
+  dlg.m_bNew = true;
+  QTimer::singleShot(2000, &dlg, [&dlg] { dlg.EndDialog(99); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(m.texts, QStringList{"栏头单元块已被定义完毕！"});
+  EXPECT_EQ(def.m_blocks.size(), 1);
+}
+
+TEST(PublicDialogs, NewBlockStartsAtTheFreeCellAndOkAppendsIt) {
+  Messages m;
+  CFormDefine def = ThreeColumns();
+  def.m_blocks = {CFormTopWord()};
+  def.m_blocks[0].Set(1, 1, 3, 1, "上");
+  CKvTopWordDlg dlg;
+  dlg.m_pDefine = &def;
+  dlg.show();
+  EXPECT_EQ(dlg.m_pCol1->value(), 1);
+  EXPECT_EQ(dlg.m_pRow1->value(), 2);
+  static_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
+  EXPECT_EQ(m.texts, QStringList{"栏名不能为空！"});
+  dlg.m_pCaption->setText("下");
+  static_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
+  EXPECT_EQ(dlg.result(), IDOK);
+  ASSERT_EQ(def.m_blocks.size(), 2);
+  EXPECT_EQ(def.m_blocks[1], [] {
+    CFormTopWord b;
+    b.Set(1, 2, 1, 2, "下");
+    return b;
+  }());
+}
+
+TEST(PublicDialogs, ColumnDialogInsertsANewColumnAtTheOrderGiven) {
+  Messages m;
+  CFormDefine def = ThreeColumns();
+  CKvFormulaDlg dlg(2);
+  dlg.m_pDefine = &def;
+  dlg.m_bNew = true;
+  dlg.show();
+  // The pattern is the third column; a new column is numeric, right-aligned, a formula column.
+  EXPECT_EQ(dlg.m_pName->text(), "合计");
+  EXPECT_TRUE(dlg.m_pRight->isChecked());
+  EXPECT_EQ(dlg.m_pOrder->maximum(), 4);
+  EXPECT_EQ(dlg.m_pOrder->value(), 3);
+  dlg.m_pName->setText("新");
+  dlg.m_pOrder->setValue(1);
+  dlg.m_pText->click();
+  EXPECT_FALSE(dlg.m_pSum->isEnabled());
+  static_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
+  EXPECT_TRUE(m.texts.isEmpty()) << m.texts.join(",").toStdString();
+  EXPECT_EQ(dlg.GetPosition(), 1);
+  ASSERT_EQ(def.m_columns.size(), 4);
+  EXPECT_EQ(def.m_columns[0].sFormula, "新/MDBSTRING/RIGHT/01/0/#c2*2");
+}
+
+TEST(PublicDialogs, SystemPrintFieldKeepsPromptAndContentLocked) {
+  CFormDefine def;
+  def.m_notes = {CFormHeadNote()};
+  def.m_notes[0].Set(1, 2, 520, 0, 1, "经办人", "张三");
+  CKvHeadNoteDlg dlg(false);
+  dlg.m_pDefine = &def;
+  dlg.m_nIndex = 0;
+  dlg.show();
+  EXPECT_FALSE(dlg.m_pPrompt->isEnabled());
+  EXPECT_FALSE(dlg.m_pContent->isEnabled());
+  EXPECT_TRUE(dlg.m_pTail->isChecked());
+  EXPECT_TRUE(dlg.m_pNoOverlay->isChecked());
+  EXPECT_EQ(dlg.m_pRow->value(), 3);
+  EXPECT_EQ(dlg.m_pPos->value(), 20);
+  // No document: no default field to size by, the length stays 1.
+  EXPECT_EQ(dlg.m_pLength->maximum(), 1);
 }
