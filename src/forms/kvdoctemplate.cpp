@@ -8,6 +8,7 @@
 #include "data/syscsrecord.h"
 #include "forms/kvdoc.h"
 #include "forms/kvformchildfrm.h"
+#include "forms/kvpublicpages.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kvmenus.h"
 #include "framework/kverroredge.h"
@@ -189,6 +190,9 @@ CFormDataType::~CFormDataType() = default;
 void CFormDataType::Initialize() {
   RegisterTemplates();
   RegisterLogTemplate();
+  // The documents' property command shows the properties sheet unless a
+  // runner was given.
+  if (!SheetRunner()) SheetRunner() = KvRunPublicSheet;
 }
 
 void CFormDataType::RegisterTemplates() { CKvDataType::RegisterTemplates(); }

@@ -168,3 +168,113 @@ TEST_F(PublicSheetStoreTest, TheDocumentIsAskedKindByKind) {
   EXPECT_FALSE(KvAskDefinitionChanges(&asking, unchanged, edited));
   EXPECT_EQ(asking.asked.last(), "0:0");
 }
+
+// ---- The sheet and its pages ----
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "forms/kvpublicpages.h"
+#include "ui/kvedit.h"
+#include "support/testsupport.h"
+#include "util/kvclipboard.h"
+
+namespace {
+
+class PublicPagesTest : public PublicSheetStoreTest {
+ protected:
+  void SetUp() override {
+    PublicSheetStoreTest::SetUp();
+    doc.m_define.m_columns.clear();
+    doc.InitDefaultColumns(&doc.m_define);
+    doc.m_define.nTopNum = 2;
+    doc.InitDefaultHeaderBlocks(&doc.m_define);
+    doc.InitDefaultNotes(&doc.m_define);
+    doc.m_define.StoreForm();
+  }
+};
+
+}  // namespace
+
+TEST_F(PublicPagesTest, ColumnBoxesFollowTheDocumentsVisibility) {
+  formstest::Script().visibilityOfId3 = 1;
+  CKvPublicSheet sheet(&doc, "文档属性");
+  CKvFormulaList* list = sheet.m_pColumns;
+  ASSERT_EQ(list->GetItemCount(), 4);
+  EXPECT_EQ(list->GetItemText(3, 11), "√↓");
+  // The column with id 3 is fixed visible: a click keeps it.
+  EXPECT_TRUE(list->IsItemChecked(2));
+  EXPECT_FALSE(list->GetModel()->setData(list->GetModel()->index(2, 0), Qt::Unchecked, Qt::CheckStateRole) &&
+               !list->IsItemChecked(2));
+  EXPECT_EQ(sheet.m_define.m_columns[2].nType, 103);
+  // The formula column without an id is free.
+  list->GetModel()->setData(list->GetModel()->index(3, 0), Qt::Unchecked, Qt::CheckStateRole);
+  EXPECT_EQ(sheet.m_define.m_columns[3].nType, 0);
+  // Only a column without an id can be deleted; the one before is selected after the last goes.
+  list->SelectOnly(0);
+  EXPECT_FALSE(list->IsCommandEnabled(43007));
+  list->SelectOnly(3);
+  ASSERT_TRUE(list->IsCommandEnabled(43007));
+  list->OnDeleteItem();
+  EXPECT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(list->GetFirstSelectedItem(), 2);
+}
+
+TEST_F(PublicPagesTest, PastesNeedWholeElementsAndSystemFieldsStay) {
+  CKvPublicSheet sheet(&doc, "文档属性");
+  const int blocks = sheet.m_pBlocks->GetItemCount();
+  SetClipboardText("甲\n1,1,1,1\n乙\n", 541);
+  sheet.m_pBlocks->OnPaste();
+  EXPECT_EQ(sheet.m_pBlocks->GetItemCount(), blocks);
+  SetClipboardText("甲\n1,1,1,1\n乙\n2,1,2,2\n", 541);
+  sheet.m_pBlocks->OnPaste();
+  EXPECT_EQ(sheet.m_pBlocks->GetItemCount(), blocks + 2);
+  EXPECT_EQ(sheet.m_pBlocks->GetSelectedItems(), QList<int>({blocks, blocks + 1}));
+
+  // Copy and paste of a print field through format 542.
+  CKvHeadNoteList* notes = sheet.m_pNotes;
+  ASSERT_EQ(notes->GetItemCount(), 3);
+  notes->SelectOnly(0);  // 单位, a system field
+  EXPECT_FALSE(notes->IsCommandEnabled(43007));
+  notes->OnDeleteItem();
+  EXPECT_EQ(notes->GetItemCount(), 3);
+  notes->SelectOnly(1);
+  notes->CopyToClipboard(false);
+  QString text;
+  ASSERT_TRUE(GetClipboardText(text, 542));
+  EXPECT_EQ(text, "页码\n第 #pp 页\n0\n0\n1060\n0\n0\n");
+  SetClipboardText(text + "x\n", 542);
+  notes->OnPaste();
+  EXPECT_EQ(notes->GetItemCount(), 3);
+  SetClipboardText(text, 542);
+  notes->OnPaste();
+  EXPECT_EQ(notes->GetItemCount(), 4);
+}
+
+TEST_F(PublicPagesTest, OkValidatesAndStores) {
+  kvtest::MessageBoxRecorder boxes;
+  doc.m_entry.nUserCopy = 1;
+  {
+    // Nothing changed: nothing stored, closed.
+    CKvPublicSheet sheet(&doc, "文档属性");
+    Db()->Execute("Update KvFormList Set sFna='外改' Where nFlag=501 And nForm=1");
+    EXPECT_TRUE(sheet.OnOK());
+    EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=1"), "外改");
+  }
+  CKvPublicSheet sheet(&doc, "文档属性");
+  sheet.m_pTitle->setText("  ");
+  EXPECT_FALSE(sheet.OnOK());
+  sheet.m_pTitle->setText("新标题");
+  sheet.m_pFormNumber->setText("0");
+  EXPECT_FALSE(sheet.OnOK());
+  sheet.m_pFormNumber->setText("6");
+  sheet.m_define.m_blocks.removeLast();
+  boxes.Queue(KVID_NO);
+  EXPECT_FALSE(sheet.OnOK());
+  EXPECT_EQ(boxes.Texts(), QStringList({"标题名称不能为空，返回修改。", "文档模板的序号已被使用，返回修改！",
+                                        "警告：栏头单元块未定义完备！ 存盘吗？"}));
+  boxes.Queue(KVID_YES);
+  EXPECT_TRUE(sheet.OnOK());
+  EXPECT_EQ(Rows(1), 0);
+  EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=6"), "新标题");
+  EXPECT_EQ(doc.m_entry.nEntryId, 6);
+}
