@@ -206,3 +206,48 @@ TEST(CardLayout, PrintsOnePage) {
   // Left-aligned text starts just inside the box at 20 mm.
   EXPECT_NEAR(street->Left(), 200, 15);
 }
+
+// ---- Dialog 970 ----
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "forms/kvlistprintdlg.h"
+
+TEST_F(CardTest, SetupDialogShowsStoredPaperAndSavesWhatIsTyped) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvCardPrintSetup landscape;
+  landscape.nCard = 2200;
+  landscape.nOrientation = 1;
+  landscape.Save(&db);
+  {
+    CKvListPrintDlg dlg(&db);
+    dlg.m_setup.nCard = 2200;
+    dlg.show();
+    EXPECT_EQ(dlg.m_pPaper->currentText(), "2100 x 2970 A4纸");
+    EXPECT_TRUE(dlg.m_pLandscape->isChecked());
+    dlg.m_pPaper->setCurrentText("A4");
+    static_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.m_pPaper->setCurrentText("2000 x 1000");
+    dlg.m_pScreenWidth->setText("790");
+    dlg.m_pScreenHeight->setText("470");
+    dlg.m_pPortrait->setChecked(true);
+    static_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->click();
+    EXPECT_EQ(dlg.result(), IDOK);
+  }
+  EXPECT_EQ(boxes.Texts(), QStringList{"未录入有效的纸张宽度！"});
+  CKvListPrintDlg again(&db);
+  again.m_setup.nCard = 2200;
+  again.show();
+  EXPECT_EQ(again.m_pPaper->currentText(), "2000 x 1000 自定义");
+  EXPECT_TRUE(again.m_pPortrait->isChecked());
+  again.reject();
+
+  // The layout takes what the dialog stored.
+  CKvCardLayout layout;
+  layout.Init(2200, 30, "卡", &db);
+  EXPECT_EQ(layout.m_nPaperWidth, 2000);
+  EXPECT_EQ(layout.m_nPaperLength, 1000);
+}
