@@ -37,8 +37,9 @@ int* FontMember(KvLogFont& f, int k) {
 // ---- Items ----
 
 void CKvCardItem::InitAsTitle(int height, const QString& caption) {
+  const QString text = caption;  // may be this item's own caption
   *this = CKvCardItem();
-  sCaption = caption;
+  sCaption = text;
   nBottom = nTop + height;
   nLeftBorder = nTopBorder = nRightBorder = nBottomBorder = 0;
   bOverlay = 0;
@@ -315,7 +316,10 @@ void CKvCardLayout::Draw(CKvPrintDC* dc, bool overlay, bool printing) {
   CKvCardItem title = m_title;
   title.nLeft = x0;
   title.nTop = y0;
-  title.nRight = x0 + int(w * sx);
+  // Without items the title band spans the card's width.
+  const int across = printing ? dc->ToDeviceX(m_nPaperWidth - m_nPaperMargin[0] - m_nPaperMargin[2])
+                              : m_nScreenWidth - m_nScreenMargin[0] - m_nScreenMargin[2];
+  title.nRight = x0 + (w > 0 ? int(w * sx) : across);
   title.nBottom = y0 + int((m_title.nBottom - m_title.nTop) * sy);
   title.Draw(dc, m_titleFont, int(m_titleFont.lfHeight * fontFactor), m_nTitleColor, overlayMode);
   for (CKvCardItem item : m_items) {

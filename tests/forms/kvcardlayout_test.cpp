@@ -251,3 +251,51 @@ TEST_F(CardTest, SetupDialogShowsStoredPaperAndSavesWhatIsTyped) {
   EXPECT_EQ(layout.m_nPaperWidth, 2000);
   EXPECT_EQ(layout.m_nPaperLength, 1000);
 }
+
+// ---- The card view ----
+#include "forms/kvcarddoc.h"
+
+TEST_F(CardTest, TwoViewsOfOneCardKeepSeparateSetupsAndDrawTheTitle) {
+  CKvCardPrintSetup other;
+  other.nCard = 2201;
+  other.sTitle = "第二张";
+  other.nScreenWidth = 300;
+  other.nScreenHeight = 200;
+  other.Save(&db);
+
+  CKvCardDoc doc;
+  doc.m_nModuleId = 220;
+  doc.m_entry.sName = "卡片";
+  struct View : CKvCardView {
+    // The tests' settings database stands for the application's.
+    CKvCardLayout* GetCardLayout(CKvCardDoc* d) override { return d ? &layouts[m_nCardNo] : nullptr; }
+    CKvCardLayout layouts[2];
+  };
+  View first, second;
+  second.m_nCardNo = 1;
+  doc.AddView(&first);
+  doc.AddView(&second);
+  EXPECT_EQ(first.GetCardNumber(), 2200);
+  EXPECT_EQ(second.GetCardNumber(), 2201);
+  for (View* v : {&first, &second}) {
+    CKvCardLayout* layout = v->GetCardLayout(&doc);
+    layout->Init(v->GetCardNumber(), doc.GetCardDefaultValue(v->m_nCardNo), doc.GetCardTitle(v->m_nCardNo), &db);
+    v->OnUpdate(nullptr, 0, nullptr);
+  }
+  EXPECT_EQ(first.m_pLayout->m_title.sCaption, "卡片");
+  EXPECT_EQ(second.m_pLayout->m_title.sCaption, "第二张");
+  EXPECT_EQ(second.m_pLayout->m_nScreenWidth, 300);
+  // The edit commands are taken and do nothing.
+  EXPECT_TRUE(first.OnCmdMsg(57637));
+  EXPECT_TRUE(first.OnCmdMsg(43007));
+
+  // A card with its title band only paints its caption somewhere in the window.
+  first.resize(400, 300);
+  const QImage image = first.grab().toImage();
+  bool ink = false;
+  for (int y = 0; y < image.height() && !ink; ++y)
+    for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 100;
+  EXPECT_TRUE(ink);
+  doc.RemoveView(&first);
+  doc.RemoveView(&second);
+}
