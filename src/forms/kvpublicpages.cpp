@@ -63,6 +63,18 @@ void CKvPublicList::PrepareContextMenu(QMenu* pPopup) {
                     QStringLiteral("取默认值(De&f)"));
 }
 
+int CKvPublicList::ReadClipboard(QStringList& out, bool* pbCut) {
+  if (pbCut) *pbCut = false;
+  out = ClipLines(GetClipboardFormat());
+  return static_cast<int>(out.size());
+}
+
+void CKvPublicList::SelectAppended(int first) {
+  Fill();
+  ClearSelection();
+  for (int i = first; i < GetItemCount(); ++i) SelectItem(i, true, i == first);
+}
+
 void CKvPublicList::Show(int item) {
   if (item < 0 || item >= GetItemCount()) return;
   SelectOnly(item);
@@ -195,12 +207,6 @@ void CKvTopWordList::CopyToClipboard(bool) {
   SetClipboardText(KvBlockClipLines(blocks).join(u'\n') + u'\n', GetClipboardFormat());
 }
 
-int CKvTopWordList::ReadClipboard(QStringList& out, bool* pbCut) {
-  if (pbCut) *pbCut = false;
-  out = ClipLines(GetClipboardFormat());
-  return static_cast<int>(out.size());
-}
-
 bool CKvTopWordList::IsCommandAllowed(int nID) {
   switch (nID) {
     case ID_OPEN_ITEM:
@@ -250,9 +256,7 @@ void CKvTopWordList::OnPaste() {
   if (blocks.isEmpty()) return;
   const int first = static_cast<int>(m_pDef->m_blocks.size());
   m_pDef->m_blocks += blocks;
-  Fill();
-  ClearSelection();
-  for (int i = first; i < GetItemCount(); ++i) SelectItem(i, true, i == first);
+  SelectAppended(first);
 }
 
 void CKvTopWordList::OnDefaults() {
@@ -284,12 +288,6 @@ void CKvHeadNoteList::CopyToClipboard(bool) {
     if (i < m_pDef->m_notes.size()) notes.append(m_pDef->m_notes[i]);
   if (notes.isEmpty()) return;
   SetClipboardText(KvNoteClipLines(notes).join(u'\n') + u'\n', GetClipboardFormat());
-}
-
-int CKvHeadNoteList::ReadClipboard(QStringList& out, bool* pbCut) {
-  if (pbCut) *pbCut = false;
-  out = ClipLines(GetClipboardFormat());
-  return static_cast<int>(out.size());
 }
 
 bool CKvHeadNoteList::IsCommandAllowed(int nID) {
@@ -345,9 +343,7 @@ void CKvHeadNoteList::OnPaste() {
   if (notes.isEmpty()) return;
   const int first = static_cast<int>(m_pDef->m_notes.size());
   m_pDef->m_notes += notes;
-  Fill();
-  ClearSelection();
-  for (int i = first; i < GetItemCount(); ++i) SelectItem(i, true, i == first);
+  SelectAppended(first);
 }
 
 void CKvHeadNoteList::OnDefaults() {

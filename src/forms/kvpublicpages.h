@@ -31,9 +31,13 @@ class CKvPublicList : public CKvListCtrl {
   void PrepareContextMenu(QMenu* pPopup) override;
   // Selects, focuses and shows one item.
   void Show(int item);
+  // The lines of the clipboard text in the list's private format.
+  int ReadClipboard(QStringList& out, bool* pbCut) override;
 
  protected:
   virtual void OnDefaults() = 0;
+  // After a paste appended items from `first` on: refills and selects them.
+  void SelectAppended(int first);
   CKvDoc* m_pDoc;
   CFormDefine* m_pDef;
 };
@@ -65,7 +69,6 @@ class CKvTopWordList : public CKvPublicList {
   CKvTopWordList(CKvDoc* pDoc, CFormDefine* pDef, QWidget* parent = nullptr);
   void Fill() override;
   void CopyToClipboard(bool bCut) override;
-  int ReadClipboard(QStringList& out, bool* pbCut) override;
   bool IsCommandAllowed(int nID) override;
   unsigned GetClipboardFormat() override { return 541; }
   int GetColumnFormat(int nCol) override;
@@ -86,7 +89,6 @@ class CKvHeadNoteList : public CKvPublicList {
   CKvHeadNoteList(CKvDoc* pDoc, CFormDefine* pDef, QWidget* parent = nullptr);
   void Fill() override;
   void CopyToClipboard(bool bCut) override;
-  int ReadClipboard(QStringList& out, bool* pbCut) override;
   bool IsCommandAllowed(int nID) override;
   unsigned GetClipboardFormat() override { return 542; }
   int GetColumnFormat(int nCol) override;
