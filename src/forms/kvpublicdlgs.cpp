@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/kvapp.h"
+#include "app/kvmainfrm.h"
 #include "forms/kvdoc.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
@@ -283,6 +285,11 @@ CKvFormulaDlg::CKvFormulaDlg(int position, QWidget* parent) : CKvPosDlg(IDD, par
 
 bool CKvFormulaDlg::OnInitDialog() {
   CKvPosDlg::OnInitDialog();
+  // Out of the way of the list it edits: in the main window's bottom-right corner.
+  if (CKvApp* app = GetKvApp(); app && app->GetMainFrame()) {
+    const QRect main = static_cast<QWidget*>(app->GetMainFrame())->frameGeometry();
+    move(main.right() - frameGeometry().width() + 1, main.bottom() - frameGeometry().height() + 1);
+  }
   if (!m_pDefine) return true;
   const int count = static_cast<int>(m_pDefine->m_columns.size());
   m_pOrder->setRange(1, qMax(1, m_bNew ? count + 1 : count));
