@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/syscsrecord.h"
+#include "forms/kvpublicedit.h"
 #include "forms/kvpublicsheet.h"
 #include "formsfixture.h"
 #include "ui/kvprintformat.h"
@@ -277,4 +278,28 @@ TEST_F(PublicPagesTest, OkValidatesAndStores) {
   EXPECT_EQ(Rows(1), 0);
   EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=6"), "新标题");
   EXPECT_EQ(doc.m_entry.nEntryId, 6);
+}
+
+TEST_F(PublicPagesTest, SystemFieldLengthAndHeaderRowsFollowTheDocument) {
+  // 单位 is a system field whose default is 12 bytes long.
+  int lo = 0, hi = 0;
+  bool enabled = false;
+  KvNoteLengthRange(&doc, doc.m_define, 0, false, &lo, &hi, &enabled);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 12);
+  EXPECT_TRUE(enabled);
+  KvNoteLengthRange(&doc, doc.m_define, 1, false, &lo, &hi, &enabled);
+  EXPECT_EQ(hi, 50);
+  EXPECT_FALSE(enabled);
+
+  kvtest::MessageBoxRecorder boxes;
+  CKvPublicSheet sheet(&doc, "文档属性");
+  sheet.m_pTabs->setCurrentIndex(1);
+  sheet.m_pTabs->setCurrentIndex(0);
+  EXPECT_EQ(sheet.m_pHeaderRows->minimum(), 2);  // the blocks span two rows
+  // Only widths changed: stored, the list left alone.
+  sheet.m_define.m_columns[0].nFact = 808;
+  EXPECT_TRUE(sheet.OnOK());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  EXPECT_EQ(QueryLong(Db(), "Select nFact From KvFormFormula Where nFlag=501 And nForm=1 And nCol=0"), 808);
 }
