@@ -5,8 +5,11 @@
 // that succeeds, and its properties cannot be edited.
 #include <QString>
 
+#include "forms/kvcardlayout.h"
 #include "forms/kvdoc.h"
+#include "framework/kvdocview.h"
 
+class QPrinter;
 class QWidget;
 
 class CKvCardDoc : public CKvDoc {
@@ -31,4 +34,38 @@ class CKvCardDoc : public CKvDoc {
   virtual QString GetCardTitle(int nCard);
   // The height of card `nCard`'s title band in card units.
   virtual int GetCardDefaultValue(int nCard);
+
+  // The card's print layout: title band and items.
+  CKvCardLayout m_layout;
+};
+
+// The view of a card document: the card's layout scaled into the window,
+// printed as one page. It takes no typing, selection or editing; the
+// grid's edit commands do nothing here.
+class CKvCardView : public CKvWidgetView {
+  Q_OBJECT
+ public:
+  explicit CKvCardView(QWidget* parent = nullptr);
+
+  virtual CKvCardLayout* GetCardLayout(CKvCardDoc* pDoc) { return pDoc ? &pDoc->m_layout : nullptr; }
+  CKvCardDoc* GetCardDoc() const;
+  // Module id x 10 + the view's card number: the key of the print setup.
+  int GetCardNumber() const;
+
+  // Loads the card's setup (title, fonts, paper, screen size).
+  void OnInitialUpdate() override;
+  // Resets the title band, scales and repaints.
+  void OnUpdate(CKvViewBase* sender, int hint, QObject* hintObject) override;
+  // Page setup (57605): dialog 970; true when changed.
+  bool OnFilePageSetup();
+  // Prints the card as one page; `overlay` prints onto a pre-printed form.
+  bool Print(QPrinter* printer, bool overlay = false);
+
+  CKvCardLayout* m_pLayout = nullptr;
+  int m_nCardNo = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 };

@@ -9,6 +9,7 @@
 #include "forms/kvdoc.h"
 #include "forms/kvformchildfrm.h"
 #include "forms/kvlogdoc.h"
+#include "forms/kvpublicpages.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kvmenus.h"
 #include "framework/kverroredge.h"
@@ -190,6 +191,9 @@ CFormDataType::~CFormDataType() = default;
 void CFormDataType::Initialize() {
   RegisterTemplates();
   RegisterLogTemplate();
+  // The documents' property command shows the properties sheet unless a
+  // runner was given.
+  if (!SheetRunner()) SheetRunner() = KvRunPublicSheet;
 }
 
 void CFormDataType::RegisterTemplates() { CKvDataType::RegisterTemplates(); }
