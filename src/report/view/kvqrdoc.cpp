@@ -1,0 +1,153 @@
+#include "report/view/kvqrdoc.h"
+
+#include "util/kvgbk.h"
+#include "util/kvreporttool.h"
+#include "util/numbertext.h"
+
+CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {}
+
+CKvqrDoc::~CKvqrDoc() = default;
+
+// ---- Format codes -------------------------------------------------------------
+
+QString CKvqrDoc::GetPlainText(const QString& text) {
+  QString plain = text;
+  int width = kvgbk::Length(text);
+  CKvReportTool::StripFormatCodes(plain, width);
+  return plain;
+}
+
+int CKvqrDoc::LeadingCodesLength(const QString& text) {
+  QString scratch = text;
+  int width = 0;
+  const int bytes = CKvReportTool::StripFormatCodes(scratch, width);
+  return static_cast<int>(kvgbk::IndexOfByte(text, bytes));
+}
+
+QString CKvqrDoc::KeepLeadingCodes(const QString& oldText, const QString& newText) {
+  return LeadingCodes(oldText) + newText;
+}
+
+// ---- Cell strings ---------------------------------------------------------------
+
+namespace {
+
+QString PartOf(const QStringList& parts, int nPart) {
+  return nPart >= 0 && nPart < parts.size() ? parts[nPart] : QString();
+}
+
+}  // namespace
+
+QString CKvqrDoc::ExtractCellPart(const QString& cellString, int nPart, bool bKeepCodes) {
+  const QStringList parts = cellString.split(QChar(CKvqrData::kPartSep));
+  const QString master = parts.first();
+  const QString part = PartOf(parts, nPart);
+  if (nPart == 0 || part.isEmpty()) return bKeepCodes ? master : GetPlainText(master);
+  return bKeepCodes ? LeadingCodes(master) + part : part;
+}
+
+void CKvqrDoc::ReplaceCellPart(QString& cellString, const QString& text, int nPart) {
+  if (nPart < 0) return;
+  QStringList rest = cellString.split(QChar(CKvqrData::kPartSep));
+  QString newText = text;
+  if (nPart == 0 || nPart == 3) {
+    QString master = GetPlainText(rest.first());
+    master.remove(QLatin1Char(','));
+    const bool filled = !master.isEmpty();
+    if (nPart == 3 && filled) newText.clear();
+    if (nPart == 0 && filled && rest.size() > 3) rest.removeLast();
+  }
+  if (nPart != 0) newText = GetPlainText(newText);
+  while (rest.size() <= nPart) rest.append(QString());
+  rest[nPart] = newText;
+  cellString = rest.join(QChar(CKvqrData::kPartSep));
+}
+
+QString CKvqrDoc::GetPlainPart(const QString& cellString, int nPart) {
+  const QStringList parts = cellString.split(QChar(CKvqrData::kPartSep));
+  return nPart >= 0 && parts.size() > nPart ? GetPlainText(parts[nPart]) : QString();
+}
+
+bool CKvqrDoc::FormatCellNumber(const QString& body, const KvqrPair& format, QString* out) {
+  if (format.first < 0 || !IsNumberText(body)) return false;
+  *out = FormatNumber(body.toDouble(), 0, format.first, format.second, false);
+  return true;
+}
+
+// ---- Cells of this report -------------------------------------------------------
+
+bool CKvqrDoc::IsCellInside(int nCol, int nRow) const {
+  return nCol >= 0 && nRow >= 0 && nCol < m_qrData.m_nColNum && nRow < m_qrData.m_nRowNum;
+}
+
+QString CKvqrDoc::GetCellString(int nCol, int nRow) const {
+  if (!IsCellInside(nCol, nRow)) return QString();
+  const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  return i < m_qrData.m_arCell.size() ? m_qrData.m_arCell[i] : QString();
+}
+
+QString CKvqrDoc::GetCellText(int nCol, int nRow, int nPart) const {
+  const QStringList parts = GetCellString(nCol, nRow).split(QChar(CKvqrData::kPartSep));
+  if (nPart == 0) return parts.first();
+  return LeadingCodes(parts.first()) + PartOf(parts, nPart);
+}
+
+QString CKvqrDoc::GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const {
+  QString text = ExtractCellPart(GetCellString(nCol, nRow), m_nEditState, bKeepCodes);
+  if (!bFormatNumber || !IsCellInside(nCol, nRow)) return text;
+  const int n = LeadingCodesLength(text);
+  const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  if (i >= m_qrData.m_arNumFormat.size()) return text;
+  QString body;
+  if (FormatCellNumber(text.mid(n), m_qrData.m_arNumFormat[i], &body)) text = text.left(n) + body;
+  return text;
+}
+
+void CKvqrDoc::SetCellText(int nCol, int nRow, const QString& text) {
+  if (!IsCellInside(nCol, nRow)) return;
+  const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  while (m_qrData.m_arCell.size() <= i) m_qrData.m_arCell.append(QString());
+  ReplaceCellPart(m_qrData.m_arCell[i], text, m_nEditState);
+}
+
+void CKvqrDoc::GetPartTexts(QStringList& texts, int nPart) const {
+  texts.clear();
+  const qsizetype n = qsizetype(m_qrData.m_nRowNum) * m_qrData.m_nColNum;
+  if (n < 0) return;
+  texts.reserve(n);
+  for (qsizetype i = 0; i < n; ++i)
+    texts.append(i < m_qrData.m_arCell.size() ? GetPlainPart(m_qrData.m_arCell[i], nPart) : QString());
+}
+
+void CKvqrDoc::SetPartTexts(const QStringList& texts, int nPart) {
+  const qsizetype n = qsizetype(m_qrData.m_nRowNum) * m_qrData.m_nColNum;
+  if (n < 0 || texts.size() != n) return;
+  while (m_qrData.m_arCell.size() < n) m_qrData.m_arCell.append(QString());
+  for (qsizetype i = 0; i < n; ++i) {
+    QString& cell = m_qrData.m_arCell[i];
+    const QString t = nPart == 0 ? KeepLeadingCodes(cell.section(QChar(CKvqrData::kPartSep), 0, 0), texts[i]) : texts[i];
+    ReplaceCellPart(cell, t, nPart);
+  }
+}
+
+// ---- Edit state -------------------------------------------------------------------
+
+bool CKvqrDoc::CanSetEditState(int nState) const {
+  switch (nState) {
+    case EDIT_MASTER_TEXT:
+      return true;
+    case EDIT_SUB_TEXT:
+      return HasCells() && m_bSubTable;
+    case EDIT_FETCH_FORMULA:
+    case EDIT_AUDIT_FORMULA:
+      return HasCells();
+    default:
+      return false;
+  }
+}
+
+bool CKvqrDoc::SetEditState(int nState) {
+  if (nState < EDIT_MASTER_TEXT || nState > EDIT_SUB_TEXT || nState == m_nEditState) return false;
+  m_nEditState = nState;
+  return true;
+}

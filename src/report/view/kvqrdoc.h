@@ -1,0 +1,98 @@
+#pragma once
+// CKvqrDoc: the document of one report window. It owns the report table
+// (m_qrData) and says which part of the cell strings the sheet shows and
+// edits (m_nEditState). Every other part of the report window reads and
+// writes cell parts through the functions below: single cells for the
+// sheet, the editor and the clipboard, whole tables of one part for
+// calculation, audit and summary.
+//
+// A cell string holds up to four parts separated by character 1: the master
+// text (part 0, the only one that keeps format codes), the fetch formula,
+// the audit formula and the sub-table text. A missing part reads as empty.
+// Single-cell functions expect a cell inside the table; outside it they
+// read "" and write nothing.
+#include <QString>
+#include <QStringList>
+
+#include "framework/kvdocview.h"
+#include "report/data/kvqrdata.h"
+#include "util/kvlogfont.h"
+
+enum : int {
+  EDIT_MASTER_TEXT = 0,
+  EDIT_FETCH_FORMULA = 1,
+  EDIT_AUDIT_FORMULA = 2,
+  EDIT_SUB_TEXT = 3,
+};
+
+class CKvqrDoc : public CKvDocumentBase {
+  Q_OBJECT
+ public:
+  // Pixels per 0.1 mm on the screen, whatever the screen's resolution.
+  static constexpr double kScreenScale = 0.3791469864348769;
+
+  explicit CKvqrDoc(QObject* parent = nullptr);
+  ~CKvqrDoc() override;
+
+  // ---- Format codes ----------------------------------------------------------
+  // The text without its format codes.
+  static QString GetPlainText(const QString& text);
+  // The number of characters of the codes before the first visible one.
+  static int LeadingCodesLength(const QString& text);
+  static QString LeadingCodes(const QString& text) { return text.left(LeadingCodesLength(text)); }
+  // The leading codes of oldText followed by newText.
+  static QString KeepLeadingCodes(const QString& oldText, const QString& newText);
+
+  // ---- Cell strings ------------------------------------------------------------
+  // Part nPart of a cell string; an empty part falls back to the master text.
+  // With codes a formula or sub text follows the master text's leading codes.
+  static QString ExtractCellPart(const QString& cellString, int nPart, bool bKeepCodes);
+  // Rebuilds the cell string with part nPart replaced by text (plain for
+  // parts 1..3). A master text that shows something (commas do not count)
+  // holds no sub-table text: setting part 3 then stores "", setting part 0
+  // drops a fourth part.
+  static void ReplaceCellPart(QString& cellString, const QString& text, int nPart);
+  // The plain text of part nPart when the string has more than nPart parts.
+  static QString GetPlainPart(const QString& cellString, int nPart);
+  // The number display rule of the sheet: a number text body under the
+  // format pair (min, max decimals), min >= 0, becomes the grouped number
+  // ("1234.5" with (2, 2) is "1,234.50"; zero is ""). False, and out
+  // untouched, for a text cell (min < 0) or a body that is no number.
+  static bool FormatCellNumber(const QString& body, const KvqrPair& format, QString* out);
+
+  // ---- Cells of this report --------------------------------------------------
+  bool IsCellInside(int nCol, int nRow) const;
+  QString GetCellString(int nCol, int nRow) const;
+  // Part 0 with its codes; parts 1..3 after the master text's leading codes
+  // (no fallback to the master text).
+  QString GetCellText(int nCol, int nRow, int nPart) const;
+  // What the sheet shows for the cell in the current edit state.
+  QString GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const;
+  // Stores text as the part of the current edit state.
+  void SetCellText(int nCol, int nRow, const QString& text);
+  // Rows x columns texts of part nPart, plain, row major.
+  void GetPartTexts(QStringList& texts, int nPart) const;
+  // Writes texts[i] into part nPart of cell i (a master text keeps the
+  // cell's leading codes); nothing when the size differs from the table's.
+  void SetPartTexts(const QStringList& texts, int nPart);
+
+  // ---- Edit state ------------------------------------------------------------
+  int GetEditState() const { return m_nEditState; }
+  // Whether the command that shows part nState can be chosen now.
+  bool CanSetEditState(int nState) const;
+  // Sets the state; false (nothing to repaint) when it was already current.
+  // No change of the report: nothing is counted and no undo is recorded.
+  bool SetEditState(int nState);
+  bool HasCells() const { return m_qrData.m_nRowNum > 0 && m_qrData.m_nColNum > 0; }
+
+  CKvqrData m_qrData;
+  int m_nEditState = EDIT_MASTER_TEXT;
+  bool m_bReadOnly = false;
+  bool m_bSubTable = false;  // sub-table mode: a sub table of the master is shown
+  double m_dScaleX = kScreenScale;
+  double m_dScaleY = kScreenScale;
+  double m_dPrintScaleX = kScreenScale;
+  double m_dPrintScaleY = kScreenScale;
+  KvLogFont m_lfCaret;     // font in effect at the caret after its last placement
+  KvColorRef m_crCaret = 0;
+};
