@@ -28,6 +28,57 @@ QString CKvqrDoc::KeepLeadingCodes(const QString& oldText, const QString& newTex
   return LeadingCodes(oldText) + newText;
 }
 
+int CKvqrDoc::InsertGapMarkers(QString* text) {
+  static const QString kGap = QStringLiteral("\x1bI");
+  const QString& in = *text;
+  QString out;
+  bool gap = true;  // the last thing appended was a gap
+  int count = 0;
+  const qsizetype n = in.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = in[i];
+    if (c.unicode() == 27) {
+      if (i + 1 >= n) break;
+      const QChar letter = in[i + 1];
+      qsizetype len = 2;
+      if (letter >= QLatin1Char('O')) {
+        const qsizetype fs = in.indexOf(QChar(28), i + 2);
+        if (fs < 0) break;
+        len = fs + 1 - i;
+      }
+      out += in.mid(i, len);
+      i += len;
+      continue;
+    }
+    const qsizetype len = c.isHighSurrogate() && i + 1 < n ? 2 : 1;
+    if (c == QLatin1Char(' ')) {
+      if (!gap && i + 1 < n) {
+        out += kGap;
+        gap = true;
+        ++count;
+      }
+    } else if (c.unicode() < 0x80) {
+      out += c;
+      gap = false;
+    } else {
+      if (!gap) {
+        out += kGap;
+        ++count;
+      }
+      out += in.mid(i, len);
+      gap = false;
+      if (i + len < n) {
+        out += kGap;
+        ++count;
+        gap = true;
+      }
+    }
+    i += len;
+  }
+  *text = out;
+  return count;
+}
+
 // ---- Cell strings ---------------------------------------------------------------
 
 namespace {
@@ -128,6 +179,27 @@ void CKvqrDoc::SetPartTexts(const QStringList& texts, int nPart) {
     const QString t = nPart == 0 ? KeepLeadingCodes(cell.section(QChar(CKvqrData::kPartSep), 0, 0), texts[i]) : texts[i];
     ReplaceCellPart(cell, t, nPart);
   }
+}
+
+// ---- Selection -------------------------------------------------------------------
+
+bool CKvqrDoc::AreaContains(const KvqrRect& a, int nCol, int nRow) const {
+  const int lastCol = m_qrData.m_nColNum - 1;
+  const int lastRow = m_qrData.m_nRowNum - 1;
+  if (nCol == -1 && nRow == -1) return a.left == 0 && a.top == 0 && a.right == lastCol && a.bottom == lastRow;
+  if (nRow == -1) return a.left <= nCol && nCol <= a.right && a.top == 0 && a.bottom == lastRow;
+  if (nCol == -1) return a.top <= nRow && nRow <= a.bottom && a.left == 0 && a.right == lastCol;
+  return a.left <= nCol && nCol <= a.right && a.top <= nRow && nRow <= a.bottom;
+}
+
+bool CKvqrDoc::IsCellSelected(int nCol, int nRow) const {
+  const CKvqrData& d = m_qrData;
+  if (d.m_nSelMode != 2) return false;
+  for (const KvqrRect& a : d.m_arSelAreas)
+    if (AreaContains(a, nCol, nRow)) return true;
+  const KvqrRect cur{qMin(d.m_nSelAnchorCol, d.m_nSelEndCol), qMin(d.m_nSelAnchorRow, d.m_nSelEndRow),
+                     qMax(d.m_nSelAnchorCol, d.m_nSelEndCol), qMax(d.m_nSelAnchorRow, d.m_nSelEndRow)};
+  return AreaContains(cur, nCol, nRow);
 }
 
 // ---- Edit state -------------------------------------------------------------------

@@ -43,6 +43,12 @@ class CKvqrDoc : public CKvDocumentBase {
   // The leading codes of oldText followed by newText.
   static QString KeepLeadingCodes(const QString& oldText, const QString& newText);
 
+  // Puts a gap marker (ESC I) between the pieces of a text for spread
+  // alignment: each double-byte character stands alone, runs of other
+  // characters stay together, blanks only separate (and are dropped).
+  // Returns the number of markers. "ab 中文c" gives "ab|中|文|c", 3.
+  static int InsertGapMarkers(QString* text);
+
   // ---- Cell strings ------------------------------------------------------------
   // Part nPart of a cell string; an empty part falls back to the master text.
   // With codes a formula or sub text follows the master text's leading codes.
@@ -75,6 +81,14 @@ class CKvqrDoc : public CKvDocumentBase {
   // Writes texts[i] into part nPart of cell i (a master text keeps the
   // cell's leading codes); nothing when the size differs from the table's.
   void SetPartTexts(const QStringList& texts, int nPart);
+
+  // ---- Selection ---------------------------------------------------------------
+  // Whether an area (inclusive) holds the cell; a column -1 asks for a row
+  // header (the area runs over every column), a row -1 for a column header,
+  // both -1 for the corner (the whole table).
+  bool AreaContains(const KvqrRect& area, int nCol, int nRow) const;
+  // In area selection: whether the cell (or header) is selected.
+  bool IsCellSelected(int nCol, int nRow) const;
 
   // ---- Edit state ------------------------------------------------------------
   int GetEditState() const { return m_nEditState; }
