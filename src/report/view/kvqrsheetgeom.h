@@ -127,6 +127,6 @@ class CKvqrSheetGeometry {
   int m_nFirstRow = 0;
   QList<int> m_colWidth;
   QList<int> m_rowHeight;
-  QList<int> m_colPos;  // ColCount() + 1 entries
-  QList<int> m_rowPos;
+  QList<int> m_colPos{0};  // ColCount() + 1 entries
+  QList<int> m_rowPos{0};
 };
