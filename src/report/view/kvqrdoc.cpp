@@ -11,6 +11,7 @@ CKvqrDoc::~CKvqrDoc() = default;
 // ---- Format codes -------------------------------------------------------------
 
 QString CKvqrDoc::GetPlainText(const QString& text) {
+  if (!text.contains(QChar(27))) return text;
   QString plain = text;
   int width = kvgbk::Length(text);
   CKvReportTool::StripFormatCodes(plain, width);
@@ -18,6 +19,7 @@ QString CKvqrDoc::GetPlainText(const QString& text) {
 }
 
 int CKvqrDoc::LeadingCodesLength(const QString& text) {
+  if (!text.startsWith(QChar(27))) return 0;
   QString scratch = text;
   int width = 0;
   const int bytes = CKvReportTool::StripFormatCodes(scratch, width);
@@ -90,6 +92,8 @@ QString PartOf(const QStringList& parts, int nPart) {
 }  // namespace
 
 QString CKvqrDoc::ExtractCellPart(const QString& cellString, int nPart, bool bKeepCodes) {
+  if (!cellString.contains(QChar(CKvqrData::kPartSep)))  // only a master text
+    return bKeepCodes ? cellString : GetPlainText(cellString);
   const QStringList parts = cellString.split(QChar(CKvqrData::kPartSep));
   const QString master = parts.first();
   const QString part = PartOf(parts, nPart);

@@ -1,7 +1,9 @@
 #include "report/view/kvqrpaint.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrsheetgeom.h"
@@ -13,20 +15,58 @@
 
 // ---- Measurer ---------------------------------------------------------------------
 
-// The font last asked for and its metrics: a cell's runs mostly share one.
+// Fonts and the extents of runs already measured: shaping a run costs far
+// more than looking it up, and a sheet repeats its fonts and many texts.
 struct CKvqrTextMeasurer::Cache {
-  KvLogFont lf;
-  QFont font;
-  QFontMetrics metrics{QFont()};
-  bool valid = false;
-  const QFontMetrics& For(const KvLogFont& want) {
-    if (!valid || !(want == lf)) {
-      lf = want;
-      font = KvCreateFont(want);
-      metrics = QFontMetrics(font);
-      valid = true;
+  static constexpr int kMaxRuns = 100000;  // then the run extents start afresh
+  struct Entry {
+    QFont font;
+    QFontMetrics metrics{QFont()};
+    QHash<QString, QSize> runs;
+    QHash<QString, QStaticText> laid;  // runs laid out for drawing
+  };
+  QHash<QString, Entry*> fonts;
+  KvLogFont lastLf;
+  Entry* last = nullptr;
+  int runCount = 0;
+  ~Cache() { qDeleteAll(fonts); }
+  Entry& For(const KvLogFont& want) {
+    if (last && want == lastLf) return *last;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(want.lfFaceName)
+                            .arg(want.lfHeight)
+                            .arg(want.lfWeight)
+                            .arg(want.lfItalic)
+                            .arg(want.lfUnderline)
+                            .arg(want.lfStrikeOut)
+                            .arg(want.lfWidth);
+    Entry*& e = fonts[key];
+    if (!e) {
+      e = new Entry;
+      e->font = KvCreateFont(want);
+      e->metrics = QFontMetrics(e->font);
     }
-    return metrics;
+    lastLf = want;
+    last = e;
+    return *e;
+  }
+  // One more run kept; past the bound every font starts afresh.
+  void Count() {
+    if (++runCount <= kMaxRuns) return;
+    for (Entry* f : std::as_const(fonts)) {
+      f->runs.clear();
+      f->laid.clear();
+    }
+    runCount = 1;
+  }
+  QSize Extent(const QString& run, const KvLogFont& lf) {
+    Entry& e = For(lf);
+    const auto it = e.runs.constFind(run);
+    if (it != e.runs.constEnd()) return *it;
+    Count();
+    const QSize size(e.metrics.horizontalAdvance(run), e.metrics.height());
+    e.runs.insert(run, size);
+    return size;
   }
 };
 
@@ -35,13 +75,31 @@ CKvqrTextMeasurer::CKvqrTextMeasurer() : m_pCache(new Cache) {}
 CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
 
 QSize CKvqrTextMeasurer::Extent(const QString& run, const KvLogFont& lf) const {
-  const QFontMetrics& fm = m_pCache->For(lf);
-  return {fm.horizontalAdvance(run), fm.height()};
+  return m_pCache->Extent(run, lf);
 }
 
-int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).height(); }
+int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
-int CKvqrTextMeasurer::Descent(const KvLogFont& lf) const { return m_pCache->For(lf).descent(); }
+void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, const QString& run,
+                                const KvLogFont& lf) const {
+  Cache::Entry& e = m_pCache->For(lf);
+  auto it = e.laid.find(run);
+  if (it == e.laid.end()) {
+    m_pCache->Count();
+    QStaticText st(run);
+    st.setTextFormat(Qt::PlainText);
+    st.prepare(QTransform(), e.font);
+    it = e.laid.insert(run, st);
+  }
+  painter->setFont(e.font);
+  painter->drawStaticText(QPoint(baseline.x(), baseline.y() - e.metrics.ascent()), *it);
+}
+
+const QFont& CKvqrTextMeasurer::Font(const KvLogFont& lf) const {
+  return m_pCache->For(lf).font;
+}
+
+int CKvqrTextMeasurer::Descent(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.descent(); }
 
 KvLogFont KvqrCellFont(double zoom) {
   KvLogFont lf = CKvReportTool::DefaultLogFont();
@@ -176,9 +234,8 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
           }
           const QRect box = QRect(x, clip.top(), ext.width(), clip.height()).intersected(clip);
           painter->fillRect(box, bg);
-          painter->setFont(KvCreateFont(lf));
           painter->setPen(fg);
-          painter->drawText(QPoint(x, job.origin.y() - measurer.Descent(lf)), run);
+          measurer.DrawRun(painter, QPoint(x, job.origin.y() - measurer.Descent(lf)), run, lf);
         }
         x += ext.width();
         res.width += ext.width();

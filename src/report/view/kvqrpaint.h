@@ -8,6 +8,7 @@
 // Positions inside a cell text are character indexes of its visible form
 // (format codes not counted); a character is never split.
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
@@ -35,6 +36,10 @@ class CKvqrTextMeasurer {
   virtual int FontHeight(const KvLogFont& lf) const;
   // The distance from the bottom of a run to its baseline.
   virtual int Descent(const KvLogFont& lf) const;
+  // Draws a run with its baseline at `baseline` in the painter's pen.
+  void DrawRun(QPainter* painter, const QPoint& baseline, const QString& run, const KvLogFont& lf) const;
+  // The font drawn with.
+  const QFont& Font(const KvLogFont& lf) const;
 
  private:
   struct Cache;
