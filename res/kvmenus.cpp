@@ -64,6 +64,14 @@ const KvMenuLine kFormDocumentMenu[] = {
     {1, 57651, "平铺(&T)"},
     {1, 57649, "排列图标(&A)"},
 };
+// Context menu of the table-form grid ("KvFormMenu"); the views add their
+// own entries around these.
+const KvMenuLine kFormContext[] = {
+    {0, kvMenuPopup, "KvFormMenu"},
+    {1, 57635, "剪切(&T)\tCtrl+X"},
+    {1, 57634, "复制(&C)\tCtrl+C"},
+    {1, 57637, "粘贴(&P)\tCtrl+V"},
+};
 // End of table-form documents.
 // ---- List control, tree control, main frame ----
 // Context menu of every list.
@@ -185,6 +193,7 @@ constexpr KvMenuRes Menu(int id, const KvMenuLine (&lines)[N]) {
 
 const KvMenuRes kMenus[] = {
     Menu(IDM_DIALOG_CONTEXT, kDialogContext),
+    Menu(306, kFormContext),       // table-form grid context menu
     Menu(307, kFormDocumentMenu),  // table-form documents
     // List control, tree control, main frame
     Menu(IDM_LIST_CONTEXT, kListContext),

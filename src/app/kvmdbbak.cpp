@@ -240,7 +240,7 @@ bool CKvMDBBak::Backup(const QString& strFile) {
 namespace {
 
 struct RestoreContext {
-  CKvDatabase* db;
+  CKvDatabase* db;  // null: the block is only read through
   std::function<bool(const QString&)> ask;
 };
 
@@ -264,7 +264,7 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
 
   std::vector<Column> cols;
   QStringList quoted, marks;
-  bool known = shaped && names.size() == nCols && TableExists(ctx.db, table);
+  bool known = ctx.db && shaped && names.size() == nCols && TableExists(ctx.db, table);
   if (known) {
     const std::vector<CKvFieldInfo> fields = ctx.db->GetFields(table);
     for (qsizetype i = 0; i < names.size() && known; ++i) {
@@ -301,7 +301,7 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
     for (auto& v : longs) v = in.Int32();
     for (auto& v : doubles) v = in.Double();
     for (auto& t : texts) t = RemoveTrailingLeadByte(in.Bytes());
-    if (skipTable) continue;
+    if (skipTable || !ctx.db) continue;
     if (!known) {
       QStringList textValues;
       for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
@@ -349,7 +349,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
 
   CKvWaitCursor wait;
   QString tmpPath;
-  const QString dbPath = m_pDb->GetName();
+  const QString dbPath = m_pDb ? m_pDb->GetName() : QString();
   try {
     ArchiveReader in(&file);
     const QString first = in.String();
@@ -370,6 +370,14 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     m_strPerson = in.String();
     m_strTime = in.String();
     if (nMode == modeHeader) return true;
+
+    if (nMode == modeCheck) {
+      const qint32 nBlocks = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));
+      RestoreContext ctx{nullptr, m_ask};
+      for (qint32 t = 0; t < nBlocks; ++t) ReadTable(in, ctx);
+      return true;
+    }
+    if (!m_pDb) return false;
 
     if (m_strArchiveId != m_strCurrentId &&
         !m_askReplace(QStringLiteral("当前数据文件的标识码为：“%1”，\n备份件的标识码为：“%2”，\n"
@@ -427,6 +435,6 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     m_error(e.Message().isEmpty() ? QStringLiteral("打开文档失败。") : e.Message());
   }
   if (!tmpPath.isEmpty()) QFile::remove(tmpPath);
-  if (!m_pDb->IsOpen() && !dbPath.isEmpty()) OpenDataFile(m_pDb, dbPath);
+  if (m_pDb && !m_pDb->IsOpen() && !dbPath.isEmpty()) OpenDataFile(m_pDb, dbPath);
   return false;
 }

@@ -19,8 +19,11 @@ class CKvDatabase;
 class CKvMDBBak {
  public:
   // Modes of Restore.
-  enum { modeIsArchive = 0, modeHeader = 1, modeRestoreYear = 2, modeRestoreOther = 3 };
+  // modeCheck reads the header as mode 2 does and then every block through,
+  // storing nothing (no database needed): true when the whole archive reads.
+  enum { modeIsArchive = 0, modeHeader = 1, modeRestoreYear = 2, modeRestoreOther = 3, modeCheck = 4 };
 
+  // pDb may be null for modes 0, 1 and 4.
   explicit CKvMDBBak(CKvDatabase* pDb);
 
   bool Backup(const QString& strFile);

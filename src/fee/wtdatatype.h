@@ -28,6 +28,8 @@
 #include "forms/kvdoctemplate.h"
 #include "fee/wtparams.h"
 
+class CCaculateChild;
+
 constexpr int WT_MODULE_ID = 12;
 constexpr int WT_RESOURCE_ID = 321;
 
@@ -96,6 +98,23 @@ class CWtDataType : public CFormDataType {
   // caller).
   void GetPrintTemplates(bool bReset, int nTemplate, QList<int>& ids, QStringList& names,
                          CKvDatabase* pDb) override;
+
+  // ---- Formula functions ----
+  // "wts" (number of payments), "wtm" (months paid), "wty" (charges), "wtz"
+  // (late fees), "wth" (charges and late fees) and "wtq" (customers in
+  // arrears), names compared exactly: 1 evaluated, -1 failed (the error on
+  // the calculator), 0 any other name. An engine error is thrown to the
+  // calculator, which turns it into its own failure.
+  int EvaluateFunction(CCaculateChild* pCalc, const QString& strName, const QString& strArgs,
+                       QString& strResult, int& nType) override;
+  // wts..wth: up to six arguments (units, cashiers, categories, from-date,
+  // to-date, data file) over table PDS; kind 0 count, 1 months, 2 charges,
+  // 3 late fees, 4 both sums. 1 or -1.
+  virtual int EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& strArgs, QString& strResult,
+                             int& nType);
+  // wtq: up to three arguments (categories, bound month, data file): normal
+  // customers of KH whose paid-up month is before the bound. 1 or -1.
+  virtual int EvalArrearsCount(CCaculateChild* pCalc, const QString& strArgs, QString& strResult, int& nType);
 
   // ---- Parameters ----
   void SetDefaultParams() { m_params.SetDefaults(); }

@@ -2,17 +2,26 @@
 
 #include "app/kvwtapp.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtlists.h"
+#include "fee/wtlistview.h"
 #include "fee/wtmasterdlg.h"
 #include "fee/wtoplogdlg.h"
 #include "fee/wtsysparamdlg.h"
 #include "fee/wtywdoc.h"
 
+CKvDocTemplate* MakeFeeTemplate(const WtTemplateSpec& spec) {
+  switch (spec.nModuleId) {
+    case 220: return MakeWtywTemplate(spec);
+    case 221: return MakeWtTemplate(spec, [] { return new CWtBookDoc; }, [] { return new CWtBookView; });
+    case 222: return MakeWtTemplate(spec, [] { return new CWtSheetDoc; }, [] { return new CWtSheetView; });
+    case 223: return MakeWtTemplate(spec, [] { return new CWtQfDoc; }, [] { return new CWtQfView; });
+    default: return nullptr;
+  }
+}
+
 void RegisterFeeModule(CKvwtApp& app) {
   // The fee templates that come with windows of their own.
-  SetWtTemplateFactory([](const WtTemplateSpec& spec) -> CKvDocTemplate* {
-    if (spec.nModuleId == 220) return MakeWtywTemplate(spec);
-    return nullptr;
-  });
+  SetWtTemplateFactory(MakeFeeTemplate);
   app.AddModuleFactory([] { return new CWtDataType; });
   app.SetSettingsDialog(ID_WT_SYSTEM_PARAMS, [] {
     CWtDataType* type = GetWtDataType();

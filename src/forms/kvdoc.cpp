@@ -2,11 +2,14 @@
 
 #include <QMdiArea>
 
+#include <QHash>
+
 #include <cmath>
 
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
+#include "forms/kvdocexchange.h"
 #include "forms/kvformchildfrm.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kverroredge.h"
@@ -44,12 +47,44 @@ int ScanInt(const QString& text, qsizetype* pLength) {
 
 // ---- CKvDoc -------------------------------------------------------------------------
 
+struct CKvDoc::SourcedRows {
+  // Rows fetched together: a view shows a page of them, the totals and the
+  // printer read them in order.
+  static constexpr int kBlock = 256;
+  int first = 0;
+  QList<QStringList> block;
+  QStringList blockStates;
+  struct Written {
+    QStringList cells;
+    QString state;
+  };
+  QHash<int, Written> written;
+  bool formulas = false;
+  bool scale = false;
+  CKvColumnCalc calc;
+  QList<int> columns;
+  QStringList prepared;
+
+  void Forget() {
+    block.clear();
+    blockStates.clear();
+  }
+  bool Holds(int row) const { return row >= first && row < first + block.size(); }
+  QString StateOf(int row) const {
+    if (auto it = written.constFind(row); it != written.constEnd()) return it->state;
+    return Holds(row) ? blockStates[row - first] : QString();
+  }
+};
+
+
 CKvDoc::CKvDoc() {
   MapCommand(57603, [this] { OnFileSave(); });
   MapCommand(57602, [this] { OnFileClose(); });
   MapCommand(43405, [this] { OnDocProperties(); });
   MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
   MapUpdate(43414, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
+  // Save As (run by the view) needs the export right.
+  MapUpdate(57604, [](CKvCmdUI& ui) { ui.Enable(KvCanExport()); });
   MapUpdate(43405, [this](CKvCmdUI& ui) { ui.Enable(m_define.nTopNum != 0); });
 }
 
@@ -75,6 +110,7 @@ QList<CKvColumn> CKvDoc::GetVisibleColumns() const {
 }
 
 void CKvDoc::SetColumns(QList<CKvColumn> columns) {
+  NoteRowsChanged();
   m_columns = std::move(columns);
   m_columnMap.clear();
   for (int i = 0; i < m_columns.size(); ++i)
@@ -110,6 +146,7 @@ void CKvDoc::InitDocument() {
 }
 
 void CKvDoc::ClearColumnArrays() {
+  NoteRowsChanged();
   m_headCells.clear();
   m_tailCells.clear();
   m_headTexts.clear();
@@ -121,6 +158,8 @@ void CKvDoc::ClearColumnArrays() {
   m_nVisibleCols = 0;  // the count follows the columns
   m_rows.clear();
   m_rowStates.clear();
+  m_rowSource.reset();
+  m_sourced.reset();
 }
 
 void CKvDoc::BuildColumns() {
@@ -315,6 +354,8 @@ int CKvDoc::MakeEmptyRow(QStringList& row, QString& state) {
 }
 
 void CKvDoc::AddEmptyRow() {
+  MaterializeRows();
+  NoteRowsChanged();
   QStringList row;
   QString state;
   MakeEmptyRow(row, state);
@@ -323,6 +364,8 @@ void CKvDoc::AddEmptyRow() {
 }
 
 void CKvDoc::AppendRows(int n) {
+  MaterializeRows();
+  NoteRowsChanged();
   if (n > 0) {
     for (int i = 0; i < n; ++i) AddEmptyRow();
     return;
@@ -336,6 +379,8 @@ void CKvDoc::AppendRows(int n) {
 }
 
 void CKvDoc::InsertRows(int at, int after, int n) {
+  MaterializeRows();
+  NoteRowsChanged();
   auto insertEmpty = [this](int index, int count) {
     for (int i = 0; i < count; ++i) {
       QStringList row;
@@ -364,7 +409,7 @@ void CKvDoc::InsertRows(int at, int after, int n) {
 void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text, QString& type, int& editWidth,
                          int& decimals) {
   if (area == QLatin1String("TEXT")) {
-    text = m_rows[row][column];
+    text = GetRow(row).value(column);
     const CKvColumn& c = GetVisibleColumn(column);
     type = c.m_strType;
     editWidth = c.m_nEditWidth;
@@ -380,9 +425,15 @@ void CKvDoc::GetCellText(int row, int column, const QString& area, QString& text
 }
 
 void CKvDoc::SetCellText(int row, int column, const QString& area, const QString& text) {
-  if (area == QLatin1String("TEXT"))
+  if (area == QLatin1String("TEXT") && m_rowSource) {
+    QStringList cells = GetRow(row);
+    cells[column] = text;
+    m_sourced->written.insert(row, {cells, m_sourced->StateOf(row)});
+    NoteRowsChanged();
+  } else if (area == QLatin1String("TEXT")) {
     m_rows[row][column] = text;
-  else if (area == QLatin1String("HEAD"))
+    NoteRowsChanged();
+  } else if (area == QLatin1String("HEAD"))
     m_headTexts[row][column] = text;
   else
     m_tailTexts[row][column] = text;
@@ -448,7 +499,7 @@ bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QString
     columns.append(p);
     formulas.append(c.m_strFormula);
   }
-  if (columns.isEmpty() || m_rows.isEmpty()) return false;
+  if (columns.isEmpty() || GetRowCount() == 0) return false;
   for (QString& f : formulas) {
     if (!CCaculate::StripLineComments(f) || !pCalc->StripBlockComments(f, false) ||
         !pCalc->StripBlockComments(f, true)) {
@@ -505,27 +556,120 @@ void CKvDoc::CalcRowFormulas(CCaculateChild* pCalc, const QList<int>& columns, c
 }
 
 void CKvDoc::CalcFormulaColumns() {
+  if (m_rowSource) {
+    // Computed as each row is fetched.
+    m_sourced->Forget();
+    m_sourced->formulas = PrepareFormulas(&m_sourced->calc, m_sourced->columns, m_sourced->prepared);
+    NoteRowsChanged();
+    return;
+  }
   CKvColumnCalc calc;
   QList<int> columns;
   QStringList formulas;
   if (!PrepareFormulas(&calc, columns, formulas)) return;
+  NoteRowsChanged();
   for (QStringList& row : m_rows) CalcRowFormulas(&calc, columns, formulas, row);
 }
 
 int CKvDoc::ScaleNumberColumns() {
+  if (m_rowSource) {
+    // Scaled as each row is fetched.
+    m_sourced->Forget();
+    m_sourced->scale = true;
+    NoteRowsChanged();
+    return m_nVisibleCols;
+  }
   if (m_rows.isEmpty()) return 0;
-  for (int p = 0; p < m_nVisibleCols; ++p) {
+  NoteRowsChanged();
+  for (QStringList& row : m_rows) ScaleRowNumbers(row);
+  return m_nVisibleCols;
+}
+
+void CKvDoc::ScaleRowNumbers(QStringList& row) {
+  for (int p = 0; p < m_nVisibleCols && p < row.size(); ++p) {
     const CKvColumn& c = GetVisibleColumn(p);
     if (!c.IsNumber()) continue;
     const double factor = std::pow(10.0, c.m_nScale);
-    for (QStringList& row : m_rows) {
-      if (p >= row.size()) continue;
-      const QString plain = ReplaceAll(row[p], QStringLiteral(","), QString()).trimmed();
-      const double value = TextToDouble(plain) * factor;
-      row[p] = ReplaceAll(FormatNumber(value, 0, 0, c.m_nDecimals, false), QStringLiteral(","), QString());
-    }
+    const QString plain = ReplaceAll(row[p], QStringLiteral(","), QString()).trimmed();
+    const double value = TextToDouble(plain) * factor;
+    row[p] = ReplaceAll(FormatNumber(value, 0, 0, c.m_nDecimals, false), QStringLiteral(","), QString());
   }
-  return m_nVisibleCols;
+}
+
+// ---- Rows fetched on demand -------------------------------------------------------------
+
+int CKvDoc::GetRowCount() const {
+  return m_rowSource ? m_rowSource->RowCount() : static_cast<int>(m_rows.size());
+}
+
+const QStringList& CKvDoc::GetRow(int row) {
+  if (!m_rowSource) return m_rows.at(row);
+  SourcedRows& s = *m_sourced;
+  if (auto it = s.written.constFind(row); it != s.written.constEnd()) return it->cells;
+  if (!s.Holds(row)) {
+    s.Forget();
+    const int first = row - row % SourcedRows::kBlock;
+    const int last = std::min(first + SourcedRows::kBlock, m_rowSource->RowCount());
+    QStringList cells;
+    QString state;
+    MakeEmptyRow(cells, state);
+    QList<QStringList> block(last - first, cells);
+    QStringList states(last - first, state);
+    m_rowSource->FetchRows(first, block, states);
+    for (QStringList& row : block) {
+      if (s.formulas) CalcRowFormulas(&s.calc, s.columns, s.prepared, row);
+      if (s.scale) ScaleRowNumbers(row);
+    }
+    s.first = first;
+    s.block = std::move(block);
+    s.blockStates = std::move(states);
+  }
+  return s.block.at(row - s.first);
+}
+
+void CKvDoc::SetRowSource(std::unique_ptr<CKvRowSource> source) {
+  NoteRowsChanged();
+  m_rows.clear();
+  m_rowStates.clear();
+  m_sourced.reset();
+  m_rowSource.reset();
+  if (!source || source->RowCount() <= 0) return;
+  m_rowSource = std::move(source);
+  m_sourced = std::make_unique<SourcedRows>();
+}
+
+bool CKvDoc::SumColumnsFromSource(const QList<int>& columns, QList<double>& sums) {
+  if (!m_rowSource || !m_sourced->written.isEmpty()) return false;
+  QList<double> found;
+  for (int p : columns) {
+    if (p < 0 || p >= m_nVisibleCols || p >= sums.size()) return false;
+    const CKvColumn& c = GetVisibleColumn(p);
+    double sum = 0;
+    int decimals = 0;
+    if (c.m_nKind != CKvColumn::kFixed || !m_rowSource->ColumnSum(p, &sum, &decimals)) return false;
+    // Scaling rewrites the cells: only a rewrite that keeps their values.
+    if (m_sourced->scale && (c.m_nScale != 0 || c.m_nDecimals < decimals)) return false;
+    found.append(sum);
+  }
+  for (int i = 0; i < columns.size(); ++i) sums[columns[i]] += found[i];
+  return true;
+}
+
+void CKvDoc::MaterializeRows() {
+  if (!m_rowSource) return;
+  const int n = m_rowSource->RowCount();
+  QList<QStringList> rows;
+  QStringList states;
+  rows.reserve(n);
+  states.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    rows.append(GetRow(i));
+    states.append(m_sourced->StateOf(i));
+  }
+  m_rowSource.reset();
+  m_sourced.reset();
+  m_rows = std::move(rows);
+  m_rowStates = std::move(states);
 }
 
 // ---- Saving and closing ---------------------------------------------------------------

@@ -26,6 +26,28 @@
 
 class CKvDatabase;
 
+// Rows a document reads from its data as they are needed instead of holding
+// the texts of every row (a list of a whole year's payments): the count is
+// known at once, a row is fetched when a view, the totals or the printer
+// reads it. Set with CKvDoc::SetRowSource.
+class CKvRowSource {
+ public:
+  virtual ~CKvRowSource() = default;
+  virtual int RowCount() = 0;
+  // Fills the cells of row `index`; `row` and `state` come as
+  // CKvDoc::MakeEmptyRow made them. Engine errors reach the reader.
+  virtual void FetchRow(int index, QStringList& row, QString& state) = 0;
+  // The rows first..first+count-1 at once (a source reading a database
+  // reads them with one statement); by default row by row.
+  virtual void FetchRows(int first, QList<QStringList>& rows, QStringList& states) {
+    for (int i = 0; i < rows.size(); ++i) FetchRow(first + i, rows[i], states[i]);
+  }
+  // The sum over every row of the cells of visible column `column` as the
+  // source writes them, and the decimals those cells carry, without reading
+  // the rows; false when the source cannot tell.
+  virtual bool ColumnSum(int column, double* pSum, int* pDecimals) { return false; }
+};
+
 class CKvDoc : public CKvDocumentBase {
   Q_OBJECT
  public:
@@ -72,6 +94,8 @@ class CKvDoc : public CKvDocumentBase {
   // Scales (by ten to the column's power) and rounds every numeric cell, a
   // zero as the empty text; a cell that is no number becomes empty.
   virtual int ScaleNumberColumns();
+  // The number columns of one row scaled by their columns' powers of ten.
+  void ScaleRowNumbers(QStringList& row);
   virtual int MakeEmptyRow(QStringList& row, QString& state);
   virtual void AddEmptyRow();
   virtual void InitDefaultHeaderBlocks(CFormDefine* pDef);
@@ -97,6 +121,26 @@ class CKvDoc : public CKvDocumentBase {
   // the -n rows before `at`.
   virtual void InsertRows(int at, int after, int n);
   virtual bool CanChangeDefinition(bool, int, int, CFormDefine*, CFormDefine*) { return true; }
+  // ---- Rows ----
+  // The rows are m_rows, or those of a row source: readers that may meet a
+  // document of either kind go through GetRowCount and GetRow (or
+  // GetCellText), never m_rows.
+  int GetRowCount() const;
+  // The cells of a row, with formula columns computed and numbers scaled
+  // once the document has done so for its rows.
+  const QStringList& GetRow(int row);
+  // The document's rows become the source's (m_rows emptied); a source
+  // without rows is not kept, so that the document gets its empty row.
+  void SetRowSource(std::unique_ptr<CKvRowSource> source);
+  bool HasRowSource() const { return m_rowSource != nullptr; }
+  // Reads every row of the source into m_rows and drops the source (before
+  // rows are inserted or removed).
+  void MaterializeRows();
+  // Adds the sums over every row of the visible columns to `sums` when the
+  // row source gives them all (fixed columns, no row written, shown as
+  // fetched: not rescaled, not rounded to fewer decimals); false, and
+  // nothing added, otherwise.
+  bool SumColumnsFromSource(const QList<int>& columns, QList<double>& sums);
   // Visible position of the widest fixed text column before the first
   // numeric or non-fixed one; -1 when none.
   virtual int GetTotalLabelColumn();
@@ -113,6 +157,11 @@ class CKvDoc : public CKvDocumentBase {
   QStringList& Params();
   CKvDocTemplate* GetFormTemplate() const;
   bool IsNumberColumn(int defColumn) const;
+  // Grows with every change of the rows made through the document's own
+  // operations; what is computed from the rows (the totals) is kept per
+  // version. Code that writes m_rows directly calls NoteRowsChanged.
+  quint64 GetRowsVersion() const { return m_nRowsVersion; }
+  void NoteRowsChanged() { ++m_nRowsVersion; }
 
   // ---- Columns ----
   // One descriptor per column of the definition, in definition order; the
@@ -155,8 +204,14 @@ class CKvDoc : public CKvDocumentBase {
   bool m_bFormStored = false;
 
  private:
+  // Rows fetched from the source: a block of consecutive rows, and the rows
+  // written since (they keep their texts).
+  struct SourcedRows;
+  std::unique_ptr<CKvRowSource> m_rowSource;
+  std::unique_ptr<SourcedRows> m_sourced;
   QList<CKvColumn> m_columns;
   QList<int> m_columnMap;  // per visible column: its definition index
+  quint64 m_nRowsVersion = 0;
   void ExpandFormulaReferences();
   void BuildNoteRows(int isTail);
   void WriteParams();

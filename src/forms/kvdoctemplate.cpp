@@ -8,6 +8,7 @@
 #include "data/syscsrecord.h"
 #include "forms/kvdoc.h"
 #include "forms/kvformchildfrm.h"
+#include "forms/kvlogdoc.h"
 #include "forms/kvtemplatelist.h"
 #include "framework/kvmenus.h"
 #include "framework/kverroredge.h"
@@ -155,7 +156,7 @@ CKvDoc* CKvDocTemplate::CreateDocumentFrame(bool bOpen, CKvDoc* pDoc, bool bMake
       pDoc->LoadRows();
     else
       pDoc->InitNewRows();
-    if (pDoc->m_rows.isEmpty()) pDoc->AddEmptyRow();
+    if (pDoc->GetRowCount() == 0) pDoc->AddEmptyRow();
     if (bOpen) {
       pDoc->CalcFormulaColumns();
       pDoc->ScaleNumberColumns();
@@ -204,9 +205,9 @@ void CFormDataType::RegisterLogTemplate() {
   if (!app) return;
   if (!TemplatesOf(kLogDataTypeId).isEmpty()) return;
   auto newDocument = LogClasses().newDocument ? LogClasses().newDocument
-                                              : CKvDocTemplateBase::DocumentFactory([] { return new CKvDoc; });
+                                              : CKvDocTemplateBase::DocumentFactory([] { return new CKvLogDoc; });
   auto newView = LogClasses().newView ? LogClasses().newView
-                                      : CKvDocTemplateBase::ViewFactory([] { return new CKvDocTableView; });
+                                      : CKvDocTemplateBase::ViewFactory([] { return new CKvLogView; });
   auto* t = new CKvDocTemplate(kLogResourceId, newDocument, [] { return new CFormChildFrm; }, newView,
                                kLogModuleId, 1);
   t->m_nDataTypeId = kLogDataTypeId;

@@ -302,7 +302,7 @@ void KvRestoreMainBarsAfterDocuments(QMainWindow* main) {
 CKvDocTableModel::CKvDocTableModel(CKvDoc* doc, QObject* parent) : QAbstractTableModel(parent), m_doc(doc) {}
 
 int CKvDocTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !m_doc ? 0 : static_cast<int>(m_doc->m_rows.size());
+  return parent.isValid() || !m_doc ? 0 : m_doc->GetRowCount();
 }
 
 int CKvDocTableModel::columnCount(const QModelIndex& parent) const {
@@ -311,7 +311,7 @@ int CKvDocTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant CKvDocTableModel::data(const QModelIndex& index, int role) const {
   if (!m_doc || !index.isValid()) return {};
-  if (role == Qt::DisplayRole) return m_doc->m_rows.value(index.row()).value(index.column());
+  if (role == Qt::DisplayRole) return m_doc->GetRow(index.row()).value(index.column());
   if (role == Qt::TextAlignmentRole) {
     const int d = m_doc->GetDefColumn(index.column());
     const int align = d < 0 ? LVCFMT_LEFT : m_doc->GetColumn(d).m_nAlign;

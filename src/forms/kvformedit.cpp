@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "forms/kvformareas.h"
 #include "forms/kvformview.h"
 #include "framework/kvbeep.h"
 #include "framework/kverroredge.h"
@@ -25,11 +26,10 @@
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
 
+using namespace kvarea;
+
 namespace {
 
-const QString kHead = QStringLiteral("HEAD");
-const QString kText = QStringLiteral("TEXT");
-const QString kFoot = QStringLiteral("FOOT");
 constexpr int kEditUndo = 57643;
 constexpr int kEditRedo = 57644;
 // The caret's width on the screen.

@@ -18,6 +18,7 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "data/kvdatabase.h"
+#include "forms/kvformareas.h"
 #include "forms/kvformdefine.h"
 #include "forms/kvformviewdlgs.h"
 #include "framework/kverroredge.h"
@@ -30,15 +31,10 @@
 #include "ui/kvprinterpaper.h"
 #include "ui/kvprintjob.h"
 
+using namespace kvarea;
+
 namespace {
 
-const QString kTopic = QStringLiteral("TOPIC");
-const QString kHead = QStringLiteral("HEAD");
-const QString kFormHead = QStringLiteral("FORMHEAD");
-const QString kText = QStringLiteral("TEXT");
-const QString kFormFoot = QStringLiteral("FORMFOOT");
-const QString kFoot = QStringLiteral("FOOT");
-const QString kTail = QStringLiteral("TAIL");
 const QString kOutClient = QStringLiteral("OUTCLIENT");
 // A stored column width of 0 or less reads as this many characters.
 constexpr int kDefaultColumnWidth = 14;
@@ -794,7 +790,10 @@ class CKvFormPrintJob : public CKvPrintJob {
  public:
   explicit CKvFormPrintJob(CKvFormView* view) : m_pView(view) { m_strJobKind = QStringLiteral("表格"); }
   bool OnPreparePrinting(CKvPrintInfo* pInfo) override { return m_pView->OnPreparePrinting(pInfo); }
-  void OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) override { m_pView->PrintPage(pDC, pInfo->m_nCurPage); }
+  void OnPrepareDC(CKvPrintDC*, CKvPrintInfo* pInfo) override {
+    if (m_pView->GetPrintedPage(pInfo) == 0) pInfo->m_bContinuePrinting = false;
+  }
+  void OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) override { m_pView->PrintPage(pDC, m_pView->GetPrintedPage(pInfo)); }
 
  private:
   CKvFormView* m_pView;
@@ -1034,6 +1033,8 @@ bool CKvFormView::PreparePagination(CKvPrintInfo* pInfo) {
   pInfo->SetMaxPage(pages);
   return true;
 }
+
+int CKvFormView::GetPrintedPage(const CKvPrintInfo* pInfo) { return pInfo->m_nCurPage; }
 
 bool CKvFormView::Print(int nCmdID) {
   CKvFormPrintJob job(this);

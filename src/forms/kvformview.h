@@ -470,6 +470,9 @@ class CKvFormView : public QAbstractScrollArea, public CKvViewBase, public CKvFo
   // Prints the document: nCmdID ID_FILE_PRINT with the dialog,
   // ID_FILE_PRINT_DIRECT on the application's printer. True when printed.
   bool Print(int nCmdID);
+  // The page printed for the print loop's page counter; 0 ends the print.
+  // Here the counter itself (views printing odd or even pages map it).
+  virtual int GetPrintedPage(const CKvPrintInfo* pInfo);
 
   // ---- Page setup (command 57605) ----
   // Runs the page setup dialog on a copy of the print format (through the

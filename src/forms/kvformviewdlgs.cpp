@@ -73,21 +73,8 @@ bool CKvFormFinder::GetSelectedRange(KvCellRange* pRange) const {
 }
 
 void CKvFormFinder::GoToCell(KvCellPos cell) {
-  CKvFormView& v = *m_pView;
-  if (v.m_strArea != kText || v.m_nRow != cell.row || v.m_nColumn != cell.col)
-    v.OnLeaveCell(v.m_nRow, v.m_nColumn, v.m_strArea);
-  v.m_nRow = v.m_nAnchorRow = v.m_nEnteredRow = cell.row;
-  v.m_nColumn = v.m_nAnchorColumn = v.m_nEnteredColumn = cell.col;
-  v.m_strArea = v.m_strAnchorArea = v.m_strEnteredArea = kText;
-  v.m_nCaret = v.m_nAnchorCaret = 0;
-  v.m_strEnteredText = CellText(cell.row, cell.col);
-  v.OnEnterCell(cell.row, cell.col, kText);
-  // Into sight: the page that holds the row.
-  const int rpp = std::max(v.GetRowsPerPage(false), 1);
-  const int first = v.GetFirstRow();
-  if (cell.row < first || cell.row >= first + rpp) v.SetFirstRow(cell.row < first ? cell.row : cell.row - rpp + 1);
-  v.UpdateScrollSizes(true);
-  v.ShowCaretIfVisible(true);
+  m_pView->SetCurrentCell(cell.row, cell.col, 0, kText, 0, 0, true);
+  m_pView->EnsureCurrentVisible();
 }
 
 bool CKvFormFinder::FindCell(bool ask) {

@@ -55,7 +55,7 @@ class CKvFormFinder : public QObject {
  private:
   explicit CKvFormFinder(CKvFormView* view);
   QString CellText(int row, int col) const;
-  // Makes a data cell current (anchor with it, caret 0) and shows it.
+  // Makes a data cell current (the selection with it, caret 0) and shows it.
   void GoToCell(KvCellPos cell);
 
   CKvFormView* m_pView;

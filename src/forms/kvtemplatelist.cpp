@@ -1,14 +1,20 @@
 #include "forms/kvtemplatelist.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 
+#include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
+#include "app/kvmdbbak.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "data/syscsrecord.h"
 #include "forms/kvformdefine.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
@@ -17,7 +23,9 @@
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvprintformat.h"
+#include "ui/kvwaitsplash.h"
 #include "util/kvclipboard.h"
+#include "util/kvpathname.h"
 
 namespace {
 
@@ -464,6 +472,157 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
   return true;
 }
 
+// ---- Structure files ---------------------------------------------------------
+
+namespace {
+
+// Where the last structure files are remembered (settings database).
+constexpr int kStructureFileCs = 9009;
+constexpr int kLastExportCsN = 10;
+constexpr int kLastImportCsN = 11;
+const QString kStructureFileCaption = QStringLiteral("文档结构文件");
+
+QString DataFileExt() {
+  CKvApp* app = GetKvApp();
+  return app ? app->GetDataFileExt() : QStringLiteral("wtd");
+}
+
+QString UnitName() {
+  CKvApp* app = GetKvApp();
+  CKvAccountSet* set = app ? app->GetAccountSet() : nullptr;
+  return set && set->IsOpen() ? set->GetUnitName() : QString();
+}
+
+QString RememberedStructureFile(int csN) {
+  CKvDatabase* settings = GetSettingsDatabase();
+  if (!settings || !settings->IsOpen()) return QString();
+  CSysCsRecord rec;
+  if (CSysCsRecord(settings).Select(kStructureFileCs, csN, &rec, settings) <= 0) return QString();
+  return rec.CsVal;
+}
+
+void RememberStructureFile(int csN, const QString& path) {
+  CKvDatabase* settings = GetSettingsDatabase();
+  if (settings && settings->IsOpen())
+    CSysCsRecord().Store(kStructureFileCs, csN, kStructureFileCaption, path, settings);
+}
+
+// The chosen file is remembered however the export or import ends.
+struct CRememberStructureFile {
+  int csN;
+  QString path;
+  ~CRememberStructureFile() { RememberStructureFile(csN, path); }
+};
+
+// The temporary data file of one export or import, in a private folder that
+// goes with it; the file is closed and deleted when this ends.
+class CTempStructureFile {
+ public:
+  CTempStructureFile() {
+    if (m_dir.isValid()) m_path = m_dir.path() + QStringLiteral("/FormTemplMDB.") + DataFileExt() + QStringLiteral("tmp");
+  }
+  ~CTempStructureFile() {
+    m_db.Close();
+    if (m_created) CKvTemplateListLogic::DeleteTempDatabase(m_path);
+  }
+  bool Create() {
+    m_created = true;
+    return CKvTemplateListLogic::CreateTempDatabase(&m_db, m_path);
+  }
+  CKvDatabase* Db() { return &m_db; }
+
+ private:
+  QTemporaryDir m_dir;
+  QString m_path;
+  CKvDatabase m_db;
+  bool m_created = false;
+};
+
+}  // namespace
+
+QString CKvTemplateListLogic::StructureFileExt() { return DataFileExt() + QStringLiteral("templ"); }
+
+QString CKvTemplateListLogic::DefaultExportPath() {
+  const QString last = RememberedStructureFile(kLastExportCsN);
+  // The home folder stands in for the floppy drive of old.
+  const QString folder = last.isEmpty() ? QDir::homePath() : GetParentFolder(last);
+  return QStringLiteral("%1/%2文档结构.%3").arg(folder, UnitName(), StructureFileExt());
+}
+
+QString CKvTemplateListLogic::DefaultImportPath() {
+  const QString last = RememberedStructureFile(kLastImportCsN);
+  if (!last.isEmpty()) return last;
+  return QStringLiteral("%1/%2文档结构.%3").arg(QDir::homePath(), UnitName(), StructureFileExt());
+}
+
+bool CKvTemplateListLogic::CreateTempDatabase(CKvDatabase* pDb, const QString& path) {
+  CKvApp* app = GetKvApp();
+  if (!app || path.isEmpty() || QFile::exists(path) || !CreateDataFile(pDb, path)) {
+    KvMessageBox(QStringLiteral("建立临时数据库“%1”失败！").arg(path), QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  app->CreateSystemTables(pDb);
+  pDb->Close();
+  if (!OpenDataFile(pDb, path)) {
+    KvMessageBox(QStringLiteral("建立临时数据库“%1”失败！").arg(path), QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+void CKvTemplateListLogic::DeleteTempDatabase(const QString& path) {
+  if (path.isEmpty() || !QFile::remove(path))
+    KvMessageBox(QStringLiteral("删除临时数据库“%1”失败！").arg(path), QString(), KVMB_OK | KVMB_ICONERROR);
+}
+
+bool CKvTemplateListLogic::ExportStructureFile(const QString& path, const std::function<void()>& beforeMessage) {
+  const CRememberStructureFile remember{kLastExportCsN, path};
+  bool done = false;
+  {
+    CTempStructureFile temp;
+    CKvDatabase* db = YearDb();
+    if (db && db->IsOpen() && temp.Create() && ExportStructures(db, temp.Db())) {
+      CKvMDBBak bak(temp.Db());
+      if (bak.Backup(path)) {
+        if (beforeMessage) beforeMessage();
+        KvMessageBox(QStringLiteral("已成功地将文档结构卸出到文件：%1！").arg(path), QString(),
+                     KVMB_OK | KVMB_ICONINFORMATION);
+        done = true;
+      }
+    }
+  }
+  return done;
+}
+
+bool CKvTemplateListLogic::ImportStructureFile(const QString& path, const std::function<void()>& beforeMessage) {
+  const CRememberStructureFile remember{kLastImportCsN, path};
+  CKvDatabase* db = YearDb();
+  if (!db || !db->IsOpen()) return false;
+  // The whole file is read through before anything is created: a damaged
+  // file is refused (the check says why), and one of another year (or
+  // program) in words, where the restore would only say no.
+  CKvMDBBak check(nullptr);
+  const int wantYear = check.m_nYear;
+  const int wantProduct = check.m_nProduct;
+  if (!check.Restore(path, CKvMDBBak::modeCheck)) {
+    if (check.m_strSignature == CKvMDBBak::ExpectedSignature() &&
+        (check.m_nYear != wantYear || check.m_nProduct != wantProduct))
+      KvMessageBox(QStringLiteral("文档结构文件“%1”属于%2年度，不能载入%3年度的数据文件！")
+                       .arg(path)
+                       .arg(check.m_nYear)
+                       .arg(wantYear),
+                   QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
+  CTempStructureFile temp;
+  if (!temp.Create()) return false;
+  CKvMDBBak bak(temp.Db());
+  if (!bak.Restore(path, CKvMDBBak::modeRestoreYear) || !ImportStructures(temp.Db(), db)) return false;
+  if (beforeMessage) beforeMessage();
+  KvMessageBox(QStringLiteral("已成功地从文件：%1中载入文档结构！").arg(path), QString(), KVMB_OK | KVMB_ICONINFORMATION);
+  return true;
+}
+
 // ============================================================================
 // CKvTemplateList
 // ============================================================================
@@ -475,6 +634,8 @@ CKvTemplateList::CKvTemplateList(QWidget* parent) : CKvListCtrl(parent), m_logic
     if (CFormDataType* type = m_logic.GetDataType()) type->ShowEntryProperties();
   });
   MapCommand(kCmdAddTemplate, [this] { RunOnSelection([this] { m_logic.AddTemplateCopy(); }); });
+  MapCommand(kCmdExportStructures, [this] { OnExportStructures(); });
+  MapCommand(kCmdImportStructures, [this] { OnImportStructures(); });
   MapCommand(kCmdCloseTemplateBox, [] {
     if (CKvApp* app = GetKvApp()) app->ShowTemplateBox(!app->IsTemplateBoxVisible());
   });
@@ -573,8 +734,6 @@ void CKvTemplateList::PrepareContextMenu(QMenu* pPopup) {
 }
 
 bool CKvTemplateList::IsCommandAllowed(int nID) {
-  // The structure-file commands need the backup archive of data files.
-  if (nID == kCmdExportStructures || nID == kCmdImportStructures) return false;
   PullSelection();
   return m_logic.IsCommandAllowed(nID);
 }
@@ -608,4 +767,38 @@ void CKvTemplateList::OnPaste() {
 bool CKvTemplateList::OnItemCheckChanging(int, bool bChecked) {
   // The check box shows the operator's right; it is not the user's to change.
   return m_logic.AllowItemChange(true, bChecked ? 2 : 1);
+}
+
+std::function<QString(bool save, const QString& path)> CKvTemplateList::s_fileHook;
+
+namespace {
+
+// The structure-file dialog: a path, or "" when cancelled.
+QString AskStructureFile(QWidget* parent, bool save, const QString& offered) {
+  if (CKvTemplateList::s_fileHook) return CKvTemplateList::s_fileHook(save, offered);
+  const QString ext = CKvTemplateListLogic::StructureFileExt();
+  QFileDialog dlg(parent, QString(), offered, QStringLiteral("文档结构文件(*.%1)").arg(ext));
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dlg.setDefaultSuffix(ext);
+  dlg.selectFile(offered);
+  return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+}
+
+}  // namespace
+
+void CKvTemplateList::OnExportStructures() {
+  if (!IsCommandEnabled(kCmdExportStructures)) return;
+  const QString path = AskStructureFile(this, true, CKvTemplateListLogic::DefaultExportPath());
+  if (path.isEmpty()) return;
+  CKvWaitSplash splash;
+  RunOnSelection([&] { m_logic.ExportStructureFile(path, [&] { splash.Hide(); }); });
+}
+
+void CKvTemplateList::OnImportStructures() {
+  if (!IsCommandEnabled(kCmdImportStructures)) return;
+  const QString path = AskStructureFile(this, false, CKvTemplateListLogic::DefaultImportPath());
+  if (path.isEmpty()) return;
+  CKvWaitSplash splash;
+  RunOnSelection([&] { m_logic.ImportStructureFile(path, [&] { splash.Hide(); }); });
 }

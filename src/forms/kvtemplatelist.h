@@ -102,6 +102,26 @@ class CKvTemplateListLogic {
   // entry is overwritten; false with a message when pFrom has none.
   bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
 
+  // ---- Structure files ----
+  // A structure file is the backup archive of a temporary data file that
+  // holds only the forms it carries. The temporary file lives in a private
+  // temporary folder of its own, for one export or import.
+  static QString StructureFileExt();
+  // The path offered by the file dialog of an export / import.
+  static QString DefaultExportPath();
+  static QString DefaultImportPath();
+  // The selected forms into a structure file at `path`; the success message
+  // is shown, `beforeMessage` (hiding the wait splash) runs first. The path
+  // is remembered whether or not it worked. False when nothing was written.
+  bool ExportStructureFile(const QString& path, const std::function<void()>& beforeMessage = {});
+  // The forms of the structure file at `path` into the yearly data file;
+  // a file of another year is refused with a message.
+  bool ImportStructureFile(const QString& path, const std::function<void()>& beforeMessage = {});
+  // The temporary data file `path` created with the system tables and opened
+  // into pDb; false with a message.
+  static bool CreateTempDatabase(CKvDatabase* pDb, const QString& path);
+  static void DeleteTempDatabase(const QString& path);
+
   // Called after every Refill (the widget rebuilds its rows).
   std::function<void()> onRefilled;
 
@@ -161,6 +181,12 @@ class CKvTemplateList : public CKvListCtrl {
   void OnDeleteItem() override;
   void OnPaste() override;
   bool OnItemCheckChanging(int nItem, bool bChecked) override;
+
+  // Commands 43410 and 43411: a file dialog, then the structure file.
+  void OnExportStructures();
+  void OnImportStructures();
+  // Tests answer the file dialogs here: (save?, offered path) → the path, "" to cancel.
+  static std::function<QString(bool save, const QString& path)> s_fileHook;
 
  private:
   void Rebuild();

@@ -536,19 +536,28 @@ bool KvExportListToText(const QString& path, const CKvListModel& model) {
 }
 
 bool KvExportTableToText(const QString& path, const QStringList& headers, const std::vector<QStringList>& rows) {
+  const int offset = headers.isEmpty() ? 0 : 1;
+  return KvExportRowsToText(path, int(rows.size()) + offset, [&](int r, QStringList& cells) {
+    cells = r < offset ? headers : rows[size_t(r - offset)];
+  });
+}
+
+bool KvExportRowsToText(const QString& path, int nRows, const std::function<void(int, QStringList&)>& cellsOf,
+                        bool breakAfterLast) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   QByteArray buf;
-  auto line = [&](const QStringList& cells) {
+  QStringList cells;
+  for (int r = 0; r < nRows; ++r) {
+    cells.clear();
+    cellsOf(r, cells);
     buf += kvgbk::Encode(cells.join(u'\t'));
-    buf += "\r\n";
+    if (breakAfterLast || r + 1 < nRows) buf += "\r\n";
     if (buf.size() > (1 << 20)) {
-      file.write(buf);
+      if (file.write(buf) != buf.size()) return false;
       buf.clear();
     }
-  };
-  if (!headers.isEmpty()) line(headers);
-  for (const QStringList& row : rows) line(row);
-  file.write(buf);
+  }
+  if (file.write(buf) != buf.size()) return false;
   return file.commit();
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,13 @@ bool KvExportTableToXlsx(const QString& path, const QStringList& headers,
 // The same as GBK text, columns separated by TAB, lines by CR LF.
 bool KvExportTableToText(const QString& path, const QStringList& headers,
                          const std::vector<QStringList>& rows);
+
+// Rows as GBK text: cells separated by TAB, rows by CR LF; the last row ends
+// with CR LF only when `breakAfterLast`. `cellsOf` fills the cells of a row.
+// Written through a temporary file, so an existing file is replaced only by
+// a complete one; false when the file cannot be written.
+bool KvExportRowsToText(const QString& path, int nRows, const std::function<void(int row, QStringList& cells)>& cellsOf,
+                        bool breakAfterLast = true);
 
 class CKvListModel;
 // A list's rows under its column titles: numeric columns as their values

@@ -185,6 +185,19 @@ QString GetTextGridCell(const QString& text, int row, int col) {
   return line.mid(start, length).toString();
 }
 
+QList<QStringList> SplitTextGrid(const QString& text) {
+  QList<QStringList> out;
+  const QString s = NormalizeLineBreaks(text);
+  qsizetype start = 0;
+  while (start < s.size()) {
+    qsizetype end = s.indexOf(u'\n', start);
+    if (end < 0) end = s.size();
+    out.append(QStringView(s).mid(start, end - start).toString().split(u'\t'));
+    start = end + 1;
+  }
+  return out;
+}
+
 QString RemoveTrailingLeadByte(const QString& text) {
   if (!text.isEmpty() && text.back().isHighSurrogate()) return text.left(text.size() - 1);
   return text;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <tuple>
 #include <type_traits>
@@ -65,6 +66,10 @@ void GetTextGridSize(const QString& text, int* rows, int* cols);
 // Field `col` (tab-separated, from 0) of line `row` (from 0) after the same
 // line-break rule; "" when missing.
 QString GetTextGridCell(const QString& text, int row, int col);
+// Every line of a text file as its tab-separated fields, after the same
+// line-break rule. A last line without a break is a line too (a file written
+// without a final break keeps every row); "" gives no line.
+QList<QStringList> SplitTextGrid(const QString& text);
 
 // Unicode text cannot hold a lone GBK lead byte; what a cut can leave there
 // is half a surrogate pair, which is removed.

@@ -17,6 +17,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtmodule.h"
 #include "fee/wtywdoc.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
@@ -37,9 +38,7 @@ class YwApp : public CKvApp {
     m_strDataFileExt = "wtd";
     m_strProductCode = "Kvwt";
     m_strProductName = "晴川宇收费软件";
-    SetWtTemplateFactory([](const WtTemplateSpec& spec) -> CKvDocTemplate* {
-      return spec.nModuleId == 220 ? MakeWtywTemplate(spec) : nullptr;
-    });
+    SetWtTemplateFactory(MakeFeeTemplate);
     type = new CWtDataType;
     type->Initialize();
     SetWtTemplateFactory({});

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+#include <memory>
+
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
@@ -25,6 +27,7 @@
 #include "forms/kvtemplatelist.h"
 #include "formtestmodule.h"
 #include "support/testsupport.h"
+#include "ui/kvprintformat.h"
 #include "util/kvclock.h"
 #include "util/numbertext.h"
 
@@ -181,10 +184,40 @@ class FormsTest : public ::testing::Test {
     return notes;
   }
   CKvDocTemplate* Template(int moduleId) { return app.module->FindTemplate(moduleId); }
+  // A document of entry `entryId` of template 501 prepared as the template
+  // does, without a window.
+  std::unique_ptr<TestFormDoc> PrepareTestDoc(int entryId = 0) {
+    auto doc = std::make_unique<TestFormDoc>();
+    CKvDocTemplate* t = Template(501);
+    t->AddDocument(doc.get());
+    doc->m_bAutoDelete = false;
+    doc->m_nDataTypeId = 50;
+    doc->m_nModuleId = 501;
+    doc->m_entry = t->m_entries.value(t->FindEntryIndex(entryId));
+    doc->m_entry.nEntryId = entryId;
+    doc->InitDocument();
+    doc->BuildColumns();
+    return doc;
+  }
 
   FormsApp app;
   QString dir;
   QString year;
 };
+
+// Stores a listed form of template `flag` (one number column) with its print format.
+inline void Store(CKvDatabase* db, int flag, int form, const QString& title, int width = 9) {
+  CFormDefine def;
+  def.Bind(db, flag, form);
+  def.sTitle = title;
+  def.nOpen = 1;
+  def.nTopNum = 1;
+  CFormFormula c;
+  c.Set(101, 1010, 0, 2, "数量/NUMBER/RIGHT");
+  def.m_columns.append(c);
+  CKvPrintFormat format;
+  format.FieldWidths = {width};
+  def.StoreForm(&format);
+}
 
 }  // namespace formstest

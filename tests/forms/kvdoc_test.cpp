@@ -37,21 +37,7 @@ QList<CKvColumn> Columns(const QStringList& types, const QList<int>& kinds, cons
 
 class DocTest : public FormsTest {
  protected:
-  // A document of entry 0 of template 501 prepared as the template does,
-  // without a window.
-  std::unique_ptr<TestFormDoc> Prepare(int entryId = 0) {
-    auto doc = std::make_unique<TestFormDoc>();
-    CKvDocTemplate* t = Template(501);
-    t->AddDocument(doc.get());
-    doc->m_bAutoDelete = false;
-    doc->m_nDataTypeId = 50;
-    doc->m_nModuleId = 501;
-    doc->m_entry = t->m_entries.value(t->FindEntryIndex(entryId));
-    doc->m_entry.nEntryId = entryId;
-    doc->InitDocument();
-    doc->BuildColumns();
-    return doc;
-  }
+  std::unique_ptr<TestFormDoc> Prepare(int entryId = 0) { return PrepareTestDoc(entryId); }
   // A document of `rows` empty rows, each row's first cell its number.
   std::unique_ptr<TestFormDoc> WithRows(int rows) {
     auto doc = Prepare();

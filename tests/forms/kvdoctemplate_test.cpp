@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "forms/kvlogdoc.h"
 #include "formsfixture.h"
 #include "framework/kvcommands.h"
 #include "framework/kvmenus.h"
@@ -188,8 +189,14 @@ TEST_F(TemplateTest, AnEntryWithoutTheRightDoesNothing) {
 }
 
 TEST_F(TemplateTest, TheLogViewerOpensTheLogEntryEachTime) {
+  // The query dialog answers with the current run's task.
+  CKvLogQueryDlg::s_runHook = [this](CKvLogQueryDlg* dlg) {
+    dlg->m_logic.m_task.nTask = app.GetLogTask()->nTask;
+    return int(IDOK);
+  };
   ASSERT_TRUE(app.module->OpenLogViewer());
   ASSERT_TRUE(app.module->OpenLogViewer());
+  CKvLogQueryDlg::s_runHook = nullptr;
   Flush();
   EXPECT_EQ(Windows().size(), 2);
   EXPECT_EQ(LogNotes(13), QStringList({"打开文档：操作日志", "打开文档：操作日志"}));

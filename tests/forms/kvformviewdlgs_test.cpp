@@ -146,7 +146,7 @@ TEST_F(FormViewDlgsTest, FindProposesTheSelectedTextAndFindNextGoesOn) {
   EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_FIND));
   EXPECT_EQ(proposed, QStringLiteral("乙一"));
   EXPECT_EQ(view->Current(), (KvCellPos{0, 3}));
-  EXPECT_EQ(view->m_strEnteredText, QStringLiteral("甲一"));
+  EXPECT_EQ((KvCellPos{view->m_nAnchorColumn, view->m_nAnchorRow}), (KvCellPos{0, 3}));  // one cell selected
   EXPECT_TRUE(view->Enabled(ID_EDIT_REPEAT));
   EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_REPEAT));
   EXPECT_EQ(view->Current(), (KvCellPos{0, 0}));
@@ -176,6 +176,12 @@ TEST_F(FormViewDlgsTest, FindOverASelectedRangeLooksAtEveryCellOfIt) {
   AnswerFind("4");
   EXPECT_TRUE(finder->FindCell(true));
   EXPECT_EQ(view->Current(), (KvCellPos{2, 3}));
+  // Find next stays in the range: from its last cell to its first.
+  finder->m_state.m_strFind = "a";
+  EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_REPEAT));
+  EXPECT_EQ(view->Current(), (KvCellPos{1, 1}));
+  EXPECT_TRUE(view->OnCmdMsg(ID_EDIT_REPEAT));
+  EXPECT_EQ(view->Current(), (KvCellPos{1, 2}));
   // The first match of the range comes first; the cell outside is not searched.
   view->Select(2, 3, 1, 1);
   AnswerFind("a");

@@ -14,26 +14,13 @@
 namespace {
 
 using formstest::FormsTest;
+using formstest::Store;
 
 class TemplateListTest : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
     logic.Refill();
-  }
-  // Stores a listed form of template `flag` with its print format.
-  static void Store(CKvDatabase* db, int flag, int form, const QString& title, int width = 9) {
-    CFormDefine def;
-    def.Bind(db, flag, form);
-    def.sTitle = title;
-    def.nOpen = 1;
-    def.nTopNum = 1;
-    CFormFormula c;
-    c.Set(101, 1010, 0, 2, "数量/NUMBER/RIGHT");
-    def.m_columns.append(c);
-    CKvPrintFormat format;
-    format.FieldWidths = {width};
-    def.StoreForm(&format);
   }
   void Select(const QList<QPair<int, int>>& keys) {
     QList<int> items;

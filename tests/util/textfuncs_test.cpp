@@ -119,6 +119,22 @@ TEST(TextFuncs, PastedTextGrid) {
   EXPECT_EQ(GetTextGridCell("a\rb\tc", 1, 1), "c");
 }
 
+TEST(TextFuncs, TextFileGridKeepsALastLineWithoutABreak) {
+  const struct {
+    const char* text;
+    QList<QStringList> lines;
+  } cases[] = {
+      {"", {}},
+      {"a\tb", {{"a", "b"}}},
+      {"a\tb\r\n", {{"a", "b"}}},
+      {"a\r\nb", {{"a"}, {"b"}}},
+      {"a\n\n", {{"a"}, {""}}},
+      {"a\n\rb\rc\t", {{"a"}, {"b"}, {"c", ""}}},
+      {"\r\n", {{""}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitTextGrid(c.text), c.lines) << c.text;
+}
+
 TEST(TextFuncs, DoubleByteClassification) {
   // ab then one Chinese character: bytes 0 and 1 single, 2 lead, 3 trail, 4 past the end.
   const QString text = U("ab中");

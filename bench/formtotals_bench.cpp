@@ -1,0 +1,163 @@
+// A table-form view over a document of 100,000 rows with two total rows
+// (the page's own sum and the running total on paper, one total of all rows
+// on the screen): a repaint after scrolling, and printing the whole document
+// to PDF. The totals are kept per document version and page, so a repaint
+// adds nothing up and printing adds every row once for the page sums and
+// once for the running totals, whatever the page count.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+#include "forms/kvdoc.h"
+#include "forms/kvforthview.h"
+#include "res/kvresid.h"
+#include "support/testsupport.h"
+#include "ui/kvprintdc.h"
+#include "ui/kvprinterpaper.h"
+
+namespace {
+
+class BenchDoc : public CKvDoc {
+ public:
+  bool IsReadOnly() override { return true; }
+};
+
+class BenchView : public CForthView {
+ public:
+  void InitLayout() override {
+    m_nFormFootRows = 2;
+    CForthView::InitLayout();
+  }
+};
+
+CKvColumn Col(const QString& title, const QString& type, int width, int align, int sum, int decimals) {
+  CKvColumn c(title, width, align);
+  c.m_strType = type;
+  c.m_nSum = sum;
+  c.m_nDecimals = c.m_nMinDecimals = decimals;
+  return c;
+}
+
+std::unique_ptr<BenchDoc> MakeDoc(int rows) {
+  auto doc = std::make_unique<BenchDoc>();
+  doc->m_bAutoDelete = false;
+  CFormDefine& d = doc->m_define;
+  d.nFlag = 501;
+  d.sTitle = QStringLiteral("收费明细表");
+  d.nTopNum = 1;
+  const QStringList titles = {QStringLiteral("户号"), QStringLiteral("姓名"), QStringLiteral("月数"),
+                              QStringLiteral("收费"), QStringLiteral("滞纳金")};
+  for (int i = 0; i < titles.size(); ++i) {
+    CFormFormula f;
+    f.Set(101 + i, 1010, 0, 2, titles[i]);
+    d.m_columns.append(f);
+    CFormTopWord b;
+    b.Set(i + 1, 1, i + 1, 1, titles[i]);
+    d.m_blocks.append(b);
+  }
+  CFormHeadNote n;
+  n.Set(1, 0, 1080, 1, 0, QStringLiteral("页码"), QStringLiteral("#pp/#pt"));
+  d.m_notes.append(n);
+  doc->SetColumns({Col(titles[0], "STRING", 8, LVCFMT_LEFT, 0, 0), Col(titles[1], "STRING", 10, LVCFMT_LEFT, 0, 0),
+                   Col(titles[2], "NUMBER", 6, LVCFMT_RIGHT, 1, 0), Col(titles[3], "NUMBER", 12, LVCFMT_RIGHT, 1, 2),
+                   Col(titles[4], "NUMBER", 10, LVCFMT_RIGHT, 1, 2)});
+  doc->m_rows.reserve(rows);
+  for (int i = 0; i < rows; ++i) {
+    doc->AddEmptyRow();
+    doc->m_rows.last() = QStringList{QString::number(100000 + i), QStringLiteral("住户%1").arg(i % 977),
+                                     QString::number(1 + i % 12), QStringLiteral("%1.50").arg(20 + i % 80),
+                                     QStringLiteral("%1.25").arg(i % 9)};
+  }
+  return doc;
+}
+
+struct Fixture {
+  explicit Fixture(int rows) : doc(MakeDoc(rows)) {
+    doc->AddView(&view);
+    view.resize(1000, 700);
+    view.OnInitialUpdate();
+  }
+  ~Fixture() { doc->RemoveView(&view); }
+  std::unique_ptr<BenchDoc> doc;
+  BenchView view;
+};
+
+void BM_FormTotalsRepaintAfterScroll(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  Fixture f(rows);
+  QImage image(f.view.viewport()->size(), QImage::Format_RGB32);
+  f.view.viewport()->render(&image);  // the first paint adds the totals up
+  const qint64 addedFirst = f.view.Totals().RowsAdded();
+  int position = 0;
+  for (auto _ : state) {
+    position = (position + 7919) % rows;
+    f.view.ScrollRows(CKvFormGrid::SB_THUMBPOSITION, position);
+    f.view.viewport()->render(&image);
+  }
+  if (f.view.Totals().RowsAdded() != addedFirst) state.SkipWithError("a repaint added the rows up again");
+  state.counters["rows"] = rows;
+  state.counters["rows added per repaint"] =
+      double(f.view.Totals().RowsAdded() - addedFirst) / std::max<int64_t>(1, state.iterations());
+}
+BENCHMARK(BM_FormTotalsRepaintAfterScroll)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FormTotalsPrintToPdf(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  Fixture f(rows);
+  const QString dir = kvtest::NewTempDir("bench_formprint");
+  const QString pdf = dir + "/form.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  int pages = 0;
+  for (auto _ : state) {
+    f.view.Totals().Invalidate();
+    if (!f.view.Print(ID_FILE_PRINT_DIRECT)) state.SkipWithError("printing failed");
+    pages = f.view.GetPageCount(true);
+  }
+  state.counters["pages"] = pages;
+  state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["rows added / rows"] = double(f.view.Totals().RowsAdded()) / rows / state.iterations();
+  state.counters["PDF MB"] = double(QFile(pdf).size()) / 1e6;
+  CKvAppPrinter::Instance().Reset();
+}
+BENCHMARK(BM_FormTotalsPrintToPdf)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same pages painted onto an image of the paper instead of a PDF: the
+// view's own cost per page, apart from the PDF writer's.
+void BM_FormTotalsPaintPrintedPages(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  Fixture f(rows);
+  QImage image(1240, 1754, QImage::Format_RGB32);  // A4 at 150 dpi
+  image.setDotsPerMeterX(5906);
+  image.setDotsPerMeterY(5906);
+  QPainter painter(&image);
+  const KvPageMetrics metrics = KvPageMetrics::OfPaper(&image);
+  f.view.SetPrinterScales(metrics);
+  const int pages = f.view.GetPageCount(true);
+  if (pages <= 0) state.SkipWithError("no page fits");
+  for (auto _ : state) {
+    f.view.Totals().Invalidate();
+    for (int page = 1; page <= pages; ++page) {
+      CKvPrintDC dc(&painter, metrics);
+      f.view.PrintPage(&dc, page);
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["pages/s"] = benchmark::Counter(double(pages) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FormTotalsPaintPrintedPages)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace

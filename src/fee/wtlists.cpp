@@ -1,0 +1,568 @@
+#include "fee/wtlists.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "app/kvapp.h"
+#include "app/kvoperator.h"
+#include "data/kvdatabase.h"
+#include "fee/wtdatatype.h"
+#include "fee/wtlistdlg.h"
+#include "fee/wtpds.h"
+#include "sqlite3.h"
+#include "ui/kvwaitsplash.h"
+#include "util/kvdates.h"
+#include "util/numbertext.h"
+#include "util/textfuncs.h"
+
+namespace {
+
+QString Msg(const char16_t* text) { return QString::fromUtf16(text); }
+
+// A money amount in a cell: two decimals, zero blank, no thousands groups,
+// so that the totals and the export read it as a number.
+QString MoneyCell(double value) {
+  return ReplaceAll(FormatNumber(value, 0, 2, 2, false), QStringLiteral(","), QString());
+}
+
+// Writes a cell when its column is shown.
+void Put(QStringList& cells, int position, const QString& text) {
+  if (position >= 0 && position < cells.size()) cells[position] = text;
+}
+
+// The rows of a fee list: the keys of its query in order, the rows of a
+// block read by their keys with one statement (one read of the file's state
+// per block, not per row).
+class CWtListRows : public CKvRowSource {
+ public:
+  // `rowSql` selects rowid first, then the filler's columns, "Where rowid
+  // In (%1)".
+  CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
+              CWtFeeListDoc::RowFiller fill)
+      : m_pDb(pDb), m_rowSql(rowSql), m_fill(std::move(fill)) {
+    const KvStatement keys = pDb->PrepareQuery(keysSql, params);
+    int rc;
+    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) m_keys.push_back(sqlite3_column_int64(keys.get(), 0));
+    if (rc != SQLITE_DONE) Fail(keys.get());
+  }
+  int RowCount() override { return static_cast<int>(m_keys.size()); }
+  // The statement that sums the number columns over the rows (one result
+  // column per entry of `columns`: visible position and decimals of the cells).
+  void SetSums(const QString& sql, const QVariantList& params, const QList<QPair<int, int>>& columns) {
+    m_sumSql = sql;
+    m_sumParams = params;
+    m_sumColumns = columns;
+  }
+  bool ColumnSum(int column, double* pSum, int* pDecimals) override {
+    qsizetype i = 0;
+    while (i < m_sumColumns.size() && m_sumColumns[i].first != column) ++i;
+    if (i == m_sumColumns.size()) return false;
+    if (m_sums.isEmpty()) {
+      const KvStatement stmt = m_pDb->PrepareQuery(m_sumSql, m_sumParams);
+      const int rc = sqlite3_step(stmt.get());
+      if (rc != SQLITE_ROW) Fail(stmt.get());
+      for (int k = 0; k < m_sumColumns.size(); ++k) m_sums.append(KvColumnDouble(stmt.get(), k));
+    }
+    *pSum = m_sums[i];
+    *pDecimals = m_sumColumns[i].second;
+    return true;
+  }
+  void FetchRow(int index, QStringList& row, QString& state) override {
+    QList<QStringList> rows{row};
+    QStringList states{state};
+    FetchRows(index, rows, states);
+    row = rows[0];
+  }
+  void FetchRows(int first, QList<QStringList>& rows, QStringList&) override {
+    const int count = static_cast<int>(rows.size());
+    KvStatement& stmt = m_statements[count];
+    if (!stmt) {
+      QStringList marks(count, QStringLiteral("?"));
+      QVariantList zeros(count, qint64(0));
+      stmt = m_pDb->PrepareQuery(m_rowSql.arg(marks.join(u',')), zeros);
+    }
+    sqlite3_stmt* s = stmt.get();
+    sqlite3_reset(s);
+    QHash<qint64, int> at;
+    for (int i = 0; i < count; ++i) {
+      const qint64 key = m_keys[size_t(first + i)];
+      sqlite3_bind_int64(s, i + 1, key);
+      at.insert(key, i);
+    }
+    // A row deleted since the list was opened stays empty.
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const auto it = at.constFind(sqlite3_column_int64(s, 0));
+      if (it != at.constEnd()) m_fill(s, rows[*it]);
+    }
+    if (rc != SQLITE_DONE) Fail(s);
+    sqlite3_reset(s);
+  }
+
+ private:
+  [[noreturn]] static void Fail(sqlite3_stmt* stmt) {
+    throw CKvDbException(sqlite3_errcode(sqlite3_db_handle(stmt)),
+                         QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+  }
+  CKvDatabase* m_pDb;
+  QString m_rowSql;
+  std::vector<qint64> m_keys;
+  // One statement per block size (the last block is shorter).
+  std::map<int, KvStatement> m_statements;
+  CWtFeeListDoc::RowFiller m_fill;
+  QString m_sumSql;
+  QVariantList m_sumParams;
+  QList<QPair<int, int>> m_sumColumns;
+  QList<double> m_sums;
+};
+
+// Positions of the columns a list fills, by id.
+struct Positions {
+  Positions(CKvDoc* doc, std::initializer_list<int> ids) {
+    std::fill(std::begin(at), std::end(at), -1);
+    for (int id : ids) at[id] = doc->FindColumnById(id);
+  }
+  int at[100];
+};
+
+// The payment columns of one row read by kPaymentRow.
+const QString kPaymentRow = QStringLiteral(
+    "Select rowid,Rtrim(T),Rtrim(T0),Rtrim(T1),Rtrim(SFDW),Rtrim(OPR),NU,MN,MY,ZN,"
+    "(Select Rtrim(Na) From KH Where KH.KNO=PDS.KNO) From PDS Where rowid In (%1)");
+
+CWtPdsRec ReadPayment(sqlite3_stmt* row) {
+  CWtPdsRec p;
+  p.m_sT = KvColumnText(row, 1);
+  p.m_sT0 = KvColumnText(row, 2);
+  p.m_sT1 = KvColumnText(row, 3);
+  p.m_sSfdw = KvColumnText(row, 4);
+  p.m_sOpr = KvColumnText(row, 5);
+  p.m_nNu = static_cast<int>(KvColumnLong(row, 6));
+  p.m_nMn = static_cast<int>(KvColumnLong(row, 7));
+  p.m_dMy = KvColumnDouble(row, 8);
+  p.m_dZn = KvColumnDouble(row, 9);
+  return p;
+}
+
+// The cells the sheet and the ledger share.
+void PutPaymentCells(const Positions& pos, const CWtPdsRec& p, QStringList& cells, int monthsId, int quantityId,
+                     int periodId) {
+  Put(cells, pos.at[periodId], p.GetPeriodText());
+  Put(cells, pos.at[monthsId], QString::number(p.m_nMn));
+  Put(cells, pos.at[20], MoneyCell(p.m_dMy));
+  Put(cells, pos.at[21], MoneyCell(p.m_dZn));
+  Put(cells, pos.at[22], MoneyCell(p.m_dMy + p.m_dZn));
+  Put(cells, pos.at[6], p.m_sSfdw + u'-' + p.m_sOpr);
+  Put(cells, pos.at[quantityId], QString::number(p.m_nNu));
+}
+
+// The sums of the payment number columns shown: the select list of a sum
+// statement and, per result column, the visible position and the decimals of
+// its cells.
+QString PaymentSums(const Positions& pos, int monthsId, int quantityId, QList<QPair<int, int>>* columns) {
+  const struct {
+    int id;
+    const char* expression;
+    int decimals;
+  } kSums[] = {{quantityId, "Sum(NU)", 0}, {monthsId, "Sum(MN)", 0}, {20, "Sum(MY)", 2},
+               {21, "Sum(ZN)", 2},        {22, "Sum(MY+ZN)", 2}};
+  QStringList select;
+  for (const auto& s : kSums) {
+    if (pos.at[s.id] < 0) continue;
+    select << QString::fromLatin1(s.expression);
+    columns->append({pos.at[s.id], s.decimals});
+  }
+  return select.join(u',');
+}
+
+CWtQfDoc::OpenDialogRunner& QfRunner() {
+  static CWtQfDoc::OpenDialogRunner runner;
+  return runner;
+}
+CWtSheetDoc::OpenDialogRunner& SheetRunner() {
+  static CWtSheetDoc::OpenDialogRunner runner;
+  return runner;
+}
+CWtBookDoc::CustomerPicker& BookPicker() {
+  static CWtBookDoc::CustomerPicker picker;
+  return picker;
+}
+
+}  // namespace
+
+// ---- Open parameters ------------------------------------------------------------
+
+QString WtCheckCutoff(const QString& year, const QString& month, QString* pCutoff, int* pField) {
+  const int y = TextToInt(year, 0);
+  const int m = TextToInt(month, 0);
+  if (y < 1990) {
+    *pField = 0;
+    return Msg(kWtMsgYearTooSmall);
+  }
+  if (m < 1 || m > 12) {
+    *pField = 1;
+    return Msg(kWtMsgBadMonth);
+  }
+  *pCutoff = QString::number(y * 100 + m);
+  return QString();
+}
+
+QString WtCheckSheetDays(int year, const QString& fromMonth, const QString& fromDay, const QString& toMonth,
+                         const QString& toDay, QString* pFrom, QString* pTo, int* pField) {
+  const int m0 = TextToInt(fromMonth, 0), d0 = TextToInt(fromDay, 0);
+  const int m1 = TextToInt(toMonth, 0), d1 = TextToInt(toDay, 0);
+  struct Check {
+    bool bad;
+    const char16_t* message;
+  };
+  const Check checks[] = {
+      {m0 < 1 || m0 > 12, kWtMsgBadFirstMonth},
+      {d0 < 1 || (m0 >= 1 && m0 <= 12 && d0 > GetDaysInMonth(year, m0)), kWtMsgBadFirstDay},
+      {m1 < 1 || m1 > 12, kWtMsgBadLastMonth},
+      {d1 < 1 || (m1 >= 1 && m1 <= 12 && d1 > GetDaysInMonth(year, m1)), kWtMsgBadLastDay},
+  };
+  for (int i = 0; i < 4; ++i) {
+    if (!checks[i].bad) continue;
+    *pField = i;
+    return Msg(checks[i].message);
+  }
+  *pFrom = ZeroPad(m0 * 100 + d0, 4);
+  *pTo = ZeroPad(m1 * 100 + d1, 4);
+  return QString();
+}
+
+// ---- Common part ------------------------------------------------------------------
+
+int CWtFeeListDoc::GetYear() const {
+  if (m_nYear) return m_nYear;
+  CKvApp* app = GetKvApp();
+  return app ? app->GetYear() : 0;
+}
+
+void CWtFeeListDoc::AddNote(CFormDefine* pDef, int isTail, int row, int percent, const QString& prompt,
+                            const QString& words) {
+  CFormHeadNote note;
+  note.Set(isTail, row, percent, 1, 0, prompt, words);
+  pDef->m_notes.append(note);
+}
+
+void CWtFeeListDoc::AddColumn(CFormDefine* pDef, int type, int fact, int less, int more,
+                              const QString& descriptor) {
+  CFormFormula column;
+  column.Set(type, fact, less, more, descriptor);
+  pDef->m_columns.append(column);
+}
+
+void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql,
+                                 RowFiller fill, const QString& sumSql, const QList<QPair<int, int>>& sums) {
+  CKvDoc::LoadRows();
+  CKvWaitSplash splash;
+  SetRowSource(nullptr);
+  auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill));
+  if (!sumSql.isEmpty() && !sums.isEmpty()) rows->SetSums(sumSql, params, sums);
+  m_nListed = rows->RowCount();
+  SetRowSource(std::move(rows));
+}
+
+// ---- Arrears list -----------------------------------------------------------------
+
+void CWtQfDoc::SetOpenDialogRunner(OpenDialogRunner runner) { QfRunner() = std::move(runner); }
+
+void CWtQfDoc::OnInitDocument() {
+  QStringList& params = Params();
+  if (params.size() != 1) params = QStringList{FormatNow(QStringLiteral("%Y%m"))};
+  m_strCutoff = params[0];
+}
+
+void CWtQfDoc::InitDefaultFormInfo(CFormDefine* pDef) {
+  pDef->sTitle = QStringLiteral("欠费客户明细表");
+  pDef->nOpen = 0;
+  pDef->nTopNum = 2;
+}
+
+void CWtQfDoc::InitDefaultColumns(CFormDefine* pDef) {
+  pDef->m_columns.clear();
+  AddColumn(pDef, 101, 303, 0, 0, QStringLiteral("代码/STRING/MID"));
+  AddColumn(pDef, 102, 1010, 0, 0, QStringLiteral("名称/STRING/LEFT"));
+  AddColumn(pDef, 103, 2525, 0, 0, QStringLiteral("住址/STRING/LEFT"));
+  AddColumn(pDef, 104, 1010, 0, 0, QStringLiteral("电话/STRING/LEFT"));
+  AddColumn(pDef, 105, 1010, 0, 0, QStringLiteral("已交费\\末  月/STRING/MID"));
+  AddColumn(pDef, 106, 606, 0, 0, QStringLiteral("欠费月数/NUMBER/MID"));
+  AddColumn(pDef, 107, 2020, 0, 0, QStringLiteral("备注/STRING/LEFT"));
+  ApplyColumnVisibility(pDef);
+}
+
+int CWtQfDoc::GetColumnVisibility(CFormDefine* pDef, int index) {
+  return pDef->m_columns[index].nType % 100 == 2 ? 1 : 2;
+}
+
+void CWtQfDoc::InitDefaultNotes(CFormDefine* pDef) {
+  pDef->m_notes.clear();
+  AddNote(pDef, 0, 0, 40, QStringLiteral("截止时间"));
+  AddNote(pDef, 1, 0, 5, QStringLiteral("欠费户数"));
+  AddNote(pDef, 1, 0, 40, QStringLiteral("制表前导"), QStringLiteral("制表："));
+  AddNote(pDef, 1, 0, 50, QStringLiteral("操作员"));
+  AddNote(pDef, 1, 0, 90, QStringLiteral("页码"), QStringLiteral("第 #pp 页"));
+  AddNote(pDef, 1, 0, 91, QStringLiteral("套打页码"), QStringLiteral("#pp"));
+}
+
+bool CWtQfDoc::AskOpenParameters(bool) {
+  QString cutoff = m_strCutoff;
+  const bool chosen = QfRunner() ? QfRunner()(&cutoff) : WtRunCutoffDialog(&cutoff);
+  if (!chosen) return false;
+  m_strCutoff = cutoff;
+  Params() = QStringList{cutoff};
+  return true;
+}
+
+void CWtQfDoc::LoadRows() {
+  const Positions pos(this, {1, 2, 3, 4, 5, 6, 7});
+  const int cutYear = TextToInt(m_strCutoff.left(4), 0);
+  const int cutMonth = TextToInt(m_strCutoff.mid(4, 2), 0);
+  LoadListRows(QStringLiteral("Select rowid From KH Where T1<? And XH='0' Order By T1,KNO"), {m_strCutoff},
+               QStringLiteral("Select rowid,Rtrim(KNO),Rtrim(Na),Rtrim(ADR),Rtrim(TEL),Rtrim(T1) From KH Where rowid In (%1)"),
+               [pos, cutYear, cutMonth](sqlite3_stmt* row, QStringList& cells) {
+                 const QString paid = KvColumnText(row, 5);
+                 for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], KvColumnText(row, i + 1));
+                 Put(cells, pos.at[5], paid.left(4) + u'.' + paid.mid(4, 2));
+                 const int owed = (cutYear - TextToInt(paid.left(4), 0)) * 12 + cutMonth -
+                                  TextToInt(paid.mid(4, 2), 0);
+                 Put(cells, pos.at[6], QString::number(owed));
+               },
+               // The months owed summed as the cells count them.
+               QStringLiteral("Select Sum((%1-Val(Left(T1,4)))*12+%2-Val(Mid(T1,5,2))) From KH Where T1<? And XH='0'")
+                   .arg(cutYear)
+                   .arg(cutMonth),
+               pos.at[6] >= 0 ? QList<QPair<int, int>>{{pos.at[6], 0}} : QList<QPair<int, int>>{});
+}
+
+QString CWtQfDoc::HeadText(const QString& prompt, const QString& stored) {
+  if (prompt == QStringLiteral("截止时间"))
+    return QStringLiteral("截止时间：%1年%2月").arg(m_strCutoff.left(4), m_strCutoff.mid(4, 2));
+  if (prompt == QStringLiteral("欠费户数") && m_nListed > 0) return QStringLiteral("欠费户数：%1户").arg(m_nListed);
+  return stored;
+}
+
+// ---- Payment detail sheet -----------------------------------------------------------
+
+void CWtSheetDoc::SetOpenDialogRunner(OpenDialogRunner runner) { SheetRunner() = std::move(runner); }
+
+void CWtSheetDoc::OnInitDocument() {
+  QStringList& params = Params();
+  if (params.size() != 5) {
+    const QString today = FormatNow(QStringLiteral("%m%d"));
+    params = QStringList{today, today, QString(), QString(), QString()};
+  }
+  m_strFrom = params[0];
+  m_strTo = params[1];
+  m_strUnit = params[2];
+  m_strCategory = params[3];
+  m_strCashier = params[4];
+}
+
+void CWtSheetDoc::InitDefaultFormInfo(CFormDefine* pDef) {
+  pDef->sTitle = QStringLiteral("收费明细表");
+  pDef->nOpen = 0;
+  pDef->nTopNum = 2;
+}
+
+void CWtSheetDoc::InitDefaultColumns(CFormDefine* pDef) {
+  pDef->m_columns.clear();
+  AddColumn(pDef, 101, 202, 0, 0, QStringLiteral("月/STRING/MID"));
+  AddColumn(pDef, 102, 202, 0, 0, QStringLiteral("日/STRING/MID"));
+  AddColumn(pDef, 103, 808, 0, 0, QStringLiteral("客户/STRING/LEFT"));
+  AddColumn(pDef, 104, 1414, 0, 0, QStringLiteral("时段/STRING/LEFT"));
+  AddColumn(pDef, 107, 202, 0, 0, QStringLiteral("数\\量/NUMBER/MID"));
+  AddColumn(pDef, 105, 202, 0, 0, QStringLiteral("月\\数/NUMBER/MID"));
+  AddColumn(pDef, 120, 1010, 2, 2, QStringLiteral("收费/NUMBER/RIGHT"));
+  AddColumn(pDef, 121, 1010, 2, 2, QStringLiteral("滞纳金/NUMBER/RIGHT"));
+  AddColumn(pDef, 122, 1010, 2, 2, QStringLiteral("金额合计/NUMBER/RIGHT"));
+  AddColumn(pDef, 106, 404, 0, 0, QStringLiteral("操作/MDBSTRING/MID"));
+  ApplyColumnVisibility(pDef);
+}
+
+int CWtSheetDoc::GetColumnVisibility(CFormDefine* pDef, int index) {
+  return pDef->m_columns[index].nType % 100 == 20 ? 1 : 2;
+}
+
+void CWtSheetDoc::InitDefaultNotes(CFormDefine* pDef) {
+  pDef->m_notes.clear();
+  AddNote(pDef, 0, 0, 0, QStringLiteral("表头1"));
+  AddNote(pDef, 0, 1, 0, QStringLiteral("表头2"));
+  AddNote(pDef, 0, 1, 75, QStringLiteral("表头3"));
+  AddNote(pDef, 0, 1, 45, QStringLiteral("收费时间"));
+  AddNote(pDef, 1, 0, 5, QStringLiteral("收费笔数"));
+  AddNote(pDef, 1, 0, 40, QStringLiteral("制表前导"), QStringLiteral("制表："));
+  AddNote(pDef, 1, 0, 50, QStringLiteral("操作员"));
+  AddNote(pDef, 1, 0, 90, QStringLiteral("页码"), QStringLiteral("第 #pp 页"));
+  AddNote(pDef, 1, 0, 91, QStringLiteral("套打页码"), QStringLiteral("#pp"));
+}
+
+bool CWtSheetDoc::AskOpenParameters(bool) {
+  QStringList params{m_strFrom, m_strTo, m_strUnit, m_strCategory, m_strCashier};
+  const bool chosen =
+      SheetRunner() ? SheetRunner()(m_pDb, GetYear(), &params) : WtRunSheetDialog(m_pDb, GetYear(), &params);
+  if (!chosen || params.size() != 5) return false;
+  Params() = params;
+  m_strFrom = params[0];
+  m_strTo = params[1];
+  m_strUnit = params[2];
+  m_strCategory = params[3];
+  m_strCashier = params[4];
+  ComposeHeaders();
+  return true;
+}
+
+void CWtSheetDoc::ComposeHeaders() {
+  for (QString& h : m_strHeader) h.clear();
+  int n = 0;
+  if (!m_strUnit.isEmpty()) {
+    CWtSfdwRec unit;
+    if (CWtSfdwTable(m_pDb).Load(m_strUnit, &unit))
+      m_strHeader[n++] = QStringLiteral("收费单位：(%1)%2").arg(unit.m_sKno, unit.m_sNa);
+  }
+  if (!m_strCategory.isEmpty()) {
+    CWtKhlbRec category;
+    if (CWtKhlbTable(m_pDb).Load(m_strCategory, &category))
+      m_strHeader[n++] = QStringLiteral("客户类别：(%1)%2").arg(category.m_sKno, category.m_sNa);
+  }
+  if (!m_strCashier.isEmpty()) {
+    CKvOperatorRec cashier;
+    if (CKvOperatorRec::Load(m_strCashier, &cashier, m_pDb))
+      m_strHeader[n++] = QStringLiteral("收费员：(%1)%2").arg(cashier.m_strOpno, cashier.m_strName);
+  }
+  // The texts end at the last header line.
+  if (n == 2) {
+    m_strHeader[2] = m_strHeader[1];
+    m_strHeader[1] = m_strHeader[0];
+    m_strHeader[0].clear();
+  } else if (n == 1) {
+    m_strHeader[1] = m_strHeader[0];
+    m_strHeader[0].clear();
+  }
+}
+
+void CWtSheetDoc::LoadRows() {
+  const Positions pos(this, {1, 2, 3, 4, 5, 20, 21, 22, 6, 7});
+  const QString year = QString::number(GetYear());
+  QString where = QStringLiteral("T>=? And T<=?");
+  QVariantList params{year + m_strFrom, year + m_strTo};
+  const struct {
+    const QString* code;
+    const char* field;
+  } filters[] = {{&m_strUnit, "SFDW"}, {&m_strCategory, "LB"}, {&m_strCashier, "OPR"}};
+  for (const auto& f : filters) {
+    if (f.code->isEmpty()) continue;
+    where += QStringLiteral(" And %1=?").arg(QLatin1String(f.field));
+    params << *f.code;
+  }
+  QList<QPair<int, int>> sums;
+  const QString select = PaymentSums(pos, 5, 7, &sums);
+  LoadListRows(
+      QStringLiteral("Select rowid From PDS Where %1 Order By T,KNO,T1").arg(where), params, kPaymentRow,
+      [pos](sqlite3_stmt* row, QStringList& cells) {
+        const CWtPdsRec p = ReadPayment(row);
+        Put(cells, pos.at[1], p.m_sT.mid(4, 2));
+        Put(cells, pos.at[2], p.m_sT.mid(6, 2));
+        Put(cells, pos.at[3], KvColumnText(row, 10));
+        PutPaymentCells(pos, p, cells, 5, 7, 4);
+      },
+      QStringLiteral("Select %1 From PDS Where %2").arg(select, where), sums);
+}
+
+QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {
+  for (int i = 0; i < 3; ++i)
+    if (prompt == QStringLiteral("表头%1").arg(i + 1)) return m_strHeader[i];
+  if (prompt == QStringLiteral("收费时间")) {
+    const QString year = QString::number(GetYear());
+    return FormatPeriodCaption(year + m_strFrom, year + m_strTo, QString(), true);
+  }
+  if (prompt == QStringLiteral("收费笔数") && m_nListed > 0) return QStringLiteral("收费笔数：%1笔").arg(m_nListed);
+  return stored;
+}
+
+// ---- Customer ledger --------------------------------------------------------------
+
+void CWtBookDoc::SetCustomerPicker(CustomerPicker picker) { BookPicker() = std::move(picker); }
+
+void CWtBookDoc::OnInitDocument() {
+  QStringList& params = Params();
+  if (params.size() != 1) params = QStringList{QString()};
+  m_customer.m_sKno = params[0];
+}
+
+void CWtBookDoc::InitDefaultFormInfo(CFormDefine* pDef) {
+  pDef->sTitle = QStringLiteral("客户台账");
+  pDef->nOpen = 0;
+  pDef->nTopNum = 2;
+}
+
+void CWtBookDoc::InitDefaultColumns(CFormDefine* pDef) {
+  pDef->m_columns.clear();
+  AddColumn(pDef, 101, 606, 0, 0, QStringLiteral("#fy\\交费时间/CLASSNOSTRING/MID"));
+  AddColumn(pDef, 102, 1818, 0, 0, QStringLiteral("时段/STRING/LEFT"));
+  AddColumn(pDef, 104, 303, 0, 0, QStringLiteral("数量/NUMBER/MID"));
+  AddColumn(pDef, 103, 303, 0, 0, QStringLiteral("月数/NUMBER/MID"));
+  AddColumn(pDef, 120, 1212, 2, 2, QStringLiteral("收费/NUMBER/RIGHT"));
+  AddColumn(pDef, 121, 1212, 2, 2, QStringLiteral("滞纳金/NUMBER/RIGHT"));
+  AddColumn(pDef, 122, 1212, 2, 2, QStringLiteral("金额合计/NUMBER/RIGHT"));
+  AddColumn(pDef, 106, 404, 0, 0, QStringLiteral("操作/MDBSTRING/MID"));
+  ApplyColumnVisibility(pDef);
+}
+
+int CWtBookDoc::GetColumnVisibility(CFormDefine* pDef, int index) {
+  return pDef->m_columns[index].nType % 100 == 1 ? 1 : 2;
+}
+
+void CWtBookDoc::InitDefaultNotes(CFormDefine* pDef) {
+  pDef->m_notes.clear();
+  AddNote(pDef, 0, 0, 0, QStringLiteral("客户"));
+  AddNote(pDef, 0, 0, 35, QStringLiteral("住址"));
+  AddNote(pDef, 0, 0, 80, QStringLiteral("电话"));
+}
+
+bool CWtBookDoc::AskOpenParameters(bool) {
+  CWtKhRec picked;
+  const bool chosen = BookPicker() ? BookPicker()(m_pDb, m_customer.m_sKno, &picked)
+                                   : WtRunCustomerPicker(m_pDb, m_customer.m_sKno, &picked);
+  if (!chosen) return false;
+  m_customer = picked;
+  Params() = QStringList{picked.m_sKno};
+  return true;
+}
+
+void CWtBookDoc::ReplaceYearCode() {
+  const QString year = QStringLiteral("%1年").arg(GetYear());
+  for (CFormFormula& c : m_define.m_columns) c.sFormula = ReplaceAll(c.sFormula, QStringLiteral("#fy"), year);
+  // The column headers show the captions as the blocks hold them.
+  for (CFormTopWord& b : m_define.m_blocks) b.sWords = ReplaceAll(b.sWords, QStringLiteral("#fy"), year);
+  QList<CKvColumn> columns = GetColumns();
+  for (CKvColumn& c : columns) c.m_strTitle = ReplaceAll(c.m_strTitle, QStringLiteral("#fy"), year);
+  SetColumns(columns);
+}
+
+void CWtBookDoc::LoadRows() {
+  ReplaceYearCode();
+  const Positions pos(this, {1, 2, 3, 20, 21, 22, 6, 4});
+  QList<QPair<int, int>> sums;
+  const QString select = PaymentSums(pos, 3, 4, &sums);
+  LoadListRows(
+      QStringLiteral("Select rowid From PDS Where KNO=? Order By T,T1"), {m_customer.m_sKno}, kPaymentRow,
+      [pos](sqlite3_stmt* row, QStringList& cells) {
+        const CWtPdsRec p = ReadPayment(row);
+        Put(cells, pos.at[1], p.m_sT.mid(4, 2) + u'.' + p.m_sT.mid(6));
+        PutPaymentCells(pos, p, cells, 3, 4, 2);
+      },
+      QStringLiteral("Select %1 From PDS Where KNO=?").arg(select), sums);
+}
+
+QString CWtBookDoc::HeadText(const QString& prompt, const QString& stored) {
+  if (prompt == QStringLiteral("客户")) return QStringLiteral("客户：(%1)%2").arg(m_customer.m_sKno, m_customer.m_sNa);
+  if (prompt == QStringLiteral("住址")) return QStringLiteral("住址：%1").arg(m_customer.m_sAdr);
+  if (prompt == QStringLiteral("电话")) return QStringLiteral("电话：%1").arg(m_customer.m_sTel);
+  return stored;
+}

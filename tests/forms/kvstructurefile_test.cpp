@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/kvmdbbak.h"
+#include "data/syscsrecord.h"
+#include "formsfixture.h"
+#include "support/testsupport.h"
+#include "ui/kvprintformat.h"
+
+namespace {
+
+using formstest::FormsTest;
+using formstest::Store;
+
+class StructureFileTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    // The temporary data files go to a folder the test can watch.
+    tmp = kvtest::NewTempDir("structtmp");
+    oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.toUtf8());
+    logic.Refill();
+  }
+  void TearDown() override {
+    qputenv("TMPDIR", oldTmp);
+    FormsTest::TearDown();
+  }
+  void Select(const QList<QPair<int, int>>& keys) {
+    QList<int> items;
+    for (const auto& k : keys) items.append(logic.FindItem(k.first, k.second));
+    logic.SetSelection(items);
+  }
+  QString Title(int flag, int form) {
+    return QueryText(Db(), "Select sFna From KvFormList Where nFlag=? And nForm=?", {flag, form});
+  }
+  QString Remembered(int csN) {
+    CSysCsRecord rec;
+    CSysCsRecord(app.GetSettingsDatabase()).Select(9009, csN, &rec, app.GetSettingsDatabase());
+    return rec.CsVal;
+  }
+  // The exported file of forms 501-0 ("甲") and 501-1 ("乙").
+  QString ExportTwo() {
+    Store(Db(), 501, 0, "甲", 11);
+    Store(Db(), 501, 1, "乙", 12);
+    logic.Refill();
+    Select({{501, 0}, {501, 1}});
+    const QString file = dir + "/s." + CKvTemplateListLogic::StructureFileExt();
+    kvtest::MessageBoxRecorder boxes;
+    EXPECT_TRUE(logic.ExportStructureFile(file));
+    EXPECT_EQ(boxes.Texts(), QStringList{QString("已成功地将文档结构卸出到文件：%1！").arg(file)});
+    return file;
+  }
+  QStringList TempLeft() { return QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+  CKvTemplateListLogic logic{50};
+  QString tmp;
+  QByteArray oldTmp;
+};
+
+TEST_F(StructureFileTest, ExportWritesTheSelectedFormsAndRemembersThePath) {
+  kvtest::MessageBoxRecorder boxes;
+  logic.Refill();
+  Select({{501, 0}});
+  const QString none = dir + "/none.wtdtempl";
+  EXPECT_FALSE(logic.ExportStructureFile(none));
+  EXPECT_EQ(boxes.Texts(), QStringList{"没有卸出文档结构！"});
+  EXPECT_FALSE(QFile::exists(none));
+  EXPECT_EQ(Remembered(10), none);
+  EXPECT_TRUE(TempLeft().isEmpty());
+
+  const QString file = ExportTwo();
+  EXPECT_TRUE(QFile::exists(file));
+  EXPECT_EQ(Remembered(10), file);
+  EXPECT_EQ(CKvTemplateListLogic::DefaultExportPath(), QString("%1/%2文档结构.wtdtempl").arg(dir, app.GetAccountSet()->GetUnitName()));
+  EXPECT_TRUE(TempLeft().isEmpty());
+}
+
+TEST_F(StructureFileTest, ImportIntoTheSameFileMakesCopiesOrOverwrites) {
+  const QString file = ExportTwo();
+  kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_NO);
+  boxes.Queue(KVID_NO);
+  ASSERT_TRUE(logic.ImportStructureFile(file));
+  EXPECT_EQ(boxes.Texts(), QStringList({"甲\n\n　　已存在，覆盖吗？", "乙\n\n　　已存在，覆盖吗？",
+                                        QString("已成功地从文件：%1中载入文档结构！").arg(file)}))
+      << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(Title(501, 2), "甲");
+  EXPECT_EQ(Title(501, 3), "乙");
+  EXPECT_EQ(Remembered(11), file);
+  EXPECT_EQ(CKvTemplateListLogic::DefaultImportPath(), file);
+
+  // Cancel skips one form; Yes overwrites the other with its exported look.
+  Db()->Execute("Update KvFormList Set sFna='改' Where nFlag=501 And nForm=1");
+  boxes.Clear();
+  boxes.Queue(KVID_CANCEL);
+  boxes.Queue(KVID_YES);
+  ASSERT_TRUE(logic.ImportStructureFile(file));
+  EXPECT_EQ(Title(501, 0), "甲");
+  EXPECT_EQ(Title(501, 1), "乙");
+  EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList Where nFlag=501"), 4);
+  CKvPrintFormat format;
+  format.Load(Db(), 501, "1");
+  EXPECT_EQ(format.FieldWidths, QList<int>{12});
+  EXPECT_TRUE(TempLeft().isEmpty());
+}
+
+TEST_F(StructureFileTest, AFileOfAnotherYearIsRefusedInWords) {
+  const QString file = dir + "/other.wtdtempl";
+  {
+    CKvDatabase db;
+    const QString path = dir + "/t.wtdtmp";
+    ASSERT_TRUE(CKvTemplateListLogic::CreateTempDatabase(&db, path));
+    Store(&db, 501, 0, "外年");
+    CKvMDBBak bak(&db);
+    bak.m_nYear = 2025;
+    ASSERT_TRUE(bak.Backup(file));
+  }
+  kvtest::MessageBoxRecorder boxes;
+  EXPECT_FALSE(logic.ImportStructureFile(file));
+  ASSERT_EQ(boxes.Texts().size(), 1);
+  EXPECT_EQ(boxes.Texts()[0], QString("文档结构文件“%1”属于2025年度，不能载入2026年度的数据文件！").arg(file));
+  EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0);
+
+  // A file that is no structure file at all imports nothing.
+  QFile junk(dir + "/junk.wtdtempl");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not an archive at all");
+  junk.close();
+  boxes.Clear();
+  EXPECT_FALSE(logic.ImportStructureFile(junk.fileName()));
+  EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0);
+  EXPECT_TRUE(TempLeft().isEmpty());
+}
+
+TEST_F(StructureFileTest, EveryTruncationOfAStructureFileIsRefusedCleanly) {
+  const QString file = ExportTwo();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  f.close();
+
+  Db()->Execute("Delete From KvFormList");
+  const QString cut = dir + "/cut.wtdtempl";
+  kvtest::MessageBoxRecorder boxes;
+  boxes.fallback = KVID_YES;
+  for (qsizetype n = 0; n < whole.size(); ++n) {
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(whole.left(n));
+    out.close();
+    EXPECT_FALSE(logic.ImportStructureFile(cut)) << n;
+    // The refusal says so, unless the file is too short to be recognised at all.
+    for (const QString& text : boxes.Texts()) EXPECT_FALSE(text.startsWith("已成功")) << n;
+    if (n > 64) EXPECT_EQ(boxes.Texts().size(), 1) << n;
+    boxes.Clear();
+    ASSERT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0) << n;
+  }
+  EXPECT_TRUE(TempLeft().isEmpty());
+}
+
+}  // namespace
