@@ -3,10 +3,50 @@
 #include "util/kvgbk.h"
 #include "util/kvreporttool.h"
 #include "util/numbertext.h"
+#include "util/textfuncs.h"
 
 CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {}
 
 CKvqrDoc::~CKvqrDoc() = default;
+
+// ---- Titles and the save question --------------------------------------------------
+
+QString CKvqrDoc::MakeTitle(const QString& title) {
+  if (kvgbk::Length(title) <= 30) return title;
+  return RemoveTrailingLeadByte(kvgbk::Left(title, 28)) + QStringLiteral("...");
+}
+
+QString CKvqrDoc::DatabasePathText(int nTableNo, const QString& name, bool bSubTable, const QString& subNo) {
+  if (nTableNo < 0) return QStringLiteral("新报表");
+  QString text = QStringLiteral("(%1)%2").arg(nTableNo).arg(name);
+  if (bSubTable) text += QStringLiteral("\\") + subNo;
+  return text;
+}
+
+QString CKvqrDoc::SaveModifiedText(const SaveQuestion& q) {
+  if (q.bDatabase) {
+    if (q.nTableNo < 0) return QStringLiteral("新建报表存盘吗？");
+    const QString report = QStringLiteral("(%1)%2%3")
+                               .arg(q.nTableNo)
+                               .arg(q.name, q.bSubTable ? QStringLiteral("\\") + q.subNo : QString());
+    return q.bRowColChanged ? QStringLiteral("当前报表：\n\n  %1\n\n    的行栏数已被改变，存盘吗？").arg(report)
+                            : QStringLiteral("当前报表：\n\n  %1\n\n    已被改变，存盘吗？").arg(report);
+  }
+  if (q.filePath.isEmpty()) return QStringLiteral("新建报表存盘吗？");
+  if (q.bRowColChanged) return QStringLiteral("当前报表：\n\n  %1\n\n    的行栏数已被改变，存盘吗？").arg(q.filePath);
+  if (q.bSubTable)
+    return QStringLiteral("当前报表：\n\n  %1\n  %2\n\n    已被改变，存盘吗？").arg(q.filePath, q.subFilePath);
+  return QStringLiteral("当前报表：\n\n  %1\n\n    已被改变，存盘吗？").arg(q.filePath);
+}
+
+bool CKvqrDoc::IsReportModified(int nRows, int nCols, bool bReadOnly, bool bNew, bool bRowColChanged,
+                                const int* pCounters, int nCounters) {
+  if (nRows <= 0 || nCols <= 0 || bReadOnly) return false;
+  if (bNew || bRowColChanged) return true;
+  for (int i = 0; i < nCounters; ++i)
+    if (pCounters[i] != 0) return true;
+  return false;
+}
 
 // ---- Format codes -------------------------------------------------------------
 

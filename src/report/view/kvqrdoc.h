@@ -34,6 +34,32 @@ class CKvqrDoc : public CKvDocumentBase {
   explicit CKvqrDoc(QObject* parent = nullptr);
   ~CKvqrDoc() override;
 
+  // ---- Titles and the save question ----------------------------------------
+  // A title of more than 30 GBK bytes cut to 28 (never half a character)
+  // followed by "...".
+  static QString MakeTitle(const QString& title);
+  // The path text of a report in the data file: "新报表" for a new one
+  // (table number < 0), "(12)资产负债表", "(12)资产负债表\3" for sub table 3.
+  static QString DatabasePathText(int nTableNo, const QString& name, bool bSubTable, const QString& subNo);
+  // What a report's storage says when asked whether to save it.
+  struct SaveQuestion {
+    bool bDatabase = true;
+    int nTableNo = -1;         // data file
+    QString name;              // data file: the report name
+    QString subNo;             // data file, sub-table mode
+    QString filePath;          // file: "" for a new report
+    QString subFilePath;       // file, sub-table mode
+    bool bSubTable = false;
+    bool bRowColChanged = false;
+  };
+  // The question before a changed report is closed (seven texts).
+  static QString SaveModifiedText(const SaveQuestion& q);
+  // Whether a report counts as modified: never without rows or columns or
+  // when read-only; always when new, when rows or columns were inserted or
+  // deleted, or when a change counter is not 0.
+  static bool IsReportModified(int nRows, int nCols, bool bReadOnly, bool bNew, bool bRowColChanged,
+                               const int* pCounters, int nCounters);
+
   // ---- Format codes ----------------------------------------------------------
   // The text without its format codes.
   static QString GetPlainText(const QString& text);

@@ -98,6 +98,7 @@ bool CKvqrView::OnHScroll(int code, int thumb) {
   if (!m_geom.OnHScroll(code, thumb)) return false;
   SyncScrollBars();
   viewport()->repaint();
+  emit scrolled(false);
   return true;
 }
 
@@ -105,7 +106,22 @@ bool CKvqrView::OnVScroll(int code, int thumb) {
   if (!m_geom.OnVScroll(code, thumb)) return false;
   SyncScrollBars();
   viewport()->repaint();
+  emit scrolled(true);
   return true;
+}
+
+void CKvqrView::FollowFirstCol(int col) {
+  if (col == m_geom.FirstCol()) return;
+  m_geom.SetFirstCell(col, m_geom.FirstRow());
+  SyncScrollBars();
+  viewport()->update();
+}
+
+void CKvqrView::FollowFirstRow(int row) {
+  if (row == m_geom.FirstRow()) return;
+  m_geom.SetFirstCell(m_geom.FirstCol(), row);
+  SyncScrollBars();
+  viewport()->update();
 }
 
 bool CKvqrView::OnMouseWheel(int delta) {

@@ -56,6 +56,14 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // How many times the pane painted (scrolling that changes nothing paints
   // nothing).
   int PaintCount() const { return m_nPaints; }
+  // Takes another pane's first column or row (panes of one splitter row
+  // share their first row, of one column their first column).
+  void FollowFirstCol(int col);
+  void FollowFirstRow(int row);
+
+ signals:
+  // The first shown column or row changed by scrolling.
+  void scrolled(bool vertical);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

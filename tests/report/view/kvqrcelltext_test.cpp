@@ -128,3 +128,59 @@ TEST(QrCellText, EditStateCommandsAndTheirEnabling) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrDocTitles, PathTextsAndTheCutOfLongTitles) {
+  EXPECT_EQ(CKvqrDoc::DatabasePathText(12, "资产负债表", false, ""), "(12)资产负债表");
+  EXPECT_EQ(CKvqrDoc::DatabasePathText(12, "资产负债表", true, "3"), "(12)资产负债表\\3");
+  EXPECT_EQ(CKvqrDoc::DatabasePathText(-1, "x", false, ""), "新报表");
+  EXPECT_EQ(CKvqrDoc::MakeTitle(QString(30, 'a')), QString(30, 'a'));
+  EXPECT_EQ(CKvqrDoc::MakeTitle(QString(31, 'a')), QString(28, 'a') + "...");
+  // 27 single bytes and a Chinese character across the 28th byte: it goes whole.
+  EXPECT_EQ(CKvqrDoc::MakeTitle(QString(27, 'a') + "资产负债"), QString(27, 'a') + "...");
+}
+
+TEST(QrDocTitles, TheSevenSaveQuestions) {
+  using Q = CKvqrDoc::SaveQuestion;
+  Q db;
+  db.nTableNo = 12;
+  db.name = "资产负债表";
+  Q dbNew = db;
+  dbNew.nTableNo = -1;
+  Q dbRows = db;
+  dbRows.bRowColChanged = true;
+  dbRows.bSubTable = true;
+  dbRows.subNo = "3";
+  Q file;
+  file.bDatabase = false;
+  file.filePath = "/r/a.QJR";
+  Q fileNew = file;
+  fileNew.filePath.clear();
+  Q fileRows = file;
+  fileRows.bRowColChanged = true;
+  fileRows.bSubTable = true;
+  Q fileSub = file;
+  fileSub.bSubTable = true;
+  fileSub.subFilePath = "/r/a/1.QZN";
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(dbNew), "新建报表存盘吗？");
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(db), "当前报表：\n\n  (12)资产负债表\n\n    已被改变，存盘吗？");
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(dbRows), "当前报表：\n\n  (12)资产负债表\\3\n\n    的行栏数已被改变，存盘吗？");
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(fileNew), "新建报表存盘吗？");
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(fileRows), "当前报表：\n\n  /r/a.QJR\n\n    的行栏数已被改变，存盘吗？");
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(fileSub), "当前报表：\n\n  /r/a.QJR\n  /r/a/1.QZN\n\n    已被改变，存盘吗？");
+  EXPECT_EQ(CKvqrDoc::SaveModifiedText(file), "当前报表：\n\n  /r/a.QJR\n\n    已被改变，存盘吗？");
+}
+
+TEST(QrDocTitles, Modified) {
+  int counters[10] = {};
+  EXPECT_TRUE(CKvqrDoc::IsReportModified(1, 1, false, true, false, counters, 10));    // new
+  EXPECT_FALSE(CKvqrDoc::IsReportModified(0, 0, false, true, false, counters, 10));   // 0 x 0 never
+  EXPECT_FALSE(CKvqrDoc::IsReportModified(1, 1, true, true, false, counters, 10));    // read-only
+  EXPECT_FALSE(CKvqrDoc::IsReportModified(1, 1, false, false, false, counters, 10));
+  EXPECT_TRUE(CKvqrDoc::IsReportModified(1, 1, false, false, true, counters, 10));
+  counters[8] = 1;
+  EXPECT_TRUE(CKvqrDoc::IsReportModified(1, 1, false, false, false, counters, 10));
+}
+
+}  // namespace
