@@ -18,6 +18,31 @@ CKvqrView::CKvqrView(QWidget* parent)
           [this](int action) { OnSliderAction(false, action); });
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           [this](int action) { OnSliderAction(true, action); });
+  // The edit states: which part of the cells every pane shows and edits.
+  static const struct {
+    int id;
+    int state;
+  } kEditStates[] = {{43313, EDIT_MASTER_TEXT}, {43314, EDIT_SUB_TEXT}, {43316, EDIT_FETCH_FORMULA},
+                     {43315, EDIT_AUDIT_FORMULA}};
+  for (const auto& e : kEditStates) {
+    const int state = e.state;
+    MapCommand(e.id, [this, state] {
+      CKvqrDoc* doc = GetDocument();
+      if (doc && doc->SetEditState(state)) RedrawAllPanes();
+    });
+    MapUpdate(e.id, [this, state](CKvCmdUI& ui) {
+      CKvqrDoc* doc = GetDocument();
+      ui.Enable(doc && doc->CanSetEditState(state));
+      ui.SetCheck(doc && doc->m_nEditState == state);
+    });
+  }
+}
+
+void CKvqrView::RedrawAllPanes() {
+  CKvqrDoc* doc = GetDocument();
+  if (!doc) return;
+  for (CKvViewBase* v : doc->GetViews())
+    if (auto* pane = dynamic_cast<CKvqrView*>(v)) pane->viewport()->repaint();
 }
 
 CKvqrView::~CKvqrView() = default;

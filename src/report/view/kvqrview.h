@@ -44,6 +44,9 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // the old cell is drawn plain and the new one as current; 1: only the new
   // one is drawn; 2: the cell is set and nothing drawn, no caret placed.
   void SetCurrentCell(int x, int y, bool bFromPoint, int mode);
+  // Repaints every pane of the report window at once, keeping their
+  // scroll positions.
+  void RedrawAllPanes();
   // Sizes follow the report (rows, columns, sizes, zoom changed).
   void UpdateScrollSizes();
   // The caret in client pixels; (-100, -100) when hidden.

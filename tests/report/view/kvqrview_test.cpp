@@ -123,3 +123,29 @@ TEST(QrView, PanesOfASplitShareTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrView, EditStateCommands) {
+  ViewFixture f(2, 2);
+  CKvCmdUI sub(43314);
+  f.view.OnUpdateCmdUI(sub);
+  EXPECT_FALSE(sub.IsEnabled());  // F3 outside sub-table mode
+  CKvCmdUI master(43313);
+  f.view.OnUpdateCmdUI(master);
+  EXPECT_TRUE(master.IsEnabled());
+  EXPECT_EQ(master.GetCheck(), 1);
+
+  QApplication::processEvents();
+  const int before = f.view.PaintCount();
+  f.view.OnCmdMsg(43313);  // already shown: no repaint
+  EXPECT_EQ(f.view.PaintCount(), before);
+  f.view.OnCmdMsg(43316);
+  EXPECT_EQ(f.doc->m_nEditState, EDIT_FETCH_FORMULA);
+  EXPECT_GT(f.view.PaintCount(), before);
+  CKvCmdUI fetch(43316);
+  f.view.OnUpdateCmdUI(fetch);
+  EXPECT_EQ(fetch.GetCheck(), 1);
+}
+
+}  // namespace
