@@ -25,26 +25,31 @@ struct CKvqrTextMeasurer::Cache {
     QHash<QString, QSize> runs;
     QHash<QString, QStaticText> laid;  // runs laid out for drawing
   };
-  QHash<QString, Entry*> fonts;
+  QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
   KvLogFont lastLf;
   Entry* last = nullptr;
   int runCount = 0;
-  ~Cache() { qDeleteAll(fonts); }
+  ~Cache() {
+    for (const auto& f : std::as_const(fonts)) delete f.second;
+  }
   Entry& For(const KvLogFont& want) {
     if (last && want == lastLf) return *last;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                            .arg(want.lfFaceName)
-                            .arg(want.lfHeight)
-                            .arg(want.lfWeight)
-                            .arg(want.lfItalic)
-                            .arg(want.lfUnderline)
-                            .arg(want.lfStrikeOut)
-                            .arg(want.lfWidth);
-    Entry*& e = fonts[key];
+    Entry* e = nullptr;
+    for (const auto& f : std::as_const(fonts))
+      if (f.first == want) {
+        e = f.second;
+        break;
+      }
     if (!e) {
+      if (fonts.size() >= 64) {  // a report of many fonts: start afresh
+        for (const auto& f : std::as_const(fonts)) delete f.second;
+        fonts.clear();
+        runCount = 0;
+      }
       e = new Entry;
       e->font = KvCreateFont(want);
       e->metrics = QFontMetrics(e->font);
+      fonts.append({want, e});
     }
     lastLf = want;
     last = e;
@@ -53,9 +58,9 @@ struct CKvqrTextMeasurer::Cache {
   // One more run kept; past the bound every font starts afresh.
   void Count() {
     if (++runCount <= kMaxRuns) return;
-    for (Entry* f : std::as_const(fonts)) {
-      f->runs.clear();
-      f->laid.clear();
+    for (const auto& f : std::as_const(fonts)) {
+      f.second->runs.clear();
+      f.second->laid.clear();
     }
     runCount = 1;
   }
@@ -178,7 +183,7 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
   if (draw && job.origin.x() > clip.left()) {
     const int lw = job.lineWidth;
     clip.adjust(-lw, -lw, 2 * lw, lw);
-    painter->fillRect(QRect(QPoint(clip.left(), clip.top()), QPoint(job.origin.x() - 1, clip.bottom())), job.bkColor);
+    if (!job.bkFilled) painter->fillRect(QRect(QPoint(clip.left(), clip.top()), QPoint(job.origin.x() - 1, clip.bottom())), job.bkColor);
   }
   const int selLo = qMin(job.selStart, job.selEnd);
   const int selHi = qMax(job.selStart, job.selEnd);
@@ -194,7 +199,7 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
       const int len = ApplyCode(text, i, job.zoom, lf, color, gap);
       if (len == 0) break;
       if (gap && draw) {
-        painter->fillRect(QRect(x, clip.top(), job.gapExtra, clip.height()), job.bkColor);
+        if (!job.bkFilled) painter->fillRect(QRect(x, clip.top(), job.gapExtra, clip.height()), job.bkColor);
         x += job.gapExtra;
       }
       i += len;
@@ -232,8 +237,10 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
             fg = Partner(fg, false);
             bg = Partner(bg, false);
           }
-          const QRect box = QRect(x, clip.top(), ext.width(), clip.height()).intersected(clip);
-          painter->fillRect(box, bg);
+          if (!job.bkFilled || inSel) {
+            const QRect box = QRect(x, clip.top(), ext.width(), clip.height()).intersected(clip);
+            painter->fillRect(box, bg);
+          }
           painter->setPen(fg);
           measurer.DrawRun(painter, QPoint(x, job.origin.y() - measurer.Descent(lf)), run, lf);
         }
@@ -247,7 +254,7 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
       if (job.limit > 0 && vis >= job.limit) stop = true;
     }
   }
-  if (draw && x <= clip.right()) painter->fillRect(QRect(QPoint(x, clip.top()), clip.bottomRight()), job.bkColor);
+  if (draw && !job.bkFilled && x <= clip.right()) painter->fillRect(QRect(QPoint(x, clip.top()), clip.bottomRight()), job.bkColor);
   if (!shown) {
     res.width = 0;
     res.height = measurer.FontHeight(lf);
@@ -476,12 +483,17 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
     else if (h == 3) job.gapExtra = (W - m.width) / (n + 2), x = L + job.gapExtra;
   }
   job.draw = true;
+  job.bkFilled = true;  // the cell's rectangle was just filled
   job.origin = QPoint(x, y);
   job.clip = tr;
-  p.save();
-  p.setClipRect(r);
+  // Clipping costs more than the text: only a text that does not fit needs it.
+  const bool clipped = m.width > W || m.height > H;
+  if (clipped) {
+    p.save();
+    p.setClipRect(r);
+  }
   KvqrFormattedText(&p, job, *s.measurer);
-  p.restore();
+  if (clipped) p.restore();
 }
 
 void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, const CellFormat& f) {
@@ -519,6 +531,7 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
     if ((vc == 0 || vc == 4) && m.height < H) y = B - (H - m.height) / 2;
     else if (vc == 2 && m.height < H) y = T + m.height;
     job.draw = true;
+    job.bkFilled = true;  // the clipping rectangle was just filled
     job.origin = QPoint(xFor(m.width, n, job.gapExtra), y);
     job.clip = clip;
     KvqrFormattedText(&p, job, *s.measurer);
@@ -549,6 +562,7 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
         if (!box.isEmpty()) {
           KvqrTextJob job = Job(line.text, selected, bk);
           job.draw = true;
+          job.bkFilled = true;
           job.origin = QPoint(line.w < W ? xFor(line.w, line.n, job.gapExtra) : L, bottom);
           job.clip = box;
           KvqrFormattedText(&p, job, *s.measurer);

@@ -63,6 +63,7 @@ struct KvqrTextJob {
   int selEnd = 0;
   QColor textColor;          // start colour (the palette's text colour)
   QColor bkColor;            // background of the text
+  bool bkFilled = false;     // the clip already shows bkColor: only selected runs fill
   bool printing = false;     // page numbers are shown, colours never inverted
   int page = 0;
   int pages = 0;
