@@ -580,9 +580,9 @@ QLine CKvFormGrid::GetDragLine() const {
 
 void CKvFormGrid::OnDraw(CKvFormDC* pDC) {
   const bool printing = pDC->IsPrinting();
-  if (GetRowsPerPage(printing) == 0) return;
+  if (GetRowsPerPage(printing) <= 0) return;
   ShowCaretIfVisible(false);
-  DrawGridLines(pDC);
+  DrawBackground(pDC);
   DrawExtras(pDC);
   for (int i = 0; i < m_nHeadRows; ++i)
     for (int j = 0; j < GetAreaCellCount(i, kHead); ++j) DrawCell(pDC, i, j, kHead);

@@ -150,6 +150,9 @@ class CKvFormGrid {
   virtual void DrawPage(CKvFormDC* pDC);
   // The grid and the outer frame.
   virtual void DrawGridLines(CKvFormDC* pDC);
+  // What a paint draws under the cells: here the grid lines; the layers
+  // above add their template (or leave both out in overlay print).
+  virtual void DrawBackground(CKvFormDC* pDC) { DrawGridLines(pDC); }
   // One line of text across the table width; alignment "MID", "LEFT" or
   // anything else for right.
   virtual void DrawAreaText(int row, CKvFormDC* pDC, const QString& text, const QString& alignment,
@@ -174,8 +177,9 @@ class CKvFormGrid {
   virtual void Paste();
 
   // ---- Painting ----
-  // Paints one page (screen, printer, preview, image): grid lines, extras,
-  // HEAD cells, the data rows, FOOT cells. Nothing when no row fits.
+  // Paints one page (screen, printer, preview, image): background (grid
+  // lines), extras, HEAD cells, the data rows, FOOT cells, and on the screen
+  // a current HEAD or FOOT cell. Nothing when no row fits.
   virtual void OnDraw(CKvFormDC* pDC);
   // The current cell as it shows on the screen (never on paper): here its
   // frame. Editing draws its edited text and the caret here too.

@@ -168,22 +168,14 @@ QSize CSecondView::MeasureText(const QString& text, const CKvFormDC* pDC, const 
 
 void CSecondView::OnDraw(CKvFormDC* pDC) {
   CPaintScope scope(this, &m_bInPaint, pDC);
-  const bool printing = pDC->IsPrinting();
-  if (GetRowsPerPage(printing) <= 0) return;
-  ShowCaretIfVisible(false);
-  if (!printing || !m_bOverlay) {
-    DrawGridLines(pDC);
-    DrawTemplateIfNeeded(pDC);
-  }
-  DrawExtras(pDC);
-  for (int i = 0; i < m_nHeadRows; ++i)
-    for (int j = 0; j < GetAreaCellCount(i, kHead); ++j) DrawCell(pDC, i, j, kHead);
-  ShowCaretIfVisible(true);
-  DrawPage(pDC);
-  ShowCaretIfVisible(false);
-  for (int i = 0; i < m_nFootRows; ++i)
-    for (int j = 0; j < GetAreaCellCount(i, kFoot); ++j) DrawCell(pDC, i, j, kFoot);
-  ShowCaretIfVisible(true);
+  CKvFormView::OnDraw(pDC);
+}
+
+void CSecondView::DrawBackground(CKvFormDC* pDC) {
+  // Overlay print fills pre-printed forms: no grid, no title, no blocks.
+  if (pDC->IsPrinting() && m_bOverlay) return;
+  DrawGridLines(pDC);
+  DrawTemplateIfNeeded(pDC);
 }
 
 void CSecondView::DrawPage(CKvFormDC* pDC) {

@@ -46,6 +46,7 @@ class CSecondView : public CKvFormView {
   // ---- Grid operations answered here ----
   void InitLayout() override;
   void OnDraw(CKvFormDC* pDC) override;
+  void DrawBackground(CKvFormDC* pDC) override;
   int GetRowsPerPage(bool printing) override;
   int GetCellX(int column, bool printing, const QString& area, int row, int byCell) override;
   int GetColumnX(int column, bool printing, const QString& area, int row = 0) override;

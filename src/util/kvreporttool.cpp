@@ -40,6 +40,12 @@ QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
 
 }  // namespace
 
+QString CKvReportTool::FindEntryIgnoringCase(const QString& folder, const QString& name) {
+  return ::FindEntryIgnoringCase(Slashed(folder), name);
+}
+
+QString CKvReportTool::JoinPath(const QString& folder, const QString& name) { return ::JoinPath(folder, name); }
+
 KvLogFont* CKvReportTool::GetDefaultLogFont(KvLogFont* pFont) {
   *pFont = KvLogFont();
   pFont->lfHeight = 14;

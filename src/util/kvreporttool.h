@@ -28,6 +28,10 @@ class CKvReportTool {
   // The master table file a sub-table file belongs to: Z.QJR beside Z, then
   // Y.QJR beside its folder Y, and so on upwards; "" when there is none.
   static QString FindOwnerReport(const QString& path);
+  // The entry of `folder` named `name` without regard to case; "" when none.
+  static QString FindEntryIgnoringCase(const QString& folder, const QString& name);
+  // folder + "/" + name (no second separator).
+  static QString JoinPath(const QString& folder, const QString& name);
   // Whether the master table's sub-table folder holds a *.QZN file anywhere below it.
   static bool HasSubTableFiles(const QString& reportPath);
   // Depth-first search below `folder` for a file matching `pattern` (files

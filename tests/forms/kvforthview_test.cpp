@@ -418,3 +418,17 @@ TEST_F(TotalsViewOnTemplate, NewAndOpenReopenTheEntry) {
 }
 
 }  // namespace
+
+// Every layer paints through the grid's one paint function: a current head
+// field (a print field the user types into) shows on the screen as the grid's
+// current cells do.
+TEST_F(ForthViewTest, ACurrentHeadFieldShowsOnTheScreen) {
+  Open(5, 1);
+  ASSERT_TRUE(view->SetCurrentCell(0, 1, 0, "TEXT", -1, -1, false));
+  const QRect cell = view->GetCellRect(0, 0, "HEAD");
+  ASSERT_FALSE(cell.isEmpty());
+  const QImage before = view->viewport()->grab().toImage().copy(cell.adjusted(-1, -1, 1, 1));
+  ASSERT_TRUE(view->SetCurrentCell(0, 0, 0, "HEAD", -1, -1, false));
+  const QImage after = view->viewport()->grab().toImage().copy(cell.adjusted(-1, -1, 1, 1));
+  EXPECT_NE(before, after);
+}

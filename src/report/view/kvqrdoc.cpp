@@ -9,6 +9,23 @@ CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {}
 
 CKvqrDoc::~CKvqrDoc() = default;
 
+void CKvqrDoc::SetTitle(const QString& title) { CKvDocumentBase::SetTitle(MakeTitle(title)); }
+
+void CKvqrDoc::SetPathName(const QString&) {
+  if (m_bDatabase) {
+    const QString text = DatabasePathText(m_nTableNo, m_qrData.m_sNa, m_bSubTable, m_strSubNo);
+    CKvqrDocStore::SetPathName(text);
+    CKvDocumentBase::SetPathName(text);
+    SetTitle(text);
+    return;
+  }
+  const QString path = m_bSubTable ? m_strSubFilePath
+                       : m_strFilePath.isEmpty() ? QStringLiteral("新报表文件")
+                                                 : m_strFilePath;
+  CKvqrDocStore::SetPathName(path);
+  CKvDocumentBase::SetPathName(path);  // the file name becomes the title
+}
+
 // ---- Titles and the save question --------------------------------------------------
 
 QString CKvqrDoc::MakeTitle(const QString& title) {

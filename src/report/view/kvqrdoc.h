@@ -16,16 +16,16 @@
 
 #include "framework/kvdocview.h"
 #include "report/data/kvqrdata.h"
+#include "report/data/qrdocstore.h"
 #include "util/kvlogfont.h"
 
-enum : int {
-  EDIT_MASTER_TEXT = 0,
-  EDIT_FETCH_FORMULA = 1,
-  EDIT_AUDIT_FORMULA = 2,
-  EDIT_SUB_TEXT = 3,
-};
+// The edit states besides EDIT_MASTER_TEXT (0) and EDIT_SUB_TEXT (3).
+constexpr int EDIT_FETCH_FORMULA = 1;
+constexpr int EDIT_AUDIT_FORMULA = 2;
 
-class CKvqrDoc : public CKvDocumentBase {
+// The report, its storage key, edit state and counters are those of
+// CKvqrDocStore, which loads and saves them.
+class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   Q_OBJECT
  public:
   // Pixels per 0.1 mm on the screen, whatever the screen's resolution.
@@ -33,6 +33,13 @@ class CKvqrDoc : public CKvDocumentBase {
 
   explicit CKvqrDoc(QObject* parent = nullptr);
   ~CKvqrDoc() override;
+
+  // A title of more than 30 bytes is cut (MakeTitle).
+  void SetTitle(const QString& title) override;
+  // Ignores its argument: path name and title come from the storage key
+  // (DatabasePathText in the data file; the report or sub-table file, or
+  // "新报表文件" for a new file report).
+  void SetPathName(const QString& path) override;
 
   // ---- Titles and the save question ----------------------------------------
   // A title of more than 30 GBK bytes cut to 28 (never half a character)
@@ -125,10 +132,6 @@ class CKvqrDoc : public CKvDocumentBase {
   bool SetEditState(int nState);
   bool HasCells() const { return m_qrData.m_nRowNum > 0 && m_qrData.m_nColNum > 0; }
 
-  CKvqrData m_qrData;
-  int m_nEditState = EDIT_MASTER_TEXT;
-  bool m_bReadOnly = false;
-  bool m_bSubTable = false;  // sub-table mode: a sub table of the master is shown
   double m_dScaleX = kScreenScale;
   double m_dScaleY = kScreenScale;
   double m_dPrintScaleX = kScreenScale;

@@ -15,6 +15,7 @@
 #include "report/data/qrreportsource.h"
 #include "report/data/qrschema.h"
 #include "report/data/qrvariables.h"
+#include "report/view/qrtree.h"
 
 namespace {
 
@@ -76,8 +77,23 @@ void CQrDataType::RegisterTemplates() {
   CKvDataType::RegisterTemplates();
 }
 
+bool CQrDataType::CreatePane(QWidget* pTemplateBox) {
+  auto* tree = new CKvqrTree;
+  if (!tree->Create(pTemplateBox)) {
+    delete tree;
+    return true;  // the template box goes on without the tree
+  }
+  SetPane(tree);
+  return true;
+}
+
+CKvqrTree* CQrDataType::GetTree() const { return qobject_cast<CKvqrTree*>(GetPane()); }
+
 void CQrDataType::RefreshPane() {
-  // The pane (the report tree) refills itself from the open data file.
+  if (CKvqrTree* tree = GetTree()) {
+    tree->m_pDatabase = GetYearDatabase();
+    tree->Refill();
+  }
 }
 
 void CQrDataType::CreateTables(CKvDatabase* pDb) {
@@ -128,7 +144,7 @@ void CQrDataType::NewEntry() {
 }
 
 void CQrDataType::OpenEntry() {
-  // Opens the report tree's selected item; without a tree there is none.
+  if (CKvqrTree* tree = GetTree()) tree->OnOpenItem();
 }
 
 CKvDocumentBase* CQrDataType::OpenReport(const QString& path, bool bDatabase, int nTableNo, const QString& subNo,

@@ -19,6 +19,7 @@
 #include "app/kvdatatype.h"
 
 class CKvDocumentBase;
+class CKvqrTree;
 class CKvwtApp;
 
 constexpr int QR_MODULE_ID = 3;
@@ -46,7 +47,10 @@ class CQrDataType : public CKvDataType {
   // Module 3, resource 304, "报表"; installs the report reader of the
   // formula language; then the base (a stored tab label).
   void RegisterTemplates() override;
+  // The pane is the report tree (CKvqrTree), refilled after every log-in.
+  bool CreatePane(QWidget* pTemplateBox) override;
   void RefreshPane() override;
+  CKvqrTree* GetTree() const;
   // New files get the report tables, older ones their upgrade; one
   // transaction (see QrCreateOrUpgradeTables). The upgrade of a file from
   // before multi-level sub tables is announced first.

@@ -184,3 +184,31 @@ TEST(QrDocTitles, Modified) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrDocTitles, TitlesFollowTheStorageKey) {
+  CKvqrDoc doc;
+  doc.m_bDatabase = true;
+  doc.m_nTableNo = 12;
+  doc.m_qrData.m_sNa = "资产负债表";
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), "(12)资产负债表");
+  doc.m_bSubTable = true;
+  doc.m_strSubNo = "3";
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), "(12)资产负债表\\3");
+  doc.m_nTableNo = -1;
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), "新报表");
+  // The storage switch: the file key is kept apart.
+  doc.m_bDatabase = false;
+  doc.m_bSubTable = false;
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), "新报表文件");
+  doc.m_strFilePath = "/r/" + QString(20, QChar(0x8D44)) + ".QJR";  // 44 bytes
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), QString(14, QChar(0x8D44)) + "...");
+}
+
+}  // namespace
