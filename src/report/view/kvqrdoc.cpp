@@ -1,5 +1,6 @@
 #include "report/view/kvqrdoc.h"
 
+#include "framework/kvmessagebox.h"
 #include "util/kvgbk.h"
 #include "util/kvreporttool.h"
 #include "util/numbertext.h"
@@ -24,6 +25,51 @@ void CKvqrDoc::SetPathName(const QString&) {
                                                  : m_strFilePath;
   CKvqrDocStore::SetPathName(path);
   CKvDocumentBase::SetPathName(path);  // the file name becomes the title
+}
+
+// ---- Life cycle -----------------------------------------------------------------------
+
+bool CKvqrDoc::OnNewDocument() {
+  if (!CKvDocumentBase::OnNewDocument()) return false;
+  m_strFilePath.clear();
+  m_strSubFilePath.clear();
+  InitNewReport();
+  return true;
+}
+
+bool CKvqrDoc::OnOpenDocument(const QString& path) {
+  return LoadReport(path);
+}
+
+bool CKvqrDoc::IsModified() const {
+  return IsReportModified(m_qrData.m_nRowNum, m_qrData.m_nColNum, m_bReadOnly, !IsStored(),
+                          !m_rowColChanges.isEmpty(), m_nChanges, kChangeCounters);
+}
+
+bool CKvqrDoc::SaveModified() {
+  if (!IsModified()) return true;
+  SaveQuestion q;
+  q.bDatabase = m_bDatabase;
+  q.nTableNo = m_nTableNo;
+  q.name = m_qrData.m_sNa;
+  q.subNo = m_strSubNo;
+  q.filePath = m_strFilePath;
+  q.subFilePath = m_strSubFilePath;
+  q.bSubTable = m_bSubTable;
+  q.bRowColChanged = !m_rowColChanges.isEmpty();
+  switch (KvMessageBox(SaveModifiedText(q), QString(), KVMB_YESNOCANCEL | KVMB_ICONQUESTION)) {
+    case KVID_CANCEL:
+      return false;
+    case KVID_YES:
+      return DoFileSave();
+    default:
+      return true;
+  }
+}
+
+bool CKvqrDoc::DoFileSave() {
+  if (m_bDatabase || m_strFilePath.isEmpty()) return false;
+  return m_rowColChanges.isEmpty() ? SaveToFiles() : SaveWithSubTables();
 }
 
 // ---- Titles and the save question --------------------------------------------------

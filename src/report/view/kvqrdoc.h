@@ -41,6 +41,23 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // "新报表文件" for a new file report).
   void SetPathName(const QString& path) override;
 
+  // ---- Life cycle ------------------------------------------------------------
+  // A new report (file paths emptied, the new-report defaults).
+  bool OnNewDocument() override;
+  // Loads the report by its storage key (the data file) or from `path`.
+  bool OnOpenDocument(const QString& path) override;
+  // Whether the report would be lost on closing (IsReportModified).
+  bool IsModified() const;
+  // Asks one of the seven questions when modified: Cancel keeps the window,
+  // Yes saves (a failed save keeps the window and its changes).
+  bool SaveModified() override;
+  // Saves under the storage key; false when nothing was saved. Here a file
+  // report with a path is written; any other save is refused until the
+  // save dialogs are in.
+  virtual bool DoFileSave();
+  // Not a new report: a data-file table with a number, a file with a path.
+  bool IsStored() const { return m_bDatabase ? m_nTableNo >= 0 : !m_strFilePath.isEmpty(); }
+
   // ---- Titles and the save question ----------------------------------------
   // A title of more than 30 GBK bytes cut to 28 (never half a character)
   // followed by "...".

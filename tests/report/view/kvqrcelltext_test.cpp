@@ -124,7 +124,7 @@ TEST(QrCellText, EditStateCommandsAndTheirEnabling) {
   EXPECT_FALSE(d.doc.SetEditState(EDIT_MASTER_TEXT));  // already shown: no repaint
   EXPECT_TRUE(d.doc.SetEditState(EDIT_AUDIT_FORMULA));
   EXPECT_EQ(d.doc.m_nEditState, EDIT_AUDIT_FORMULA);
-  EXPECT_FALSE(d.doc.IsModified());
+  for (int counter : d.doc.m_nChanges) EXPECT_EQ(counter, 0);  // no change of the report
 }
 
 }  // namespace
