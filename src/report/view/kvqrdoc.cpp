@@ -1,5 +1,8 @@
 #include "report/view/kvqrdoc.h"
 
+#include "app/kvapp.h"
+#include "data/kvdbhelpers.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "util/kvgbk.h"
 #include "util/kvreporttool.h"
@@ -34,11 +37,16 @@ bool CKvqrDoc::OnNewDocument() {
   m_strFilePath.clear();
   m_strSubFilePath.clear();
   InitNewReport();
+  m_qrSaved = m_qrData;
+  m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
   return true;
 }
 
 bool CKvqrDoc::OnOpenDocument(const QString& path) {
-  return LoadReport(path);
+  if (!LoadReport(path)) return false;
+  m_qrSaved = m_qrData;
+  m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
+  return true;
 }
 
 bool CKvqrDoc::IsModified() const {
@@ -68,8 +76,33 @@ bool CKvqrDoc::SaveModified() {
 }
 
 bool CKvqrDoc::DoFileSave() {
-  if (m_bDatabase || m_strFilePath.isEmpty()) return false;
-  return m_rowColChanges.isEmpty() ? SaveToFiles() : SaveWithSubTables();
+  bool saved = false;
+  KvRunGuarded(QStringLiteral("保存报表"), [&] {
+    if (!m_bDatabase) {
+      if (m_strFilePath.isEmpty()) return;
+      saved = m_rowColChanges.isEmpty() ? SaveToFiles() : SaveWithSubTables();
+    } else {
+      CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+      // A table deleted from the data file meanwhile is saved as a new one.
+      if (m_nTableNo < 0 || !pDb ||
+          QueryLong(pDb, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {m_nTableNo}) < 1)
+        return;
+      if (!m_rowColChanges.isEmpty()) {
+        saved = SaveWithSubTables();
+      } else {
+        m_qrData.SaveToDb(&m_qrSaved, m_bCompareOnSave, m_nTableNo, m_strSubNo, pDb);
+        AfterDatabaseSave();
+        SetPathName(QString());
+        saved = true;
+      }
+    }
+    if (saved) {
+      m_qrSaved = m_qrData;
+      m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
+    }
+    m_bCompareOnSave = true;
+  });
+  return saved;
 }
 
 // ---- Titles and the save question --------------------------------------------------

@@ -51,9 +51,10 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // Asks one of the seven questions when modified: Cancel keeps the window,
   // Yes saves (a failed save keeps the window and its changes).
   bool SaveModified() override;
-  // Saves under the storage key; false when nothing was saved. Here a file
-  // report with a path is written; any other save is refused until the
-  // save dialogs are in.
+  // Saves under the storage key; false when nothing was saved (errors are
+  // shown). A numbered data-file report whose table still exists and a file
+  // report with a path are written; the first save of a new report (which
+  // asks for a number or a file) is refused until its dialogs are in.
   virtual bool DoFileSave();
   // Not a new report: a data-file table with a number, a file with a path.
   bool IsStored() const { return m_bDatabase ? m_nTableNo >= 0 : !m_strFilePath.isEmpty(); }
@@ -149,6 +150,8 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   bool SetEditState(int nState);
   bool HasCells() const { return m_qrData.m_nRowNum > 0 && m_qrData.m_nColNum > 0; }
 
+  CKvqrData m_qrSaved;           // the report as last loaded or saved
+  bool m_bCompareOnSave = true;  // a data-file save writes only what differs from m_qrSaved
   double m_dScaleX = kScreenScale;
   double m_dScaleY = kScreenScale;
   double m_dPrintScaleX = kScreenScale;

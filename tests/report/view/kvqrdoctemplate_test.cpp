@@ -77,3 +77,45 @@ TEST(QrDocTemplate, AFailedOrCancelledSaveKeepsTheWindow) {
 }
 
 }  // namespace
+
+#include "report/data/qrcatalogfixture.h"
+
+namespace {
+
+class QrDocSave : public qrtest::ReportFile {};
+
+TEST_F(QrDocSave, ANumberedReportIsSavedIntoTheDataFile) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvqrData master = qrtest::MakeTable(2, 2);
+  master.m_sNa = master.m_sTableNa = "资产负债表";
+  master.SaveAllToDb(12, QString(), false, &db);
+
+  CKvqrDoc doc;
+  doc.m_bAutoDelete = false;
+  doc.m_pDb = &db;
+  doc.m_bDatabase = true;
+  doc.m_nTableNo = 12;
+  ASSERT_TRUE(doc.OnOpenDocument(QString()));
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), "(12)资产负债表");
+  EXPECT_FALSE(doc.IsModified());
+
+  doc.SetCellText(1, 1, "合计");
+  doc.m_nChanges[0] = 1;
+  ASSERT_TRUE(doc.IsModified());
+  boxes.Queue(KVID_YES);
+  EXPECT_TRUE(doc.SaveModified());
+  EXPECT_FALSE(doc.IsModified());
+  CKvqrData reread;
+  ASSERT_TRUE(reread.LoadFromDb(12, QString(), false, &db));
+  EXPECT_EQ(CKvqrDoc::ExtractCellPart(reread.m_arCell[3], 0, false), "合计");
+
+  // The table was deleted from the data file meanwhile: not saved in its place.
+  db.Execute("Delete From qrInfo Where nNo=12");
+  doc.m_nChanges[0] = 1;
+  boxes.Queue(KVID_YES);
+  EXPECT_FALSE(doc.SaveModified());
+  EXPECT_TRUE(doc.IsModified());
+}
+
+}  // namespace
