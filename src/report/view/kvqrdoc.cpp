@@ -9,7 +9,22 @@
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
 
-CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {}
+CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
+  // Save, and the storage switch (only where the next save goes; the key
+  // of the other storage stays).
+  MapCommand(57603, [this] { DoFileSave(); });
+  MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(HasCells() && !m_bReadOnly); });
+  MapCommand(43349, [this] {
+    m_bDatabase = false;
+    SetPathName(QString());
+  });
+  MapUpdate(43349, [this](CKvCmdUI& ui) { ui.SetCheck(!m_bDatabase); });
+  MapCommand(32850, [this] {
+    m_bDatabase = true;
+    SetPathName(QString());
+  });
+  MapUpdate(32850, [this](CKvCmdUI& ui) { ui.SetCheck(m_bDatabase); });
+}
 
 CKvqrDoc::~CKvqrDoc() = default;
 

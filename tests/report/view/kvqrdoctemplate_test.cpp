@@ -119,3 +119,37 @@ TEST_F(QrDocSave, ANumberedReportIsSavedIntoTheDataFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrDocCommands, SaveAndTheStorageSwitch) {
+  CKvqrDoc doc;
+  doc.m_bAutoDelete = false;
+  CKvCmdUI save(57603);
+  doc.OnUpdateCmdUI(save);
+  EXPECT_FALSE(save.IsEnabled());  // no cells
+  doc.m_qrData = Table(1, 1);
+  CKvCmdUI save2(57603);
+  doc.OnUpdateCmdUI(save2);
+  EXPECT_TRUE(save2.IsEnabled());
+  doc.m_bReadOnly = true;
+  CKvCmdUI save3(57603);
+  doc.OnUpdateCmdUI(save3);
+  EXPECT_FALSE(save3.IsEnabled());
+
+  doc.m_bDatabase = true;
+  doc.m_nTableNo = 12;
+  doc.m_qrData.m_sNa = "表";
+  doc.m_strFilePath = "/r/a.QJR";
+  doc.OnCmdMsg(43349);
+  EXPECT_FALSE(doc.m_bDatabase);
+  EXPECT_EQ(doc.GetTitle(), "a.QJR");
+  CKvCmdUI file(43349);
+  doc.OnUpdateCmdUI(file);
+  EXPECT_EQ(file.GetCheck(), 1);
+  doc.OnCmdMsg(32850);
+  EXPECT_EQ(doc.GetTitle(), "(12)表");
+  EXPECT_EQ(doc.m_nTableNo, 12);  // the other key stays
+}
+
+}  // namespace
