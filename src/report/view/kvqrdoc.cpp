@@ -1,0 +1,380 @@
+#include "report/view/kvqrdoc.h"
+
+#include "app/kvapp.h"
+#include "data/kvdbhelpers.h"
+#include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
+#include "util/kvgbk.h"
+#include "util/kvreporttool.h"
+#include "util/numbertext.h"
+#include "util/textfuncs.h"
+
+CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
+  // Save, and the storage switch (only where the next save goes; the key
+  // of the other storage stays).
+  MapCommand(57603, [this] { DoFileSave(); });
+  MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(HasCells() && !m_bReadOnly); });
+  MapCommand(43349, [this] {
+    m_bDatabase = false;
+    SetPathName(QString());
+  });
+  MapUpdate(43349, [this](CKvCmdUI& ui) { ui.SetCheck(!m_bDatabase); });
+  MapCommand(32850, [this] {
+    m_bDatabase = true;
+    SetPathName(QString());
+  });
+  MapUpdate(32850, [this](CKvCmdUI& ui) { ui.SetCheck(m_bDatabase); });
+}
+
+CKvqrDoc::~CKvqrDoc() = default;
+
+void CKvqrDoc::SetTitle(const QString& title) { CKvDocumentBase::SetTitle(MakeTitle(title)); }
+
+void CKvqrDoc::SetPathName(const QString&) {
+  if (m_bDatabase) {
+    const QString text = DatabasePathText(m_nTableNo, m_qrData.m_sNa, m_bSubTable, m_strSubNo);
+    CKvqrDocStore::SetPathName(text);
+    CKvDocumentBase::SetPathName(text);
+    SetTitle(text);
+    return;
+  }
+  const QString path = m_bSubTable ? m_strSubFilePath
+                       : m_strFilePath.isEmpty() ? QStringLiteral("新报表文件")
+                                                 : m_strFilePath;
+  CKvqrDocStore::SetPathName(path);
+  CKvDocumentBase::SetPathName(path);  // the file name becomes the title
+}
+
+// ---- Life cycle -----------------------------------------------------------------------
+
+bool CKvqrDoc::OnNewDocument() {
+  if (!CKvDocumentBase::OnNewDocument()) return false;
+  m_strFilePath.clear();
+  m_strSubFilePath.clear();
+  InitNewReport();
+  m_qrSaved = m_qrData;
+  m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
+  return true;
+}
+
+bool CKvqrDoc::OnOpenDocument(const QString& path) {
+  if (!LoadReport(path)) return false;
+  m_qrSaved = m_qrData;
+  m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
+  return true;
+}
+
+bool CKvqrDoc::IsModified() const {
+  return IsReportModified(m_qrData.m_nRowNum, m_qrData.m_nColNum, m_bReadOnly, !IsStored(),
+                          !m_rowColChanges.isEmpty(), m_nChanges, kChangeCounters);
+}
+
+bool CKvqrDoc::SaveModified() {
+  if (!IsModified()) return true;
+  SaveQuestion q;
+  q.bDatabase = m_bDatabase;
+  q.nTableNo = m_nTableNo;
+  q.name = m_qrData.m_sNa;
+  q.subNo = m_strSubNo;
+  q.filePath = m_strFilePath;
+  q.subFilePath = m_strSubFilePath;
+  q.bSubTable = m_bSubTable;
+  q.bRowColChanged = !m_rowColChanges.isEmpty();
+  switch (KvMessageBox(SaveModifiedText(q), QString(), KVMB_YESNOCANCEL | KVMB_ICONQUESTION)) {
+    case KVID_CANCEL:
+      return false;
+    case KVID_YES:
+      return DoFileSave();
+    default:
+      return true;
+  }
+}
+
+bool CKvqrDoc::DoFileSave() {
+  bool saved = false;
+  KvRunGuarded(QStringLiteral("保存报表"), [&] {
+    if (!m_bDatabase) {
+      if (m_strFilePath.isEmpty()) return;
+      saved = m_rowColChanges.isEmpty() ? SaveToFiles() : SaveWithSubTables();
+    } else {
+      CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+      // A table deleted from the data file meanwhile is saved as a new one.
+      if (m_nTableNo < 0 || !pDb ||
+          QueryLong(pDb, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {m_nTableNo}) < 1)
+        return;
+      if (!m_rowColChanges.isEmpty()) {
+        saved = SaveWithSubTables();
+      } else {
+        m_qrData.SaveToDb(&m_qrSaved, m_bCompareOnSave, m_nTableNo, m_strSubNo, pDb);
+        AfterDatabaseSave();
+        SetPathName(QString());
+        saved = true;
+      }
+    }
+    if (saved) {
+      m_qrSaved = m_qrData;
+      m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
+    }
+    m_bCompareOnSave = true;
+  });
+  return saved;
+}
+
+// ---- Titles and the save question --------------------------------------------------
+
+QString CKvqrDoc::MakeTitle(const QString& title) {
+  if (kvgbk::Length(title) <= 30) return title;
+  return RemoveTrailingLeadByte(kvgbk::Left(title, 28)) + QStringLiteral("...");
+}
+
+QString CKvqrDoc::DatabasePathText(int nTableNo, const QString& name, bool bSubTable, const QString& subNo) {
+  if (nTableNo < 0) return QStringLiteral("新报表");
+  QString text = QStringLiteral("(%1)%2").arg(nTableNo).arg(name);
+  if (bSubTable) text += QStringLiteral("\\") + subNo;
+  return text;
+}
+
+QString CKvqrDoc::SaveModifiedText(const SaveQuestion& q) {
+  if (q.bDatabase) {
+    if (q.nTableNo < 0) return QStringLiteral("新建报表存盘吗？");
+    const QString report = QStringLiteral("(%1)%2%3")
+                               .arg(q.nTableNo)
+                               .arg(q.name, q.bSubTable ? QStringLiteral("\\") + q.subNo : QString());
+    return q.bRowColChanged ? QStringLiteral("当前报表：\n\n  %1\n\n    的行栏数已被改变，存盘吗？").arg(report)
+                            : QStringLiteral("当前报表：\n\n  %1\n\n    已被改变，存盘吗？").arg(report);
+  }
+  if (q.filePath.isEmpty()) return QStringLiteral("新建报表存盘吗？");
+  if (q.bRowColChanged) return QStringLiteral("当前报表：\n\n  %1\n\n    的行栏数已被改变，存盘吗？").arg(q.filePath);
+  if (q.bSubTable)
+    return QStringLiteral("当前报表：\n\n  %1\n  %2\n\n    已被改变，存盘吗？").arg(q.filePath, q.subFilePath);
+  return QStringLiteral("当前报表：\n\n  %1\n\n    已被改变，存盘吗？").arg(q.filePath);
+}
+
+bool CKvqrDoc::IsReportModified(int nRows, int nCols, bool bReadOnly, bool bNew, bool bRowColChanged,
+                                const int* pCounters, int nCounters) {
+  if (nRows <= 0 || nCols <= 0 || bReadOnly) return false;
+  if (bNew || bRowColChanged) return true;
+  for (int i = 0; i < nCounters; ++i)
+    if (pCounters[i] != 0) return true;
+  return false;
+}
+
+// ---- Format codes -------------------------------------------------------------
+
+QString CKvqrDoc::GetPlainText(const QString& text) {
+  if (!text.contains(QChar(27))) return text;
+  QString plain = text;
+  int width = kvgbk::Length(text);
+  CKvReportTool::StripFormatCodes(plain, width);
+  return plain;
+}
+
+int CKvqrDoc::LeadingCodesLength(const QString& text) {
+  if (!text.startsWith(QChar(27))) return 0;
+  QString scratch = text;
+  int width = 0;
+  const int bytes = CKvReportTool::StripFormatCodes(scratch, width);
+  return static_cast<int>(kvgbk::IndexOfByte(text, bytes));
+}
+
+QString CKvqrDoc::KeepLeadingCodes(const QString& oldText, const QString& newText) {
+  return LeadingCodes(oldText) + newText;
+}
+
+int CKvqrDoc::InsertGapMarkers(QString* text) {
+  static const QString kGap = QStringLiteral("\x1bI");
+  const QString& in = *text;
+  QString out;
+  bool gap = true;  // the last thing appended was a gap
+  int count = 0;
+  const qsizetype n = in.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = in[i];
+    if (c.unicode() == 27) {
+      if (i + 1 >= n) break;
+      const QChar letter = in[i + 1];
+      qsizetype len = 2;
+      if (letter >= QLatin1Char('O')) {
+        const qsizetype fs = in.indexOf(QChar(28), i + 2);
+        if (fs < 0) break;
+        len = fs + 1 - i;
+      }
+      out += in.mid(i, len);
+      i += len;
+      continue;
+    }
+    const qsizetype len = c.isHighSurrogate() && i + 1 < n ? 2 : 1;
+    if (c == QLatin1Char(' ')) {
+      if (!gap && i + 1 < n) {
+        out += kGap;
+        gap = true;
+        ++count;
+      }
+    } else if (c.unicode() < 0x80) {
+      out += c;
+      gap = false;
+    } else {
+      if (!gap) {
+        out += kGap;
+        ++count;
+      }
+      out += in.mid(i, len);
+      gap = false;
+      if (i + len < n) {
+        out += kGap;
+        ++count;
+        gap = true;
+      }
+    }
+    i += len;
+  }
+  *text = out;
+  return count;
+}
+
+// ---- Cell strings ---------------------------------------------------------------
+
+namespace {
+
+QString PartOf(const QStringList& parts, int nPart) {
+  return nPart >= 0 && nPart < parts.size() ? parts[nPart] : QString();
+}
+
+}  // namespace
+
+QString CKvqrDoc::ExtractCellPart(const QString& cellString, int nPart, bool bKeepCodes) {
+  if (!cellString.contains(QChar(CKvqrData::kPartSep)))  // only a master text
+    return bKeepCodes ? cellString : GetPlainText(cellString);
+  const QStringList parts = cellString.split(QChar(CKvqrData::kPartSep));
+  const QString master = parts.first();
+  const QString part = PartOf(parts, nPart);
+  if (nPart == 0 || part.isEmpty()) return bKeepCodes ? master : GetPlainText(master);
+  return bKeepCodes ? LeadingCodes(master) + part : part;
+}
+
+void CKvqrDoc::ReplaceCellPart(QString& cellString, const QString& text, int nPart) {
+  if (nPart < 0) return;
+  QStringList rest = cellString.split(QChar(CKvqrData::kPartSep));
+  QString newText = text;
+  if (nPart == 0 || nPart == 3) {
+    QString master = GetPlainText(rest.first());
+    master.remove(QLatin1Char(','));
+    const bool filled = !master.isEmpty();
+    if (nPart == 3 && filled) newText.clear();
+    if (nPart == 0 && filled && rest.size() > 3) rest.removeLast();
+  }
+  if (nPart != 0) newText = GetPlainText(newText);
+  while (rest.size() <= nPart) rest.append(QString());
+  rest[nPart] = newText;
+  cellString = rest.join(QChar(CKvqrData::kPartSep));
+}
+
+QString CKvqrDoc::GetPlainPart(const QString& cellString, int nPart) {
+  const QStringList parts = cellString.split(QChar(CKvqrData::kPartSep));
+  return nPart >= 0 && parts.size() > nPart ? GetPlainText(parts[nPart]) : QString();
+}
+
+bool CKvqrDoc::FormatCellNumber(const QString& body, const KvqrPair& format, QString* out) {
+  if (format.first < 0 || !IsNumberText(body)) return false;
+  *out = FormatNumber(body.toDouble(), 0, format.first, format.second, false);
+  return true;
+}
+
+// ---- Cells of this report -------------------------------------------------------
+
+bool CKvqrDoc::IsCellInside(int nCol, int nRow) const {
+  return nCol >= 0 && nRow >= 0 && nCol < m_qrData.m_nColNum && nRow < m_qrData.m_nRowNum;
+}
+
+QString CKvqrDoc::GetCellString(int nCol, int nRow) const {
+  if (!IsCellInside(nCol, nRow)) return QString();
+  const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  return i < m_qrData.m_arCell.size() ? m_qrData.m_arCell[i] : QString();
+}
+
+QString CKvqrDoc::GetCellText(int nCol, int nRow, int nPart) const {
+  const QStringList parts = GetCellString(nCol, nRow).split(QChar(CKvqrData::kPartSep));
+  if (nPart == 0) return parts.first();
+  return LeadingCodes(parts.first()) + PartOf(parts, nPart);
+}
+
+QString CKvqrDoc::GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const {
+  QString text = ExtractCellPart(GetCellString(nCol, nRow), m_nEditState, bKeepCodes);
+  if (!bFormatNumber || !IsCellInside(nCol, nRow)) return text;
+  const int n = LeadingCodesLength(text);
+  const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  if (i >= m_qrData.m_arNumFormat.size()) return text;
+  QString body;
+  if (FormatCellNumber(text.mid(n), m_qrData.m_arNumFormat[i], &body)) text = text.left(n) + body;
+  return text;
+}
+
+void CKvqrDoc::SetCellText(int nCol, int nRow, const QString& text) {
+  if (!IsCellInside(nCol, nRow)) return;
+  const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  while (m_qrData.m_arCell.size() <= i) m_qrData.m_arCell.append(QString());
+  ReplaceCellPart(m_qrData.m_arCell[i], text, m_nEditState);
+}
+
+void CKvqrDoc::GetPartTexts(QStringList& texts, int nPart) const {
+  texts.clear();
+  const qsizetype n = qsizetype(m_qrData.m_nRowNum) * m_qrData.m_nColNum;
+  if (n < 0) return;
+  texts.reserve(n);
+  for (qsizetype i = 0; i < n; ++i)
+    texts.append(i < m_qrData.m_arCell.size() ? GetPlainPart(m_qrData.m_arCell[i], nPart) : QString());
+}
+
+void CKvqrDoc::SetPartTexts(const QStringList& texts, int nPart) {
+  const qsizetype n = qsizetype(m_qrData.m_nRowNum) * m_qrData.m_nColNum;
+  if (n < 0 || texts.size() != n) return;
+  while (m_qrData.m_arCell.size() < n) m_qrData.m_arCell.append(QString());
+  for (qsizetype i = 0; i < n; ++i) {
+    QString& cell = m_qrData.m_arCell[i];
+    const QString t = nPart == 0 ? KeepLeadingCodes(cell.section(QChar(CKvqrData::kPartSep), 0, 0), texts[i]) : texts[i];
+    ReplaceCellPart(cell, t, nPart);
+  }
+}
+
+// ---- Selection -------------------------------------------------------------------
+
+bool CKvqrDoc::AreaContains(const KvqrRect& a, int nCol, int nRow) const {
+  const int lastCol = m_qrData.m_nColNum - 1;
+  const int lastRow = m_qrData.m_nRowNum - 1;
+  if (nCol == -1 && nRow == -1) return a.left == 0 && a.top == 0 && a.right == lastCol && a.bottom == lastRow;
+  if (nRow == -1) return a.left <= nCol && nCol <= a.right && a.top == 0 && a.bottom == lastRow;
+  if (nCol == -1) return a.top <= nRow && nRow <= a.bottom && a.left == 0 && a.right == lastCol;
+  return a.left <= nCol && nCol <= a.right && a.top <= nRow && nRow <= a.bottom;
+}
+
+bool CKvqrDoc::IsCellSelected(int nCol, int nRow) const {
+  const CKvqrData& d = m_qrData;
+  if (d.m_nSelMode != 2) return false;
+  for (const KvqrRect& a : d.m_arSelAreas)
+    if (AreaContains(a, nCol, nRow)) return true;
+  const KvqrRect cur{qMin(d.m_nSelAnchorCol, d.m_nSelEndCol), qMin(d.m_nSelAnchorRow, d.m_nSelEndRow),
+                     qMax(d.m_nSelAnchorCol, d.m_nSelEndCol), qMax(d.m_nSelAnchorRow, d.m_nSelEndRow)};
+  return AreaContains(cur, nCol, nRow);
+}
+
+// ---- Edit state -------------------------------------------------------------------
+
+bool CKvqrDoc::CanSetEditState(int nState) const {
+  switch (nState) {
+    case EDIT_MASTER_TEXT:
+      return true;
+    case EDIT_SUB_TEXT:
+      return HasCells() && m_bSubTable;
+    case EDIT_FETCH_FORMULA:
+    case EDIT_AUDIT_FORMULA:
+      return HasCells();
+    default:
+      return false;
+  }
+}
+
+bool CKvqrDoc::SetEditState(int nState) {
+  if (nState < EDIT_MASTER_TEXT || nState > EDIT_SUB_TEXT || nState == m_nEditState) return false;
+  m_nEditState = nState;
+  return true;
+}

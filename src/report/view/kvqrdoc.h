@@ -1,0 +1,161 @@
+#pragma once
+// CKvqrDoc: the document of one report window. It owns the report table
+// (m_qrData) and says which part of the cell strings the sheet shows and
+// edits (m_nEditState). Every other part of the report window reads and
+// writes cell parts through the functions below: single cells for the
+// sheet, the editor and the clipboard, whole tables of one part for
+// calculation, audit and summary.
+//
+// A cell string holds up to four parts separated by character 1: the master
+// text (part 0, the only one that keeps format codes), the fetch formula,
+// the audit formula and the sub-table text. A missing part reads as empty.
+// Single-cell functions expect a cell inside the table; outside it they
+// read "" and write nothing.
+#include <QString>
+#include <QStringList>
+
+#include "framework/kvdocview.h"
+#include "report/data/kvqrdata.h"
+#include "report/data/qrdocstore.h"
+#include "util/kvlogfont.h"
+
+// The edit states besides EDIT_MASTER_TEXT (0) and EDIT_SUB_TEXT (3).
+constexpr int EDIT_FETCH_FORMULA = 1;
+constexpr int EDIT_AUDIT_FORMULA = 2;
+
+// The report, its storage key, edit state and counters are those of
+// CKvqrDocStore, which loads and saves them.
+class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
+  Q_OBJECT
+ public:
+  // Pixels per 0.1 mm on the screen, whatever the screen's resolution.
+  static constexpr double kScreenScale = 0.3791469864348769;
+
+  explicit CKvqrDoc(QObject* parent = nullptr);
+  ~CKvqrDoc() override;
+
+  // A title of more than 30 bytes is cut (MakeTitle).
+  void SetTitle(const QString& title) override;
+  // Ignores its argument: path name and title come from the storage key
+  // (DatabasePathText in the data file; the report or sub-table file, or
+  // "新报表文件" for a new file report).
+  void SetPathName(const QString& path) override;
+
+  // ---- Life cycle ------------------------------------------------------------
+  // A new report (file paths emptied, the new-report defaults).
+  bool OnNewDocument() override;
+  // Loads the report by its storage key (the data file) or from `path`.
+  bool OnOpenDocument(const QString& path) override;
+  // Whether the report would be lost on closing (IsReportModified).
+  bool IsModified() const;
+  // Asks one of the seven questions when modified: Cancel keeps the window,
+  // Yes saves (a failed save keeps the window and its changes).
+  bool SaveModified() override;
+  // Saves under the storage key; false when nothing was saved (errors are
+  // shown). A numbered data-file report whose table still exists and a file
+  // report with a path are written; the first save of a new report (which
+  // asks for a number or a file) is refused until its dialogs are in.
+  virtual bool DoFileSave();
+  // Not a new report: a data-file table with a number, a file with a path.
+  bool IsStored() const { return m_bDatabase ? m_nTableNo >= 0 : !m_strFilePath.isEmpty(); }
+
+  // ---- Titles and the save question ----------------------------------------
+  // A title of more than 30 GBK bytes cut to 28 (never half a character)
+  // followed by "...".
+  static QString MakeTitle(const QString& title);
+  // The path text of a report in the data file: "新报表" for a new one
+  // (table number < 0), "(12)资产负债表", "(12)资产负债表\3" for sub table 3.
+  static QString DatabasePathText(int nTableNo, const QString& name, bool bSubTable, const QString& subNo);
+  // What a report's storage says when asked whether to save it.
+  struct SaveQuestion {
+    bool bDatabase = true;
+    int nTableNo = -1;         // data file
+    QString name;              // data file: the report name
+    QString subNo;             // data file, sub-table mode
+    QString filePath;          // file: "" for a new report
+    QString subFilePath;       // file, sub-table mode
+    bool bSubTable = false;
+    bool bRowColChanged = false;
+  };
+  // The question before a changed report is closed (seven texts).
+  static QString SaveModifiedText(const SaveQuestion& q);
+  // Whether a report counts as modified: never without rows or columns or
+  // when read-only; always when new, when rows or columns were inserted or
+  // deleted, or when a change counter is not 0.
+  static bool IsReportModified(int nRows, int nCols, bool bReadOnly, bool bNew, bool bRowColChanged,
+                               const int* pCounters, int nCounters);
+
+  // ---- Format codes ----------------------------------------------------------
+  // The text without its format codes.
+  static QString GetPlainText(const QString& text);
+  // The number of characters of the codes before the first visible one.
+  static int LeadingCodesLength(const QString& text);
+  static QString LeadingCodes(const QString& text) { return text.left(LeadingCodesLength(text)); }
+  // The leading codes of oldText followed by newText.
+  static QString KeepLeadingCodes(const QString& oldText, const QString& newText);
+
+  // Puts a gap marker (ESC I) between the pieces of a text for spread
+  // alignment: each double-byte character stands alone, runs of other
+  // characters stay together, blanks only separate (and are dropped).
+  // Returns the number of markers. "ab 中文c" gives "ab|中|文|c", 3.
+  static int InsertGapMarkers(QString* text);
+
+  // ---- Cell strings ------------------------------------------------------------
+  // Part nPart of a cell string; an empty part falls back to the master text.
+  // With codes a formula or sub text follows the master text's leading codes.
+  static QString ExtractCellPart(const QString& cellString, int nPart, bool bKeepCodes);
+  // Rebuilds the cell string with part nPart replaced by text (plain for
+  // parts 1..3). A master text that shows something (commas do not count)
+  // holds no sub-table text: setting part 3 then stores "", setting part 0
+  // drops a fourth part.
+  static void ReplaceCellPart(QString& cellString, const QString& text, int nPart);
+  // The plain text of part nPart when the string has more than nPart parts.
+  static QString GetPlainPart(const QString& cellString, int nPart);
+  // The number display rule of the sheet: a number text body under the
+  // format pair (min, max decimals), min >= 0, becomes the grouped number
+  // ("1234.5" with (2, 2) is "1,234.50"; zero is ""). False, and out
+  // untouched, for a text cell (min < 0) or a body that is no number.
+  static bool FormatCellNumber(const QString& body, const KvqrPair& format, QString* out);
+
+  // ---- Cells of this report --------------------------------------------------
+  bool IsCellInside(int nCol, int nRow) const;
+  QString GetCellString(int nCol, int nRow) const;
+  // Part 0 with its codes; parts 1..3 after the master text's leading codes
+  // (no fallback to the master text).
+  QString GetCellText(int nCol, int nRow, int nPart) const;
+  // What the sheet shows for the cell in the current edit state.
+  QString GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const;
+  // Stores text as the part of the current edit state.
+  void SetCellText(int nCol, int nRow, const QString& text);
+  // Rows x columns texts of part nPart, plain, row major.
+  void GetPartTexts(QStringList& texts, int nPart) const;
+  // Writes texts[i] into part nPart of cell i (a master text keeps the
+  // cell's leading codes); nothing when the size differs from the table's.
+  void SetPartTexts(const QStringList& texts, int nPart);
+
+  // ---- Selection ---------------------------------------------------------------
+  // Whether an area (inclusive) holds the cell; a column -1 asks for a row
+  // header (the area runs over every column), a row -1 for a column header,
+  // both -1 for the corner (the whole table).
+  bool AreaContains(const KvqrRect& area, int nCol, int nRow) const;
+  // In area selection: whether the cell (or header) is selected.
+  bool IsCellSelected(int nCol, int nRow) const;
+
+  // ---- Edit state ------------------------------------------------------------
+  int GetEditState() const { return m_nEditState; }
+  // Whether the command that shows part nState can be chosen now.
+  bool CanSetEditState(int nState) const;
+  // Sets the state; false (nothing to repaint) when it was already current.
+  // No change of the report: nothing is counted and no undo is recorded.
+  bool SetEditState(int nState);
+  bool HasCells() const { return m_qrData.m_nRowNum > 0 && m_qrData.m_nColNum > 0; }
+
+  CKvqrData m_qrSaved;           // the report as last loaded or saved
+  bool m_bCompareOnSave = true;  // a data-file save writes only what differs from m_qrSaved
+  double m_dScaleX = kScreenScale;
+  double m_dScaleY = kScreenScale;
+  double m_dPrintScaleX = kScreenScale;
+  double m_dPrintScaleY = kScreenScale;
+  KvLogFont m_lfCaret;     // font in effect at the caret after its last placement
+  KvColorRef m_crCaret = 0;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// The report window: its frame with the report's own status bar, tool bar
+// and format bar, and the container of up to two by two sheet panes.
+#include <QList>
+#include <QToolBar>
+#include <QWidget>
+
+#include <functional>
+
+#include "framework/kvdocview.h"
+
+class CKvqrDoc;
+class CKvqrView;
+class QComboBox;
+class QMainWindow;
+class QSplitter;
+class QStatusBar;
+
+// Up to 2 x 2 panes of the sheet, each a CKvqrView of the same document.
+// The container knows its pane rows and columns: panes of one row share
+// their first row, panes of one column their first column.
+class CKvqrPaneContainer : public QWidget {
+  Q_OBJECT
+ public:
+  using ViewFactory = std::function<CKvqrView*()>;
+  CKvqrPaneContainer(CKvqrDoc* doc, ViewFactory newView, QWidget* parent = nullptr);
+  ~CKvqrPaneContainer() override;
+
+  // Splits into rows x columns panes (1 or 2 each). New panes start at row
+  // 0, column 0 unless they share a row or column with a kept pane.
+  void Split(int rows, int cols);
+  int RowCount() const { return m_nRows; }
+  int ColumnCount() const { return m_nCols; }
+  CKvqrView* Pane(int row, int col) const;
+  QList<CKvqrView*> Panes() const { return m_panes; }
+
+ private:
+  void Follow(CKvqrView* source, bool vertical);
+
+  CKvqrDoc* m_pDoc;
+  ViewFactory m_newView;
+  QSplitter* m_pRows = nullptr;
+  QList<QSplitter*> m_rowSplitters;
+  QList<CKvqrView*> m_panes;  // row major
+  int m_nRows = 0;
+  int m_nCols = 0;
+};
+
+// One item of the format bar.
+struct KvqrFormatItem {
+  int id;
+  enum Kind { Separator, CheckBox, Button } kind;
+  int imageOrWidth;  // image number, or the separator's width in pixels
+  const char* tip;   // UTF-8; null for separators
+};
+// The 28 items in order.
+extern const KvqrFormatItem kQrFormatItems[28];
+// Tool bar 304 in order (0: separator).
+extern const int kQrToolBarButtons[37];
+
+// The format bar (control id 43306): the font-name, font-size and zoom combo
+// boxes (1070, 1071, 1072) and the style, alignment and border buttons.
+class CKvqrFormatBar : public QToolBar {
+  Q_OBJECT
+ public:
+  explicit CKvqrFormatBar(QWidget* parent = nullptr);
+  QComboBox* FontNameBox() const { return m_cbFontName; }
+  QComboBox* FontSizeBox() const { return m_cbFontSize; }
+  QComboBox* ZoomBox() const { return m_cbZoom; }
+  // The action of a button or check box; null for another id.
+  QAction* ActionOf(int id) const;
+
+ private:
+  QComboBox* m_cbFontName = nullptr;
+  QComboBox* m_cbFontSize = nullptr;
+  QComboBox* m_cbZoom = nullptr;
+};
+
+// The child frame of a report window.
+class CKvqrChildFrm : public CKvChildFrameBase {
+  Q_OBJECT
+ public:
+  explicit CKvqrChildFrm(QWidget* parent = nullptr);
+  // The panes, then the status bar, the tool bar and the format bar.
+  bool OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) override;
+
+  QStatusBar* GetStatusBar() const { return m_pStatusBar; }
+  QToolBar* GetToolBar() const { return m_pToolBar; }
+  CKvqrFormatBar* GetFormatBar() const { return m_pFormatBar; }
+  CKvqrPaneContainer* GetPanes() const { return m_pPanes; }
+  // Pane texts of the status bar (5 panes).
+  void SetPaneText(int pane, const QString& text);
+  QString GetPaneText(int pane) const;
+  // The view menu's check items: 59392 tool bar, 43306 format bar, 59393
+  // status bar (each shows or hides its bar; checked while it shows).
+  QAction* ViewToggle(int id) const;
+
+ private:
+  bool CreateStatusBar();
+  bool CreateToolBar();
+  bool CreateFormatBar();
+
+  QMainWindow* m_pInner = nullptr;
+  CKvqrPaneContainer* m_pPanes = nullptr;
+  QStatusBar* m_pStatusBar = nullptr;
+  QToolBar* m_pToolBar = nullptr;
+  CKvqrFormatBar* m_pFormatBar = nullptr;
+  QList<QWidget*> m_statusPanes;
+};

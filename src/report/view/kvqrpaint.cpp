@@ -1,0 +1,712 @@
+#include "report/view/kvqrpaint.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrsheetgeom.h"
+#include "ui/kvfontdlg.h"
+#include "ui/kvfonts.h"
+#include "util/kvgbk.h"
+#include "util/kvreporttool.h"
+#include "util/textfuncs.h"
+
+// ---- Measurer ---------------------------------------------------------------------
+
+// Fonts and the extents of runs already measured: shaping a run costs far
+// more than looking it up, and a sheet repeats its fonts and many texts.
+struct CKvqrTextMeasurer::Cache {
+  static constexpr int kMaxRuns = 100000;  // then the run extents start afresh
+  struct Entry {
+    QFont font;
+    QFontMetrics metrics{QFont()};
+    QHash<QString, QSize> runs;
+    QHash<QString, QStaticText> laid;  // runs laid out for drawing
+  };
+  QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
+  KvLogFont lastLf;
+  Entry* last = nullptr;
+  int runCount = 0;
+  ~Cache() {
+    for (const auto& f : std::as_const(fonts)) delete f.second;
+  }
+  Entry& For(const KvLogFont& want) {
+    if (last && want == lastLf) return *last;
+    Entry* e = nullptr;
+    for (const auto& f : std::as_const(fonts))
+      if (f.first == want) {
+        e = f.second;
+        break;
+      }
+    if (!e) {
+      if (fonts.size() >= 64) {  // a report of many fonts: start afresh
+        for (const auto& f : std::as_const(fonts)) delete f.second;
+        fonts.clear();
+        runCount = 0;
+      }
+      e = new Entry;
+      e->font = KvCreateFont(want);
+      e->metrics = QFontMetrics(e->font);
+      fonts.append({want, e});
+    }
+    lastLf = want;
+    last = e;
+    return *e;
+  }
+  // One more run kept; past the bound every font starts afresh.
+  void Count() {
+    if (++runCount <= kMaxRuns) return;
+    for (const auto& f : std::as_const(fonts)) {
+      f.second->runs.clear();
+      f.second->laid.clear();
+    }
+    runCount = 1;
+  }
+  QSize Extent(const QString& run, const KvLogFont& lf) {
+    Entry& e = For(lf);
+    const auto it = e.runs.constFind(run);
+    if (it != e.runs.constEnd()) return *it;
+    Count();
+    const QSize size(e.metrics.horizontalAdvance(run), e.metrics.height());
+    e.runs.insert(run, size);
+    return size;
+  }
+};
+
+CKvqrTextMeasurer::CKvqrTextMeasurer() : m_pCache(new Cache) {}
+
+CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
+
+QSize CKvqrTextMeasurer::Extent(const QString& run, const KvLogFont& lf) const {
+  return m_pCache->Extent(run, lf);
+}
+
+int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
+
+void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, const QString& run,
+                                const KvLogFont& lf) const {
+  Cache::Entry& e = m_pCache->For(lf);
+  auto it = e.laid.find(run);
+  if (it == e.laid.end()) {
+    m_pCache->Count();
+    QStaticText st(run);
+    st.setTextFormat(Qt::PlainText);
+    st.prepare(QTransform(), e.font);
+    it = e.laid.insert(run, st);
+  }
+  painter->setFont(e.font);
+  painter->drawStaticText(QPoint(baseline.x(), baseline.y() - e.metrics.ascent()), *it);
+}
+
+const QFont& CKvqrTextMeasurer::Font(const KvLogFont& lf) const {
+  return m_pCache->For(lf).font;
+}
+
+int CKvqrTextMeasurer::Descent(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.descent(); }
+
+KvLogFont KvqrCellFont(double zoom) {
+  KvLogFont lf = CKvReportTool::DefaultLogFont();
+  lf.lfHeight = static_cast<int>(lf.lfHeight * zoom);
+  return lf;
+}
+
+// ---- Text engine ------------------------------------------------------------------
+
+namespace {
+
+constexpr QChar kEsc(27);
+constexpr QChar kFs(28);
+
+QColor Partner(const QColor& c, bool printing) { return GetInverseColor(c, printing); }
+
+// Applies the code at text[i] (an ESC); returns the characters it takes, 0
+// when the text ends there, or 1 when only the ESC is skipped (an O, P or Q
+// without its FS: the letter is then shown as text).
+int ApplyCode(const QString& text, qsizetype i, double zoom, KvLogFont& lf, QColor& color, bool& gap) {
+  if (i + 1 >= text.size()) return 0;
+  const QChar letter = text[i + 1];
+  const char16_t l = letter.unicode();
+  if (l == 'O' || l == 'P' || l == 'Q') {
+    const qsizetype fs = text.indexOf(kFs, i + 2);
+    if (fs < 0) return 1;
+    const QString value = text.mid(i + 2, fs - i - 2);
+    if (!value.isEmpty()) {
+      if (l == 'O') lf.lfFaceName = kvgbk::Left(value, 31);
+      else if (l == 'P') lf.lfHeight = static_cast<int>(value.toInt() * zoom);
+      else color = KvColorOf(value.toUInt());
+    }
+    return static_cast<int>(fs + 1 - i);
+  }
+  switch (l) {
+    case 'A': lf.lfItalic = 1; break;
+    case 'B': lf.lfItalic = 0; break;
+    case 'C': lf.lfUnderline = 1; break;
+    case 'D': lf.lfUnderline = 0; break;
+    case 'E': lf.lfStrikeOut = 1; break;
+    case 'F': lf.lfStrikeOut = 0; break;
+    case 'G': lf.lfWeight = 700; break;
+    case 'H': lf.lfWeight = 400; break;
+    case 'I': gap = true; break;
+    default: break;
+  }
+  return 2;
+}
+
+// Page number and count when printing; nothing on the screen.
+QString ReplacePageChars(const QString& text, bool printing, int page, int pages) {
+  if (!text.contains(QChar(20)) && !text.contains(QChar(21))) return text;
+  QString out;
+  for (const QChar c : text) {
+    if (c.unicode() == 20) {
+      if (printing) out += QString::number(page);
+    } else if (c.unicode() == 21) {
+      if (printing) out += QString::number(pages);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, const CKvqrTextMeasurer& measurer) {
+  KvqrTextResult res;
+  const QString text = ReplacePageChars(job.text, job.printing, job.page, job.pages);
+  const bool draw = job.draw && painter;
+  KvLogFont lf = KvqrCellFont(job.zoom);
+  QColor color = job.textColor;
+  QRect clip = job.clip;
+  int x = job.origin.x();
+  if (draw && job.origin.x() > clip.left()) {
+    const int lw = job.lineWidth;
+    clip.adjust(-lw, -lw, 2 * lw, lw);
+    if (!job.bkFilled) painter->fillRect(QRect(QPoint(clip.left(), clip.top()), QPoint(job.origin.x() - 1, clip.bottom())), job.bkColor);
+  }
+  const int selLo = qMin(job.selStart, job.selEnd);
+  const int selHi = qMax(job.selStart, job.selEnd);
+  const bool hasSel = selLo < selHi;
+  int vis = 0;  // visible characters passed
+  bool shown = false;
+  bool stop = job.limit == 0;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (!stop && i < n) {
+    if (text[i] == kEsc) {
+      bool gap = false;
+      const int len = ApplyCode(text, i, job.zoom, lf, color, gap);
+      if (len == 0) break;
+      if (gap && draw) {
+        if (!job.bkFilled) painter->fillRect(QRect(x, clip.top(), job.gapExtra, clip.height()), job.bkColor);
+        x += job.gapExtra;
+      }
+      i += len;
+      if (len > 1) continue;
+      // An O, P or Q without FS: the letter is text; fall through to a run
+      // that starts at it.
+    }
+    qsizetype runEnd = text.indexOf(kEsc, i + 1);
+    if (runEnd < 0) runEnd = n;
+    while (!stop && i < runEnd) {
+      qsizetype e = runEnd;
+      if (job.hitTest) e = i + (text[i].isHighSurrogate() && i + 1 < runEnd ? 2 : 1);
+      // Cut at the first shown character, the selection's ends and the limit.
+      for (const int cut : {job.firstChar, hasSel ? selLo : -1, hasSel ? selHi : -1, job.limit}) {
+        if (cut > vis && cut < vis + (e - i)) e = i + (cut - vis);
+      }
+      if (e < runEnd && text[e - 1].isHighSurrogate()) ++e;  // a pair stays whole
+      const QString run = text.mid(i, e - i);
+      const int len = static_cast<int>(run.size());
+      if (vis >= job.firstChar) {
+        const QSize ext = measurer.Extent(run, lf);
+        if (job.hitTest && job.hitX < res.width + ext.width()) {
+          res.hit = true;
+          res.index = vis;
+          stop = true;
+          break;
+        }
+        shown = true;
+        const bool inSel = hasSel && vis >= selLo && vis < selHi;
+        if (draw) {
+          QColor fg = color;
+          QColor bg = job.bkColor;
+          if (job.cellSelected && !job.printing) fg = Partner(fg, false);
+          if (inSel && !job.printing) {
+            fg = Partner(fg, false);
+            bg = Partner(bg, false);
+          }
+          if (!job.bkFilled || inSel) {
+            const QRect box = QRect(x, clip.top(), ext.width(), clip.height()).intersected(clip);
+            painter->fillRect(box, bg);
+          }
+          painter->setPen(fg);
+          measurer.DrawRun(painter, QPoint(x, job.origin.y() - measurer.Descent(lf)), run, lf);
+        }
+        x += ext.width();
+        res.width += ext.width();
+        res.height = qMax(res.height, ext.height());
+        res.plain += run;
+      }
+      vis += len;
+      i = e;
+      if (job.limit > 0 && vis >= job.limit) stop = true;
+    }
+  }
+  if (draw && !job.bkFilled && x <= clip.right()) painter->fillRect(QRect(QPoint(x, clip.top()), clip.bottomRight()), job.bkColor);
+  if (!shown) {
+    res.width = 0;
+    res.height = measurer.FontHeight(lf);
+  }
+  if (!res.hit) res.index = vis;
+  res.font = lf;
+  const bool endInSel = hasSel && res.index >= selLo && res.index < selHi;
+  res.color = (job.cellSelected || endInSel) && !job.printing ? Partner(color, false) : color;
+  return res;
+}
+
+// ---- Border lines -------------------------------------------------------------------
+
+void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
+  if (style == 0) return;
+  const int pw = style == 2 ? 3 * lineWidth : lineWidth;
+  p1 -= QPoint(pw / 2, pw / 2);
+  p2 -= QPoint(pw / 2, pw / 2);
+  const bool horizontal = p1.y() == p2.y();
+  const int from = horizontal ? qMin(p1.x(), p2.x()) : qMin(p1.y(), p2.y());
+  const int to = horizontal ? qMax(p1.x(), p2.x()) : qMax(p1.y(), p2.y());  // not painted
+  const int step = style == 3 ? 3 : to - from;
+  if (step <= 0) return;
+  for (int a = from; a < to; a += style == 3 ? 2 * step : step) {
+    const int len = qMin(step, to - a);
+    const QRect r = horizontal ? QRect(a, p1.y(), len, pw) : QRect(p1.x(), a, pw, len);
+    painter.fillRect(r, color);
+  }
+}
+
+// ---- Cells --------------------------------------------------------------------------
+
+namespace {
+
+struct CellFormat {
+  KvColorRef bk = 0xFFFFFF;
+  KvqrPair align;
+  KvqrPair spanStart;
+  KvqrPair spanEnd;
+  int style[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  KvColorRef color[4] = {0, 0, 0, 0};
+};
+
+template <typename T>
+T At(const QList<T>& list, qsizetype i, T fallback) {
+  return i >= 0 && i < list.size() ? list[i] : fallback;
+}
+
+CellFormat FormatOf(const CKvqrData& d, int col, int row) {
+  CellFormat f;
+  const qsizetype cell = qsizetype(row) * d.m_nColNum + col;
+  f.bk = At(d.m_arBkColor, cell, KvColorRef(0xFFFFFF));
+  f.align = At(d.m_arAlign, cell, KvqrPair{});
+  f.spanStart = At(d.m_arSpanStart, cell, KvqrPair{col, row});
+  f.spanEnd = At(d.m_arSpanEnd, cell, KvqrPair{col, row});
+  const int w = d.m_nColNum + 1;
+  auto node = [&](int c, int r) { return qsizetype(r) * w + c; };
+  const KvqrPair here = At(d.m_arLineStyle, node(col, row), KvqrPair{});
+  const KvqrColorPair hereC = At(d.m_arLineColor, node(col, row), KvqrColorPair{});
+  f.style[0] = here.first;
+  f.style[1] = here.second;
+  f.color[0] = hereC.first;
+  f.color[1] = hereC.second;
+  f.style[2] = At(d.m_arLineStyle, node(col + 1, row), KvqrPair{}).first;
+  f.color[2] = At(d.m_arLineColor, node(col + 1, row), KvqrColorPair{}).first;
+  f.style[3] = At(d.m_arLineStyle, node(col, row + 1), KvqrPair{}).second;
+  f.color[3] = At(d.m_arLineColor, node(col, row + 1), KvqrColorPair{}).second;
+  return f;
+}
+
+class PanePainter {
+ public:
+  PanePainter(QPainter& p, const KvqrPaneState& s)
+      : p(p), s(s), doc(*s.doc), d(s.doc->m_qrData), g(*s.geom), zoom(d.m_nZoom * 0.01) {}
+
+  void Paint();
+  void DrawHeaders();
+  void DrawHeaderCell(int col, int row, const QRect& r);
+  void DrawCells();
+  void DrawCellText(int col, int row, QRect r, const CellFormat& f, const QString& text);
+  void DrawSpanText(int col, int row, QRect r, const QColor& bk, const CellFormat& f);
+  void DrawCellBorders(int col, int row, const QRect& r, const CellFormat& f);
+  void DrawCurrentCell(bool bCurrent);
+  void RedrawNeighbourBorders(int col, int row, const CellFormat& f);
+  KvqrTextJob Job(const QString& text, bool selected, const QColor& bk) const {
+    KvqrTextJob j;
+    j.text = text;
+    j.zoom = zoom;
+    j.cellSelected = selected;
+    j.textColor = s.palette.color(QPalette::Text);
+    j.bkColor = bk;
+    return j;
+  }
+  QColor Bk(const CellFormat& f, bool selected) const {
+    const QColor c = KvColorOf(f.bk);
+    return selected ? Partner(c, false) : c;
+  }
+
+  QPainter& p;
+  const KvqrPaneState& s;
+  CKvqrDoc& doc;
+  CKvqrData& d;
+  const CKvqrSheetGeometry& g;
+  double zoom;
+};
+
+void PanePainter::Paint() {
+  p.save();
+  const QPoint scroll = g.ScrollPosition();
+  p.translate(-scroll);
+  DrawHeaders();
+  DrawCells();
+  p.restore();
+}
+
+void PanePainter::DrawHeaders() {
+  const QSize full = g.FullHeaderSize();
+  const QSize hdr = g.GetHeaderSize();
+  const QPoint sp = g.ScrollPosition();
+  const QSize client = g.ClientSize();
+  if (g.GetPaneIndex() == 0) DrawHeaderCell(-1, -1, QRect(sp, full));
+  if (hdr.height() > 0) {
+    for (int c = g.FirstCol(); c < g.ColCount(); ++c) {
+      const QRect r = g.GetCellRect(c, 0);
+      if (r.left() > sp.x() + client.width()) break;
+      DrawHeaderCell(c, -1, QRect(r.left(), sp.y(), r.width(), full.height()));
+    }
+  }
+  if (hdr.width() > 0) {
+    for (int row = g.FirstRow(); row < g.RowCount(); ++row) {
+      const QRect r = g.GetCellRect(0, row);
+      if (r.top() > sp.y() + client.height()) break;
+      DrawHeaderCell(-1, row, QRect(sp.x(), r.top(), full.width(), r.height()));
+    }
+  }
+}
+
+void PanePainter::DrawHeaderCell(int col, int row, const QRect& r) {
+  QColor face = s.palette.color(QPalette::Button);
+  QColor text = s.palette.color(QPalette::Text);
+  QColor light = s.palette.color(QPalette::Base);
+  if (doc.IsCellSelected(col, row)) {
+    face = Partner(face, false);
+    text = Partner(text, false);
+    light = Partner(light, false);
+  }
+  const int L = r.left(), T = r.top(), R = r.left() + r.width(), B = r.top() + r.height();
+  p.fillRect(QRect(L, T, 2, r.height()), light);
+  p.fillRect(QRect(L, T, r.width(), 2), light);
+  const QRect inner(QPoint(L + 2, T + 2), QPoint(R - 2, B - 2));
+  p.fillRect(inner, face);
+  if (col >= 0 || row >= 0) {
+    const QString label = col >= 0 ? ColumnIndexToLetters(col) : QString::number(row + 1);
+    KvLogFont lf;
+    lf.lfFaceName = QStringLiteral("宋体");
+    lf.lfHeight = d.m_nZoom * 20 / 100 - 4;
+    lf.lfWeight = 600;
+    lf.lfCharSet = 134;
+    const QFont font = KvCreateFont(lf);
+    const QFontMetrics fm(font);
+    p.save();
+    p.setClipRect(inner);
+    p.setFont(font);
+    p.setPen(text);
+    const int tw = fm.horizontalAdvance(label);
+    p.drawText(QPoint((L + 2 + R - 1) / 2 - tw / 2, B - 1 - 3 - fm.descent()), label);
+    p.restore();
+  }
+  p.fillRect(QRect(L, B - 1, r.width(), 1), QColor(s.palette.color(QPalette::Text)));
+  p.fillRect(QRect(R - 1, T, 1, r.height()), QColor(s.palette.color(QPalette::Text)));
+}
+
+void PanePainter::DrawCells() {
+  const QPoint sp = g.ScrollPosition();
+  const QSize client = g.ClientSize();
+  const QColor window = s.palette.color(QPalette::Base);
+  // The area beyond the table first, so that the last lines stay whole.
+  const QPoint end = g.GetCellOrigin(g.ColCount(), g.RowCount());
+  if (end.y() + 1 < sp.y() + client.height())
+    p.fillRect(QRect(sp.x(), end.y() + 1, client.width(), sp.y() + client.height() - end.y() - 1), window);
+  if (end.x() + 1 < sp.x() + client.width())
+    p.fillRect(QRect(end.x() + 1, sp.y(), sp.x() + client.width() - end.x() - 1, client.height()), window);
+  if (!g.HasCells()) return;
+  const bool current = s.hasFocus;
+  for (int row = g.FirstRow(); row < g.RowCount(); ++row) {
+    if (g.GetCellOrigin(0, row).y() > sp.y() + client.height()) break;
+    for (int col = g.FirstCol(); col < g.ColCount(); ++col) {
+      const QRect r = g.GetCellRect(col, row);
+      if (r.left() > sp.x() + client.width()) break;
+      if (current && col == d.m_nCurCol && row == d.m_nCurRow) continue;
+      const CellFormat f = FormatOf(d, col, row);
+      DrawCellText(col, row, r, f, doc.GetCellDisplayText(col, row, true, true));
+      DrawCellBorders(col, row, r, f);
+    }
+  }
+  if (current) DrawCurrentCell(true);
+}
+
+void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, const QString& text0) {
+  if (col < 0 || row < 0) return;
+  const bool selected = doc.IsCellSelected(col, row);
+  const QColor bk = Bk(f, selected);
+  if (f.align.first >= 4 || f.align.second == 4) {
+    DrawSpanText(col, row, r, bk, f);
+    return;
+  }
+  if (f.style[0] == 2) r.setLeft(r.left() + 1);
+  if (f.style[1] == 2) r.setTop(r.top() + 1);
+  p.fillRect(r, bk);
+  if (text0.isEmpty()) return;
+  const int lw = 1;
+  const QRect tr = r.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
+  QString text = text0;
+  const int h = f.align.first;
+  const int n = h == 3 ? CKvqrDoc::InsertGapMarkers(&text) : 0;
+  KvqrTextJob job = Job(text, selected, bk);
+  const KvqrTextResult m = KvqrFormattedText(nullptr, job, *s.measurer);
+  const int L = tr.left(), T = tr.top(), W = tr.width(), H = tr.height(), B = T + H;
+  int y = B;
+  if (f.align.second == 0 && m.height < H) y = B - (H - m.height) / 2;
+  else if (f.align.second == 2 && m.height < H) y = T + m.height;
+  int x = L;
+  if (m.width < W) {
+    if (h == 1) x = L + W - m.width;
+    else if (h == 2) x = L + (W - m.width) / 2;
+    else if (h == 3) job.gapExtra = (W - m.width) / (n + 2), x = L + job.gapExtra;
+  }
+  job.draw = true;
+  job.bkFilled = true;  // the cell's rectangle was just filled
+  job.origin = QPoint(x, y);
+  job.clip = tr;
+  // Clipping costs more than the text: only a text that does not fit needs it.
+  const bool clipped = m.width > W || m.height > H;
+  if (clipped) {
+    p.save();
+    p.setClipRect(r);
+  }
+  KvqrFormattedText(&p, job, *s.measurer);
+  if (clipped) p.restore();
+}
+
+void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, const CellFormat& f) {
+  const int hc = f.align.first, vc = f.align.second;
+  if (hc >= 4 && col == f.spanStart.first && f.style[0] == 2) r.setLeft(r.left() + 1);
+  if (vc == 4 && row == f.spanStart.second && f.style[1] == 2) r.setTop(r.top() + 1);
+  const int c0 = hc >= 4 ? f.spanStart.first : col, c1 = hc >= 4 ? f.spanEnd.first : col;
+  const int r0 = vc >= 4 ? f.spanStart.second : row, r1 = vc >= 4 ? f.spanEnd.second : row;
+  const QPoint o = g.GetCellOrigin(c0, r0);
+  const QRect span(o, QPoint(g.GetCellOrigin(c1 + 1, 0).x() - 1, g.GetCellOrigin(0, r1 + 1).y() - 1));
+  const QRect clip = g.GetDataRect(false).intersected(r).intersected(span);
+  if (clip.isEmpty()) return;
+  p.fillRect(clip, bk);
+  const int lw = 1;
+  const QRect tr = span.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
+  const int L = tr.left(), T = tr.top(), W = tr.width(), H = tr.height(), R = L + W, B = T + H;
+  const bool selected = doc.IsCellSelected(col, row);
+  auto xFor = [&](int tw, int n, int& extra) {
+    extra = 0;
+    switch (hc & 3) {
+      case 1: return R - tw;
+      case 2: return L + (R - tw - L) / 2;
+      case 3: extra = (R - tw - L) / (n + 2); return L + extra;
+      default: return L;
+    }
+  };
+  p.save();
+  p.setClipRect(clip);
+  if (hc >= 4 && r1 - r0 <= 1) {
+    QString text = doc.GetCellDisplayText(c0, vc >= 4 ? r0 : row, true, true);
+    const int n = (hc & 3) == 3 ? CKvqrDoc::InsertGapMarkers(&text) : 0;
+    KvqrTextJob job = Job(text, selected, bk);
+    const KvqrTextResult m = KvqrFormattedText(nullptr, job, *s.measurer);
+    int y = B;
+    if ((vc == 0 || vc == 4) && m.height < H) y = B - (H - m.height) / 2;
+    else if (vc == 2 && m.height < H) y = T + m.height;
+    job.draw = true;
+    job.bkFilled = true;  // the clipping rectangle was just filled
+    job.origin = QPoint(xFor(m.width, n, job.gapExtra), y);
+    job.clip = clip;
+    KvqrFormattedText(&p, job, *s.measurer);
+  } else {
+    // Rows stacked and spread over the span's height.
+    struct Line {
+      QString text;
+      int n, w, h;
+    };
+    QList<Line> lines;
+    int total = 0;
+    for (int rr = r0; rr <= r1; ++rr) {
+      QString text = doc.GetCellDisplayText(hc >= 4 ? c0 : col, rr, true, true);
+      const int n = (hc & 3) == 3 ? CKvqrDoc::InsertGapMarkers(&text) : 0;
+      const KvqrTextResult m = KvqrFormattedText(nullptr, Job(text, selected, bk), *s.measurer);
+      if (m.width <= 0) continue;
+      lines.append({text, n, m.width, m.height});
+      total += m.height;
+    }
+    if (!lines.isEmpty()) {
+      const int gap = (H - total) / static_cast<int>(lines.size());
+      int y = T;
+      bool first = true;
+      for (const Line& line : lines) {
+        const QRect box = QRect(QPoint(L - 3, first ? y - 3 : y), QPoint(R + 3, clip.bottom())).intersected(clip);
+        first = false;
+        const int bottom = y + gap / 2 + line.h;
+        if (!box.isEmpty()) {
+          KvqrTextJob job = Job(line.text, selected, bk);
+          job.draw = true;
+          job.bkFilled = true;
+          job.origin = QPoint(line.w < W ? xFor(line.w, line.n, job.gapExtra) : L, bottom);
+          job.clip = box;
+          KvqrFormattedText(&p, job, *s.measurer);
+        }
+        y = bottom + gap / 2;
+      }
+    }
+  }
+  p.restore();
+}
+
+void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFormat& f) {
+  const int L = r.left(), T = r.top(), R = L + r.width(), B = T + r.height();
+  const bool lastCol = col == g.ColCount() - 1, lastRow = row == g.RowCount() - 1;
+  const QColor window = s.palette.color(QPalette::Base);
+  if (lastRow) p.fillRect(QRect(QPoint(L, B), QPoint(R + 2, B + 2)), window);
+  else if (lastCol) p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
+  const bool selected = doc.IsCellSelected(col, row);
+  auto line = [&](QPoint a, QPoint b, int edge, bool thin) {
+    int style = f.style[edge];
+    if (thin && style == 2) style = 1;
+    QColor c = KvColorOf(f.color[edge]);
+    if (selected) c = Partner(c, false);
+    KvqrDrawBorderLine(p, a, b, style, c, 1);
+  };
+  if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, col == g.FirstCol());
+  if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, row == g.FirstRow());
+  if (lastCol) line({R, T}, {R, B}, 2, false);
+  if (lastRow) line({L, B}, {R, B}, 3, false);
+}
+
+void PanePainter::RedrawNeighbourBorders(int col, int row, const CellFormat& f) {
+  const int c0 = qMin(col, f.spanStart.first), r0 = qMin(row, f.spanStart.second);
+  const int c1 = qMin(g.ColCount() - 1, qMax(col, f.spanEnd.first) + 1);
+  const int r1 = qMin(g.RowCount() - 1, qMax(row, f.spanEnd.second) + 1);
+  for (int rr = qMax(r0, g.FirstRow()); rr <= r1; ++rr) {
+    for (int cc = qMax(c0, g.FirstCol()); cc <= c1; ++cc) {
+      if (rr != r0 && rr != r1 && cc != c0 && cc != c1) continue;
+      DrawCellBorders(cc, rr, g.GetCellRect(cc, rr), FormatOf(d, cc, rr));
+    }
+  }
+}
+
+void PanePainter::DrawCurrentCell(bool bCurrent) {
+  const int col = d.m_nCurCol, row = d.m_nCurRow;
+  if (!g.HasCells() || col < g.FirstCol() || row < g.FirstRow() || col >= g.ColCount() || row >= g.RowCount()) return;
+  const QRect r = g.GetCellRect(col, row);
+  const CellFormat f = FormatOf(d, col, row);
+  const bool selected = doc.IsCellSelected(col, row);
+  QColor frame = s.palette.color(bCurrent ? QPalette::Highlight : QPalette::Base);
+  if (selected) frame = Partner(frame, false);
+  const QRect frameRect = r.adjusted(2, 2, -3, -3);
+  if (!bCurrent) {
+    p.setPen(frame);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frameRect);
+    const bool span = f.align.first >= 4 || f.align.second == 4;
+    DrawCellText(col, row, span ? g.GetDataRect(false) : r, f, doc.GetCellDisplayText(col, row, true, true));
+    RedrawNeighbourBorders(col, row, f);
+    return;
+  }
+  const QColor bk = Bk(f, selected);
+  if (!s.dragging) {
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 2), bk);
+    p.fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), bk);
+    p.fillRect(QRect(r.left(), r.top(), 2, r.height()), bk);
+    p.fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), bk);
+  }
+  DrawCellBorders(col, row, r, f);
+  p.setPen(frame);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(frameRect);
+  const QRect area = r.adjusted(3, 3, -3, -3);
+  if (area.isEmpty()) return;
+  const QString text = doc.GetCellText(col, row, doc.m_nEditState);
+  if (text.isEmpty()) {
+    p.fillRect(area, bk);
+    return;
+  }
+  KvqrTextJob job = Job(text, selected, bk);
+  if (d.m_nSelMode == 1) {
+    job.selStart = d.m_nTextSelStart;
+    job.selEnd = d.m_nTextSelEnd;
+  }
+  if (d.m_nTextScroll > d.m_nCaretChar) d.m_nTextScroll = 0;
+  KvqrTextJob measure = job;
+  measure.firstChar = d.m_nTextScroll;
+  measure.limit = d.m_nCaretChar;
+  const int w = d.m_nCaretChar > d.m_nTextScroll ? KvqrFormattedText(nullptr, measure, *s.measurer).width : 0;
+  if (w >= area.width()) {
+    KvqrTextJob hit = job;
+    hit.firstChar = d.m_nTextScroll;
+    hit.hitTest = true;
+    hit.hitX = w - area.width();
+    int scroll = KvqrFormattedText(nullptr, hit, *s.measurer).index;
+    if (scroll < d.m_nCaretChar) ++scroll;
+    d.m_nTextScroll = scroll;
+  }
+  job.firstChar = d.m_nTextScroll;
+  job.draw = true;
+  job.origin = QPoint(area.left(), area.top() + area.height());
+  job.clip = area;
+  p.save();
+  p.setClipRect(area);
+  KvqrFormattedText(&p, job, *s.measurer);
+  p.restore();
+}
+
+}  // namespace
+
+void KvqrPaintPane(QPainter& painter, const KvqrPaneState& state) {
+  PanePainter(painter, state).Paint();
+}
+
+void KvqrDrawCurrentCell(QPainter& painter, const KvqrPaneState& state, bool bCurrent) {
+  PanePainter pp(painter, state);
+  painter.save();
+  painter.translate(-state.geom->ScrollPosition());
+  pp.DrawCurrentCell(bCurrent);
+  painter.restore();
+}
+
+KvqrCaret KvqrPlaceCaret(const KvqrPaneState& state, const QRect& cell, const QPoint& point, bool bFromPoint) {
+  CKvqrDoc& doc = *state.doc;
+  CKvqrData& d = doc.m_qrData;
+  KvqrTextJob job;
+  job.text = doc.GetCellText(d.m_nCurCol, d.m_nCurRow, doc.m_nEditState);
+  job.zoom = d.m_nZoom * 0.01;
+  job.textColor = state.palette.color(QPalette::Text);
+  const int h = KvqrFormattedText(nullptr, job, *state.measurer).height;
+  job.firstChar = d.m_nTextScroll;
+  if (bFromPoint) {
+    job.hitTest = true;
+    job.hitX = point.x() - cell.left() - 3;
+  } else {
+    job.limit = d.m_nCaretChar;
+  }
+  const KvqrTextResult m = KvqrFormattedText(nullptr, job, *state.measurer);
+  doc.m_lfCaret = m.font;
+  doc.m_crCaret = KvColorRefOf(m.color);
+  d.m_nCaretChar = m.index;
+  KvqrCaret caret;
+  caret.caretChar = m.index;
+  const int top = cell.top() + cell.height() - h - 3;
+  caret.rect = QRect(cell.left() + m.width + 3, top, h / 15 + 1, h);
+  return caret;
+}

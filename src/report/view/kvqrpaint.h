@@ -1,0 +1,117 @@
+#pragma once
+// Painting of a report sheet: the text engine that measures, hit-tests and
+// draws a cell text with its format codes, and the one paint function of a
+// pane (headers, cells with backgrounds, texts and border lines, the
+// current cell). The window, printing, tests and the benchmark call the
+// same functions with their own painter.
+//
+// Positions inside a cell text are character indexes of its visible form
+// (format codes not counted); a character is never split.
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include "report/data/kvqrdata.h"
+#include "util/kvlogfont.h"
+
+class CKvqrDoc;
+class CKvqrSheetGeometry;
+class QPainter;
+
+// Sizes of text runs. The default measures with the font made from the
+// record; tests give a fake so that layouts do not depend on glyphs.
+class CKvqrTextMeasurer {
+ public:
+  CKvqrTextMeasurer();
+  virtual ~CKvqrTextMeasurer();
+  CKvqrTextMeasurer(const CKvqrTextMeasurer&) = delete;
+  CKvqrTextMeasurer& operator=(const CKvqrTextMeasurer&) = delete;
+  // Width and height of one run in one font.
+  virtual QSize Extent(const QString& run, const KvLogFont& lf) const;
+  // Height of the font (for a text with nothing shown).
+  virtual int FontHeight(const KvLogFont& lf) const;
+  // The distance from the bottom of a run to its baseline.
+  virtual int Descent(const KvLogFont& lf) const;
+  // Draws a run with its baseline at `baseline` in the painter's pen.
+  void DrawRun(QPainter* painter, const QPoint& baseline, const QString& run, const KvLogFont& lf) const;
+  // The font drawn with.
+  const QFont& Font(const KvLogFont& lf) const;
+
+ private:
+  struct Cache;
+  Cache* m_pCache;
+};
+
+// One call of the text engine.
+struct KvqrTextJob {
+  QString text;              // with format codes
+  double zoom = 1.0;         // font heights are multiplied by it (truncated)
+  bool draw = false;         // draw at `origin` (bottom-left of the text)
+  QPoint origin;
+  QRect clip;                // drawing stays inside
+  int gapExtra = 0;          // blank drawn at every gap marker
+  int firstChar = 0;         // characters before it are neither measured nor drawn
+  int limit = -1;            // stop after this many characters (-1: none)
+  bool hitTest = false;      // find the character under hitX
+  int hitX = 0;
+  bool cellSelected = false; // colours replaced by their partners
+  int selStart = 0;          // a selected text range (empty: none)
+  int selEnd = 0;
+  QColor textColor;          // start colour (the palette's text colour)
+  QColor bkColor;            // background of the text
+  bool bkFilled = false;     // the clip already shows bkColor: only selected runs fill
+  bool printing = false;     // page numbers are shown, colours never inverted
+  int page = 0;
+  int pages = 0;
+  int lineWidth = 1;
+};
+
+struct KvqrTextResult {
+  int width = 0;
+  int height = 0;
+  int index = 0;       // characters processed, or the character hit
+  bool hit = false;
+  QString plain;       // the processed text without codes
+  KvLogFont font;      // the font in effect at the end
+  QColor color;        // the text colour there (partner when selected)
+};
+
+// The text engine.
+KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, const CKvqrTextMeasurer& measurer);
+
+// The default cell font at a zoom factor: the report tool's font with its
+// height multiplied and truncated.
+KvLogFont KvqrCellFont(double zoom);
+
+// Everything a pane paint needs besides the painter.
+struct KvqrPaneState {
+  CKvqrDoc* doc = nullptr;  // its data's text scroll may move to keep the caret in sight
+  const CKvqrSheetGeometry* geom = nullptr;
+  const CKvqrTextMeasurer* measurer = nullptr;
+  QPalette palette;
+  bool hasFocus = false;    // only the pane with the focus shows the current cell
+  bool dragging = false;    // a text selection is dragged in the current cell
+};
+
+// Paints one pane in client pixels: headers, then cells, then the area
+// beyond the table. Only what is in sight is painted.
+void KvqrPaintPane(QPainter& painter, const KvqrPaneState& state);
+// The current cell drawn as current or plain (the frame and its text).
+void KvqrDrawCurrentCell(QPainter& painter, const KvqrPaneState& state, bool bCurrent);
+
+// Caret placement in the current cell (logical pixels): its rectangle, and
+// the caret character found (hit test from `point` when bFromPoint).
+struct KvqrCaret {
+  QRect rect;
+  int caretChar = 0;
+};
+KvqrCaret KvqrPlaceCaret(const KvqrPaneState& state, const QRect& cell, const QPoint& point, bool bFromPoint);
+
+// One border line from p1 to p2 (a horizontal or vertical line; p2 not
+// painted), both moved left and up by half the pen width: style 0 none,
+// 2 three line widths, 3 dotted (3 on, 3 off), any other one line width.
+void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth);

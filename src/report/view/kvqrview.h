@@ -1,0 +1,93 @@
+#pragma once
+// CKvqrView: one pane of a report window: the sheet with its headers, the
+// current cell and our own caret. Layout and scrolling are the headless
+// CKvqrSheetGeometry; painting is KvqrPaintPane, called from paintEvent
+// only. The current cell, the selection and the zoom belong to the report
+// data and are shared by every pane of the window.
+//
+// Qt's own scrolling on arrows and page keys is replaced by the sheet's
+// rules: a scroll bar action becomes a scroll code, the wheel moves one row
+// a step, and a pane repaints only when its first row or column changed.
+#include <QAbstractScrollArea>
+#include <memory>
+
+#include "framework/kvdocview.h"
+#include "report/view/kvqrpaint.h"
+#include "report/view/kvqrsheetgeom.h"
+
+class CKvqrDoc;
+
+class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
+  Q_OBJECT
+ public:
+  explicit CKvqrView(QWidget* parent = nullptr);
+  ~CKvqrView() override;
+
+  QWidget* GetWidget() override { return this; }
+  void OnInitialUpdate() override;
+  void OnUpdate(CKvViewBase* sender, int hint, QObject* hintObject) override;
+
+  CKvqrDoc* GetDocument() const;
+  CKvqrSheetGeometry& Geometry() { return m_geom; }
+  const CKvqrSheetGeometry& Geometry() const { return m_geom; }
+  // The place of this pane in the window's pane container.
+  void SetPane(int paneRow, int paneCol, int splitterCols);
+  int GetPaneIndex() const { return m_geom.GetPaneIndex(); }
+  // Runs measure texts with this instead of the fonts' metrics (tests).
+  void SetMeasurer(std::shared_ptr<CKvqrTextMeasurer> measurer);
+
+  // Scroll-bar codes; true when the pane moved (and was repainted).
+  bool OnHScroll(int code, int thumb = 0);
+  bool OnVScroll(int code, int thumb = 0);
+  bool OnMouseWheel(int delta);
+  // Makes a cell current (a logical point's cell with bFromPoint). mode 0:
+  // the old cell is drawn plain and the new one as current; 1: only the new
+  // one is drawn; 2: the cell is set and nothing drawn, no caret placed.
+  void SetCurrentCell(int x, int y, bool bFromPoint, int mode);
+  // Repaints every pane of the report window at once, keeping their
+  // scroll positions.
+  void RedrawAllPanes();
+  // Sizes follow the report (rows, columns, sizes, zoom changed).
+  void UpdateScrollSizes();
+  // The caret in client pixels; (-100, -100) when hidden.
+  QRect CaretRect() const { return m_caret; }
+  QPoint SavedCaret() const { return m_ptCaret; }
+  // The help keyword at the caret of the current cell.
+  QString GetHelpKeyword() const;
+  // Paints the pane on any painter (client pixels): the one paint function.
+  void OnDraw(QPainter& painter);
+  // How many times the pane painted (scrolling that changes nothing paints
+  // nothing).
+  int PaintCount() const { return m_nPaints; }
+  // Takes another pane's first column or row (panes of one splitter row
+  // share their first row, of one column their first column).
+  void FollowFirstCol(int col);
+  void FollowFirstRow(int row);
+
+ signals:
+  // The first shown column or row changed by scrolling.
+  void scrolled(bool vertical);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ private:
+  KvqrPaneState PaneState();
+  void SyncScrollBars();
+  void OnSliderAction(bool vertical, int action);
+  void PlaceCaretAt(const QRect& cell, const QPoint& point, bool bFromPoint);
+
+  CKvqrSheetGeometry m_geom;
+  std::shared_ptr<CKvqrTextMeasurer> m_measurer;
+  QPoint m_ptCaret = CKvqrSheetGeometry::kCaretHidden;  // saved when the focus leaves
+  QRect m_caret = QRect(CKvqrSheetGeometry::kCaretHidden, QSize(2, 15));
+  bool m_bCaretShown = false;
+  bool m_bSyncing = false;
+  int m_nPaints = 0;
+};

@@ -1,0 +1,155 @@
+// Report windows opened through the template: new and stored file reports,
+// and the question before a changed report is closed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "framework/kvmessagebox.h"
+#include "report/data/kvqrdata.h"
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrdoctemplate.h"
+#include "report/view/kvqrframe.h"
+#include "support/testsupport.h"
+
+namespace {
+
+CKvqrData Table(int rows, int cols) {
+  CKvqrData t;
+  t.m_nRowNum = rows;
+  t.m_nColNum = cols;
+  const int cells = rows * cols, nodes = (rows + 1) * (cols + 1);
+  t.m_arCell.fill(QStringLiteral("x"), cells);
+  t.m_arBkColor.fill(0xFFFFFF, cells);
+  t.m_arAlign.fill(KvqrPair{0, 0}, cells);
+  t.m_arSpanStart.fill(KvqrPair{0, 0}, cells);
+  t.m_arSpanEnd.fill(KvqrPair{0, 0}, cells);
+  t.m_arNumFormat.fill(KvqrPair{2, 2}, cells);
+  t.m_arLineStyle.fill(KvqrPair{1, 1}, nodes);
+  t.m_arLineColor.fill(KvqrColorPair{0, 0}, nodes);
+  t.m_arColWidth.fill(250, cols);
+  t.m_arRowHeight.fill(60, rows);
+  return t;
+}
+
+TEST(QrDocTemplate, NewAndStoredFileReports) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvqrDocTemplate tpl;
+  auto* fresh = qobject_cast<CKvqrDoc*>(tpl.OpenReport(QString(), false, -1, QString(), false, false));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->GetTitle(), "新报表文件");
+  EXPECT_FALSE(fresh->IsModified());  // 0 x 0 never
+  fresh->m_qrData = Table(2, 2);
+  EXPECT_TRUE(fresh->IsModified());  // a new report with cells
+  ASSERT_EQ(fresh->GetFrames().size(), 1);
+  EXPECT_TRUE(qobject_cast<CKvqrChildFrm*>(fresh->GetFrames().first()));
+
+  const QString dir = kvtest::NewTempDir();
+  const QString path = dir + "/资产.QJR";
+  CKvqrData stored = Table(3, 4);
+  ASSERT_TRUE(stored.SaveFile(path));
+  auto* doc = qobject_cast<CKvqrDoc*>(tpl.OpenReport(path, false, -1, QString(), false, false));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->GetTitle(), "资产.QJR");
+  EXPECT_EQ(doc->m_qrData.m_nRowNum, 3);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  tpl.CloseAllDocuments();
+}
+
+TEST(QrDocTemplate, AFailedOrCancelledSaveKeepsTheWindow) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvqrDocTemplate tpl;
+  auto* doc = qobject_cast<CKvqrDoc*>(tpl.OpenReport(QString(), true, -1, QString(), false, false));
+  ASSERT_TRUE(doc);
+  doc->m_qrData = Table(1, 1);
+  boxes.Queue(KVID_CANCEL);
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_EQ(boxes.Texts(), QStringList({"新建报表存盘吗？"}));
+  boxes.Queue(KVID_YES);  // the save does not happen: the window stays
+  EXPECT_FALSE(doc->SaveModified());
+  boxes.Queue(KVID_NO);
+  EXPECT_TRUE(doc->SaveModified());
+  doc->m_bReadOnly = true;  // read-only: never asks
+  boxes.Clear();
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  tpl.CloseAllDocuments();
+}
+
+}  // namespace
+
+#include "report/data/qrcatalogfixture.h"
+
+namespace {
+
+class QrDocSave : public qrtest::ReportFile {};
+
+TEST_F(QrDocSave, ANumberedReportIsSavedIntoTheDataFile) {
+  kvtest::MessageBoxRecorder boxes;
+  CKvqrData master = qrtest::MakeTable(2, 2);
+  master.m_sNa = master.m_sTableNa = "资产负债表";
+  master.SaveAllToDb(12, QString(), false, &db);
+
+  CKvqrDoc doc;
+  doc.m_bAutoDelete = false;
+  doc.m_pDb = &db;
+  doc.m_bDatabase = true;
+  doc.m_nTableNo = 12;
+  ASSERT_TRUE(doc.OnOpenDocument(QString()));
+  doc.SetPathName(QString());
+  EXPECT_EQ(doc.GetTitle(), "(12)资产负债表");
+  EXPECT_FALSE(doc.IsModified());
+
+  doc.SetCellText(1, 1, "合计");
+  doc.m_nChanges[0] = 1;
+  ASSERT_TRUE(doc.IsModified());
+  boxes.Queue(KVID_YES);
+  EXPECT_TRUE(doc.SaveModified());
+  EXPECT_FALSE(doc.IsModified());
+  CKvqrData reread;
+  ASSERT_TRUE(reread.LoadFromDb(12, QString(), false, &db));
+  EXPECT_EQ(CKvqrDoc::ExtractCellPart(reread.m_arCell[3], 0, false), "合计");
+
+  // The table was deleted from the data file meanwhile: not saved in its place.
+  db.Execute("Delete From qrInfo Where nNo=12");
+  doc.m_nChanges[0] = 1;
+  boxes.Queue(KVID_YES);
+  EXPECT_FALSE(doc.SaveModified());
+  EXPECT_TRUE(doc.IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QrDocCommands, SaveAndTheStorageSwitch) {
+  CKvqrDoc doc;
+  doc.m_bAutoDelete = false;
+  CKvCmdUI save(57603);
+  doc.OnUpdateCmdUI(save);
+  EXPECT_FALSE(save.IsEnabled());  // no cells
+  doc.m_qrData = Table(1, 1);
+  CKvCmdUI save2(57603);
+  doc.OnUpdateCmdUI(save2);
+  EXPECT_TRUE(save2.IsEnabled());
+  doc.m_bReadOnly = true;
+  CKvCmdUI save3(57603);
+  doc.OnUpdateCmdUI(save3);
+  EXPECT_FALSE(save3.IsEnabled());
+
+  doc.m_bDatabase = true;
+  doc.m_nTableNo = 12;
+  doc.m_qrData.m_sNa = "表";
+  doc.m_strFilePath = "/r/a.QJR";
+  doc.OnCmdMsg(43349);
+  EXPECT_FALSE(doc.m_bDatabase);
+  EXPECT_EQ(doc.GetTitle(), "a.QJR");
+  CKvCmdUI file(43349);
+  doc.OnUpdateCmdUI(file);
+  EXPECT_EQ(file.GetCheck(), 1);
+  doc.OnCmdMsg(32850);
+  EXPECT_EQ(doc.GetTitle(), "(12)表");
+  EXPECT_EQ(doc.m_nTableNo, 12);  // the other key stays
+}
+
+}  // namespace

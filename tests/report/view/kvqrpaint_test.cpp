@@ -1,0 +1,308 @@
+// The text engine, border lines and the paint of a report pane.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrpaint.h"
+#include "report/view/kvqrsheetgeom.h"
+#include "ui/kvfontdlg.h"
+
+namespace {
+
+const QString kEsc(QChar(27));
+const QString kFs(QChar(28));
+
+// 8 pixels a single-byte character, 16 a double-byte one, the font's height
+// high; remembers what it measured.
+class FakeMeasurer : public CKvqrTextMeasurer {
+ public:
+  QSize Extent(const QString& run, const KvLogFont& lf) const override {
+    runs.append(run);
+    fonts.append(lf);
+    int w = 0;
+    for (const QChar c : run) w += c.unicode() < 0x80 ? 8 : 16;
+    return {w, lf.lfHeight};
+  }
+  int FontHeight(const KvLogFont& lf) const override { return lf.lfHeight; }
+  int Descent(const KvLogFont&) const override { return 0; }
+  mutable QStringList runs;
+  mutable QList<KvLogFont> fonts;
+};
+
+KvqrTextResult Measure(const QString& text, double zoom = 1.0, const FakeMeasurer* m = nullptr) {
+  static FakeMeasurer own;
+  KvqrTextJob job;
+  job.text = text;
+  job.zoom = zoom;
+  return KvqrFormattedText(nullptr, job, m ? *m : own);
+}
+
+TEST(QrTextEngine, RunsAndFormatCodes) {
+  FakeMeasurer m;
+  const KvqrTextResult two = Measure("ab" + kEsc + "Gcd", 1.0, &m);
+  EXPECT_EQ(m.runs, QStringList({"ab", "cd"}));
+  EXPECT_EQ(m.fonts[0].lfWeight, 400);
+  EXPECT_EQ(m.fonts[1].lfWeight, 700);
+  EXPECT_EQ(two.width, 32);
+  EXPECT_EQ(two.height, 14);
+  EXPECT_EQ(two.plain, "abcd");
+  EXPECT_EQ(two.index, 4);
+
+  EXPECT_EQ(Measure(kEsc + "P28" + kFs + "x").height, 28);
+  EXPECT_EQ(Measure(kEsc + "P28" + kFs + "x", 0.5).height, 14);
+  EXPECT_EQ(Measure(kEsc + "Ox").plain, "Ox");  // no FS: the letter is text
+  EXPECT_EQ(Measure(kEsc + "P" + kFs + "x").height, 14);  // an empty value changes nothing
+  EXPECT_EQ(Measure("ab" + kEsc).plain, "ab");
+  EXPECT_EQ(Measure("").height, 14);  // nothing shown: the font's height
+  EXPECT_EQ(Measure("").width, 0);
+  const KvqrTextResult face = Measure(kEsc + "O黑体" + kFs + kEsc + "Q255" + kFs + "中");
+  EXPECT_EQ(face.font.lfFaceName, "黑体");
+  EXPECT_EQ(face.color, QColor(255, 0, 0));
+  EXPECT_EQ(face.width, 16);
+}
+
+TEST(QrTextEngine, PageCharactersAreReplacedWhenPrintingAndRemovedOnTheScreen) {
+  FakeMeasurer m;
+  KvqrTextJob job;
+  job.text = QString("第") + QChar(20) + "页共" + QChar(21) + "页";
+  EXPECT_EQ(KvqrFormattedText(nullptr, job, m).plain, "第页共页");
+  job.printing = true;
+  job.page = 3;
+  job.pages = 12;
+  EXPECT_EQ(KvqrFormattedText(nullptr, job, m).plain, "第3页共12页");
+}
+
+TEST(QrTextEngine, HitTestFindsTheCharacterUnderX) {
+  FakeMeasurer m;
+  KvqrTextJob job;
+  job.text = "ab中c";  // a 0..7, b 8..15, 中 16..31, c 32..39
+  job.hitTest = true;
+  struct Case {
+    int x, index, width;
+  } cases[] = {{0, 0, 0}, {7, 0, 0}, {8, 1, 8}, {15, 1, 8}, {30, 2, 16}, {33, 3, 32}, {99, 4, 40}};
+  for (const Case& c : cases) {
+    job.hitX = c.x;
+    const KvqrTextResult r = KvqrFormattedText(nullptr, job, m);
+    EXPECT_EQ(r.index, c.index) << c.x;  // before the character under x, not the nearer edge
+    EXPECT_EQ(r.width, c.width) << c.x;
+  }
+}
+
+TEST(QrTextEngine, FirstCharacterLimitAndSelectionCutRuns) {
+  FakeMeasurer m;
+  KvqrTextJob job;
+  job.text = "abcdef";
+  job.firstChar = 2;
+  job.limit = 4;
+  KvqrTextResult r = KvqrFormattedText(nullptr, job, m);
+  EXPECT_EQ(r.plain, "cd");
+  EXPECT_EQ(r.index, 4);
+  EXPECT_EQ(r.width, 16);
+
+  m.runs.clear();
+  job = KvqrTextJob();
+  job.text = "ab中文cd";
+  job.selStart = 4;
+  job.selEnd = 1;
+  r = KvqrFormattedText(nullptr, job, m);
+  EXPECT_EQ(m.runs, QStringList({"a", "b中文", "cd"}));
+  job.limit = 0;
+  EXPECT_EQ(KvqrFormattedText(nullptr, job, m).width, 0);
+}
+
+TEST(QrTextEngine, SelectedCellsAndTextRangesAreDrawnInPartnerColours) {
+  FakeMeasurer m;
+  QImage img(60, 20, QImage::Format_RGB32);
+  img.fill(Qt::gray);
+  QPainter p(&img);
+  KvqrTextJob job;
+  job.text = "abcd";
+  job.draw = true;
+  job.origin = QPoint(0, 18);
+  job.clip = QRect(0, 0, 60, 20);
+  job.textColor = Qt::black;
+  job.bkColor = Qt::white;
+  job.selStart = 1;
+  job.selEnd = 2;
+  KvqrFormattedText(&p, job, m);
+  p.end();
+  EXPECT_EQ(img.pixelColor(8 + 4, 1), QColor(Qt::black));   // the selected "b" on black
+  EXPECT_EQ(img.pixelColor(16 + 4, 1), QColor(Qt::white));  // the rest on white
+  EXPECT_EQ(img.pixelColor(50, 1), QColor(Qt::white));      // filled to the clip's edge
+
+  QImage paper(60, 20, QImage::Format_RGB32);
+  QPainter pp(&paper);
+  job.selStart = job.selEnd = 0;
+  job.cellSelected = true;
+  job.printing = true;  // never inverted on paper
+  EXPECT_EQ(KvqrFormattedText(&pp, job, m).color, QColor(Qt::black));
+  job.printing = false;
+  EXPECT_EQ(KvqrFormattedText(&pp, job, m).color, QColor(Qt::white));
+}
+
+TEST(QrGapMarkers, EachDoubleByteCharacterStandsAlone) {
+  const QString I = kEsc + "I";
+  struct Case {
+    QString in, out;
+    int n;
+  } cases[] = {
+      {"ab 中文c", "ab" + I + "中" + I + "文" + I + "c", 3},
+      {"abc", "abc", 0},
+      {"a  b", "a" + I + "b", 1},
+      {kEsc + "G中", kEsc + "G中", 0},
+      {"中" + kEsc + "O", "中" + I, 1},  // an unfinished code ends the work
+  };
+  for (const Case& c : cases) {
+    QString t = c.in;
+    EXPECT_EQ(CKvqrDoc::InsertGapMarkers(&t), c.n) << c.in.toStdString();
+    EXPECT_EQ(t, c.out) << c.in.toStdString();
+  }
+}
+
+// Which pixels of a row (or column) of the image are `color`.
+QString Covered(const QImage& img, bool horizontal, int at, const QColor& color) {
+  QString s;
+  const int n = horizontal ? img.width() : img.height();
+  for (int i = 0; i < n; ++i)
+    s += img.pixelColor(horizontal ? i : at, horizontal ? at : i) == color ? QLatin1Char('#') : QLatin1Char('.');
+  return s;
+}
+
+TEST(QrBorderLines, EndPointsArePinned) {
+  struct Case {
+    int style;
+    QString row9, row10, row11;
+  } cases[] = {
+      {0, "................", "................", "................"},
+      {1, "................", "..########......", "................"},
+      {2, ".########.......", ".########.......", ".########......."},
+      {3, "................", "..###...##......", "................"},
+      {7, "................", "..########......", "................"},
+  };
+  for (const Case& c : cases) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    KvqrDrawBorderLine(p, {2, 10}, {10, 10}, c.style, Qt::red, 1);  // (10, 10) is not painted
+    p.end();
+    EXPECT_EQ(Covered(img, true, 9, Qt::red), c.row9) << c.style;
+    EXPECT_EQ(Covered(img, true, 10, Qt::red), c.row10) << c.style;
+    EXPECT_EQ(Covered(img, true, 11, Qt::red), c.row11) << c.style;
+  }
+  QImage img(16, 16, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  KvqrDrawBorderLine(p, {4, 1}, {4, 7}, 1, Qt::blue, 1);
+  KvqrDrawBorderLine(p, {8, 1}, {8, 13}, 3, Qt::blue, 2);  // dotted stays one pen wide: 2 on paper
+  p.end();
+  EXPECT_EQ(Covered(img, false, 4, Qt::blue), ".######.........");
+  EXPECT_EQ(Covered(img, false, 7, Qt::blue), "###...###.......");
+  EXPECT_EQ(Covered(img, false, 8, Qt::blue), "###...###.......");
+  EXPECT_EQ(Covered(img, false, 9, Qt::blue), "................");
+}
+
+// A small report in a pane of 300 x 120 pixels.
+struct PaneFixture {
+  CKvqrDoc doc;
+  CKvqrSheetGeometry geom;
+  FakeMeasurer measurer;
+  KvqrPaneState state;
+  PaneFixture(int cols, int rows) {
+    CKvqrData& d = doc.m_qrData;
+    d.m_nColNum = cols;
+    d.m_nRowNum = rows;
+    d.m_arColWidth = QList<int>(cols, 300);
+    d.m_arRowHeight = QList<int>(rows, 70);
+    const int cells = cols * rows, nodes = (cols + 1) * (rows + 1);
+    d.m_arBkColor = QList<KvColorRef>(cells, 0xFFFFFF);
+    d.m_arAlign = QList<KvqrPair>(cells, KvqrPair{});
+    d.m_arNumFormat = QList<KvqrPair>(cells, KvqrPair{-1, 0});
+    d.m_arLineStyle = QList<KvqrPair>(nodes, KvqrPair{1, 1});
+    d.m_arLineColor = QList<KvqrColorPair>(nodes, KvqrColorPair{0, 0});
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        d.m_arSpanStart.append({c, r});
+        d.m_arSpanEnd.append({c, r});
+        d.m_arCell.append(QString("c%1r%2").arg(c).arg(r));
+      }
+    geom.SetScale(CKvqrDoc::kScreenScale, CKvqrDoc::kScreenScale);
+    geom.SetData(&d);
+    geom.SetClientSize({300, 120});
+    state.doc = &doc;
+    state.geom = &geom;
+    state.measurer = &measurer;
+    state.palette.setColor(QPalette::Base, Qt::white);
+    state.palette.setColor(QPalette::Text, Qt::black);
+    state.palette.setColor(QPalette::Highlight, Qt::blue);
+    state.palette.setColor(QPalette::Button, Qt::lightGray);
+  }
+  QImage Paint() {
+    QImage img(300, 120, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QPainter p(&img);
+    KvqrPaintPane(p, state);
+    return img;
+  }
+};
+
+TEST(QrPanePaint, OnlyTheCellsInSightAreMeasured) {
+  PaneFixture f(20, 20);
+  f.geom.SetFirstCell(5, 3);
+  f.Paint();
+  for (const QString& run : f.measurer.runs) {
+    const int c = run.mid(1, run.indexOf('r') - 1).toInt();
+    const int r = run.mid(run.indexOf('r') + 1).toInt();
+    EXPECT_TRUE(c >= 5 && c <= 7 && r >= 3 && r <= 7) << run.toStdString();
+  }
+  EXPECT_TRUE(f.measurer.runs.contains("c5r3"));
+}
+
+TEST(QrPanePaint, HeadersBackgroundsAndTheAreaBeyondTheTable) {
+  PaneFixture f(1, 1);  // one cell 113 x 26 at (30, 20)
+  f.doc.m_qrData.m_arBkColor[0] = 0x00FFFF;  // yellow
+  const QImage img = f.Paint();
+  EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::lightGray));  // corner box face
+  EXPECT_EQ(img.pixelColor(0, 0), QColor(Qt::white));         // its light edge
+  EXPECT_EQ(img.pixelColor(29, 10), QColor(Qt::black));       // its dark edge
+  EXPECT_EQ(img.pixelColor(100, 22), QColor(Qt::yellow));
+  EXPECT_EQ(img.pixelColor(250, 60), QColor(Qt::white));      // beyond the table
+  EXPECT_EQ(img.pixelColor(80, 100), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(30, 30), QColor(Qt::black));       // the left border line
+}
+
+TEST(QrPanePaint, TheCurrentCellFrameOnlyInThePaneWithTheFocus) {
+  PaneFixture f(2, 2);
+  const QPoint frame(30 + 2 + 40, 20 + 2);  // the frame 2 pixels inside cell (0, 0)
+  EXPECT_NE(f.Paint().pixelColor(frame), QColor(Qt::blue));
+  f.state.hasFocus = true;
+  EXPECT_EQ(f.Paint().pixelColor(frame), QColor(Qt::blue));
+}
+
+TEST(QrPanePaint, ASelectedCellIsInvertedOnTheScreen) {
+  PaneFixture f(2, 1);
+  CKvqrData& d = f.doc.m_qrData;
+  d.m_nSelMode = 2;
+  d.m_nSelAnchorCol = d.m_nSelEndCol = 1;
+  const QImage img = f.Paint();
+  EXPECT_EQ(img.pixelColor(30 + 113 + 60, 22), QColor(Qt::black));
+  EXPECT_EQ(img.pixelColor(30 + 60, 22), QColor(Qt::white));
+}
+
+TEST(QrPanePaint, TheCaretFollowsTheTextAndAClickPutsItBeforeTheCharacter) {
+  PaneFixture f(1, 1);
+  CKvqrData& d = f.doc.m_qrData;
+  d.m_arCell[0] = "abcd";
+  d.m_nCaretChar = 2;
+  const QRect cell = f.geom.GetCellRect(0, 0);
+  KvqrCaret c = KvqrPlaceCaret(f.state, cell, {}, false);
+  EXPECT_EQ(c.rect, QRect(cell.left() + 16 + 3, cell.bottom() + 1 - 14 - 3, 14 / 15 + 1, 14));
+  c = KvqrPlaceCaret(f.state, cell, {cell.left() + 3 + 23, 0}, true);  // inside "c"
+  EXPECT_EQ(c.caretChar, 2);
+  c = KvqrPlaceCaret(f.state, cell, {cell.left() + 100, 0}, true);  // right of the text
+  EXPECT_EQ(c.caretChar, 4);
+  EXPECT_EQ(d.m_nCaretChar, 4);
+}
+
+}  // namespace
