@@ -134,13 +134,13 @@ bool CKvqrDocStore::LoadFromFiles(const QString& path) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       QString& cell = m_qrData.m_arCell[qsizetype(r) * m_qrData.m_nColNum + c];
-      cell = ReplaceCellPart(cell, 3, sub.m_arCell[qsizetype(r) * sub.m_nColNum + c]);
+      cell = SetStoredCellPart(cell, 3, sub.m_arCell[qsizetype(r) * sub.m_nColNum + c]);
     }
   }
   return true;
 }
 
-QString CKvqrDocStore::ReplaceCellPart(const QString& cell, int part, const QString& text) {
+QString CKvqrDocStore::SetStoredCellPart(const QString& cell, int part, const QString& text) {
   // Parts count from 0: master text, fetch formula, audit formula, value.
   // Missing trailing parts are empty: an empty text needs none added.
   QStringList parts = cell.split(QChar(CKvqrData::kPartSep));
@@ -153,7 +153,7 @@ QString CKvqrDocStore::ReplaceCellPart(const QString& cell, int part, const QStr
 void CKvqrDocStore::ReplaceSubTexts(CKvqrData* pReport, const QStringList* pTexts) {
   for (qsizetype i = 0; i < pReport->m_arCell.size(); ++i) {
     const QString text = pTexts && i < pTexts->size() ? pTexts->at(i) : QString();
-    pReport->m_arCell[i] = ReplaceCellPart(pReport->m_arCell[i], 3, text);
+    pReport->m_arCell[i] = SetStoredCellPart(pReport->m_arCell[i], 3, text);
   }
 }
 

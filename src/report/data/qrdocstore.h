@@ -81,7 +81,10 @@ class CKvqrDocStore {
   // Part 3 of every cell string of `report` replaced: by `texts` (cell by
   // cell, "" beyond its end) or emptied when `texts` is null.
   static void ReplaceSubTexts(CKvqrData* pReport, const QStringList* pTexts);
-  static QString ReplaceCellPart(const QString& cell, int part, const QString& text);
+  // The cell string with part `part` set to `text` as stored, without the
+  // editing rule of the report document (CKvqrDoc::ReplaceCellPart), which
+  // keeps sub-table texts out of cells whose master text shows something.
+  static QString SetStoredCellPart(const QString& cell, int part, const QString& text);
 
   // ---- Document fields ----------------------------------------------------------
   CKvqrData m_qrData;

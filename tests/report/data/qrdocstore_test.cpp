@@ -267,7 +267,7 @@ TEST_F(QrDocStoreFiles, SubTableDocumentWritesBothFiles) {
   QDir().mkpath(dir + "/m");
   TestStore doc;
   ASSERT_TRUE(doc.LoadFromFiles(subPath));  // no sub file yet
-  doc.m_qrData.m_arCell[3] = CKvqrDocStore::ReplaceCellPart(doc.m_qrData.m_arCell[3], 3, "v");
+  doc.m_qrData.m_arCell[3] = CKvqrDocStore::SetStoredCellPart(doc.m_qrData.m_arCell[3], 3, "v");
   doc.m_nChanges[2] = 1;
   ASSERT_TRUE(doc.SaveToFiles());
   EXPECT_EQ(doc.m_nChanges[2], 0);
