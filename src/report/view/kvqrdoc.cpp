@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/kvapp.h"
+#include "app/kvmainfrm.h"
 #include "data/kvdbhelpers.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
@@ -82,6 +83,11 @@ bool CKvqrDoc::OnOpenDocument(const QString& path) {
   m_qrSaved = m_qrData;
   m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
   return true;
+}
+
+void CKvqrDoc::OnCloseDocument() {
+  CKvDocumentBase::OnCloseDocument();
+  KvRestoreMainFrameAfterDocuments();
 }
 
 bool CKvqrDoc::IsModified() const {

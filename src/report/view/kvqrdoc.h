@@ -50,6 +50,9 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   bool OnNewDocument() override;
   // Loads the report by its storage key (the data file) or from `path`.
   bool OnOpenDocument(const QString& path) override;
+  // Closes the window; after the last document window the main frame's
+  // template box and bars come back.
+  void OnCloseDocument() override;
   // Whether the report would be lost on closing (IsReportModified).
   bool IsModified() const;
   // Asks one of the seven questions when modified: Cancel keeps the window,

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QStandardItem>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTabWidget>
 
 #include <memory>
@@ -243,4 +245,25 @@ TEST_F(ReportModuleTest, ANewReportSavedIntoTheDataFileIsSelectedInTheTree) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item->text(), "(7)月报");
   tpl->CloseAllDocuments();
+}
+
+TEST_F(ReportModuleTest, ReportWindowsHideTheMainBarsUntilTheLastCloses) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(LogIn(app, path));
+  CKvMainFrm* frame = app.MakeMainFrame();
+  ASSERT_TRUE(frame->GetToolBar()->isVisible());
+  ASSERT_TRUE(app.IsTemplateBoxVisible());
+  CKvDocumentBase* first = module->OpenReport(QString(), true, -1, QString(), false);
+  CKvDocumentBase* second = module->OpenReport(QString(), true, -1, QString(), false);
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(frame->GetToolBar()->isVisible());
+  EXPECT_FALSE(frame->GetStatusBarWidget()->isVisible());
+  EXPECT_FALSE(app.IsTemplateBoxVisible());
+  first->OnCloseDocument();
+  EXPECT_FALSE(frame->GetToolBar()->isVisible());
+  EXPECT_FALSE(app.IsTemplateBoxVisible());
+  second->OnCloseDocument();
+  EXPECT_TRUE(frame->GetToolBar()->isVisible());
+  EXPECT_TRUE(frame->GetStatusBarWidget()->isVisible());
+  EXPECT_TRUE(app.IsTemplateBoxVisible());
 }
