@@ -138,6 +138,8 @@ class CKvApp : public CKvCmdTarget {
   void AddDataType(CKvDataType* pType, CKvDocTemplateBase* pTemplate);
   // A module's further templates (its first one comes with AddDataType).
   void AddDocTemplate(CKvDocTemplateBase* pTemplate);
+  // Takes a template out of the list (its owner is about to delete it).
+  void RemoveDocTemplate(CKvDocTemplateBase* pTemplate) { m_docTemplates.removeAll(pTemplate); }
   const QList<CKvDataType*>& GetDataTypes() const { return m_dataTypes; }
   const QList<CKvDocTemplateBase*>& GetDocTemplates() const { return m_docTemplates; }
   // The module of the selected template-box tab; null when none.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "app/kvdatatype.h"
 #include "app/kvoperatordlg.h"
 #include "data/syscsrecord.h"
 #include "framework/kvcommands.h"
@@ -418,4 +420,68 @@ void CKvMainFrm::closeEvent(QCloseEvent* event) {
     }
   }
   CKvFrameBase::closeEvent(event);
+}
+
+// ---- The main frame while document windows are open ----------------------------------
+
+namespace {
+
+// The dynamic property of the main window that keeps the bars' visibility
+// while document windows hide them.
+const char* const kSavedBarsProperty = "kvSavedMainBars";
+
+}  // namespace
+
+QList<QWidget*> KvMainFrameBars(QMainWindow* main) {
+  QList<QWidget*> bars;
+  if (!main) return bars;
+  for (QToolBar* t : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) bars.append(t);
+  for (QStatusBar* s : main->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly)) bars.append(s);
+  return bars;
+}
+
+bool KvMainBarsHiddenForDocuments(QMainWindow* main) {
+  return main && main->property(kSavedBarsProperty).isValid();
+}
+
+void KvHideMainBarsForDocuments(QMainWindow* main) {
+  if (!main || KvMainBarsHiddenForDocuments(main)) return;
+  QVariantList saved;
+  for (QWidget* bar : KvMainFrameBars(main)) {
+    saved.append(QVariant(QVariantList{QVariant::fromValue(static_cast<QObject*>(bar)), !bar->isHidden()}));
+    bar->hide();
+  }
+  main->setProperty(kSavedBarsProperty, saved);
+}
+
+void KvRestoreMainBarsAfterDocuments(QMainWindow* main) {
+  if (!KvMainBarsHiddenForDocuments(main)) return;
+  const QVariantList saved = main->property(kSavedBarsProperty).toList();
+  main->setProperty(kSavedBarsProperty, QVariant());
+  const QList<QWidget*> bars = KvMainFrameBars(main);
+  for (const QVariant& v : saved) {
+    const QVariantList pair = v.toList();
+    auto* bar = qobject_cast<QWidget*>(pair.value(0).value<QObject*>());
+    if (bar && bars.contains(bar)) bar->setVisible(pair.value(1).toBool());
+  }
+}
+
+bool KvDocumentWindowsVisible(CKvMainFrm* main) {
+  if (!main) return false;
+  for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
+    if (w->isVisible()) return true;
+  return false;
+}
+
+void KvRestoreMainFrameAfterDocuments() {
+  CKvApp* app = GetKvApp();
+  CKvMainFrm* main = app ? app->GetMainFrame() : nullptr;
+  if (!main || KvDocumentWindowsVisible(main)) return;
+  KvRestoreMainBarsAfterDocuments(main);
+  if (!app->IsTemplateBoxVisible()) app->ShowTemplateBox(true);
+  if (CKvTemplateBox* box = main->GetTemplateBox()) {
+    if (box->GetCurSel() >= 0) box->SelectModule(box->GetCurSel());
+  }
+  if (CKvDataType* active = app->GetActiveDataType())
+    if (QWidget* pane = active->GetPane()) pane->setFocus();
 }

@@ -156,3 +156,23 @@ class CKvMainFrm : public CKvFrameBase {
   QStatusBar* m_pStatus = nullptr;
   QLabel* m_pOperatorPane = nullptr;
 };
+
+// ---- The main frame while document windows are open ----------------------------------
+// Document windows hide the main frame's bars; the last one to close brings
+// them back as they were.
+
+// The main frame's own tool bars and status bar (not those of child frames).
+QList<QWidget*> KvMainFrameBars(QMainWindow* main);
+// Hides the main frame's bars, remembering how each one was, unless they
+// are hidden for document windows already.
+void KvHideMainBarsForDocuments(QMainWindow* main);
+// Shows the bars again as they were before the first document window.
+void KvRestoreMainBarsAfterDocuments(QMainWindow* main);
+bool KvMainBarsHiddenForDocuments(QMainWindow* main);
+// Whether a document window of the main frame is still shown.
+bool KvDocumentWindowsVisible(CKvMainFrm* main);
+// After the last document window closed (nothing while one is shown): the
+// bars as they were, the template box shown, the selected module tab
+// selected again (which puts the module's menu back) and the active
+// module's pane focused.
+void KvRestoreMainFrameAfterDocuments();

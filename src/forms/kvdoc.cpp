@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/kvapp.h"
+#include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
 #include "forms/kvdocexchange.h"
@@ -743,17 +744,11 @@ void CKvDoc::RefreshTemplateList() {
 void CKvDoc::RestoreMainFrameAfterLastWindow() {
   CKvApp* app = GetKvApp();
   CKvMainFrm* main = app ? app->GetMainFrame() : nullptr;
-  if (!main) return;
-  for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
-    if (w->isVisible()) return;
-  KvRestoreMainBarsAfterDocuments(main);
+  if (!main || KvDocumentWindowsVisible(main)) return;
+  // The merged document menus go first: selecting the module tab again
+  // puts the module's menu into the main menu.
   KvRestoreMainMenu(main);
-  if (!app->IsTemplateBoxVisible()) app->ShowTemplateBox(true);
-  if (CKvTemplateBox* box = main->GetTemplateBox()) {
-    if (box->GetCurSel() >= 0) box->SelectModule(box->GetCurSel());
-  }
-  if (CKvDataType* active = app->GetActiveDataType())
-    if (QWidget* pane = active->GetPane()) pane->setFocus();
+  KvRestoreMainFrameAfterDocuments();
 }
 
 void CKvDoc::OnCloseDocument() {

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/kvapp.h"
+#include "app/kvmainfrm.h"
 #include "app/kvlogtask.h"
 #include "data/syscsrecord.h"
 #include "forms/kvdoc.h"

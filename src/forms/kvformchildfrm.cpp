@@ -16,9 +16,6 @@
 
 namespace {
 
-// The dynamic property of the main window that keeps the bars' visibility
-// while document windows hide them.
-const char* const kSavedBarsProperty = "kvFormSavedBars";
 // The property of a menu bar into which the document menus were merged.
 const char* const kMergedProperty = "kvFormMenusMerged";
 
@@ -255,44 +252,6 @@ void KvRestoreMainMenu(CKvFrameBase* main) {
     KvBuildMenuBar(bar, main->GetResourceId(), main->GetCommands());
   else
     bar->clear();
-}
-
-// ============================================================================
-// The main frame's bars while document windows are open
-// ============================================================================
-
-QList<QWidget*> KvMainFrameBars(QMainWindow* main) {
-  QList<QWidget*> bars;
-  if (!main) return bars;
-  for (QToolBar* t : main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) bars.append(t);
-  for (QStatusBar* s : main->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly)) bars.append(s);
-  return bars;
-}
-
-bool KvMainBarsHiddenForDocuments(QMainWindow* main) {
-  return main && main->property(kSavedBarsProperty).isValid();
-}
-
-void KvHideMainBarsForDocuments(QMainWindow* main) {
-  if (!main || KvMainBarsHiddenForDocuments(main)) return;
-  QVariantList saved;
-  for (QWidget* bar : KvMainFrameBars(main)) {
-    saved.append(QVariant(QVariantList{QVariant::fromValue(static_cast<QObject*>(bar)), !bar->isHidden()}));
-    bar->hide();
-  }
-  main->setProperty(kSavedBarsProperty, saved);
-}
-
-void KvRestoreMainBarsAfterDocuments(QMainWindow* main) {
-  if (!KvMainBarsHiddenForDocuments(main)) return;
-  const QVariantList saved = main->property(kSavedBarsProperty).toList();
-  main->setProperty(kSavedBarsProperty, QVariant());
-  const QList<QWidget*> bars = KvMainFrameBars(main);
-  for (const QVariant& v : saved) {
-    const QVariantList pair = v.toList();
-    auto* bar = qobject_cast<QWidget*>(pair.value(0).value<QObject*>());
-    if (bar && bars.contains(bar)) bar->setVisible(pair.value(1).toBool());
-  }
 }
 
 // ============================================================================

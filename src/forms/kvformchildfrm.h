@@ -67,15 +67,6 @@ class CFormChildFrm : public CKvChildFrm {
   QStatusBar* m_pStatusBar = nullptr;
 };
 
-// The main frame's own tool bars and status bar (not those of child frames).
-QList<QWidget*> KvMainFrameBars(QMainWindow* main);
-// Hides the main frame's bars, remembering how each one was, unless they
-// are hidden for document windows already.
-void KvHideMainBarsForDocuments(QMainWindow* main);
-// Shows the bars again as they were before the first document window.
-void KvRestoreMainBarsAfterDocuments(QMainWindow* main);
-bool KvMainBarsHiddenForDocuments(QMainWindow* main);
-
 // The merge of the document menus into `bar`, as MergeMenus does it with the
 // given settings popup (may be null; the bar takes it) and menu tables
 // (either null: only the settings part is done).

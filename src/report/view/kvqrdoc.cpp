@@ -1,13 +1,34 @@
 #include "report/view/kvqrdoc.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+
 #include "app/kvapp.h"
+#include "app/kvmainfrm.h"
 #include "data/kvdbhelpers.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
+#include "report/data/qrsavetabledlg.h"
+#include "report/view/qrdatatype.h"
+#include "report/view/qrtree.h"
+#include "ui/kvwaitsplash.h"
 #include "util/kvgbk.h"
 #include "util/kvreporttool.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
+
+namespace {
+
+// The owner of the save dialogs: the main window, when there is one.
+QWidget* MainWidget() {
+  CKvApp* app = GetKvApp();
+  return app ? app->GetMainWindow() : nullptr;
+}
+
+}  // namespace
+
+std::function<bool(CKvqrSaveTableDlg&)> CKvqrDoc::s_saveTableHook;
+std::function<QString()> CKvqrDoc::s_saveFileHook;
 
 CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
   // Save, and the storage switch (only where the next save goes; the key
@@ -64,6 +85,11 @@ bool CKvqrDoc::OnOpenDocument(const QString& path) {
   return true;
 }
 
+void CKvqrDoc::OnCloseDocument() {
+  CKvDocumentBase::OnCloseDocument();
+  KvRestoreMainFrameAfterDocuments();
+}
+
 bool CKvqrDoc::IsModified() const {
   return IsReportModified(m_qrData.m_nRowNum, m_qrData.m_nColNum, m_bReadOnly, !IsStored(),
                           !m_rowColChanges.isEmpty(), m_nChanges, kChangeCounters);
@@ -93,31 +119,97 @@ bool CKvqrDoc::SaveModified() {
 bool CKvqrDoc::DoFileSave() {
   bool saved = false;
   KvRunGuarded(QStringLiteral("保存报表"), [&] {
-    if (!m_bDatabase) {
-      if (m_strFilePath.isEmpty()) return;
-      saved = m_rowColChanges.isEmpty() ? SaveToFiles() : SaveWithSubTables();
-    } else {
+    if (m_bDatabase) {
       CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+      if (!pDb) return;
       // A table deleted from the data file meanwhile is saved as a new one.
-      if (m_nTableNo < 0 || !pDb ||
-          QueryLong(pDb, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {m_nTableNo}) < 1)
-        return;
-      if (!m_rowColChanges.isEmpty()) {
-        saved = SaveWithSubTables();
-      } else {
-        m_qrData.SaveToDb(&m_qrSaved, m_bCompareOnSave, m_nTableNo, m_strSubNo, pDb);
-        AfterDatabaseSave();
-        SetPathName(QString());
-        saved = true;
-      }
+      const bool stored =
+          m_nTableNo >= 0 &&
+          QueryLong(pDb, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {m_nTableNo}) >= 1;
+      saved = SaveReport(QString(), stored ? m_nTableNo : -1);
+    } else {
+      const QFileInfo file(m_strFilePath);
+      const bool writable = !m_strFilePath.isEmpty() && file.isFile() && file.isWritable();
+      saved = SaveReport(m_bSubTable || writable ? m_strFilePath : QString(), -1);
     }
-    if (saved) {
-      m_qrSaved = m_qrData;
-      m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
-    }
-    m_bCompareOnSave = true;
   });
+  m_bCompareOnSave = true;
   return saved;
+}
+
+bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
+  m_bCompareOnSave = true;
+  // A save that fails half-way leaves the report as it is in the window:
+  // it stays modified and can be saved again.
+  auto keepSaved = [this] {
+    m_qrSaved = m_qrData;
+    m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
+  };
+  if (m_bDatabase) {
+    CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+    if (!pDb) return false;
+    if (nTableNo < 0) {
+      CKvqrSaveTableDlg dlg(m_bSubTable ? QR_SAVE_MASTER_AND_SUB : QR_SAVE_MASTER, -1, QString(), pDb,
+                            MainWidget());
+      const bool ok = s_saveTableHook ? s_saveTableHook(dlg) : dlg.DoModal() == IDOK;
+      if (!ok) return false;
+      m_qrData.m_sNa = dlg.m_masterKey.sNa;
+      m_qrData.m_srptNo = dlg.m_masterKey.srptNo;  // entered in the same dialog
+      m_nTableNo = dlg.m_masterKey.nNo;
+      if (m_bSubTable) m_strSubNo = dlg.m_subKey.sSubNo;
+      m_bCompareOnSave = false;  // everything goes under the new number
+    } else {
+      if (!m_rowColChanges.isEmpty()) {
+        CKvWaitSplash wait;
+        const bool ok = SaveWithSubTables();
+        if (ok) keepSaved();
+        return ok;
+      }
+      m_nTableNo = nTableNo;
+    }
+    CKvWaitSplash wait;
+    m_qrData.SaveToDb(&m_qrSaved, m_bCompareOnSave, m_nTableNo, m_strSubNo, pDb);
+    AfterDatabaseSave();
+    keepSaved();
+    m_bCompareOnSave = true;
+    return true;
+  }
+  if (path.isEmpty()) {
+    QString chosen;
+    if (s_saveFileHook) {
+      chosen = s_saveFileHook();
+    } else {
+      QFileDialog dlg(MainWidget(), QString(), QString(), QStringLiteral("晴川宇报表文件(*.QJR)"));
+      dlg.setAcceptMode(QFileDialog::AcceptSave);
+      dlg.setFileMode(QFileDialog::AnyFile);
+      dlg.setDefaultSuffix(QStringLiteral("QJR"));
+      if (dlg.exec() == QDialog::Accepted) chosen = dlg.selectedFiles().value(0);
+    }
+    if (chosen.isEmpty()) return false;
+    m_strFilePath = chosen;
+    m_nEditState = EDIT_MASTER_TEXT;
+    m_bSubTable = false;
+  } else if (!m_rowColChanges.isEmpty()) {
+    CKvWaitSplash wait;
+    const bool ok = SaveWithSubTables();
+    if (ok) keepSaved();
+    return ok;
+  }
+  CKvWaitSplash wait;
+  const bool ok = SaveToFiles();
+  if (ok) keepSaved();
+  return ok;
+}
+
+void CKvqrDoc::AfterDatabaseSave() {
+  CKvqrDocStore::AfterDatabaseSave();
+  if (CQrDataType* type = GetQrDataType()) {
+    if (CKvqrTree* tree = type->GetTree()) {
+      CKvqrTree::BuildItemPath(tree->m_arSelPath, m_nTableNo, m_strSubNo);
+      tree->Refill();
+    }
+  }
+  SetPathName(QString());
 }
 
 // ---- Titles and the save question --------------------------------------------------

@@ -14,10 +14,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "framework/kvdocview.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrdocstore.h"
 #include "util/kvlogfont.h"
+
+class CKvqrSaveTableDlg;
 
 // The edit states besides EDIT_MASTER_TEXT (0) and EDIT_SUB_TEXT (3).
 constexpr int EDIT_FETCH_FORMULA = 1;
@@ -46,16 +50,24 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   bool OnNewDocument() override;
   // Loads the report by its storage key (the data file) or from `path`.
   bool OnOpenDocument(const QString& path) override;
+  // Closes the window; after the last document window the main frame's
+  // template box and bars come back.
+  void OnCloseDocument() override;
   // Whether the report would be lost on closing (IsReportModified).
   bool IsModified() const;
   // Asks one of the seven questions when modified: Cancel keeps the window,
   // Yes saves (a failed save keeps the window and its changes).
   bool SaveModified() override;
   // Saves under the storage key; false when nothing was saved (errors are
-  // shown). A numbered data-file report whose table still exists and a file
-  // report with a path are written; the first save of a new report (which
-  // asks for a number or a file) is refused until its dialogs are in.
+  // shown, a cancelled dialog says nothing). A data-file report whose table
+  // is gone from the catalogue (or never was there) asks for a number; a
+  // file report outside sub-table mode whose file is missing or read-only
+  // asks for a file.
   virtual bool DoFileSave();
+  // Saves in the document's storage: nTableNo -1 asks the save-table dialog
+  // for a new number, an empty path the file dialog for a file. Throws what
+  // the data file throws; false when cancelled or not saved.
+  virtual bool SaveReport(const QString& path, int nTableNo);
   // Not a new report: a data-file table with a number, a file with a path.
   bool IsStored() const { return m_bDatabase ? m_nTableNo >= 0 : !m_strFilePath.isEmpty(); }
 
@@ -149,6 +161,20 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // No change of the report: nothing is counted and no undo is recorded.
   bool SetEditState(int nState);
   bool HasCells() const { return m_qrData.m_nRowNum > 0 && m_qrData.m_nColNum > 0; }
+
+ protected:
+  // After a save into the data file: also has the report tree refill and
+  // select the saved report, and derives the title again.
+  void AfterDatabaseSave() override;
+
+ public:
+
+  // Tests answer the save dialogs here instead of showing them. The
+  // save-table hook gets the dialog with its proposal and returns whether it
+  // was confirmed (with its keys filled); the file hook returns the chosen
+  // path, "" for cancel.
+  static std::function<bool(CKvqrSaveTableDlg&)> s_saveTableHook;
+  static std::function<QString()> s_saveFileHook;
 
   CKvqrData m_qrSaved;           // the report as last loaded or saved
   bool m_bCompareOnSave = true;  // a data-file save writes only what differs from m_qrSaved

@@ -1,5 +1,7 @@
 #include "report/view/kvqrdoctemplate.h"
 
+#include "app/kvapp.h"
+#include "app/kvmainfrm.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
 #include "report/view/kvqrdoc.h"
@@ -46,6 +48,12 @@ CKvDocumentBase* CKvqrDocTemplate::OpenReport(const QString& path, bool bDatabas
   }
   doc->SetPathName(path);
   doc->m_bAutoDelete = true;
+  // The report window takes the room of the template box and the main bars.
+  CKvApp* app = GetKvApp();
+  if (CKvMainFrm* main = app ? app->GetMainFrame() : nullptr) {
+    KvHideMainBarsForDocuments(main);
+    if (app->IsTemplateBoxVisible()) app->ShowTemplateBox(false);
+  }
   InitialUpdateFrame(frame, doc, bMakeVisible);
   return doc;
 }

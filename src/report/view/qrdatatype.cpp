@@ -15,6 +15,7 @@
 #include "report/data/qrreportsource.h"
 #include "report/data/qrschema.h"
 #include "report/data/qrvariables.h"
+#include "report/view/kvqrdoctemplate.h"
 #include "report/view/qrtree.h"
 
 namespace {
@@ -63,15 +64,16 @@ bool ChooseReportFiles(QStringList* pFiles, bool* pReadOnly) {
 
 CQrDataType::CQrDataType() : m_chooseFiles(ChooseReportFiles) {}
 
-CQrDataType::~CQrDataType() = default;
+CQrDataType::~CQrDataType() {
+  if (CKvApp* app = GetKvApp()) app->RemoveDocTemplate(m_pTemplate.get());
+}
 
 void CQrDataType::RegisterTemplates() {
   m_nModuleId = QR_MODULE_ID;
   m_nResourceId = QR_RESOURCE_ID;
   m_strTabLabel = QStringLiteral("报表");
-  // The report document template registers itself with the application
-  // once the report document exists; the module is listed without one.
-  RegisterWithApp(nullptr);
+  if (!m_pTemplate) m_pTemplate = std::make_unique<CKvqrDocTemplate>();
+  RegisterWithApp(m_pTemplate.get());
   // The formula language reads other reports through the report object.
   SetKvReportSource(QrReportSource());
   CKvDataType::RegisterTemplates();

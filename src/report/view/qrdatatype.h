@@ -7,17 +7,20 @@
 // functions and opens reports.
 //
 // The report document, its window and the report tree come with their own
-// classes: the template that opens reports is any registered document
-// template that is also a CKvqrReportOpener; while none is registered,
-// opening a report says "没有安装报表处理模块！".
+// classes: the template that opens reports is the first registered document
+// template that is also a CKvqrReportOpener (the module registers
+// CKvqrDocTemplate); while none is registered, opening a report says
+// "没有安装报表处理模块！".
 #include <QString>
 #include <QStringList>
 #include <QWidget>  // the module interface keeps its pane in a QPointer
 
 #include <functional>
+#include <memory>
 
 #include "app/kvdatatype.h"
 
+class CKvDocTemplateBase;
 class CKvDocumentBase;
 class CKvqrTree;
 class CKvwtApp;
@@ -44,8 +47,9 @@ class CQrDataType : public CKvDataType {
   CQrDataType();
   ~CQrDataType() override;
 
-  // Module 3, resource 304, "报表"; installs the report reader of the
-  // formula language; then the base (a stored tab label).
+  // Module 3, resource 304, "报表", the report document template; installs
+  // the report reader of the formula language; then the base (a stored tab
+  // label).
   void RegisterTemplates() override;
   // The pane is the report tree (CKvqrTree), refilled after every log-in.
   bool CreatePane(QWidget* pTemplateBox) override;
@@ -93,6 +97,9 @@ class CQrDataType : public CKvDataType {
 
  private:
   QrReportFileChooser m_chooseFiles;
+  // The report document template (CKvqrDocTemplate), registered with the
+  // application while the module lives.
+  std::unique_ptr<CKvDocTemplateBase> m_pTemplate;
 };
 
 // The registered report module; null when none is registered.

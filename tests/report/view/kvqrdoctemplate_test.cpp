@@ -5,7 +5,10 @@
 #include <QApplication>
 
 #include "framework/kvmessagebox.h"
+#include "data/kvdbhelpers.h"
 #include "report/data/kvqrdata.h"
+#include "report/data/qrcatalogfixture.h"
+#include "report/data/qrsavetabledlg.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrdoctemplate.h"
 #include "report/view/kvqrframe.h"
@@ -65,7 +68,7 @@ TEST(QrDocTemplate, AFailedOrCancelledSaveKeepsTheWindow) {
   boxes.Queue(KVID_CANCEL);
   EXPECT_FALSE(doc->SaveModified());
   EXPECT_EQ(boxes.Texts(), QStringList({"新建报表存盘吗？"}));
-  boxes.Queue(KVID_YES);  // the save does not happen: the window stays
+  boxes.Queue(KVID_YES);  // without a data file nothing is saved: the window stays
   EXPECT_FALSE(doc->SaveModified());
   boxes.Queue(KVID_NO);
   EXPECT_TRUE(doc->SaveModified());
@@ -110,11 +113,16 @@ TEST_F(QrDocSave, ANumberedReportIsSavedIntoTheDataFile) {
   ASSERT_TRUE(reread.LoadFromDb(12, QString(), false, &db));
   EXPECT_EQ(CKvqrDoc::ExtractCellPart(reread.m_arCell[3], 0, false), "合计");
 
-  // The table was deleted from the data file meanwhile: not saved in its place.
+  // The table was deleted from the data file meanwhile: not saved in its
+  // place but asked for a number (cancelled here).
   db.Execute("Delete From qrInfo Where nNo=12");
   doc.m_nChanges[0] = 1;
+  int asked = 0;
+  CKvqrDoc::s_saveTableHook = [&](CKvqrSaveTableDlg&) { return ++asked, false; };
   boxes.Queue(KVID_YES);
   EXPECT_FALSE(doc.SaveModified());
+  CKvqrDoc::s_saveTableHook = nullptr;
+  EXPECT_EQ(asked, 1);
   EXPECT_TRUE(doc.IsModified());
 }
 
@@ -150,6 +158,97 @@ TEST(QrDocCommands, SaveAndTheStorageSwitch) {
   doc.OnCmdMsg(32850);
   EXPECT_EQ(doc.GetTitle(), "(12)表");
   EXPECT_EQ(doc.m_nTableNo, 12);  // the other key stays
+}
+
+// The first save of a new report asks where it goes; a cancelled or
+// refused dialog keeps the window and its changes.
+class QrDocFirstSave : public qrtest::ReportFile {
+ protected:
+  void TearDown() override {
+    CKvqrDoc::s_saveTableHook = nullptr;
+    CKvqrDoc::s_saveFileHook = nullptr;
+    tpl.CloseAllDocuments();
+  }
+  CKvqrDoc* NewReport(bool bDatabase) {
+    auto* doc = qobject_cast<CKvqrDoc*>(tpl.OpenReport(QString(), bDatabase, -1, QString(), false, false));
+    if (doc) {
+      doc->m_pDb = &db;
+      doc->m_qrData = Table(2, 3);
+    }
+    return doc;
+  }
+  kvtest::MessageBoxRecorder boxes;
+  CKvqrDocTemplate tpl;
+};
+
+TEST_F(QrDocFirstSave, DataFileThroughTheSaveTableDialog) {
+  AddMaster(4, "旧表");
+  CKvqrDoc* doc = NewReport(true);
+  ASSERT_TRUE(doc);
+  QList<int> modes;
+  QString entered = "4";  // taken: the dialog's check refuses it
+  CKvqrDoc::s_saveTableHook = [&](CKvqrSaveTableDlg& dlg) {
+    modes << dlg.m_nMode;
+    dlg.m_fields.sMasterNo = entered;
+    dlg.m_fields.sMasterNa = "资产负债表";
+    dlg.m_fields.sMasterRpt = "B01";
+    return dlg.CheckAndApply();
+  };
+  boxes.Queue(KVID_YES);
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_TRUE(boxes.Texts().contains("该报表已存在！"));
+  EXPECT_EQ(doc->m_nTableNo, -1);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo Where nNo=12"), 0);
+
+  entered = "12";
+  boxes.Queue(KVID_YES);
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_EQ(modes, QList<int>({QR_SAVE_MASTER, QR_SAVE_MASTER}));
+  EXPECT_EQ(doc->m_nTableNo, 12);
+  EXPECT_EQ(doc->GetTitle(), "(12)资产负债表");
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From qrInfo Where nNo=12"), 1);
+  CKvqrData back;
+  back.LoadFromDb(12, QString(), false, &db);
+  EXPECT_EQ(back.m_nColNum, 3);
+  EXPECT_EQ(back.m_srptNo, "B01");
+
+  // A second save writes under the number without asking.
+  modes.clear();
+  doc->m_nChanges[0] = 1;
+  EXPECT_TRUE(doc->DoFileSave());
+  EXPECT_TRUE(modes.isEmpty());
+}
+
+TEST_F(QrDocFirstSave, FileThroughTheFileDialog) {
+  CKvqrDoc* doc = NewReport(false);
+  ASSERT_TRUE(doc);
+  QString chosen;
+  int asked = 0;
+  CKvqrDoc::s_saveFileHook = [&] {
+    ++asked;
+    return chosen;
+  };
+  boxes.Queue(KVID_YES);  // cancelled
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_TRUE(doc->m_strFilePath.isEmpty());
+  EXPECT_TRUE(doc->IsModified());
+
+  chosen = kvtest::NewTempDir() + "/月报.QJR";
+  boxes.Queue(KVID_YES);
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_EQ(doc->m_strFilePath, chosen);
+  EXPECT_EQ(doc->GetTitle(), "月报.QJR");
+  EXPECT_FALSE(doc->IsModified());
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFile(chosen));
+  EXPECT_EQ(back.m_nRowNum, 2);
+
+  // The file is there and writable: saved in place without asking.
+  doc->m_nChanges[0] = 1;
+  EXPECT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QStandardItem>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTabWidget>
 
 #include <memory>
@@ -15,7 +18,12 @@
 #include "formula/kvvartable.h"
 #include "framework/kvdocview.h"
 #include "report/data/qrreportsource.h"
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrdoctemplate.h"
+#include "report/data/qrfixture.h"
+#include "report/data/qrsavetabledlg.h"
 #include "report/view/qrdatatype.h"
+#include "report/view/qrtree.h"
 #include "ui/kvedit.h"
 #include "ui/uitestutil.h"
 
@@ -39,6 +47,12 @@ class ReportModuleTest : public yeartest::YearFileTest {
     YearFileTest::SetUp();
     module = new CQrDataType;
     module->Initialize();
+  }
+  // Takes the module's own report template out, so that a test's template
+  // (or none) is found.
+  void WithoutReportTemplate() {
+    for (CKvDocTemplateBase* t : QList<CKvDocTemplateBase*>(app.GetDocTemplates()))
+      if (dynamic_cast<CKvqrReportOpener*>(t)) app.RemoveDocTemplate(t);
   }
   CQrDataType* module = nullptr;
   kvtest::MessageBoxRecorder boxes;
@@ -124,12 +138,14 @@ TEST_F(ReportModuleTest, NewReportsGetTheDefaultVariablesOfTheirFile) {
 }
 
 TEST_F(ReportModuleTest, OpeningWithoutAReportTemplateSaysSo) {
+  WithoutReportTemplate();
   EXPECT_EQ(module->OpenReport("", true, 1, "", false), nullptr);
   ASSERT_EQ(boxes.Texts(), QStringList{"没有安装报表处理模块！"});
   EXPECT_EQ(boxes.Calls()[0].type, unsigned(KVMB_ICONERROR));
 }
 
 TEST_F(ReportModuleTest, ReportFilesOpenInTurnThroughTheReportTemplate) {
+  WithoutReportTemplate();
   auto owned = std::make_unique<FakeReportTemplate>();
   FakeReportTemplate* fake = owned.get();
   app.AddDocTemplate(fake);
@@ -194,4 +210,60 @@ TEST_F(ReportModuleTest, TheMultiLevelUpgradeAtLogInIsWholeOrRetried) {
   CKvDatabase* db = app.GetYearDatabase();
   EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7"), 2);
   EXPECT_EQ(QueryLong(db, "Select nRowNum From qrInfo"), -3);
+}
+
+TEST_F(ReportModuleTest, ANewReportSavedIntoTheDataFileIsSelectedInTheTree) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(LogIn(app, path)) << boxes.Texts().join("|").toStdString();
+  app.MakeMainFrame();
+  CKvqrTree* tree = module->GetTree();
+  ASSERT_TRUE(tree);
+  module->RefreshPane();
+
+  module->NewEntry();  // the tree's "new" without a selection
+  ASSERT_EQ(app.GetDocTemplates().size(), 1);
+  CKvDocTemplateBase* tpl = app.GetDocTemplates().first();
+  ASSERT_TRUE(dynamic_cast<CKvqrDocTemplate*>(tpl));
+  ASSERT_EQ(tpl->GetDocuments().size(), 1);
+  auto* doc = qobject_cast<CKvqrDoc*>(tpl->GetDocuments().first());
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->GetTitle(), "新报表");
+  EXPECT_FALSE(doc->IsModified());  // 0 x 0 until rows and columns are added
+  doc->m_qrData = qrtest::MakeTable(2, 2);
+
+  CKvqrDoc::s_saveTableHook = [](CKvqrSaveTableDlg& dlg) {
+    EXPECT_EQ(dlg.m_nMode, QR_SAVE_MASTER);
+    dlg.m_fields.sMasterNo = "7";
+    dlg.m_fields.sMasterNa = "月报";
+    return dlg.CheckAndApply();
+  };
+  const bool saved = doc->DoFileSave();
+  CKvqrDoc::s_saveTableHook = nullptr;
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(doc->GetTitle(), "(7)月报");
+  QStandardItem* item = tree->GetSelectedItem();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(), "(7)月报");
+  tpl->CloseAllDocuments();
+}
+
+TEST_F(ReportModuleTest, ReportWindowsHideTheMainBarsUntilTheLastCloses) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(LogIn(app, path));
+  CKvMainFrm* frame = app.MakeMainFrame();
+  ASSERT_TRUE(frame->GetToolBar()->isVisible());
+  ASSERT_TRUE(app.IsTemplateBoxVisible());
+  CKvDocumentBase* first = module->OpenReport(QString(), true, -1, QString(), false);
+  CKvDocumentBase* second = module->OpenReport(QString(), true, -1, QString(), false);
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(frame->GetToolBar()->isVisible());
+  EXPECT_FALSE(frame->GetStatusBarWidget()->isVisible());
+  EXPECT_FALSE(app.IsTemplateBoxVisible());
+  first->OnCloseDocument();
+  EXPECT_FALSE(frame->GetToolBar()->isVisible());
+  EXPECT_FALSE(app.IsTemplateBoxVisible());
+  second->OnCloseDocument();
+  EXPECT_TRUE(frame->GetToolBar()->isVisible());
+  EXPECT_TRUE(frame->GetStatusBarWidget()->isVisible());
+  EXPECT_TRUE(app.IsTemplateBoxVisible());
 }
