@@ -70,22 +70,6 @@ QMenu* BuildPopup(const KvMenuRes* res, int index, CKvCommandSet* commands, QMen
 // Child frames
 // ============================================================================
 
-CKvChildFrm::CKvChildFrm(QWidget* parent) : CKvChildFrameBase(parent) {
-  connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
-    if (!isMaximized()) showMaximized();
-  });
-  // Help goes to the main window's handlers.
-  for (int id : {57669, 57667, 57671, 57670})
-    MapCommand(id, [id] {
-      if (CKvFrameBase* main = CKvFrameBase::GetMain()) main->RouteCommand(id);
-    });
-}
-
-void CKvChildFrm::ActivateFrame() {
-  showMaximized();
-  if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
-}
-
 CFormChildFrm::CFormChildFrm(QWidget* parent) : CKvChildFrm(parent) {
   MapCommand(kFormToolBarId, [this] {
     if (m_pToolBar) m_pToolBar->setVisible(!m_pToolBar->isVisible());

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include "app/kvchildfrm.h"
 #include "framework/kvdocview.h"
 
 class CKvCommandSet;
@@ -25,17 +26,6 @@ constexpr int kMainStatusBarId = 43121;
 // The document menus the merge takes its popups from.
 constexpr int kFormDocMenuId = 307;
 constexpr int kMainMenuId = 128;
-
-// Always maximised when activated; help commands go to the main window.
-class CKvChildFrm : public CKvChildFrameBase {
-  Q_OBJECT
- public:
-  explicit CKvChildFrm(QWidget* parent = nullptr);
-  // Maximises the frame and activates it.
-  virtual void ActivateFrame();
-
-  int m_nFrameResourceId = 0;
-};
 
 class CFormChildFrm : public CKvChildFrm {
   Q_OBJECT

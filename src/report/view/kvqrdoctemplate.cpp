@@ -55,5 +55,7 @@ CKvDocumentBase* CKvqrDocTemplate::OpenReport(const QString& path, bool bDatabas
     if (app->IsTemplateBoxVisible()) app->ShowTemplateBox(false);
   }
   InitialUpdateFrame(frame, doc, bMakeVisible);
+  // Report windows are always maximised, like the other document windows.
+  if (auto* kv = qobject_cast<CKvChildFrm*>(frame); kv && bMakeVisible) kv->ActivateFrame();
   return doc;
 }

@@ -181,7 +181,7 @@ QAction* CKvqrFormatBar::ActionOf(int id) const {
 
 // ---- Child frame -------------------------------------------------------------------
 
-CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrameBase(parent) {}
+CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrm(parent) {}
 
 bool CKvqrChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
   auto* qrDoc = qobject_cast<CKvqrDoc*>(doc);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app/kvchildfrm.h"
 #include "framework/kvdocview.h"
 
 class CKvqrDoc;
@@ -77,7 +78,7 @@ class CKvqrFormatBar : public QToolBar {
 };
 
 // The child frame of a report window.
-class CKvqrChildFrm : public CKvChildFrameBase {
+class CKvqrChildFrm : public CKvChildFrm {
   Q_OBJECT
  public:
   explicit CKvqrChildFrm(QWidget* parent = nullptr);

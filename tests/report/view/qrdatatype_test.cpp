@@ -22,6 +22,8 @@
 #include "report/view/kvqrdoctemplate.h"
 #include "report/data/qrfixture.h"
 #include "report/data/qrsavetabledlg.h"
+#include "report/view/kvqrframe.h"
+#include <QMdiArea>
 #include "report/view/qrdatatype.h"
 #include "report/view/qrtree.h"
 #include "ui/kvedit.h"
@@ -256,6 +258,11 @@ TEST_F(ReportModuleTest, ReportWindowsHideTheMainBarsUntilTheLastCloses) {
   CKvDocumentBase* first = module->OpenReport(QString(), true, -1, QString(), false);
   CKvDocumentBase* second = module->OpenReport(QString(), true, -1, QString(), false);
   ASSERT_TRUE(first && second);
+  // The active report window is maximised, as the other document windows are.
+  const QList<CKvqrChildFrm*> windows = frame->findChildren<CKvqrChildFrm*>();
+  ASSERT_EQ(windows.size(), 2);
+  for (CKvqrChildFrm* w : windows)
+    if (w->mdiArea()->activeSubWindow() == w) EXPECT_TRUE(w->isMaximized());
   EXPECT_FALSE(frame->GetToolBar()->isVisible());
   EXPECT_FALSE(frame->GetStatusBarWidget()->isVisible());
   EXPECT_FALSE(app.IsTemplateBoxVisible());
