@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/kvlogtask.h"
+#include "paymentsdoc.h"
 #include "app/kvwtapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -19,45 +20,14 @@
 
 namespace {
 
-class ExportDoc : public CKvDoc {
- public:
-  bool IsReadOnly() override { return true; }
-};
+using benchdocs::MakePaymentsDoc;
 
-CKvColumn Col(const QString& title, const QString& type, int width, int align, int sum, int decimals) {
-  CKvColumn c(title, width, align);
-  c.m_strType = type;
-  c.m_nSum = sum;
-  c.m_nDecimals = c.m_nMinDecimals = decimals;
-  return c;
-}
-
-std::unique_ptr<ExportDoc> MakeDoc(int rows) {
-  auto doc = std::make_unique<ExportDoc>();
-  doc->m_bAutoDelete = false;
-  CFormDefine& d = doc->m_define;
-  d.sTitle = QStringLiteral("收费明细表");
-  d.nTopNum = 1;
-  const QStringList titles = {QStringLiteral("户号"), QStringLiteral("姓名"), QStringLiteral("月数"),
-                              QStringLiteral("收费"), QStringLiteral("滞纳金")};
-  for (int i = 0; i < titles.size(); ++i) {
-    CFormTopWord b;
-    b.Set(i + 1, 1, i + 1, 1, titles[i]);
-    d.m_blocks.append(b);
-  }
+// The exported form also carries a print field under the table.
+std::unique_ptr<benchdocs::PaymentsDoc> MakeDoc(int rows) {
+  auto doc = MakePaymentsDoc(rows);
   CFormHeadNote n;
   n.Set(1, 0, 80, 0, 0, QStringLiteral("制表前导"), QStringLiteral("制表："));
-  d.m_notes.append(n);
-  doc->SetColumns({Col(titles[0], "STRING", 8, LVCFMT_LEFT, 0, 0), Col(titles[1], "STRING", 10, LVCFMT_LEFT, 0, 0),
-                   Col(titles[2], "NUMBER", 6, LVCFMT_RIGHT, 1, 0), Col(titles[3], "NUMBER", 12, LVCFMT_RIGHT, 1, 2),
-                   Col(titles[4], "NUMBER", 10, LVCFMT_RIGHT, 1, 2)});
-  doc->m_rows.reserve(rows);
-  for (int i = 0; i < rows; ++i) {
-    doc->AddEmptyRow();
-    doc->m_rows.last() = QStringList{QString::number(100000 + i), QStringLiteral("住户%1").arg(i % 977),
-                                     QString::number(1 + i % 12), QStringLiteral("%1.50").arg(20 + i % 80),
-                                     QStringLiteral("%1.25").arg(i % 9)};
-  }
+  doc->m_define.m_notes.append(n);
   return doc;
 }
 

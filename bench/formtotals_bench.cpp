@@ -14,17 +14,13 @@
 
 #include "forms/kvdoc.h"
 #include "forms/kvforthview.h"
+#include "paymentsdoc.h"
 #include "res/kvresid.h"
 #include "support/testsupport.h"
 #include "ui/kvprintdc.h"
 #include "ui/kvprinterpaper.h"
 
 namespace {
-
-class BenchDoc : public CKvDoc {
- public:
-  bool IsReadOnly() override { return true; }
-};
 
 class BenchView : public CForthView {
  public:
@@ -34,44 +30,23 @@ class BenchView : public CForthView {
   }
 };
 
-CKvColumn Col(const QString& title, const QString& type, int width, int align, int sum, int decimals) {
-  CKvColumn c(title, width, align);
-  c.m_strType = type;
-  c.m_nSum = sum;
-  c.m_nDecimals = c.m_nMinDecimals = decimals;
-  return c;
-}
+using BenchDoc = benchdocs::PaymentsDoc;
 
+// Under form number 501, with a formula entry per column and the page-number
+// field "#pp/#pt" in the foot.
 std::unique_ptr<BenchDoc> MakeDoc(int rows) {
-  auto doc = std::make_unique<BenchDoc>();
-  doc->m_bAutoDelete = false;
+  auto doc = benchdocs::MakePaymentsDoc(rows);
   CFormDefine& d = doc->m_define;
   d.nFlag = 501;
-  d.sTitle = QStringLiteral("收费明细表");
-  d.nTopNum = 1;
-  const QStringList titles = {QStringLiteral("户号"), QStringLiteral("姓名"), QStringLiteral("月数"),
-                              QStringLiteral("收费"), QStringLiteral("滞纳金")};
+  const QStringList& titles = benchdocs::PaymentTitles();
   for (int i = 0; i < titles.size(); ++i) {
     CFormFormula f;
     f.Set(101 + i, 1010, 0, 2, titles[i]);
     d.m_columns.append(f);
-    CFormTopWord b;
-    b.Set(i + 1, 1, i + 1, 1, titles[i]);
-    d.m_blocks.append(b);
   }
   CFormHeadNote n;
   n.Set(1, 0, 1080, 1, 0, QStringLiteral("页码"), QStringLiteral("#pp/#pt"));
   d.m_notes.append(n);
-  doc->SetColumns({Col(titles[0], "STRING", 8, LVCFMT_LEFT, 0, 0), Col(titles[1], "STRING", 10, LVCFMT_LEFT, 0, 0),
-                   Col(titles[2], "NUMBER", 6, LVCFMT_RIGHT, 1, 0), Col(titles[3], "NUMBER", 12, LVCFMT_RIGHT, 1, 2),
-                   Col(titles[4], "NUMBER", 10, LVCFMT_RIGHT, 1, 2)});
-  doc->m_rows.reserve(rows);
-  for (int i = 0; i < rows; ++i) {
-    doc->AddEmptyRow();
-    doc->m_rows.last() = QStringList{QString::number(100000 + i), QStringLiteral("住户%1").arg(i % 977),
-                                     QString::number(1 + i % 12), QStringLiteral("%1.50").arg(20 + i % 80),
-                                     QStringLiteral("%1.25").arg(i % 9)};
-  }
   return doc;
 }
 
