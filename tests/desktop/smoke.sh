@@ -272,6 +272,11 @@ wait_for 30 sh -c "xdotool search --onlyvisible --name ' - \\[收费明细表' |
   fail "the detail sheet did not open"
 keys Down Down Right Next ctrl+End ctrl+Home
 check_at_rest "with the detail sheet"
+# Ctrl+F: the grid's find dialog, cancelled.
+keys ctrl+f
+expect_window "查找"
+keys Escape
+expect_gone "查找"
 keys ctrl+F4
 wait_for 20 sh -c "! xdotool search --onlyvisible --name '收费明细表' | grep -q ." ||
   fail "Ctrl+F4 left the detail sheet open"
