@@ -26,9 +26,20 @@ const KvAccelLine kWtKeys[] = {
 };
 // End of daily business window.
 
+// ---- Report window: keys that reach the sheet as commands ----
+const KvAccelLine kReportKeys[] = {
+    {"Ctrl+Return", 33359},  {"Ctrl+Enter", 33359},    {"Ctrl+C", 57634},  {"Ctrl+Insert", 57634},
+    {"Ctrl+X", 57635},       {"Shift+Delete", 57635},  {"Ctrl+V", 57637},  {"Shift+Insert", 57637},
+    {"Ctrl+Z", 57643},       {"Alt+Backspace", 57643}, {"Ctrl+Y", 57644},  {"F2", 43313},
+    {"F3", 43314},           {"F4", 43316},            {"F5", 43319},      {"F7", 43320},
+    {"F8", 43323},           {"F12", 43002},           {"Ctrl+S", 57603},  {"Ctrl+P", 57607},
+    {"Ctrl+N", 57600},       {"Ctrl+O", 57601},
+};
+
 const KvAccelRes kAccels[] = {
     {IDR_MAINFRAME, kMainFrameKeys, 5},
     {IDR_WT, kWtKeys, 33},  // daily business window
+    {304, kReportKeys, 22},  // report window
 };
 
 }  // namespace

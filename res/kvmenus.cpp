@@ -64,6 +64,87 @@ const KvMenuLine kFormDocumentMenu[] = {
     {1, 57651, "平铺(&T)"},
     {1, 57649, "排列图标(&A)"},
 };
+// The report window (resource 304): its frame menu, and the sheet's context
+// menu 305.
+const KvMenuLine kReportMenu[] = {
+    {0, kvMenuPopup, "文件(&F)"},
+    {1, 57600, "新建(&N)\tCtrl+N"},
+    {1, 57601, "打开(&O)...\tCtrl+O"},
+    {1, 57603, "保存(&S)\tCtrl+S"},
+    {1, 57604, "另存为(&A)..."},
+    {1, 57602, "关闭(&C)"},
+    {1, 0, nullptr},
+    {1, 43349, "表保存格式：文件"},
+    {1, 32850, "表保存格式：数据库"},
+    {1, 0, nullptr},
+    {1, 43325, "逐行打印状态(&H)"},
+    {1, 43326, "逐栏打印状态(&L)"},
+    {1, 57607, "打印(&P)...\tCtrl+P"},
+    {1, 57609, "打印预览(&V)"},
+    {1, 57605, "打印页面设置(&L)..."},
+    {1, 0, nullptr},
+    {1, 57665, "退出(&X)"},
+    {0, kvMenuPopup, "编辑(&E)"},
+    {1, 57643, "撤消(&U)\tCtrl+Z"},
+    {1, 57644, "恢复撤消(&R)\tCtrl+Y"},
+    {1, 0, nullptr},
+    {1, 57635, "剪切(&T)\tCtrl+X"},
+    {1, 57634, "复制(&C)\tCtrl+C"},
+    {1, 57637, "粘贴(&P)\tCtrl+V"},
+    {1, 0, nullptr},
+    {1, 33359, "单元格文本编辑 ...\tCtrl+Enter"},
+    {1, 0, nullptr},
+    {1, 43313, "母表正文编辑状态\tF2"},
+    {1, 43314, "子表正文编辑状态\tF3"},
+    {1, 43316, "取数公式编辑状态\tF4"},
+    {1, 43315, "审核公式编辑状态"},
+    {0, kvMenuPopup, "查看(&V)"},
+    {1, 59392, "工具栏(&T)"},
+    {1, 43306, "对话栏(&D)"},
+    {1, 59393, "状态栏(&S)"},
+    {0, kvMenuPopup, "格式(&F)"},
+    {1, 43301, "字体 ..."},
+    {1, 43303, "表线、背景色 ..."},
+    {1, 43304, "单元格版面 ..."},
+    {1, 43318, "单元格数值格式..."},
+    {1, 0, nullptr},
+    {1, 43305, "设置行高、栏宽 ..."},
+    {1, 43302, "增加行、栏 ..."},
+    {1, 43317, "删除行、栏 ..."},
+    {0, kvMenuPopup, "填制(&R)"},
+    {1, 43319, "报表计算(&R)...\tF5"},
+    {1, 43320, "报表审核(&S)...\tF7"},
+    {1, 43323, "报表汇总(&H)...\tF8"},
+    {1, 0, nullptr},
+    {1, 43119, "变量表..."},
+    {1, 43324, "报表加密..."},
+    {1, 0, nullptr},
+    {1, 43002, "计算器(D)...\tF12"},
+    {0, kvMenuPopup, "窗口(&W)"},
+    {1, 57650, "层叠(&C)"},
+    {1, 57651, "平铺(&T)"},
+    {0, kvMenuPopup, "帮助(&H)"},
+    {1, 57670, "帮助主题(&H)\tF1"},
+};
+
+const KvMenuLine kReportContext[] = {
+    {0, kvMenuPopup, "KvqrMenu"},
+    {1, 57643, "撤消(&U)\tCtrl+Z"},
+    {1, 57644, "恢复撤消(&R)\tCtrl+Y"},
+    {1, 0, nullptr},
+    {1, 57635, "剪切(&T)\tCtrl+X"},
+    {1, 57634, "复制(&C)\tCtrl+C"},
+    {1, 57637, "粘贴(&P)\tCtrl+V"},
+    {1, 0, nullptr},
+    {1, 43319, "报表计算...\tF5"},
+    {1, 0, nullptr},
+    {1, 43301, "字体 ..."},
+    {1, 43303, "表线、背景色 ..."},
+    {1, 43304, "单元格版面 ..."},
+    {1, 43318, "单元格数值格式..."},
+    {1, 33359, "单元格文本编辑 ...\tCtrl+Enter"},
+};
+
 // Context menu of the table-form grid ("KvFormMenu"); the views add their
 // own entries around these.
 const KvMenuLine kFormContext[] = {
@@ -201,6 +282,8 @@ const KvMenuRes kMenus[] = {
     Menu(IDM_FRAME_CONTEXT, kFrameContext),
     Menu(IDR_MAINFRAME, kMainFrame),
     Menu(321, kFeeSettings),  // fee module settings
+    Menu(304, kReportMenu),    // report window
+    Menu(305, kReportContext), // report sheet
 };
 
 }  // namespace

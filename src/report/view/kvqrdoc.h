@@ -13,12 +13,14 @@
 // read "" and write nothing.
 #include <QString>
 #include <QStringList>
+#include <QtCore/qnamespace.h>
 
 #include <functional>
 
 #include "framework/kvdocview.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrdocstore.h"
+#include "report/view/kvqrundo.h"
 #include "util/kvlogfont.h"
 
 class CKvqrSaveTableDlg;
@@ -184,4 +186,49 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   double m_dPrintScaleY = kScreenScale;
   KvLogFont m_lfCaret;     // font in effect at the caret after its last placement
   KvColorRef m_crCaret = 0;
+
+  // ==== Undo and redo (kvqrundo.cpp) =====================================
+ public:
+  static constexpr int kMaxUndo = 20;
+  // Pushes a copy of the record onto the undo stack (bUndoStack) or the redo
+  // stack. bAtCurrentCell takes caret, column and row from the current
+  // cell; the edit state is always the document's. A new action on the
+  // undo stack empties the redo history first.
+  void PushUndoRecord(CKvqrUndoRec rec, bool bAtCurrentCell, bool bUndoStack, bool bNewAction);
+  // The newest record of the undo (bUndo) or redo stack; false when empty.
+  bool PopUndoRecord(CKvqrUndoRec& rec, bool bUndo);
+  // A typing record on top of the undo stack becomes a plain text record.
+  void CloseTypingRecord();
+  // Moves the change counters for a record pushed onto a stack.
+  void CountChange(bool bUndoStack, int nEditState, int nKind);
+
+  QList<CKvqrUndoRec> m_undoStack;  // newest last, at most kMaxUndo
+  QList<CKvqrUndoRec> m_redoStack;  // newest last
+  QList<CKvqrData> m_undoSnapshots;
+  QList<CKvqrData> m_redoSnapshots;
+
+  // ==== In-cell rich text and the selection model (kvqrrichtext.cpp) =======
+  // Positions are GBK-width positions into the text without its codes.
+ public:
+  // Inserts chars at the visible caret and advances it.
+  static void InsertAtCaret(QString* text, const QString& chars, int* caret);
+  // Deletes |count| characters, before the caret when count < 0, else after.
+  static void DeleteChars(QString* text, int* caret, int count);
+  // Removes visible bytes start to end; returns them without codes.
+  static QString CutTextRange(QString* text, int start, int end);
+  // By the modifiers: forgets the extra areas, or keeps the current area and
+  // starts a new one at (col, row) with Ctrl alone. True when areas were
+  // forgotten.
+  bool BeginSelArea(int col, int row, Qt::KeyboardModifiers mods);
+  // Moves the current area's corners into the table.
+  void ClampSelection();
+
+  // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
+ public:
+
+  // ==== Calculation, audit, formula editor (kvqrcalc.cpp) =================
+ public:
+
+  // ==== Summary (kvqrsummary.cpp) =========================================
+ public:
 };

@@ -36,6 +36,15 @@ CKvqrView::CKvqrView(QWidget* parent)
       ui.SetCheck(doc && doc->m_nEditState == state);
     });
   }
+  MapUndoCommands();
+  MapKeyCommands();
+  MapFontCommands();
+  MapMouseCommands();
+  MapClipboardCommands();
+  MapFormatCommands();
+  MapCalcCommands();
+  MapPrintCommands();
+  MapSummaryCommands();
 }
 
 void CKvqrView::RedrawAllPanes() {

@@ -90,4 +90,43 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   bool m_bCaretShown = false;
   bool m_bSyncing = false;
   int m_nPaints = 0;
+
+  // Each group of commands below maps its commands and updates in its own
+  // Map function, called once from the constructor.
+
+  // ==== Undo and redo (kvqrundo.cpp) =====================================
+ public:
+  void MapUndoCommands();
+
+  // ==== Keyboard navigation and cell editing (kvqrkeys.cpp) ==============
+ public:
+  void MapKeyCommands();
+
+  // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
+ public:
+  void MapFontCommands();
+
+  // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
+ public:
+  void MapMouseCommands();
+
+  // ==== Clipboard, inserting and deleting rows and columns (kvqrclip.cpp) ==
+ public:
+  void MapClipboardCommands();
+
+  // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
+ public:
+  void MapFormatCommands();
+
+  // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
+ public:
+  void MapCalcCommands();
+
+  // ==== Pagination, printing, page setup (kvqrprint.cpp) ==================
+ public:
+  void MapPrintCommands();
+
+  // ==== Summary and export (kvqrsummary.cpp) ==============================
+ public:
+  void MapSummaryCommands();
 };

@@ -1,0 +1,4 @@
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrview.h"
+
+void CKvqrView::MapSummaryCommands() {}
