@@ -14,6 +14,7 @@
 #include "framework/kvdocview.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
+#include "util/kvlogfont.h"
 
 class CKvqrDoc;
 struct CKvqrUndoRec;
@@ -126,6 +127,11 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
  public:
   void MapFontCommands();
+  // Applies a code string (bare heads and on/off codes; face, height and
+  // colour take their values from lf and cr) to the selection and repaints.
+  void ApplyFontChange(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Shows the face, size and zoom of the selection in the format bar.
+  void RefreshFormatBar();
 
   // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
  public:
