@@ -180,6 +180,8 @@ KvqrPaneState CKvqrView::PaneState() {
   s.measurer = m_measurer.get();
   s.palette = palette();
   s.hasFocus = hasFocus();
+  s.dragging = m_bCaptured && (m_nHitKind == HIT_CELL || m_nHitKind == HIT_CURRENT) && s.doc &&
+               s.doc->m_qrData.m_nSelMode == 1;
   return s;
 }
 

@@ -135,7 +135,102 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
 
   // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
  public:
+  // The left button makes a cell current, places the caret in the current
+  // cell, selects areas, text or whole rows and columns by dragging (the
+  // pane scrolls every 100 ms while the mouse is outside its data area),
+  // and drags row and column borders in the headers across the panes of
+  // the window. Points are logical pixels of the pane unless named client.
   void MapMouseCommands();
+  // What the mouse hit (m_nHitKind).
+  enum MouseHit : int {
+    HIT_NONE = 0,
+    HIT_HEADER = 1,       // a column header, row header or the corner
+    HIT_BORDER = 2,       // a row or column border in the headers
+    HIT_ZERO_BORDER = 3,  // the border of a zero-size row or column after it
+    HIT_CELL = 10,
+    HIT_CURRENT = 11,     // the current cell
+  };
+  // Cursors of the sheet: the arrow, the I-beam, and the sheet's own
+  // pictures by their resource numbers.
+  enum SheetCursor : int {
+    CURSOR_ARROW = 0,
+    CURSOR_IBEAM = 1,
+    CURSOR_ZERO_ROW = 350,
+    CURSOR_ZERO_COL = 351,
+    CURSOR_ROW_BORDER = 356,
+    CURSOR_COL_BORDER = 357,
+    CURSOR_CROSS = 358,
+  };
+  // The cell under a point: HIT_NONE, HIT_CELL or HIT_CURRENT; (col, row)
+  // -1 left of or above the data area, the count right of or below it
+  // (reported only while the button is held). Sets the cursor.
+  int HitTestCells(const QPoint& logical, int& col, int& row, QRect* pCell = nullptr);
+  // The header box or border under a point: HIT_NONE, HIT_HEADER,
+  // HIT_BORDER or HIT_ZERO_BORDER; a row header has col -1, a column header
+  // row -1, the corner both. *pResize is the edge of the row or column.
+  // Sets the cursor and m_nResizeOffset.
+  int HitTestHeaders(const QPoint& logical, int& col, int& row, QPoint* pResize);
+  // The mouse handlers, on client points.
+  void OnLButtonDown(Qt::KeyboardModifiers mods, const QPoint& client);
+  void OnLButtonUp(Qt::KeyboardModifiers mods, const QPoint& client);
+  void OnMouseMove(Qt::KeyboardModifiers mods, const QPoint& client);
+  // A tick of the drag timer: the last mouse position is dragged again.
+  void OnTimer();
+  // With nothing selected the right button first makes the cell current.
+  void OnRButtonDown(Qt::KeyboardModifiers mods, const QPoint& client);
+  // Shows the context menu (305) at a screen point and runs its choice.
+  void OnContextMenu(const QPoint& global);
+  // The context menu as it would show, its items enabled.
+  class QMenu* CreateSheetContextMenu(QWidget* parent);
+  bool IsContextItemEnabled(int id) const;
+  // Command 43305: one height for a range of rows, one width for a range
+  // of columns (dialog 829).
+  void OnRowColSize();
+  int GetCursorId() const { return m_nCursorId; }
+  QPoint GetMousePoint() const { return m_ptMouse; }
+  QPoint GetResizePoint() const { return m_ptResize; }
+  bool IsResizeLineShown() const;
+  // Tests answer the context menu here: the chosen id, 0 for none.
+  static std::function<int(class QMenu*, const QPoint&)> s_contextMenuHook;
+
+  int m_nHitKind = HIT_NONE;  // what the button grabbed (or the mouse is over)
+  int m_nHitCol = 0;          // the cell or header hit last
+  int m_nHitRow = 0;
+  bool m_bCaptured = false;   // the left button is held
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void StartSelection(const QPoint& logical, Qt::KeyboardModifiers mods);
+  void DragSelect(const QPoint& logical);
+  // A drag outside the data area moves the area's end one shown row or
+  // column (0 up, 1 down, 2 left, 3 right) and scrolls it into view.
+  void AutoScrollStep(int direction);
+  // phase 0 start, 1 move, 2 end.
+  void TrackResize(const QPoint& logical, int phase);
+  void DrawResizeLine(const QPoint& logical, int phase);
+  void EndResize();
+  // The panes of this pane's splitter row (bRow) or column, in order.
+  QList<CKvqrView*> PanesInLine(bool bRow);
+  // Every pane takes the new sizes and repaints; the current cell is
+  // scrolled into view.
+  void RelayoutAfterSizes();
+  void SetSheetCursor(int id);
+  void StopDragging();
+
+  QPoint m_ptMouse;            // last mouse position
+  QPoint m_ptResize;           // the resize line
+  int m_nResizeOffset = 0;     // mouse less the grabbed edge
+  int m_nTimerId = 0;          // the drag timer runs
+  class QTimer* m_pDragTimer = nullptr;
+  QWidget* m_pResizeLine = nullptr;
+  Qt::KeyboardModifiers m_mouseMods;
+  int m_nCursorId = CURSOR_ARROW;
 
   // ==== Clipboard, inserting and deleting rows and columns (kvqrclip.cpp) ==
  public:
