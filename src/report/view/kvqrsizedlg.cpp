@@ -310,28 +310,36 @@ void CKvqrCellSizeDlg::ReadValues() {
   m_bApplyHeight = !m_bKeepHeight;
 }
 
-bool CKvqrCellSizeDlg::CheckAndApply() {
-  UpdateData(true);
-  ReadValues();
-  auto fail = [this](const QString& message, int focus) {
-    KvMessageBox(message, QString(), KVMB_OK, this);
-    if (QWidget* w = GetDlgItem(focus)) w->setFocus();
-    return false;
-  };
+QString CKvqrCellSizeDlg::CheckValues(int* pFocus) const {
   const KvqrRect& a = m_rcArea;
   auto bad = [](int first, int last, int count) {
     return first > last || first < 0 || first > count - 1 || last < 0 || last > count - 1;
   };
   auto badSize = [](int size) { return size < 0 || size > kMaxTenths; };
-  if (m_bApplyHeight && bad(a.top, a.bottom, m_nRows))
-    return fail(QStringLiteral("开始行或终止行不合理！"), IDC_START_ROW);
-  if (m_bApplyWidth && bad(a.left, a.right, m_nCols))
-    return fail(QStringLiteral("开始栏或终止栏不合理！"), IDC_START_COL);
+  *pFocus = 0;
+  if (m_bApplyHeight && bad(a.top, a.bottom, m_nRows)) {
+    *pFocus = IDC_START_ROW;
+    return QStringLiteral("开始行或终止行不合理！");
+  }
+  if (m_bApplyWidth && bad(a.left, a.right, m_nCols)) {
+    *pFocus = IDC_START_COL;
+    return QStringLiteral("开始栏或终止栏不合理！");
+  }
   const bool heightBad = m_bApplyHeight && badSize(m_nHeight);
   const bool widthBad = m_bApplyWidth && badSize(m_nWidth);
-  if (m_bApplyHeight && m_bApplyWidth && (heightBad || widthBad))
-    return fail(QStringLiteral("行高或栏宽不合理！"), heightBad ? IDC_ROW_HEIGHT : IDC_COL_WIDTH);
-  if (heightBad) return fail(QStringLiteral("行高不合理！"), IDC_ROW_HEIGHT);
-  if (widthBad) return fail(QStringLiteral("栏宽不合理！"), IDC_COL_WIDTH);
-  return true;
+  if (!heightBad && !widthBad) return QString();
+  *pFocus = heightBad ? IDC_ROW_HEIGHT : IDC_COL_WIDTH;
+  if (m_bApplyHeight && m_bApplyWidth) return QStringLiteral("行高或栏宽不合理！");
+  return heightBad ? QStringLiteral("行高不合理！") : QStringLiteral("栏宽不合理！");
+}
+
+bool CKvqrCellSizeDlg::CheckAndApply() {
+  UpdateData(true);
+  ReadValues();
+  int focus = 0;
+  const QString message = CheckValues(&focus);
+  if (message.isEmpty()) return true;
+  KvMessageBox(message, QString(), KVMB_OK, this);
+  if (QWidget* w = GetDlgItem(focus)) w->setFocus();
+  return false;
 }

@@ -72,6 +72,9 @@ class CKvqrCellSizeDlg : public CKvDlg {
   bool CheckField(int nFieldId);
   // The range, sizes and apply flags from the fields.
   void ReadValues();
+  // The checks of OK on the values read: "" when they pass, else the
+  // message and *pFocus the field to correct.
+  QString CheckValues(int* pFocus) const;
 
   // Runs the dialog modally; tests answer it through s_runHook (the dialog
   // initialised, not shown), which returns IDOK or IDCANCEL.
