@@ -202,10 +202,86 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // Moves the change counters for a record pushed onto a stack.
   void CountChange(bool bUndoStack, int nEditState, int nKind);
 
+
+  // ---- Records of sizes, alignment, lines (kinds 3, 4, 5) ----
+  // A command copies the arrays it is about to change, changes them and then
+  // builds its record: each Make compares the copies with the current
+  // arrays (over the current row and column counts), writes one line per
+  // differing entry with the copy's value into pRec->text (emptied first),
+  // sets pRec->nKind and says whether the text is not empty. Pair arrays
+  // hold one pair per entry; line styles and colours are per grid node,
+  // backgrounds per cell.
+  bool MakeSizesUndoText(const QList<int>& oldColWidths, const QList<int>& oldRowHeights, CKvqrUndoRec* pRec) const;
+  bool MakeAlignUndoText(const QList<KvqrPair>& oldAlign, const QList<KvqrPair>& oldSpanStart,
+                         const QList<KvqrPair>& oldSpanEnd, CKvqrUndoRec* pRec) const;
+  bool MakeLinesUndoText(const QList<KvqrPair>& oldLineStyle, const QList<KvqrColorPair>& oldLineColor,
+                         const QList<KvColorRef>& oldBkColor, CKvqrUndoRec* pRec) const;
+  // Write the values of the record's lines into the current table and make
+  // the record's cell and caret current. A line naming an entry outside the
+  // current table is skipped: the arrays never grow.
+  void ApplySizesUndoText(CKvqrUndoRec rec);
+  void ApplyAlignUndoText(CKvqrUndoRec rec);
+  void ApplyLinesUndoText(CKvqrUndoRec rec);
+
+  // ---- Number formats (kind 6) ----
+  // Applies number-format lines ("column row min max", a line without its
+  // last two numbers meaning 2 and 2; cells outside the table skipped) and
+  // returns the lines that restore the values replaced, one per cell whose
+  // pair changed, in cell order ("" when nothing changed). A command makes
+  // its record by applying its new values this way and pushing the result.
+  QString ApplyNumFormatUndoText(const QString& text);
+
+  // ---- Cell strings changed over an area (kinds 2, 102, 103) ----
+  // A command copies the table, changes cell strings and then builds its
+  // record from the copy: the old strings of the changed cells over their
+  // bounding rectangle, column and row the rectangle's top-left cell, caret
+  // 0, kind nKind. False (record untouched) when no string changed.
+  bool MakeBlockRecord(const CKvqrData& before, int nKind, CKvqrUndoRec* pRec) const;
+  // MakeBlockRecord, then pushes the record as a new action (not at the
+  // current cell); false when nothing changed and nothing was pushed.
+  bool PushBlockRecord(const CKvqrData& before, int nKind);
+
+  // ---- Inserting and deleting rows and columns (kind 10) ----
+  // Called before the table changes: keeps a copy of the whole table for
+  // undo, appends the change (counts positive inserted, negative deleted)
+  // to the row/column change list under a fresh id, and pushes a kind-10
+  // record (at the current cell) that remembers that id.
+  void PushRowColChange(int nStartCol, int nStartRow, int nColCount, int nRowCount);
+
+  // ---- Re-application (undo and redo without a window) ----
+  // Each takes a record taken off the undo (bUndo) or redo stack, restores
+  // what it holds and pushes the reversing record onto the other stack. A
+  // false result: the record changed nothing and is gone.
+  bool ReapplyCellText(CKvqrUndoRec rec, bool bUndo);
+  bool ReapplyTextBlock(CKvqrUndoRec rec, bool bUndo);
+  void ReapplySizes(CKvqrUndoRec rec, bool bUndo);
+  void ReapplyAlignment(CKvqrUndoRec rec, bool bUndo);
+  void ReapplyLines(CKvqrUndoRec rec, bool bUndo);
+  bool ReapplyNumberFormat(CKvqrUndoRec rec, bool bUndo);
+  bool ReapplySnapshot(CKvqrUndoRec rec, bool bUndo);
+  // Takes the newest record of the undo (bUndo) or redo stack and sets the
+  // edit state to the record's; *pStateChanged says whether it changed.
+  // False when the stack is empty.
+  bool TakeUndoRecord(bool bUndo, CKvqrUndoRec* pRec, bool* pStateChanged);
+  // Re-applies a taken record by its kind; false when it changed nothing
+  // (or its kind is unknown).
+  bool ReapplyUndoRecord(const CKvqrUndoRec& rec, bool bUndo);
+  // One undo or redo step on the document alone; false when there was
+  // nothing to take.
+  bool UndoStep(bool bUndo);
+  // Whether the undo and redo commands can run.
+  bool CanUndo() const { return HasCells() && !m_undoStack.isEmpty() && !m_bReadOnly; }
+  bool CanRedo() const { return !m_redoStack.isEmpty() && !m_bReadOnly; }
+
   QList<CKvqrUndoRec> m_undoStack;  // newest last, at most kMaxUndo
   QList<CKvqrUndoRec> m_redoStack;  // newest last
-  QList<CKvqrData> m_undoSnapshots;
-  QList<CKvqrData> m_redoSnapshots;
+  QList<CKvqrData> m_undoSnapshots;  // one per kind-10 record of the undo stack, same order
+  QList<CKvqrData> m_redoSnapshots;  // one per kind-10 record of the redo stack, same order
+  int m_nLastRowColChangeId = 0;     // ids of row/column change-list entries
+ private:
+  // Appends a change-list entry under a fresh id; returns the id.
+  int AppendRowColChange(int nStartCol, int nStartRow, int nColCount, int nRowCount);
+ public:
 
   // ==== In-cell rich text and the selection model (kvqrrichtext.cpp) =======
   // Positions are GBK-width positions into the text without its codes.
@@ -214,8 +290,70 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   static void InsertAtCaret(QString* text, const QString& chars, int* caret);
   // Deletes |count| characters, before the caret when count < 0, else after.
   static void DeleteChars(QString* text, int* caret, int count);
-  // Removes visible bytes start to end; returns them without codes.
+  // Removes visible bytes start to end; returns them without codes. The
+  // rest keeps its look.
   static QString CutTextRange(QString* text, int start, int end);
+
+  // The text reduced to its first *v visible bytes (a double-byte character
+  // is never split, so *v may grow by one); *v becomes the bytes passed
+  // (less when the text is shorter). Returns the index in the source text
+  // just after them, before the codes that follow; for *v = 0 the length of
+  // the leading codes.
+  static int StripFormatCodes(QString* text, int* v);
+  // The same index without building the visible text.
+  static int SourceIndex(QStringView text, int* v);
+  // The font and colour after `width` visible bytes of text (the report's
+  // reading of codes), from the base state or the default cell font and
+  // window-text colour.
+  static void ApplyFormatCodes(const QString& text, int width, KvLogFont* font, KvColorRef* colour,
+                               const KvLogFont* baseFont = nullptr, const KvColorRef* baseColour = nullptr);
+  // The default cell font and the window-text colour.
+  static void DefaultFormat(KvLogFont* font, KvColorRef* colour);
+  // Every group of codes in its shortest form; a group at the end of a text
+  // with visible characters is dropped.
+  static QString NormalizeFormatCodes(const QString& text);
+  // The codes that turn the old state into the new one (colour, height,
+  // face, italic, underline, strike-out, bold).
+  static QString MakeFormatCodes(const KvLogFont& oldFont, const KvLogFont& newFont, KvColorRef oldColour,
+                                 KvColorRef newColour);
+  // Gives bare face, height and colour heads (ESC O, ESC P, ESC Q) their
+  // values from lf and cr.
+  static QString FillCodeValues(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Whether codes set the attribute of the code head (ESC + letter).
+  static bool IsCodeCovered(const QString& head, const QString& codes);
+  // text without the codes whose attribute codes set.
+  static QString RemoveCoveredCodes(const QString& text, const QString& codes);
+  // Applies a code string (bare heads and on/off codes; the heads take
+  // their values from lf and cr) to the visible range start to end; the
+  // text after the range keeps its look.
+  static QString ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
+                                   const QString& codes);
+  // Applies codes to the selection (text range, caret or areas) with one
+  // undo record; true when cells of an area were changed. Nothing on a
+  // read-only report.
+  bool ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // The undo record of ApplyFormat.
+  void PushFormatUndo();
+  // The state at the caret or the selection's start, and the heads of the
+  // attributes that differ from it somewhere in the selection (the mixed
+  // set: each head once, with the letter that leads back to the state).
+  void GetSelectionFormat(KvLogFont* font, KvColorRef* colour, QString* mixed) const;
+  // Adds to mixed the heads of attributes that differ from ref within the
+  // visible range start to end of text.
+  static void CollectMixedCodes(const QString& text, int start, int end, const KvLogFont& ref, KvColorRef crRef,
+                                QString* mixed);
+  // Appends each head of codes that set does not hold yet.
+  static void AddCodeHeads(QString* set, const QString& codes);
+  // Swaps the two when *a > *b.
+  static void OrderPair(int* a, int* b) {
+    if (*a > *b) std::swap(*a, *b);
+  }
+  // The normalised current area.
+  KvqrRect CurrentArea() const;
+  // The extra areas and the normalised current area.
+  QList<KvqrRect> SelectedAreas() const;
+  // The bounding rectangle of the selected areas.
+  KvqrRect SelectionBounds() const;
   // By the modifiers: forgets the extra areas, or keeps the current area and
   // starts a new one at (col, row) with Ctrl alone. True when areas were
   // forgotten.

@@ -14,8 +14,10 @@
 #include "framework/kvdocview.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
+#include "util/kvlogfont.h"
 
 class CKvqrDoc;
+struct CKvqrUndoRec;
 
 class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   Q_OBJECT
@@ -97,6 +99,26 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Undo and redo (kvqrundo.cpp) =====================================
  public:
   void MapUndoCommands();
+  void OnEditUndo() { ApplyUndoRecord(true); }
+  void OnEditRedo() { ApplyUndoRecord(false); }
+  // Takes the newest record of the undo (bUndo) or redo stack, re-applies it
+  // and pushes its reversing record onto the other stack; then the current
+  // cell is brought into view with the selection collapsed to it.
+  void ApplyUndoRecord(bool bUndo);
+  // The re-application of each kind, with the panes refreshed.
+  void ReapplyCellText(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyTextBlock(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplySizes(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyAlignment(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyLines(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyNumberFormat(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplySnapshot(const CKvqrUndoRec& rec, bool bUndo);
+
+ private:
+  // The refresh after undo and redo: the selection collapsed to the current
+  // cell, which is scrolled into view.
+  void RefreshAfterUndo();
+  bool m_bUndoStateChanged = false;  // the record just taken switched the edit state
 
   // ==== Keyboard navigation and cell editing (kvqrkeys.cpp) ==============
  public:
@@ -187,6 +209,11 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
  public:
   void MapFontCommands();
+  // Applies a code string (bare heads and on/off codes; face, height and
+  // colour take their values from lf and cr) to the selection and repaints.
+  void ApplyFontChange(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Shows the face, size and zoom of the selection in the format bar.
+  void RefreshFormatBar();
 
   // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
  public:
