@@ -24,36 +24,6 @@ constexpr int kReportAccelerators = 304;
 bool HasShift(Qt::KeyboardModifiers mods) { return mods.testFlag(Qt::ShiftModifier); }
 bool HasCtrl(Qt::KeyboardModifiers mods) { return mods.testFlag(Qt::ControlModifier); }
 
-// The old strings of the cells that differ between a table and its copy
-// taken before a change, over the bounding rectangle of the changes.
-KvqrCellBlock ChangedCells(const CKvqrData& before, const CKvqrData& now) {
-  KvqrCellBlock block;
-  const int cols = qMin(before.m_nColNum, now.m_nColNum);
-  const int rows = qMin(before.m_nRowNum, now.m_nRowNum);
-  int left = cols, top = rows, right = -1, bottom = -1;
-  auto oldAt = [&](int c, int r) { return before.m_arCell.value(qsizetype(r) * before.m_nColNum + c); };
-  auto newAt = [&](int c, int r) { return now.m_arCell.value(qsizetype(r) * now.m_nColNum + c); };
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      if (oldAt(c, r) == newAt(c, r)) continue;
-      left = qMin(left, c);
-      top = qMin(top, r);
-      right = qMax(right, c);
-      bottom = qMax(bottom, r);
-    }
-  if (right < 0) return block;
-  block.nCol = left;
-  block.nRow = top;
-  block.nCols = right - left + 1;
-  block.nRows = bottom - top + 1;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      const QString old = oldAt(c, r);
-      block.cells.append(old == newAt(c, r) ? std::optional<QString>() : std::optional<QString>(old));
-    }
-  return block;
-}
-
 }  // namespace
 
 void CKvqrView::MapKeyCommands() {}
@@ -199,7 +169,7 @@ void CKvqrView::OnKeyDown(int nKey, Qt::KeyboardModifiers mods) {
 void CKvqrView::OnKeyUp() {
   CKvqrDoc* doc = GetDocument();
   if (!doc || !doc->HasCells() || doc->m_qrData.m_nSelMode <= 0) return;
-  // The format bar shows the selection's format (font section).
+  RefreshFormatBar();
 }
 
 // ---- View services ------------------------------------------------------------------------
@@ -592,13 +562,5 @@ void CKvqrView::DeleteSelection() {
   d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar = 0;
   d.m_nSelMode = 0;
   RedrawAllPanes();
-  const KvqrCellBlock block = ChangedCells(before, d);
-  if (block.IsEmpty()) return;
-  CKvqrUndoRec rec;
-  rec.nCaretChar = 0;
-  rec.nCol = block.nCol;
-  rec.nRow = block.nRow;
-  rec.nKind = UNDO_BLOCK;
-  rec.block = block;
-  doc->PushUndoRecord(rec, false, true, true);
+  doc->PushBlockRecord(before, UNDO_BLOCK);
 }
