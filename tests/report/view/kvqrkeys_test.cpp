@@ -120,6 +120,11 @@ TEST(QrKeys, TheCaretStepsOverDoubleByteCharactersAndLeavesTheCellAtItsEnds) {
   EXPECT_EQ(f.d.m_nCaretChar, 4);
   f.Key(Qt::Key_Left);
   EXPECT_EQ(f.d.m_nCaretChar, 2);
+  // The help keyword reads the same widths.
+  f.Cell(2, 2) = QStringLiteral("中+sum(b)");
+  f.view.SetCurrentCell(2, 2, false, 0);
+  f.d.m_nCaretChar = 6;
+  EXPECT_EQ(f.view.GetHelpKeyword(), "sum");
 }
 
 TEST(QrKeys, ShiftExtendsTheTextThenTheAreaAndEscapeCollapses) {
@@ -135,7 +140,7 @@ TEST(QrKeys, ShiftExtendsTheTextThenTheAreaAndEscapeCollapses) {
   EXPECT_EQ(f.d.m_nSelMode, 2);
   EXPECT_EQ(QPoint(f.d.m_nSelEndCol, f.d.m_nSelEndRow), QPoint(1, 0));
   f.Key(Qt::Key_Down, Qt::ShiftModifier);
-  f.Key(Qt::Key_Tab, Qt::ShiftModifier);  // Shift+Tab extends to the right
+  f.Key(Qt::Key_Backtab, Qt::ShiftModifier);  // Shift+Tab extends to the right
   EXPECT_EQ(QPoint(f.d.m_nSelEndCol, f.d.m_nSelEndRow), QPoint(2, 1));
   EXPECT_EQ(f.Current(), QPoint(0, 0));
   EXPECT_TRUE(f.doc->IsCellSelected(2, 1));
