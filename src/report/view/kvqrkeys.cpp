@@ -119,10 +119,7 @@ void CKvqrView::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
-bool CKvqrView::IsMouseCaptured() const {
-  const QWidget* grabber = QWidget::mouseGrabber();
-  return grabber && (grabber == this || grabber == viewport());
-}
+bool CKvqrView::IsMouseCaptured() const { return m_bCaptured; }
 
 QString CKvqrView::CurrentVisibleText() const {
   const CKvqrDoc* doc = GetDocument();

@@ -2,6 +2,8 @@
 // cells, text, rows and columns, border drags that resize rows and columns
 // across the panes, the right button with the context menu, and the size
 // command with its dialog.
+#include <algorithm>
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -16,7 +18,6 @@
 #include "framework/kvcommands.h"
 #include "framework/kvmenus.h"
 #include "report/view/kvqrdoc.h"
-#include "report/view/kvqrframe.h"
 #include "report/view/kvqrsizedlg.h"
 #include "report/view/kvqrview.h"
 #include "res/kvresid.h"
@@ -536,58 +537,31 @@ void CKvqrView::DragSelect(const QPoint& logical) {
 }
 
 void CKvqrView::AutoScrollStep(int direction) {
-  CKvqrDoc* doc = GetDocument();
-  CKvqrData& d = doc->m_qrData;
-  const bool vertical = direction <= 1;
-  const int step = direction == 0 || direction == 2 ? -1 : 1;
-  int col = qBound(0, d.m_nSelEndCol, m_geom.ColCount() - 1);
-  int row = qBound(0, d.m_nSelEndRow, m_geom.RowCount() - 1);
-  // The next shown row or column (one at least a pixel high or wide).
-  if (vertical) {
-    int r = row + step;
-    while (r >= 0 && r < m_geom.RowCount() && m_geom.RowHeight(r) < 1) r += step;
-    if (r < 0 || r >= m_geom.RowCount()) return;
-    row = r;
-  } else {
-    int c = col + step;
-    while (c >= 0 && c < m_geom.ColCount() && m_geom.ColWidth(c) < 1) c += step;
-    if (c < 0 || c >= m_geom.ColCount()) return;
-    col = c;
-  }
-  d.m_nSelMode = 2;
-  d.m_nSelEndCol = col;
-  d.m_nSelEndRow = row;
-  const QRect cell = m_geom.GetCellRect(col, row);
-  const QRect data = m_geom.GetDataRect(false);
-  const bool out = vertical
-                       ? cell.top() < data.top() || cell.top() + cell.height() >= data.top() + data.height()
-                       : cell.left() < data.left() || cell.left() + cell.width() >= data.left() + data.width();
-  if (out) {
-    if (vertical)
-      OnVScroll(step < 0 ? CKvqrSheetGeometry::SB_LINEUP : CKvqrSheetGeometry::SB_LINEDOWN);
-    else
-      OnHScroll(step < 0 ? CKvqrSheetGeometry::SB_LINELEFT : CKvqrSheetGeometry::SB_LINERIGHT);
-  }
-  RedrawAllPanes();
+  // As the arrow keys with the button held: the area's moving corner goes
+  // to the next shown row or column, and the pane follows it by a line.
+  static const int kKeys[4] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
+  const Qt::KeyboardModifiers mods = m_mouseMods & ~Qt::ShiftModifier;
+  if (direction <= 1)
+    OnKeyVertical(kKeys[direction], mods);
+  else
+    OnKeyHorizontal(kKeys[direction], mods);
 }
 
 // ---- Resizing rows and columns ---------------------------------------------------
 
 QList<CKvqrView*> CKvqrView::PanesInLine(bool bRow) {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    auto* container = qobject_cast<CKvqrPaneContainer*>(w);
-    if (!container) continue;
-    for (int pr = 0; pr < container->RowCount(); ++pr)
-      for (int pc = 0; pc < container->ColumnCount(); ++pc) {
-        if (container->Pane(pr, pc) != this) continue;
-        QList<CKvqrView*> line;
-        const int n = bRow ? container->ColumnCount() : container->RowCount();
-        for (int i = 0; i < n; ++i)
-          if (CKvqrView* v = bRow ? container->Pane(pr, i) : container->Pane(i, pc)) line.append(v);
-        return line;
-      }
-  }
-  return {this};
+  QList<CKvqrView*> line;
+  if (CKvqrDoc* doc = GetDocument())
+    for (CKvViewBase* v : doc->GetViews()) {
+      auto* pane = dynamic_cast<CKvqrView*>(v);
+      if (!pane) continue;
+      const CKvqrSheetGeometry& g = pane->m_geom;
+      if (bRow ? g.PaneRow() == m_geom.PaneRow() : g.PaneCol() == m_geom.PaneCol()) line.append(pane);
+    }
+  if (!line.contains(this)) line = {this};
+  std::sort(line.begin(), line.end(),
+            [](const CKvqrView* a, const CKvqrView* b) { return a->GetPaneIndex() < b->GetPaneIndex(); });
+  return line;
 }
 
 void CKvqrView::TrackResize(const QPoint& logical, int phase) {
@@ -681,17 +655,7 @@ void CKvqrView::RelayoutAfterSizes() {
   for (CKvViewBase* v : doc->GetViews())
     if (auto* pane = dynamic_cast<CKvqrView*>(v)) pane->UpdateScrollSizes();
   RedrawAllPanes();
-  // The current cell into view: at the bottom or right edge of the data
-  // area when its top-left corner is out of sight.
-  const CKvqrData& d = doc->m_qrData;
-  if (!m_geom.HasCells()) return;
-  const QRect cell = m_geom.GetCellRect(d.m_nCurCol, d.m_nCurRow);
-  const QRect data = m_geom.GetDataRect(false);
-  if (InsideX(data, cell.left()) && InsideY(data, cell.top())) return;
-  if (!InsideY(data, cell.top()))
-    OnVScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.top() + cell.height() - data.height());
-  if (!InsideX(data, cell.left()))
-    OnHScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.left() + cell.width() - data.width());
+  ScrollToCell(false);
 }
 
 // ---- Right button and context menu ---------------------------------------------
