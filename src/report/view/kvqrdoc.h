@@ -349,7 +349,8 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // undo record; true when cells of an area were changed. Nothing on a
   // read-only report.
   bool ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes);
-  // The undo record of ApplyFormat.
+  // The undo record of ApplyFormat on a text range or at the caret (areas
+  // get one block record of the strings that changed).
   void PushFormatUndo();
   // The state at the caret or the selection's start, and the heads of the
   // attributes that differ from it somewhere in the selection (the mixed
@@ -369,8 +370,11 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   KvqrRect CurrentArea() const;
   // The extra areas and the normalised current area.
   QList<KvqrRect> SelectedAreas() const;
-  // The bounding rectangle of the selected areas.
-  KvqrRect SelectionBounds() const;
+
+  // The check states of the bold, italic and underline buttons.
+  bool m_bBoldState = false;
+  bool m_bItalicState = false;
+  bool m_bUnderlineState = false;
   // By the modifiers: forgets the extra areas, or keeps the current area and
   // starts a new one at (col, row) with Ctrl alone. True when areas were
   // forgotten.

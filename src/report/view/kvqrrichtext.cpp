@@ -306,63 +306,36 @@ QList<KvqrRect> CKvqrDoc::SelectedAreas() const {
   return areas;
 }
 
-KvqrRect CKvqrDoc::SelectionBounds() const {
-  const QList<KvqrRect> areas = SelectedAreas();
-  KvqrRect r = areas.first();
-  for (const KvqrRect& a : areas) {
-    r.left = qMin(r.left, qMin(a.left, a.right));
-    r.top = qMin(r.top, qMin(a.top, a.bottom));
-    r.right = qMax(r.right, qMax(a.left, a.right));
-    r.bottom = qMax(r.bottom, qMax(a.top, a.bottom));
-  }
-  return r;
-}
-
 void CKvqrDoc::PushFormatUndo() {
   CKvqrUndoRec rec;
-  if (m_qrData.m_nSelMode == 2) {
-    // The old strings of the block the areas span, clipped to the table.
-    KvqrRect r = SelectionBounds();
-    r.left = qMax(0, r.left);
-    r.top = qMax(0, r.top);
-    r.right = qMin(m_qrData.m_nColNum - 1, r.right);
-    r.bottom = qMin(m_qrData.m_nRowNum - 1, r.bottom);
-    rec.nCaretChar = 0;
-    rec.nCol = r.left;
-    rec.nRow = r.top;
-    rec.nKind = UNDO_BLOCK;
-    rec.block.nCol = r.left;
-    rec.block.nRow = r.top;
-    rec.block.nCols = qMax(0, r.right - r.left + 1);
-    rec.block.nRows = qMax(0, r.bottom - r.top + 1);
-    rec.block.cells.reserve(qsizetype(rec.block.nCols) * rec.block.nRows);
-    for (int row = r.top; row <= r.bottom; ++row)
-      for (int col = r.left; col <= r.right; ++col) rec.block.cells.append(GetCellString(col, row));
-  } else {
-    rec.nCaretChar = m_qrData.m_nCaretChar;
-    rec.nCol = m_qrData.m_nCurCol;
-    rec.nRow = m_qrData.m_nCurRow;
-    rec.nKind = UNDO_TEXT;
-    rec.text = GetCellString(m_qrData.m_nCurCol, m_qrData.m_nCurRow);
-  }
+  rec.nCaretChar = m_qrData.m_nCaretChar;
+  rec.nCol = m_qrData.m_nCurCol;
+  rec.nRow = m_qrData.m_nCurRow;
+  rec.nKind = UNDO_TEXT;
+  rec.text = GetCellString(m_qrData.m_nCurCol, m_qrData.m_nCurRow);
   PushUndoRecord(rec, false, true, true);
 }
 
 bool CKvqrDoc::ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes) {
   if (m_bReadOnly || !HasCells()) return false;
-  PushFormatUndo();
   if (m_qrData.m_nSelMode == 2) {
+    // One block record of the strings that changed, over every area.
+    const CKvqrData before = m_qrData;
     for (const KvqrRect& area : SelectedAreas()) {
-      const int l = qMax(0, area.left), r = qMin(m_qrData.m_nColNum - 1, area.right);
-      const int t = qMax(0, area.top), b = qMin(m_qrData.m_nRowNum - 1, area.bottom);
+      const int l = qMax(0, qMin(area.left, area.right));
+      const int r = qMin(m_qrData.m_nColNum - 1, qMax(area.left, area.right));
+      const int t = qMax(0, qMin(area.top, area.bottom));
+      const int b = qMin(m_qrData.m_nRowNum - 1, qMax(area.top, area.bottom));
       for (int row = t; row <= b; ++row)
         for (int col = l; col <= r; ++col) {
           const QString text = GetCellText(col, row, m_nEditState);
-          SetCellText(col, row, ApplyFormatToText(text, 0, static_cast<int>(text.size()) * 4, lf, cr, codes));
+          SetCellText(col, row, ApplyFormatToText(text, 0, kvgbk::Length(text), lf, cr, codes));
         }
     }
+    PushBlockRecord(before, UNDO_BLOCK);
     return true;
   }
+  PushFormatUndo();
   const int col = m_qrData.m_nCurCol, row = m_qrData.m_nCurRow;
   SetCellText(col, row,
               ApplyFormatToText(GetCellText(col, row, m_nEditState), m_qrData.m_nTextSelStart,
