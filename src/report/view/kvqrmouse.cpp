@@ -588,6 +588,7 @@ void CKvqrView::DrawResizeLine(const QPoint& logical, int phase) {
   if (phase == 2) {
     // The line goes wherever the mouse was let go.
     m_pResizeLine->hide();
+    ShowResizeStatus(2, m_nHitCol, m_nHitRow, m_ptResize);
     return;
   }
   const int pos = (rowBorder ? logical.y() : logical.x()) - m_nResizeOffset;
@@ -604,6 +605,7 @@ void CKvqrView::DrawResizeLine(const QPoint& logical, int phase) {
   m_pResizeLine->setGeometry(rowBorder ? QRect(0, at.y(), client.width(), 1) : QRect(at.x(), 0, 1, client.height()));
   m_pResizeLine->show();
   m_pResizeLine->raise();
+  ShowResizeStatus(phase, m_nHitCol, m_nHitRow, m_ptResize);
 }
 
 bool CKvqrView::IsResizeLineShown() const { return m_pResizeLine && !m_pResizeLine->isHidden(); }

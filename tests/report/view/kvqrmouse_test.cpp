@@ -390,9 +390,11 @@ TEST(QrMouse, ABorderDragRunsThroughThePanesOfItsSplitterRow) {
     EXPECT_TRUE(right->IsResizeLineShown());
     EXPECT_FALSE(below->IsResizeLineShown());
     EXPECT_EQ(right->GetResizePoint().y(), RowBottom(1) + 10);
+    EXPECT_EQ(frame.GetPaneText(0), "2 行高：9.5毫米");
     QTest::mouseRelease(left->viewport(), Qt::LeftButton, Qt::NoModifier, {10, RowBottom(1) + 10});
     EXPECT_FALSE(left->IsResizeLineShown());
     EXPECT_FALSE(right->IsResizeLineShown());
+    EXPECT_EQ(frame.GetPaneText(0), "");
     EXPECT_EQ(doc->m_qrData.m_arRowHeight[1], 94);  // 36 pixels
     EXPECT_EQ(doc->m_undoStack.size(), 1);
     for (CKvqrView* pane : panes->Panes()) EXPECT_EQ(pane->Geometry().RowHeight(1), 35);
