@@ -183,6 +183,35 @@ int CKvqrView::HitTestCells(const QPoint& logical, int& col, int& row, QRect* pC
   return HIT_CELL;
 }
 
+namespace {
+
+// What a strip of headers (one axis) holds at position v: a header box, or
+// the border zone around the far edge of a header; *pIndex the header,
+// *pEdge that edge.
+int HitHeaderStrip(int v, int first, int count, const std::function<int(int)>& farEdge,
+                   const std::function<int(int)>& size, int* pIndex, int* pEdge) {
+  for (int i = first; i < count; ++i) {
+    const int edge = farEdge(i);
+    if (v >= edge + kBorderZone) continue;
+    *pEdge = edge;
+    if (v < edge - kBorderZone) {
+      *pIndex = i;
+      return CKvqrView::HIT_HEADER;
+    }
+    // Right of (below) the edge a closed column (row) after it is grabbed,
+    // so that it can be pulled open again.
+    if (i + 1 < count && size(i + 1) == 0 && v >= edge) {
+      *pIndex = i + 1;
+      return CKvqrView::HIT_ZERO_BORDER;
+    }
+    *pIndex = i;
+    return CKvqrView::HIT_BORDER;
+  }
+  return CKvqrView::HIT_NONE;
+}
+
+}  // namespace
+
 int CKvqrView::HitTestHeaders(const QPoint& logical, int& col, int& row, QPoint* pResize) {
   m_nResizeOffset = 0;
   col = row = -1;
@@ -196,57 +225,25 @@ int CKvqrView::HitTestHeaders(const QPoint& logical, int& col, int& row, QPoint*
     SetSheetCursor(CURSOR_CROSS);
     return HIT_HEADER;
   }
-  if (inCornerY && x >= s.x() + h.width()) {
-    // The column headers: the box, or the border zone around its right edge.
-    for (int c = m_geom.FirstCol(); c < m_geom.ColCount(); ++c) {
-      const int right = m_geom.GetCellOrigin(c + 1, -1).x();
-      if (x < right - kBorderZone) {
-        col = c;
-        *pResize = QPoint(right, y);
-        SetSheetCursor(CURSOR_CROSS);
-        return HIT_HEADER;
-      }
-      if (x < right + kBorderZone) {
-        *pResize = QPoint(right, y);
-        m_nResizeOffset = x - right;
-        // Right of the edge the zero-width column after it is grabbed, so
-        // that a hidden column can be pulled open again.
-        if (c + 1 < m_geom.ColCount() && m_geom.ColWidth(c + 1) == 0 && x >= right) {
-          col = c + 1;
-          SetSheetCursor(CURSOR_ZERO_COL);
-          return HIT_ZERO_BORDER;
-        }
-        col = c;
-        SetSheetCursor(CURSOR_COL_BORDER);
-        return HIT_BORDER;
-      }
-    }
-    return HIT_NONE;
-  }
-  if (inCornerX && y >= s.y() + h.height()) {
-    for (int r = m_geom.FirstRow(); r < m_geom.RowCount(); ++r) {
-      const int bottom = m_geom.GetCellOrigin(-1, r + 1).y();
-      if (y < bottom - kBorderZone) {
-        row = r;
-        *pResize = QPoint(x, bottom);
-        SetSheetCursor(CURSOR_CROSS);
-        return HIT_HEADER;
-      }
-      if (y < bottom + kBorderZone) {
-        *pResize = QPoint(x, bottom);
-        m_nResizeOffset = y - bottom;
-        if (r + 1 < m_geom.RowCount() && m_geom.RowHeight(r + 1) == 0 && y >= bottom) {
-          row = r + 1;
-          SetSheetCursor(CURSOR_ZERO_ROW);
-          return HIT_ZERO_BORDER;
-        }
-        row = r;
-        SetSheetCursor(CURSOR_ROW_BORDER);
-        return HIT_BORDER;
-      }
-    }
-  }
-  return HIT_NONE;
+  const bool colStrip = inCornerY && x >= s.x() + h.width();
+  const bool rowStrip = inCornerX && y >= s.y() + h.height();
+  if (!colStrip && !rowStrip) return HIT_NONE;
+  int index = -1, edge = 0;
+  const int kind =
+      colStrip ? HitHeaderStrip(x, m_geom.FirstCol(), m_geom.ColCount(),
+                                [this](int c) { return m_geom.GetCellOrigin(c + 1, -1).x(); },
+                                [this](int c) { return m_geom.ColWidth(c); }, &index, &edge)
+               : HitHeaderStrip(y, m_geom.FirstRow(), m_geom.RowCount(),
+                                [this](int r) { return m_geom.GetCellOrigin(-1, r + 1).y(); },
+                                [this](int r) { return m_geom.RowHeight(r); }, &index, &edge);
+  if (kind == HIT_NONE) return HIT_NONE;
+  (colStrip ? col : row) = index;
+  *pResize = colStrip ? QPoint(edge, y) : QPoint(x, edge);
+  if (kind != HIT_HEADER) m_nResizeOffset = (colStrip ? x : y) - edge;
+  static const int kCursors[2][4] = {{CURSOR_ARROW, CURSOR_CROSS, CURSOR_ROW_BORDER, CURSOR_ZERO_ROW},
+                                     {CURSOR_ARROW, CURSOR_CROSS, CURSOR_COL_BORDER, CURSOR_ZERO_COL}};
+  SetSheetCursor(kCursors[colStrip ? 1 : 0][kind]);
+  return kind;
 }
 
 // ---- Button and move handlers ------------------------------------------------------
@@ -368,84 +365,70 @@ void CKvqrView::StartSelection(const QPoint& logical, Qt::KeyboardModifiers mods
   CKvqrDoc* doc = GetDocument();
   CKvqrData& d = doc->m_qrData;
   const int c = m_nHitCol, r = m_nHitRow;
-  const int lastCol = m_geom.ColCount() - 1, lastRow = m_geom.RowCount() - 1;
-  const bool header = m_nHitKind == HIT_HEADER;
+  // Shift extends the area; Ctrl has begun a new one at (c, r).
+  const bool extend = mods & (Qt::ShiftModifier | Qt::ControlModifier);
   doc->BeginSelArea(c, r, mods);
-  if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier))) {
-    if (!header) {
-      d.m_nSelAnchorCol = d.m_nSelEndCol = c;
-      d.m_nSelAnchorRow = d.m_nSelEndRow = r;
-      doc->ClampSelection();
-      if (d.m_nSelMode == 2) {
-        d.m_nCurCol = c;
-        d.m_nCurRow = r;
-        d.m_nSelMode = 0;
-        RedrawAllPanes();
-        SetCurrentCell(c, r, false, 1);
+  if (m_nHitKind != HIT_HEADER) {
+    if (extend) {
+      if (d.m_nSelMode != 2 && m_nHitKind == HIT_CURRENT) {
+        d.m_nSelMode = 1;
+        SetCurrentCell(logical.x(), logical.y(), true, 1);
       } else {
-        d.m_nSelMode = 0;
-        if (m_nHitKind == HIT_CELL) {
-          SetCurrentCell(logical.x(), logical.y(), true, 0);
-        } else {
-          // The caret goes under the mouse; a drag selects text from there.
-          d.m_nCurCol = d.m_nSelEndCol = c;
-          d.m_nCurRow = d.m_nSelEndRow = r;
-          SetCurrentCell(logical.x(), logical.y(), true, 1);
-          d.m_nTextSelStart = d.m_nCaretChar;
-        }
+        ExtendAreaTo(c, r);
       }
       return;
     }
-    d.m_nSelMode = 2;
-    if (c < 0) {
-      d.m_nSelAnchorCol = d.m_nCurCol = 0;
-      d.m_nSelEndCol = lastCol;
-    } else {
-      d.m_nSelAnchorCol = d.m_nSelEndCol = d.m_nCurCol = c;
-    }
-    if (r < 0) {
-      d.m_nSelAnchorRow = d.m_nCurRow = 0;
-      d.m_nSelEndRow = lastRow;
-    } else {
-      d.m_nSelAnchorRow = d.m_nSelEndRow = d.m_nCurRow = r;
-    }
-    d.m_nCaretChar = 0;
+    d.m_nSelAnchorCol = d.m_nSelEndCol = c;
+    d.m_nSelAnchorRow = d.m_nSelEndRow = r;
     doc->ClampSelection();
-    RedrawAllPanes();
-    SetCurrentCell(d.m_nCurCol, d.m_nCurRow, false, 1);
-    return;
-  }
-  // Shift extends, Ctrl has begun a new area.
-  if (!header) {
-    if (d.m_nSelMode != 2 && m_nHitKind == HIT_CURRENT) {
-      d.m_nSelMode = 1;
+    if (d.m_nSelMode == 2) {
+      d.m_nCurCol = c;
+      d.m_nCurRow = r;
+      d.m_nSelMode = 0;
+      RedrawAllPanes();
+      SetCurrentCell(c, r, false, 1);
+    } else if (m_nHitKind == HIT_CELL) {
+      d.m_nSelMode = 0;
+      SetCurrentCell(logical.x(), logical.y(), true, 0);
+    } else {
+      // The caret goes under the mouse; a drag selects text from there.
+      d.m_nSelMode = 0;
+      d.m_nCurCol = d.m_nSelEndCol = c;
+      d.m_nCurRow = d.m_nSelEndRow = r;
       SetCurrentCell(logical.x(), logical.y(), true, 1);
-      return;
+      d.m_nTextSelStart = d.m_nCaretChar;
     }
-    d.m_nSelMode = 2;
-    d.m_nSelEndCol = c;
-    d.m_nSelEndRow = r;
-    doc->ClampSelection();
-    RedrawAllPanes();
     return;
   }
+  // A header: whole columns (c -1: every column, from column 0), whole rows
+  // (r -1: every row), the corner the whole table.
   d.m_nSelMode = 2;
-  if (c < 0) {
-    d.m_nSelAnchorCol = d.m_nCurCol = 0;
-    d.m_nSelEndCol = lastCol;
-  } else {
-    d.m_nSelEndCol = c;
-  }
-  if (r < 0) {
-    d.m_nSelAnchorRow = d.m_nCurRow = 0;
-    d.m_nSelEndRow = lastRow;
-  } else {
-    d.m_nSelEndRow = r;
-  }
+  auto span = [extend](int hit, int last, int& anchor, int& end, int& current) {
+    if (hit < 0) {
+      anchor = current = 0;
+      end = last;
+    } else if (extend) {
+      end = hit;
+    } else {
+      anchor = end = current = hit;
+    }
+  };
+  span(c, m_geom.ColCount() - 1, d.m_nSelAnchorCol, d.m_nSelEndCol, d.m_nCurCol);
+  span(r, m_geom.RowCount() - 1, d.m_nSelAnchorRow, d.m_nSelEndRow, d.m_nCurRow);
   d.m_nCaretChar = 0;
   doc->ClampSelection();
   RedrawAllPanes();
   SetCurrentCell(d.m_nCurCol, d.m_nCurRow, false, 1);
+}
+
+void CKvqrView::ExtendAreaTo(int col, int row) {
+  CKvqrDoc* doc = GetDocument();
+  CKvqrData& d = doc->m_qrData;
+  d.m_nSelMode = 2;
+  d.m_nSelEndCol = col;
+  d.m_nSelEndRow = row;
+  doc->ClampSelection();
+  RedrawAllPanes();
 }
 
 void CKvqrView::DragSelect(const QPoint& logical) {
@@ -479,12 +462,7 @@ void CKvqrView::DragSelect(const QPoint& logical) {
     return;
   }
   if (kind == HIT_CELL && !fromHeader) {
-    if (c == d.m_nSelEndCol && r == d.m_nSelEndRow) return;
-    d.m_nSelMode = 2;
-    d.m_nSelEndCol = c;
-    d.m_nSelEndRow = r;
-    doc->ClampSelection();
-    RedrawAllPanes();
+    if (c != d.m_nSelEndCol || r != d.m_nSelEndRow) ExtendAreaTo(c, r);
     return;
   }
   d.m_nSelMode = 2;
@@ -493,20 +471,12 @@ void CKvqrView::DragSelect(const QPoint& logical) {
   if (rowHeaderDrag) {
     if (c < 0 && r < 0 && colHeaderDrag) return;
     if (r >= 0 && r < rows) {
-      if (r != d.m_nSelEndRow) {
-        d.m_nSelEndRow = r;
-        doc->ClampSelection();
-        RedrawAllPanes();
-      }
+      if (r != d.m_nSelEndRow) ExtendAreaTo(d.m_nSelEndCol, r);
       return;
     }
   }
   if (colHeaderDrag && c >= 0 && c < cols) {
-    if (c != d.m_nSelEndCol) {
-      d.m_nSelEndCol = c;
-      doc->ClampSelection();
-      RedrawAllPanes();
-    }
+    if (c != d.m_nSelEndCol) ExtendAreaTo(c, d.m_nSelEndRow);
     return;
   }
   // Outside the data area the pane scrolls a step towards the mouse. A

@@ -337,6 +337,9 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
  private:
   void StartSelection(const QPoint& logical, Qt::KeyboardModifiers mods);
   void DragSelect(const QPoint& logical);
+  // Area selection with the moving corner at (col, row), kept in the
+  // table; every pane repaints.
+  void ExtendAreaTo(int col, int row);
   // A drag outside the data area moves the area's end one shown row or
   // column (0 up, 1 down, 2 left, 3 right) and scrolls it into view.
   void AutoScrollStep(int direction);
