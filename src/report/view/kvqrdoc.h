@@ -187,23 +187,6 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   KvLogFont m_lfCaret;     // font in effect at the caret after its last placement
   KvColorRef m_crCaret = 0;
 
-  // ==== Row heights and column widths (kvqrsizes.cpp) ======================
-  // Sizes are 0.1 mm; a size dragged on the screen comes in pixels at the
-  // report's zoom and the screen scale.
- public:
-  // The area the size command works on: the current area (normalised) in
-  // area selection, else the current cell; the width of its first column,
-  // the height of its first row, and whether all its columns (rows) share it.
-  void GetSelectionSizes(KvqrRect& area, KvqrSize& size, bool& bWidthsUniform, bool& bHeightsUniform) const;
-  // Gives every column (row) of the area the width (height) when asked to.
-  void SetSizes(KvqrRect area, int nWidth, int nHeight, bool bApplyWidth, bool bApplyHeight);
-  // Stores a dragged size: pixels / (zoom x scale x 0.01), cut toward zero.
-  void SetColWidthFromPixels(int nCol, int nPixels);
-  void SetRowHeightFromPixels(int nRow, int nPixels);
-  // A dragged row (nCol -1) or column (nRow -1) inside a selection of whole
-  // rows (columns) gives its size to every row (column) of the selection.
-  void SetSelectedSizesFromPixels(int nCol, int nRow, int nPixels);
-
   // ==== Undo and redo (kvqrundo.cpp) =====================================
  public:
   static constexpr int kMaxUndo = 20;
@@ -390,4 +373,21 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
 
   // ==== Summary (kvqrsummary.cpp) =========================================
  public:
+
+  // ==== Row heights and column widths (kvqrsizes.cpp) ======================
+ public:
+  // Sizes are 0.1 mm; a size dragged on the screen comes in pixels at the
+  // report's zoom and the screen scale.
+  // The area the size command works on: the current area (normalised) in
+  // area selection, else the current cell; the width of its first column,
+  // the height of its first row, and whether all its columns (rows) share it.
+  void GetSelectionSizes(KvqrRect& area, KvqrSize& size, bool& bWidthsUniform, bool& bHeightsUniform) const;
+  // Gives every column (row) of the area the width (height) when asked to.
+  void SetSizes(KvqrRect area, int nWidth, int nHeight, bool bApplyWidth, bool bApplyHeight);
+  // Stores a dragged size: pixels / (zoom x scale x 0.01), cut toward zero.
+  void SetColWidthFromPixels(int nCol, int nPixels);
+  void SetRowHeightFromPixels(int nRow, int nPixels);
+  // A dragged row (nCol -1) or column (nRow -1) inside a selection of whole
+  // rows (columns) gives its size to every row (column) of the selection.
+  void SetSelectedSizesFromPixels(int nCol, int nRow, int nPixels);
 };
