@@ -37,8 +37,9 @@ constexpr int kBorderZone = 3;
 // The sheet's own cursors, 32 x 32 with the hot spot at (15, 15): black
 // strokes with a white rim, drawn once.
 QCursor MakeSheetCursor(int id) {
-  static QHash<int, QCursor> cache;
-  if (const auto it = cache.constFind(id); it != cache.constEnd()) return *it;
+  // Kept for the run: pictures must not outlive the application object.
+  static auto* cache = new QHash<int, QCursor>;
+  if (const auto it = cache->constFind(id); it != cache->constEnd()) return *it;
   QPixmap pm(32, 32);
   pm.fill(Qt::transparent);
   {
@@ -91,7 +92,7 @@ QCursor MakeSheetCursor(int id) {
     p.drawPath(path);
     p.fillPath(path, fill);
   }
-  return *cache.insert(id, QCursor(pm, 15, 15));
+  return *cache->insert(id, QCursor(pm, 15, 15));
 }
 
 bool InsideX(const QRect& r, int x) { return x >= r.left() && x < r.left() + r.width(); }
