@@ -37,7 +37,7 @@ constexpr int kBorderZone = 3;
 // The sheet's own cursors, 32 x 32 with the hot spot at (15, 15): black
 // strokes with a white rim, drawn once.
 QCursor MakeSheetCursor(int id) {
-  // Kept for the run: pictures must not outlive the application object.
+  // Never freed: a picture must not be destroyed after the application object.
   static auto* cache = new QHash<int, QCursor>;
   if (const auto it = cache->constFind(id); it != cache->constEnd()) return *it;
   QPixmap pm(32, 32);
