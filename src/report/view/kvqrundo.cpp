@@ -525,14 +525,18 @@ constexpr int ID_EDIT_REDO = 57644;
 void CKvqrView::MapUndoCommands() {
   MapCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
   MapCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });
-  MapUpdate(ID_EDIT_UNDO, [this](CKvCmdUI& ui) {
-    const CKvqrDoc* doc = GetDocument();
-    ui.Enable(doc && doc->CanUndo());
-  });
-  MapUpdate(ID_EDIT_REDO, [this](CKvCmdUI& ui) {
-    const CKvqrDoc* doc = GetDocument();
-    ui.Enable(doc && doc->CanRedo());
-  });
+  MapUpdate(ID_EDIT_UNDO, [this](CKvCmdUI& ui) { OnUpdateEditUndo(ui); });
+  MapUpdate(ID_EDIT_REDO, [this](CKvCmdUI& ui) { OnUpdateEditRedo(ui); });
+}
+
+void CKvqrView::OnUpdateEditUndo(CKvCmdUI& ui) {
+  const CKvqrDoc* doc = GetDocument();
+  ui.Enable(doc && doc->CanUndo());
+}
+
+void CKvqrView::OnUpdateEditRedo(CKvCmdUI& ui) {
+  const CKvqrDoc* doc = GetDocument();
+  ui.Enable(doc && doc->CanRedo());
 }
 
 void CKvqrView::ApplyUndoRecord(bool bUndo) {
