@@ -100,6 +100,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void MapUndoCommands();
   void OnEditUndo() { ApplyUndoRecord(true); }
   void OnEditRedo() { ApplyUndoRecord(false); }
+  // Undo: a table with cells, a record to take, not read-only; redo: a
+  // record to take, not read-only.
+  void OnUpdateEditUndo(CKvCmdUI& ui);
+  void OnUpdateEditRedo(CKvCmdUI& ui);
   // Takes the newest record of the undo (bUndo) or redo stack, re-applies it
   // and pushes its reversing record onto the other stack; then the current
   // cell is brought into view with the selection collapsed to it.
