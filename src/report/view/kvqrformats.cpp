@@ -2,7 +2,9 @@
 // selected cells, and the commands of the sheet that change them.
 #include <QtGlobal>
 
+#include "report/view/kvqraligndlg.h"
 #include "report/view/kvqrdoc.h"
+#include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrview.h"
 
 namespace {
@@ -368,7 +370,10 @@ bool CKvqrDoc::ApplyBordersRecorded(const BorderSet& set) {
   const QList<KvqrColorPair> colors = m_qrData.m_arLineColor;
   const QList<KvColorRef> backs = m_qrData.m_arBkColor;
   ApplyBorders(set);
-  return styles != m_qrData.m_arLineStyle || colors != m_qrData.m_arLineColor || backs != m_qrData.m_arBkColor;
+  CKvqrUndoRec rec;
+  if (!MakeLinesUndoText(styles, colors, backs, &rec)) return false;
+  PushUndoRecord(rec, true, true, true);
+  return true;
 }
 
 // ---- Commands of the sheet ---------------------------------------------------------------
@@ -378,11 +383,78 @@ void CKvqrView::OnUpdateTableCommand(CKvCmdUI& ui) {
   ui.Enable(doc && doc->CanChangeFormat());
 }
 
-void CKvqrView::OnAlign(int nCode) { Q_UNUSED(nCode); }
+void CKvqrView::OnAlign(int nCode) {
+  CKvqrDoc* doc = GetDocument();
+  // A read-only report is never reformatted.
+  if (!doc || nCode < -1 || doc->m_bReadOnly) return;
+  const bool bHorizontal = nCode >= 0 && nCode <= 7;
+  const bool bVertical = nCode == 10 || nCode == 11 || nCode == 12 || nCode == 14;
+  if (nCode != -1 && !bHorizontal && !bVertical) return;
+  const CKvqrDoc::AlignState sel = doc->GetSelectionAlignment();
+  int h = sel.codes.first, v = sel.codes.second;
+  bool bApplyH = false, bApplyV = false;
+  if (nCode == -1) {
+    CKvqrAlignDlg dlg(sel, this);
+    const int result = CKvqrAlignDlg::s_runHook ? CKvqrAlignDlg::s_runHook(dlg) : dlg.DoModal();
+    if (result != IDOK) return;
+    h = dlg.m_nHAlign;
+    v = dlg.m_nVAlign;
+    bApplyH = dlg.m_bApplyH;
+    bApplyV = dlg.m_bApplyV;
+  } else if (bHorizontal) {
+    if (sel.bUniformH && h == nCode) return;
+    doc->m_nCurHAlign = h = nCode;
+    bApplyH = true;
+  } else {
+    if (sel.bUniformV && v == nCode - 10) return;
+    doc->m_nCurVAlign = v = nCode - 10;
+    bApplyV = true;
+  }
+  CKvqrData& d = doc->m_qrData;
+  const QList<KvqrPair> oldAlign = d.m_arAlign;
+  const QList<KvqrPair> oldStart = d.m_arSpanStart;
+  const QList<KvqrPair> oldEnd = d.m_arSpanEnd;
+  if (doc->ApplyAlignment(h, v, bApplyH, bApplyV)) RedrawAllPanes();
+  CKvqrUndoRec rec;
+  if (doc->MakeAlignUndoText(oldAlign, oldStart, oldEnd, &rec)) doc->PushUndoRecord(rec, true, true, true);
+}
 
-void CKvqrView::OnNumberFormat() {}
+void CKvqrView::OnNumberFormat() {
+  CKvqrDoc* doc = GetDocument();
+  if (!doc || !doc->CanChangeFormat()) return;
+  bool bUniform = true;
+  const KvqrPair format = doc->GetSelectionNumFormat(&bUniform);
+  CKvqrNumFormatDlg dlg(format.first, format.second, bUniform, this);
+  const int result = CKvqrNumFormatDlg::s_runHook ? CKvqrNumFormatDlg::s_runHook(dlg) : dlg.DoModal();
+  if (result != IDOK || dlg.m_bKeep) return;
+  const KvqrPair chosen = dlg.GetResult();
+  CKvqrUndoRec rec;
+  rec.nKind = UNDO_NUMFORMAT;
+  rec.text = doc->ApplyNumFormat(chosen.first, chosen.second, true);
+  if (rec.text.isEmpty()) return;
+  RedrawAllPanes();
+  doc->PushUndoRecord(rec, true, true, true);
+}
 
 void CKvqrView::MapFormatCommands() {
   for (int id : {43301, 43303, 43304, 43317, 43318, 43119, 43324})
     MapUpdate(id, [this](CKvCmdUI& ui) { OnUpdateTableCommand(ui); });
+  // The alignment buttons: the horizontal codes 0-7 and the vertical codes
+  // passed as 10 + code. They are always available and show the current
+  // alignment pressed.
+  static const struct {
+    int id;
+    int code;
+  } kAlign[] = {{43310, 0},  {43312, 1},  {43311, 2},  {43327, 3},  {43328, 4},  {43330, 5},
+                {43329, 6},  {43331, 7},  {43334, 10}, {43333, 11}, {43332, 12}, {43335, 14}};
+  for (const auto& a : kAlign) {
+    const int code = a.code;
+    MapCommand(a.id, [this, code] { OnAlign(code); });
+    MapUpdate(a.id, [this, code](CKvCmdUI& ui) {
+      const CKvqrDoc* doc = GetDocument();
+      ui.SetCheck(doc && (code < 10 ? doc->m_nCurHAlign == code : doc->m_nCurVAlign == code - 10));
+    });
+  }
+  MapCommand(43304, [this] { OnAlign(-1); });
+  MapCommand(43318, [this] { OnNumberFormat(); });
 }
