@@ -249,7 +249,8 @@ QString CKvqrDoc::ApplyNumFormat(int nMin, int nMax, bool bApply) {
       for (int c = a.left; c <= a.right; ++c) {
         KvqrPair& p = EntryAt(d.m_arNumFormat, qsizetype(r) * cols + c, kDefaultNumFormat);
         if (p == now) continue;
-        text += QStringLiteral("%1 %2 %3 %4\n").arg(c).arg(r).arg(p.first).arg(p.second);
+        for (int n : {c, r, p.first}) text.append(QString::number(n)).append(u' ');
+        text.append(QString::number(p.second)).append(u'\n');
         p = now;
       }
     }
