@@ -10,6 +10,7 @@
 #include "report/view/kvqraligndlg.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
+#include "report/view/qrselection.h"
 #include "res/kvresid.h"
 
 namespace {
@@ -31,20 +32,8 @@ struct AlignFixture {
   KvqrPair& Align(int c, int r) { return d.m_arAlign[r * d.m_nColNum + c]; }
   KvqrPair& Start(int c, int r) { return d.m_arSpanStart[r * d.m_nColNum + c]; }
   KvqrPair& End(int c, int r) { return d.m_arSpanEnd[r * d.m_nColNum + c]; }
-  void Cell(int c, int r) {
-    d.m_nSelMode = 0;
-    d.m_arSelAreas.clear();
-    d.m_nCurCol = c;
-    d.m_nCurRow = r;
-  }
-  void Area(int c0, int r0, int c1, int r1) {
-    d.m_nSelMode = 2;
-    d.m_arSelAreas.clear();
-    d.m_nCurCol = d.m_nSelAnchorCol = c0;
-    d.m_nCurRow = d.m_nSelAnchorRow = r0;
-    d.m_nSelEndCol = c1;
-    d.m_nSelEndRow = r1;
-  }
+  void Cell(int c, int r) { qrtest::SelectCell(d, c, r); }
+  void Area(int c0, int r0, int c1, int r1) { qrtest::SelectArea(d, c0, r0, c1, r1); }
   // Writes a span of code h over columns c0..c1 of row r, as an earlier
   // command would have.
   void SpanRow(int h, int c0, int c1, int r) {

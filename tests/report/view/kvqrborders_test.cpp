@@ -9,6 +9,7 @@
 #include "report/data/qrfixture.h"
 #include "report/view/kvqrborderdlg.h"
 #include "report/view/kvqrdoc.h"
+#include "report/view/qrselection.h"
 #include "res/kvresid.h"
 #include "ui/kvfontdlg.h"
 
@@ -28,14 +29,7 @@ struct BorderFixture {
   KvqrPair& Style(int c, int r) { return d.m_arLineStyle[r * (d.m_nColNum + 1) + c]; }
   KvqrColorPair& Color(int c, int r) { return d.m_arLineColor[r * (d.m_nColNum + 1) + c]; }
   KvColorRef& Back(int c, int r) { return d.m_arBkColor[r * d.m_nColNum + c]; }
-  void Area(int c0, int r0, int c1, int r1) {
-    d.m_nSelMode = 2;
-    d.m_arSelAreas.clear();
-    d.m_nCurCol = d.m_nSelAnchorCol = c0;
-    d.m_nCurRow = d.m_nSelAnchorRow = r0;
-    d.m_nSelEndCol = c1;
-    d.m_nSelEndRow = r1;
-  }
+  void Area(int c0, int r0, int c1, int r1) { qrtest::SelectArea(d, c0, r0, c1, r1); }
   Borders Read() {
     Borders b;
     EXPECT_TRUE(doc.GetSelectionBorders(&b));

@@ -14,6 +14,7 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrview.h"
+#include "report/view/qrselection.h"
 #include "res/kvresid.h"
 
 namespace {
@@ -33,13 +34,7 @@ struct NumFixture {
     delete doc;
   }
   KvqrPair& Format(int c, int r) { return d.m_arNumFormat[r * d.m_nColNum + c]; }
-  void Area(int c0, int r0, int c1, int r1) {
-    d.m_nSelMode = 2;
-    d.m_nCurCol = d.m_nSelAnchorCol = c0;
-    d.m_nCurRow = d.m_nSelAnchorRow = r0;
-    d.m_nSelEndCol = c1;
-    d.m_nSelEndRow = r1;
-  }
+  void Area(int c0, int r0, int c1, int r1) { qrtest::SelectArea(d, c0, r0, c1, r1); }
 };
 
 TEST(QrNumFormat, HowACellShowsItsNumber) {
