@@ -37,8 +37,10 @@ class PassOnField : public QLineEdit {
 
 CKvqrSpinButton::CKvqrSpinButton(QWidget* parent, std::function<void(int)> onDelta)
     : QSpinBox(parent), m_onDelta(std::move(onDelta)) {
+  // Only the arrows show: the value lives in the field beside it.
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  setFixedWidth(22);
+  lineEdit()->hide();
+  setFixedWidth(20);
 }
 
 void CKvqrSpinButton::stepBy(int steps) {
