@@ -234,6 +234,16 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
   void MapFormatCommands();
+  // The rule shared by the report's table commands (font, lines, cell
+  // layout, deleting rows and columns, number format, variables,
+  // password): enabled when the report has cells and is not read-only.
+  void OnUpdateTableCommand(CKvCmdUI& ui);
+  // The alignment worker: -1 the cell-layout dialog, 0-7 a horizontal code,
+  // 10, 11, 12 and 14 the vertical code (code - 10). A code the whole
+  // selection already has changes nothing. One undo record per change.
+  void OnAlign(int nCode);
+  // Command 43318: the number-format dialog over the selection.
+  void OnNumberFormat();
 
   // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
  public:
