@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QStaticText>
 
@@ -88,6 +89,13 @@ int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, const QString& run,
                                 const KvLogFont& lf) const {
   Cache::Entry& e = m_pCache->For(lf);
+  // Paper gets plain text: a PDF then names every character it shows.
+  const int device = painter->device() ? painter->device()->devType() : 0;
+  if (device == QInternal::Printer) {
+    painter->setFont(e.font);
+    painter->drawText(baseline, run);
+    return;
+  }
   auto it = e.laid.find(run);
   if (it == e.laid.end()) {
     m_pCache->Count();
@@ -327,8 +335,20 @@ CellFormat FormatOf(const CKvqrData& d, int col, int row) {
 
 class PanePainter {
  public:
-  PanePainter(QPainter& p, const KvqrPaneState& s)
-      : p(p), s(s), doc(*s.doc), d(s.doc->m_qrData), g(*s.geom), zoom(d.m_nZoom * 0.01) {}
+  PanePainter(QPainter& p, const KvqrPaneState& s, const KvqrPrintPage* pr = nullptr)
+      : p(p), s(s), doc(*s.doc), d(s.doc->m_qrData), g(s.geom ? *s.geom : NoGeometry()), pr(pr),
+        zoom(pr ? pr->fontZoom : d.m_nZoom * 0.01), lw(pr ? pr->lineWidth : 1) {}
+  static const CKvqrSheetGeometry& NoGeometry() {
+    static const CKvqrSheetGeometry none;
+    return none;
+  }
+  // A printed page never shows a selection.
+  bool Selected(int col, int row) const { return !pr && doc.IsCellSelected(col, row); }
+  QPoint Origin(int col, int row) const {
+    if (!pr) return g.GetCellOrigin(col, row);
+    return {pr->colPos.value(qMax(0, col)), pr->rowPos.value(qMax(0, row))};
+  }
+  void PrintBlock(const KvqrRect& range, bool closeRight, bool closeBottom);
 
   void Paint();
   void DrawHeaders();
@@ -346,6 +366,12 @@ class PanePainter {
     j.cellSelected = selected;
     j.textColor = s.palette.color(QPalette::Text);
     j.bkColor = bk;
+    j.lineWidth = lw;
+    if (pr) {
+      j.printing = true;
+      j.page = pr->page;
+      j.pages = pr->pages;
+    }
     return j;
   }
   QColor Bk(const CellFormat& f, bool selected) const {
@@ -358,7 +384,13 @@ class PanePainter {
   CKvqrDoc& doc;
   CKvqrData& d;
   const CKvqrSheetGeometry& g;
+  const KvqrPrintPage* pr;
   double zoom;
+  int lw;
+  // When printing: the page's last column and row whose right and bottom
+  // edges are drawn (-1: none).
+  int lastCol = -1;
+  int lastRow = -1;
 };
 
 void PanePainter::Paint() {
@@ -455,7 +487,7 @@ void PanePainter::DrawCells() {
 
 void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, const QString& text0) {
   if (col < 0 || row < 0) return;
-  const bool selected = doc.IsCellSelected(col, row);
+  const bool selected = Selected(col, row);
   const QColor bk = Bk(f, selected);
   if (f.align.first >= 4 || f.align.second == 4) {
     DrawSpanText(col, row, r, bk, f);
@@ -465,7 +497,6 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   if (f.style[1] == 2) r.setTop(r.top() + 1);
   p.fillRect(r, bk);
   if (text0.isEmpty()) return;
-  const int lw = 1;
   const QRect tr = r.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
   QString text = text0;
   const int h = f.align.first;
@@ -502,15 +533,15 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
   if (vc == 4 && row == f.spanStart.second && f.style[1] == 2) r.setTop(r.top() + 1);
   const int c0 = hc >= 4 ? f.spanStart.first : col, c1 = hc >= 4 ? f.spanEnd.first : col;
   const int r0 = vc >= 4 ? f.spanStart.second : row, r1 = vc >= 4 ? f.spanEnd.second : row;
-  const QPoint o = g.GetCellOrigin(c0, r0);
-  const QRect span(o, QPoint(g.GetCellOrigin(c1 + 1, 0).x() - 1, g.GetCellOrigin(0, r1 + 1).y() - 1));
-  const QRect clip = g.GetDataRect(false).intersected(r).intersected(span);
+  const QPoint o = Origin(c0, r0);
+  const QRect span(o, QPoint(Origin(c1 + 1, 0).x() - 1, Origin(0, r1 + 1).y() - 1));
+  const QRect paintRect = pr ? pr->pageRect : g.GetDataRect(false);
+  const QRect clip = paintRect.intersected(r).intersected(span);
   if (clip.isEmpty()) return;
   p.fillRect(clip, bk);
-  const int lw = 1;
   const QRect tr = span.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
   const int L = tr.left(), T = tr.top(), W = tr.width(), H = tr.height(), R = L + W, B = T + H;
-  const bool selected = doc.IsCellSelected(col, row);
+  const bool selected = Selected(col, row);
   auto xFor = [&](int tw, int n, int& extra) {
     extra = 0;
     switch (hc & 3) {
@@ -576,20 +607,23 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
 
 void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFormat& f) {
   const int L = r.left(), T = r.top(), R = L + r.width(), B = T + r.height();
-  const bool lastCol = col == g.ColCount() - 1, lastRow = row == g.RowCount() - 1;
+  const bool lastCol = pr ? col == this->lastCol : col == g.ColCount() - 1;
+  const bool lastRow = pr ? row == this->lastRow : row == g.RowCount() - 1;
   const QColor window = s.palette.color(QPalette::Base);
   if (lastRow) p.fillRect(QRect(QPoint(L, B), QPoint(R + 2, B + 2)), window);
   else if (lastCol) p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
-  const bool selected = doc.IsCellSelected(col, row);
+  const bool selected = Selected(col, row);
   auto line = [&](QPoint a, QPoint b, int edge, bool thin) {
     int style = f.style[edge];
     if (thin && style == 2) style = 1;
     QColor c = KvColorOf(f.color[edge]);
     if (selected) c = Partner(c, false);
-    KvqrDrawBorderLine(p, a, b, style, c, 1);
+    KvqrDrawBorderLine(p, a, b, style, c, lw);
   };
-  if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, col == g.FirstCol());
-  if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, row == g.FirstRow());
+  // On the screen the pane's first column and row keep thin lines; a page
+  // draws every line as it is.
+  if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, !pr && col == g.FirstCol());
+  if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, !pr && row == g.FirstRow());
   if (lastCol) line({R, T}, {R, B}, 2, false);
   if (lastRow) line({L, B}, {R, B}, 3, false);
 }
@@ -671,7 +705,30 @@ void PanePainter::DrawCurrentCell(bool bCurrent) {
   p.restore();
 }
 
+void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeBottom) {
+  lastCol = closeRight ? range.right - 1 : -1;
+  lastRow = closeBottom ? range.bottom - 1 : -1;
+  for (int row = range.top; row < range.bottom; ++row) {
+    const int y = Origin(0, row).y(), h = Origin(0, row + 1).y() - y;
+    if (h <= 0) continue;
+    for (int col = range.left; col < range.right; ++col) {
+      const int x = Origin(col, 0).x(), w = Origin(col + 1, 0).x() - x;
+      if (w <= 0) continue;
+      const QRect r(x, y, w, h);
+      const CellFormat f = FormatOf(d, col, row);
+      DrawCellText(col, row, r, f, doc.GetCellDisplayText(col, row, true, true));
+      DrawCellBorders(col, row, r, f);
+    }
+  }
+}
+
 }  // namespace
+
+void KvqrPrintCellBlock(QPainter& painter, const KvqrPaneState& state, const KvqrPrintPage& page,
+                        const KvqrRect& range, bool closeRight, bool closeBottom) {
+  if (!state.doc || !state.measurer) return;
+  PanePainter(painter, state, &page).PrintBlock(range, closeRight, closeBottom);
+}
 
 void KvqrPaintPane(QPainter& painter, const KvqrPaneState& state) {
   PanePainter(painter, state).Paint();
