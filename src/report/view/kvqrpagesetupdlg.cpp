@@ -268,6 +268,14 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
   top->addLayout(right);
 }
 
+CKvqrPageSetupDlg::~CKvqrPageSetupDlg() {
+  for (CKvqrStepEdit* e : std::as_const(m_edits)) {
+    e->m_onKillFocus = nullptr;
+    e->m_onStep = nullptr;
+  }
+  for (QListWidget* l : {m_pRowList, m_pColList}) l->removeEventFilter(this);
+}
+
 QString CKvqrPageSetupDlg::WidthLine(double cm) const {
   return QString::asprintf("表宽+左右边距=%.1f(厘米)", cm);
 }

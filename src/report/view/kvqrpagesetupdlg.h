@@ -102,6 +102,8 @@ class CKvqrPageSetupDlg : public CKvDlg {
   static constexpr const char* kCaption = "晴川宇软件--页面设置";
 
   explicit CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent = nullptr);
+  // The edits losing their focus while the dialog goes away are not heard.
+  ~CKvqrPageSetupDlg() override;
 
   bool OnInitDialog() override;
   void DoDataExchange(bool saveAndValidate) override;
