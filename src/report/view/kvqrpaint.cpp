@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QHash>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QStaticText>
 
@@ -89,13 +88,6 @@ int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, const QString& run,
                                 const KvLogFont& lf) const {
   Cache::Entry& e = m_pCache->For(lf);
-  // Paper gets plain text: a PDF then names every character it shows.
-  const int device = painter->device() ? painter->device()->devType() : 0;
-  if (device == QInternal::Printer) {
-    painter->setFont(e.font);
-    painter->drawText(baseline, run);
-    return;
-  }
   auto it = e.laid.find(run);
   if (it == e.laid.end()) {
     m_pCache->Count();
@@ -276,7 +268,11 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
 
 // ---- Border lines -------------------------------------------------------------------
 
-void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
+namespace {
+
+// The rectangles that make a border line (see KvqrDrawBorderLine).
+template <typename F>
+void BorderLineRects(QPoint p1, QPoint p2, int style, int lineWidth, F&& rect) {
   if (style == 0) return;
   const int pw = style == 2 ? 3 * lineWidth : lineWidth;
   p1 -= QPoint(pw / 2, pw / 2);
@@ -288,9 +284,14 @@ void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, cons
   if (step <= 0) return;
   for (int a = from; a < to; a += style == 3 ? 2 * step : step) {
     const int len = qMin(step, to - a);
-    const QRect r = horizontal ? QRect(a, p1.y(), len, pw) : QRect(p1.x(), a, pw, len);
-    painter.fillRect(r, color);
+    rect(horizontal ? QRect(a, p1.y(), len, pw) : QRect(p1.x(), a, pw, len));
   }
+}
+
+}  // namespace
+
+void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
+  BorderLineRects(p1, p2, style, lineWidth, [&](const QRect& r) { painter.fillRect(r, color); });
 }
 
 // ---- Cells --------------------------------------------------------------------------
@@ -391,6 +392,10 @@ class PanePainter {
   // edges are drawn (-1: none).
   int lastCol = -1;
   int lastRow = -1;
+  // When printing, the border lines of a block by colour, filled after its
+  // cells: one fill a colour instead of one a line keeps a page's output
+  // small (lines only reach into cells drawn before theirs).
+  QHash<QRgb, QList<QRect>> lines;
 };
 
 void PanePainter::Paint() {
@@ -495,7 +500,7 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   }
   if (f.style[0] == 2) r.setLeft(r.left() + 1);
   if (f.style[1] == 2) r.setTop(r.top() + 1);
-  p.fillRect(r, bk);
+  if (!pr || bk != Qt::white) p.fillRect(r, bk);  // paper is white already
   if (text0.isEmpty()) return;
   const QRect tr = r.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
   QString text = text0;
@@ -610,15 +615,25 @@ void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFo
   const bool lastCol = pr ? col == this->lastCol : col == g.ColCount() - 1;
   const bool lastRow = pr ? row == this->lastRow : row == g.RowCount() - 1;
   const QColor window = s.palette.color(QPalette::Base);
-  if (lastRow) p.fillRect(QRect(QPoint(L, B), QPoint(R + 2, B + 2)), window);
-  else if (lastCol) p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
+  // A page is drawn once: no thick line of an earlier paint to remove.
+  if (pr) {
+  } else if (lastRow) {
+    p.fillRect(QRect(QPoint(L, B), QPoint(R + 2, B + 2)), window);
+  } else if (lastCol) {
+    p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
+  }
   const bool selected = Selected(col, row);
   auto line = [&](QPoint a, QPoint b, int edge, bool thin) {
     int style = f.style[edge];
     if (thin && style == 2) style = 1;
     QColor c = KvColorOf(f.color[edge]);
     if (selected) c = Partner(c, false);
-    KvqrDrawBorderLine(p, a, b, style, c, lw);
+    if (pr) {
+      QList<QRect>& batch = lines[c.rgb()];
+      BorderLineRects(a, b, style, lw, [&](const QRect& r) { batch.append(r); });
+    } else {
+      KvqrDrawBorderLine(p, a, b, style, c, lw);
+    }
   };
   // On the screen the pane's first column and row keep thin lines; a page
   // draws every line as it is.
@@ -720,6 +735,14 @@ void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeB
       DrawCellBorders(col, row, r, f);
     }
   }
+  p.save();
+  p.setPen(Qt::NoPen);
+  for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+    p.setBrush(QColor::fromRgb(it.key()));
+    p.drawRects(it.value().constData(), int(it.value().size()));
+  }
+  p.restore();
+  lines.clear();
 }
 
 }  // namespace

@@ -178,24 +178,23 @@ void CKvqrView::PrintCellBlock(QPainter& painter, const KvqrRect& range, const Q
                                bool bCloseBottom) {
   CKvqrDoc* doc = GetDocument();
   if (!doc || range.left >= range.right || range.top >= range.bottom) return;
-  // The block's first cell goes to `at`: the painter's origin moves so that
-  // every cell stays at its own device origin.
+  // The block's first cell goes to `at`, every other cell as far from it
+  // as on the sheet.
+  // (The positions move rather than the painter: output on paper stays
+  // free of a transformation for every cell.)
   const QPoint o(m_printPage.colPos.value(range.left), m_printPage.rowPos.value(range.top));
   const QPoint shift = at - o;
-  QRect page;
-  GetPrintPageRect(&page);
   KvqrPrintPage block = m_printPage;
-  block.pageRect = page.translated(-shift);
+  for (int& x : block.colPos) x += shift.x();
+  for (int& y : block.rowPos) y += shift.y();
+  GetPrintPageRect(&block.pageRect);
   KvqrPaneState state;
   state.doc = doc;
   state.measurer = m_measurer.get();
   // Paper: black text on white, whatever the screen's colours.
   state.palette.setColor(QPalette::Text, Qt::black);
   state.palette.setColor(QPalette::Base, Qt::white);
-  painter.save();
-  painter.translate(shift);
   KvqrPrintCellBlock(painter, state, block, range, bCloseRight, bCloseBottom);
-  painter.restore();
 }
 
 void CKvqrView::OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo) {
