@@ -1,12 +1,11 @@
-// Printing the largest report, 900 rows x 60 columns with texts (some with
-// format codes and numbers), grid lines on every edge, thick and dotted
-// lines and backgrounds, into a PDF on A4 with its two head rows, head
-// column, tail row and tail column on every page; and cutting it into
-// pages (the page grid and every page's cells).
+// Printing the largest report (qrlargereport.h) into a PDF on A4 with its
+// two head rows, head column, tail row and tail column on every page; and
+// cutting it into pages (the page grid and every page's cells).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 
+#include "qrlargereport.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
 #include "res/kvresid.h"
@@ -15,35 +14,7 @@
 
 namespace {
 
-CKvqrDoc* Report() {
-  static CKvqrDoc* doc = [] {
-    auto* doc = new CKvqrDoc;
-    doc->m_bAutoDelete = false;
-    CKvqrData& d = doc->m_qrData;
-    const int cols = CKvqrData::kMaxCols, rows = CKvqrData::kMaxRows;
-    d.m_nColNum = cols;
-    d.m_nRowNum = rows;
-    d.m_arColWidth = QList<int>(cols, 250);
-    d.m_arRowHeight = QList<int>(rows, 70);
-    const int nodes = (cols + 1) * (rows + 1);
-    d.m_arLineStyle = QList<KvqrPair>(nodes, KvqrPair{1, 1});
-    d.m_arLineColor = QList<KvqrColorPair>(nodes, KvqrColorPair{0, 0});
-    for (int i = 0; i < nodes; i += 7) d.m_arLineStyle[i] = {2, 3};
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        const int i = r * cols + c;
-        d.m_arBkColor.append(i % 5 == 0 ? 0xC0FFFF : 0xFFFFFF);
-        d.m_arAlign.append({i % 4, i % 3});
-        d.m_arSpanStart.append({c, r});
-        d.m_arSpanEnd.append({c, r});
-        d.m_arNumFormat.append(c % 2 ? KvqrPair{2, 2} : KvqrPair{-1, 0});
-        d.m_arCell.append(c % 2 ? QString::number(r * 1000.5 + c)
-                                : QStringLiteral("\x1bG项目\x1bH%1行\x1bQ255\x1c%2").arg(r).arg(c));
-      }
-    return doc;
-  }();
-  return doc;
-}
+CKvqrDoc* Report() { return KvBenchLargeReport(); }
 
 void BM_ReportPrintToPdf(benchmark::State& state) {
   const QString path = kvtest::NewTempDir("bench_qrprint") + "/report.pdf";

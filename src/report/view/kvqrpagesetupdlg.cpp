@@ -56,23 +56,6 @@ void KvqrPageSetupValues::Store(CKvqrData& d) const {
   d.m_nPrintZoom = zoom >= 10 && zoom <= 400 ? zoom : 100;
 }
 
-// ---- Step edit ---------------------------------------------------------------------------
-
-CKvqrStepEdit::CKvqrStepEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  setKeyboardTracking(true);
-}
-
-void CKvqrStepEdit::stepBy(int steps) {
-  if (steps == 0 || !m_onStep) return;
-  m_onStep(steps > 0);
-}
-
-void CKvqrStepEdit::focusOutEvent(QFocusEvent* event) {
-  QAbstractSpinBox::focusOutEvent(event);
-  if (m_onKillFocus) m_onKillFocus();
-}
-
 // ---- Dialog ------------------------------------------------------------------------------
 
 std::function<int(CKvqrPageSetupDlg&)> CKvqrPageSetupDlg::s_runHook;
@@ -94,17 +77,17 @@ QRadioButton* Radio(const QString& text, int id, QWidget* parent) {
 
 }  // namespace
 
-CKvqrStepEdit* CKvqrPageSetupDlg::AddEdit(int id, int spinId) {
-  auto* e = new CKvqrStepEdit(this);
+CKvStepEdit* CKvqrPageSetupDlg::AddEdit(int id, int spinId) {
+  auto* e = new CKvStepEdit(this);
   KvSetCtrlId(e, id);
   e->setMinimumWidth(80);
   m_edits.insert(id, e);
   if (spinId == IDC_SPIN_PAPER_WIDTH || spinId == IDC_SPIN_PAPER_LENGTH)
-    e->m_onStep = [this, spinId](bool up) { OnDeltaPosPaper(spinId, up); };
+    e->m_onStep = [this, spinId](int steps) { OnDeltaPosPaper(spinId, steps > 0); };
   else if (spinId >= IDC_SPIN_TOP && spinId <= IDC_SPIN_RIGHT)
-    e->m_onStep = [this, spinId](bool up) { OnDeltaPosMargin(spinId, up); };
+    e->m_onStep = [this, spinId](int steps) { OnDeltaPosMargin(spinId, steps > 0); };
   else
-    e->m_onStep = [this, spinId](bool up) { OnDeltaPosFixed(spinId, up); };
+    e->m_onStep = [this, spinId](int steps) { OnDeltaPosFixed(spinId, steps > 0); };
   switch (id) {
     case IDC_PAPER_WIDTH: e->m_onKillFocus = [this] { OnKillFocusPaperWidth(); }; break;
     case IDC_PAPER_LENGTH: e->m_onKillFocus = [this] { OnKillFocusPaperLength(); }; break;
@@ -269,7 +252,7 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
 }
 
 CKvqrPageSetupDlg::~CKvqrPageSetupDlg() {
-  for (CKvqrStepEdit* e : std::as_const(m_edits)) {
+  for (CKvStepEdit* e : std::as_const(m_edits)) {
     e->m_onKillFocus = nullptr;
     e->m_onStep = nullptr;
   }
@@ -328,7 +311,7 @@ bool CKvqrPageSetupDlg::OnInitDialog() {
 
 void CKvqrPageSetupDlg::DoDataExchange(bool saveAndValidate) {
   for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
-    QLineEdit* line = it.value()->findChild<QLineEdit*>();
+    QLineEdit* line = it.value()->GetLineEdit();
     if (!line) continue;
     if (saveAndValidate)
       m_texts[it.key()] = line->text();

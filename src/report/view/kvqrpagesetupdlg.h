@@ -14,7 +14,6 @@
 //
 // The handlers are public so that a test drives the dialog without showing
 // it; the checks of OK and the mark checks are static.
-#include <QAbstractSpinBox>
 #include <QHash>
 #include <QList>
 #include <QPixmap>
@@ -23,6 +22,7 @@
 #include <functional>
 
 #include "ui/kvdlg.h"
+#include "ui/kvstepedit.h"
 
 class CKvqrData;
 class QComboBox;
@@ -44,21 +44,6 @@ struct KvqrPageSetupValues {
   static KvqrPageSetupValues FromReport(const CKvqrData& d);
   // Into the report: the page turned back for landscape.
   void Store(CKvqrData& d) const;
-};
-
-// An edit with up and down arrows whose steps go to a handler; losing the
-// focus is reported too. The text is the edit's own.
-class CKvqrStepEdit : public QAbstractSpinBox {
-  Q_OBJECT
- public:
-  explicit CKvqrStepEdit(QWidget* parent = nullptr);
-  void stepBy(int steps) override;
-  std::function<void(bool up)> m_onStep;
-  std::function<void()> m_onKillFocus;
-
- protected:
-  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-  void focusOutEvent(QFocusEvent* event) override;
 };
 
 class CKvqrPageSetupDlg : public CKvDlg {
@@ -172,7 +157,7 @@ class CKvqrPageSetupDlg : public CKvDlg {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  CKvqrStepEdit* AddEdit(int id, int spinId);
+  CKvStepEdit* AddEdit(int id, int spinId);
   QString WidthLine(double cm) const;
   QString LengthLine(double cm) const;
   void RedrawPreview();
@@ -190,7 +175,7 @@ class CKvqrPageSetupDlg : public CKvDlg {
   int m_nFocusList = -1;
   QHash<int, QString> m_texts;  // edits and size lines by id
 
-  QHash<int, CKvqrStepEdit*> m_edits;
+  QHash<int, CKvStepEdit*> m_edits;
   QLabel* m_pWidthLine = nullptr;
   QLabel* m_pLengthLine = nullptr;
   QRadioButton* m_pMm = nullptr;
