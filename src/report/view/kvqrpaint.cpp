@@ -280,8 +280,7 @@ void BorderLineRects(QPoint p1, QPoint p2, int style, int lineWidth, F&& rect) {
   const bool horizontal = p1.y() == p2.y();
   const int from = horizontal ? qMin(p1.x(), p2.x()) : qMin(p1.y(), p2.y());
   const int to = horizontal ? qMax(p1.x(), p2.x()) : qMax(p1.y(), p2.y());  // not painted
-  // Dots as long as three line widths: on paper as on the screen.
-  const int step = style == 3 ? 3 * lineWidth : to - from;
+  const int step = style == 3 ? 3 : to - from;
   if (step <= 0) return;
   for (int a = from; a < to; a += style == 3 ? 2 * step : step) {
     const int len = qMin(step, to - a);

@@ -138,5 +138,5 @@ KvqrCaret KvqrPlaceCaret(const KvqrPaneState& state, const QRect& cell, const QP
 
 // One border line from p1 to p2 (a horizontal or vertical line; p2 not
 // painted), both moved left and up by half the pen width: style 0 none,
-// 2 three line widths, 3 dotted (three line widths on, three off), any other one line width.
+// 2 three line widths, 3 dotted (3 on, 3 off), any other one line width.
 void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth);
