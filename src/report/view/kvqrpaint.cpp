@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QLineF>
 #include <QPainter>
 #include <QStaticText>
 
@@ -288,6 +289,16 @@ void BorderLineRects(QPoint p1, QPoint p2, int style, int lineWidth, F&& rect) {
   }
 }
 
+// A dotted line of BorderLineRects as one stroke along its middle, its
+// dots (three units on, three off) starting where the first rectangle would.
+QLineF DottedStroke(QPoint p1, QPoint p2, int lineWidth) {
+  p1 -= QPoint(lineWidth / 2, lineWidth / 2);
+  p2 -= QPoint(lineWidth / 2, lineWidth / 2);
+  const double mid = lineWidth / 2.0;
+  if (p1.y() == p2.y()) return QLineF(qMin(p1.x(), p2.x()), p1.y() + mid, qMax(p1.x(), p2.x()), p1.y() + mid);
+  return QLineF(p1.x() + mid, qMin(p1.y(), p2.y()), p1.x() + mid, qMax(p1.y(), p2.y()));
+}
+
 }  // namespace
 
 void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
@@ -396,6 +407,7 @@ class PanePainter {
   // cells: one fill a colour instead of one a line keeps a page's output
   // small (lines only reach into cells drawn before theirs).
   QHash<QRgb, QList<QRect>> lines;
+  QHash<QRgb, QList<QLineF>> dotted;  // stroked with a dash pattern: one stroke a line
 };
 
 void PanePainter::Paint() {
@@ -628,7 +640,10 @@ void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFo
     if (thin && style == 2) style = 1;
     QColor c = KvColorOf(f.color[edge]);
     if (selected) c = Partner(c, false);
-    if (pr) {
+    if (pr && style == 3) {
+      const QLineF stroke = DottedStroke(a, b, lw);
+      if (stroke.length() > 0) dotted[c.rgb()].append(stroke);
+    } else if (pr) {
       QList<QRect>& batch = lines[c.rgb()];
       BorderLineRects(a, b, style, lw, [&](const QRect& r) { batch.append(r); });
     } else {
@@ -741,8 +756,16 @@ void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeB
     p.setBrush(QColor::fromRgb(it.key()));
     p.drawRects(it.value().constData(), int(it.value().size()));
   }
+  p.setBrush(Qt::NoBrush);
+  for (auto it = dotted.cbegin(); it != dotted.cend(); ++it) {
+    QPen pen(QColor::fromRgb(it.key()), lw, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({3.0 / lw, 3.0 / lw});  // in pen widths: three device units
+    p.setPen(pen);
+    p.drawLines(it.value().constData(), int(it.value().size()));
+  }
   p.restore();
   lines.clear();
+  dotted.clear();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QToolBar>
 
 #include "framework/kvcmdtarget.h"
@@ -363,6 +364,47 @@ TEST(QrPrint, CommandsAndTheirStates) {
   for (int id : {57605, 57607, 57609}) EXPECT_TRUE(state(id).IsEnabled()) << id;
   f.doc->m_qrData.m_nColNum = 0;
   for (int id : {57605, 57607, 57609}) EXPECT_FALSE(state(id).IsEnabled()) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// A printed dotted line is stroked at once but shows the same dots as one
+// drawn on the screen: three units on, three off, one line width wide.
+TEST(QrPrint, DottedLinesOnPaperShowTheScreensDots) {
+  CKvqrDoc doc;
+  doc.m_bAutoDelete = false;
+  CKvqrData& d = doc.m_qrData;
+  d = Report({10, 10}, {10, 10});
+  d.m_arCell = QStringList(4, QString());
+  d.m_arLineStyle = QList<KvqrPair>(9, KvqrPair{0, 0});
+  d.m_arLineColor = QList<KvqrColorPair>(9, KvqrColorPair{0, 0});
+  d.m_arLineStyle[4] = {0, 3};  // the top edge of cell (1, 1)
+  KvqrPrintPage page;
+  page.colPos = {0, 20, 40};
+  page.rowPos = {0, 20, 40};
+  page.lineWidth = 2;
+  page.pageRect = QRect(0, 0, 64, 64);
+  CKvqrTextMeasurer measurer;
+  KvqrPaneState state;
+  state.doc = &doc;
+  state.measurer = &measurer;
+  QImage printed(64, 64, QImage::Format_RGB32);
+  printed.fill(Qt::white);
+  {
+    QPainter p(&printed);
+    KvqrPrintCellBlock(p, state, page, KvqrRect{0, 0, 2, 2}, true, true);
+  }
+  QImage drawn(64, 64, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  {
+    QPainter p(&drawn);
+    KvqrDrawBorderLine(p, {20, 20}, {40, 20}, 3, Qt::black, 2);
+  }
+  for (int y = 17; y <= 22; ++y)
+    for (int x = 16; x <= 44; ++x)
+      EXPECT_EQ(qGray(printed.pixel(x, y)) < 128, qGray(drawn.pixel(x, y)) < 128) << x << "," << y;
 }
 
 }  // namespace
