@@ -310,6 +310,28 @@ TEST(QrPrint, NothingToPrintStartsNothingAndSaysNothing) {
   EXPECT_TRUE(f.boxes.Texts().isEmpty());
 }
 
+TEST(QrPrint, ThePaperIsAskedForAsFedAndARefusalStopsQuietly) {
+  PrintFixture f(4, 6);
+  CKvqrData& d = f.doc->m_qrData;
+  d.m_nPrintFlags = 3;
+  d.m_sizePaper = {2970, 2100};
+  d.m_rectBound = {150, 250, 120, 200};
+  PAPER_SPEC asked;
+  KvSetPreparePaperHook([&](PAPER_SPEC* spec, QPrinter*) {
+    asked = *spec;
+    return false;  // the paper setup has said why
+  });
+  const QString path = f.dir + "/refused.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(path);
+  EXPECT_FALSE(f.view->Print(ID_FILE_PRINT_DIRECT));
+  EXPECT_FALSE(f.view->PrintPreview());
+  KvSetPreparePaperHook(nullptr);
+  const int expected[10] = {2100, 2970, 0, 0, 150, 250, 120, 200, 1, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(asked[i], expected[i]) << i;
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(f.view->m_nPrintPages, 0);
+}
+
 TEST(QrPrint, PreviewDrawsEachPageWhenShownWithoutTheToolBar) {
   PrintFixture f(4, 40);
   f.doc->m_qrData.m_arRowBreaks = {10, 20};
