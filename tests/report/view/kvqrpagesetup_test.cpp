@@ -149,6 +149,24 @@ TEST(QrPageSetup, SpinsRefuseWithABeep) {
   EXPECT_EQ(beeps.beeps, 6);
   o.dlg.OnDeltaPosFixed(Dlg::IDC_SPIN_TAIL_COLS, true);
   EXPECT_EQ(o.dlg.Text(Dlg::IDC_TAIL_COLS), "1");
+
+  // Leaving a margin or the paper that no longer fits only beeps; the
+  // typed text and the size line stay.
+  const QString lengthLine = o.dlg.Text(Dlg::IDC_LENGTH_LINE);
+  o.Type(Dlg::IDC_TOP, "280");  // 280 + 20.1 > 297.1
+  o.dlg.OnKillFocusVertMargin();
+  EXPECT_EQ(beeps.beeps, 7);
+  EXPECT_EQ(o.dlg.Text(Dlg::IDC_TOP), "280");
+  EXPECT_EQ(o.dlg.Text(Dlg::IDC_LENGTH_LINE), lengthLine);
+  o.dlg.OnKillFocusPaperLength();
+  EXPECT_EQ(beeps.beeps, 8);
+  o.Type(Dlg::IDC_TOP, "25");
+  o.dlg.OnKillFocusVertMargin();
+  EXPECT_EQ(beeps.beeps, 8);
+  EXPECT_EQ(o.dlg.Text(Dlg::IDC_LENGTH_LINE), "表长+上下边距=11.5(厘米)");  // 700 + 250 + 201
+  o.Type(Dlg::IDC_PAPER_WIDTH, "200");  // the margins take 209.9
+  o.dlg.OnKillFocusPaperWidth();
+  EXPECT_EQ(beeps.beeps, 9);
 }
 
 TEST(QrPageSetup, ZoomUpdatesBothSizeLines) {
