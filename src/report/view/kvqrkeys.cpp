@@ -191,10 +191,11 @@ void CKvqrView::ResetSelection(int nKey, Qt::KeyboardModifiers mods) {
   CKvqrData& d = doc->m_qrData;
   // A Ctrl key keeps the former area among the extra areas; the new one
   // starts at the current cell and collapses below at once.
-  doc->BeginSelArea(d.m_nCurCol, d.m_nCurRow, mods);
+  bool collapsed = doc->BeginSelArea(d.m_nCurCol, d.m_nCurRow, mods);
   const bool shift = HasShift(mods);
   const bool extend = shift && d.m_nSelMode > 0;
   if (!shift || d.m_nSelMode == 0) {
+    collapsed |= d.m_nSelMode != 0;
     d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
     d.m_nSelAnchorCol = d.m_nSelEndCol = d.m_nCurCol;
     d.m_nSelAnchorRow = d.m_nSelEndRow = d.m_nCurRow;
@@ -203,7 +204,8 @@ void CKvqrView::ResetSelection(int nKey, Qt::KeyboardModifiers mods) {
   if (shift && (nKey == KEY_TAB || nKey == KEY_RETURN || nKey == KEY_SHIFT || nKey == KEY_CONTROL ||
                 (nKey >= KEY_PRIOR && nKey <= KEY_DOWN)))
     return;
-  ScrollToCell(extend, nullptr);
+  // A selection that went is repainted away in every pane.
+  ScrollToCell(extend || collapsed, nullptr);
 }
 
 void CKvqrView::ScrollToCell(bool bRedraw, const QPoint* pCell) {

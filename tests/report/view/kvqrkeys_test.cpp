@@ -353,12 +353,21 @@ TEST(QrKeys, PanesOfOneSplitterRowOrColumnScrollTogether) {
   below.SetPane(1, 0, 2);
   f.view.SetPane(0, 0, 2);
   for (CKvqrView* v : {&f.view, &right, &below}) v->OnInitialUpdate();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&below));
   f.view.ScrollPanesVert(CKvqrSheetGeometry::SB_LINEDOWN, 0);
   f.view.ScrollPanesHorz(CKvqrSheetGeometry::SB_LINERIGHT, 0);
   EXPECT_EQ(right.Geometry().FirstRow(), 1);  // same splitter row
   EXPECT_EQ(right.Geometry().FirstCol(), 0);
   EXPECT_EQ(below.Geometry().FirstRow(), 0);
   EXPECT_EQ(below.Geometry().FirstCol(), 1);  // same splitter column
+  // An area collapsed by a key disappears from every pane at once.
+  f.Key(Qt::Key_Right, Qt::ShiftModifier);
+  f.Key(Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(f.d.m_nSelMode, 2);
+  QApplication::processEvents();
+  const int paints = below.PaintCount();
+  f.Key(Qt::Key_Escape);
+  EXPECT_GT(below.PaintCount(), paints);
   for (CKvqrView* v : {&right, &below}) f.doc->RemoveView(v);
 }
 
