@@ -15,6 +15,9 @@ class CKvStepEdit : public QAbstractSpinBox {
   explicit CKvStepEdit(QWidget* parent = nullptr);
   void stepBy(int steps) override;
   void SetText(const QString& text);
+  // Takes a field of its own as its text (a data-entry edit with an input
+  // mask); the step edit owns it from then on.
+  void SetEdit(QLineEdit* edit) { setLineEdit(edit); }
   QLineEdit* GetLineEdit() const { return lineEdit(); }
   std::function<void(int steps)> m_onStep;
   std::function<void()> m_onKillFocus;

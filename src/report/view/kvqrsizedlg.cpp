@@ -2,7 +2,6 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,43 +12,12 @@
 #include "framework/kvbeep.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
+#include "ui/kvstepedit.h"
 #include "util/kvnumtext.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
 
 namespace {
-
-// A field with up and down arrows; the arrows' steps go to the dialog.
-class CSizeStepEdit : public QAbstractSpinBox {
- public:
-  CSizeStepEdit(CKvEdit* edit, QWidget* parent) : QAbstractSpinBox(parent) {
-    setLineEdit(edit);
-    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    setAccelerated(false);
-    setAlignment(Qt::AlignCenter);
-  }
-  void stepBy(int steps) override {
-    if (m_onStep) m_onStep(steps);
-  }
-  std::function<void(int)> m_onStep;
-
- protected:
-  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-};
-
-// Calls back when the watched field loses the focus.
-class CFocusOutWatch : public QObject {
- public:
-  CFocusOutWatch(QObject* parent, std::function<void()> onFocusOut)
-      : QObject(parent), m_onFocusOut(std::move(onFocusOut)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusOut) m_onFocusOut();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> m_onFocusOut;
-};
 
 constexpr double kMaxMm = 200.0;
 constexpr int kMaxTenths = 2000;
@@ -140,11 +108,13 @@ CKvqrCellSizeDlg::CKvqrCellSizeDlg(QWidget* parent) : CKvDlg(IDD_QR_CELL_SIZE, p
 void CKvqrCellSizeDlg::AddField(int nId, int nSpinId, bool bLetters) {
   auto* edit = new CKvEdit;
   KvSetCtrlId(edit, nId);
-  auto* spin = new CSizeStepEdit(edit, this);
+  auto* spin = new CKvStepEdit(this);
+  spin->SetEdit(edit);
+  spin->setAlignment(Qt::AlignCenter);
   KvSetCtrlId(spin, nSpinId);
   spin->setMinimumWidth(80);
   spin->m_onStep = [this, nId](int steps) { OnStep(nId, steps); };
-  edit->installEventFilter(new CFocusOutWatch(edit, [this, nId] { CheckField(nId); }));
+  spin->m_onKillFocus = [this, nId] { CheckField(nId); };
   if (bLetters) {
     // Column letters are typed in upper case.
     connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include "framework/kvbeep.h"
 #include "framework/kvmessagebox.h"
@@ -226,6 +227,18 @@ TEST(QrSizeDialog, StepsStopAtTheirLimits) {
   before = beeps;
   EXPECT_TRUE(f.dlg.CheckField(Dlg::IDC_END_COL));
   EXPECT_EQ(beeps, before);
+  // The check runs when the field loses the focus.
+  f.dlg.show();
+  f.dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.dlg));
+  f.dlg.SetFieldText(Dlg::IDC_ROW_HEIGHT, "250");
+  f.dlg.GetDlgItem(Dlg::IDC_ROW_HEIGHT)->setFocus();
+  QApplication::processEvents();
+  before = beeps;
+  f.dlg.GetDlgItem(Dlg::IDC_COL_WIDTH)->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(beeps - before, 1);
+  f.dlg.hide();
   KvSetBeepHook(old);
 }
 
