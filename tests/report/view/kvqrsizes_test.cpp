@@ -11,6 +11,7 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrsizedlg.h"
 #include "report/view/kvqrview.h"
+#include "report/view/qrselection.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ void FillReport(CKvqrData& d, int cols, int rows) {
   d.m_arCell = QStringList(cols * rows);
 }
 
-void SelectArea(CKvqrData& d, int c0, int r0, int c1, int r1) {
-  d.m_nSelMode = 2;
-  d.m_nSelAnchorCol = c0;
-  d.m_nSelAnchorRow = r0;
-  d.m_nSelEndCol = c1;
-  d.m_nSelEndRow = r1;
-}
+using qrtest::SelectArea;
 
 TEST(QrSizes, TheSizesOfTheSelection) {
   CKvqrDoc doc;
@@ -50,10 +45,10 @@ TEST(QrSizes, TheSizesOfTheSelection) {
       {1, 0, 0, 5, 5, {2, 3, 2, 3}, 250, 70, true, true},   // text selection: the current cell
   };
   for (const Case& c : cases) {
-    d.m_nCurCol = 2;
-    d.m_nCurRow = 3;
     SelectArea(d, c.c0, c.r0, c.c1, c.r1);
     d.m_nSelMode = c.mode;
+    d.m_nCurCol = 2;
+    d.m_nCurRow = 3;
     KvqrRect area;
     KvqrSize size;
     bool widths = false, heights = false;
@@ -108,7 +103,6 @@ TEST(QrSizes, ADraggedSizeGoesToEveryWholeRowOrColumnSelected) {
   for (const Case& c : cases) {
     FillReport(d, 4, 6);
     SelectArea(d, c.c0, c.r0, c.c1, c.r1);
-    d.m_arSelAreas.clear();
     if (c.extraArea) d.m_arSelAreas.append({0, 0, 0, 0});
     doc.SetSelectedSizesFromPixels(c.col, c.row, 10);
     EXPECT_EQ(d.m_arRowHeight, c.heights) << c.c0 << c.r0 << c.c1 << c.r1;
