@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -36,19 +37,6 @@ namespace {
 constexpr int kUnitNameLimit = 40;
 const QString kFileCaption = QStringLiteral("报表数据文件");
 const QString kUnitCaption = QStringLiteral("上报表单位名称");
-
-// Runs `work` when the scope ends, also by an exception.
-template <typename F>
-class ScopeExit {
- public:
-  explicit ScopeExit(F f) : m_f(std::move(f)) {}
-  ~ScopeExit() { m_f(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
- private:
-  F m_f;
-};
 
 // The in-place editor of a reporting number: Enter takes the text, Escape
 // drops it, leaving the field takes it.
@@ -581,7 +569,7 @@ bool CKvqrExchangeDlg::ExportToFile() {
   bool written = false;
   {
     // The scratch file goes and the unit name is kept whatever happens.
-    ScopeExit done([this] {
+    const auto done = qScopeGuard([this] {
       DeleteTempDatabase();
       StoreSetting(kQrExchangeUnitRow, kUnitCaption, m_strUnitName);
     });

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/yearfixture.h"
+#include "data/syscsrecord.h"
 #include "framework/kvcommands.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/kvqrdata.h"
@@ -433,4 +434,40 @@ TEST_F(ExchangeTest, ReportTreeCommandsOpenTheDialog) {
     tree.OnCmdMsg(id);
     EXPECT_EQ(seen, title);
   }
+}
+
+TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
+  ASSERT_TRUE(app.OpenSettingsDatabase());
+  CSysCsRecord settings(app.GetSettingsDatabase());
+  for (int n : {0, 1, 2}) settings.Delete(kQrExchangeCs, n);
+  Export();
+  EXPECT_EQ(settings.GetValue(kQrExchangeCs, 0), file);
+  EXPECT_EQ(settings.GetValue(kQrExchangeCs, 2), "东区");
+  {
+    // The next export proposes the last unit and file.
+    auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
+    EXPECT_EQ(Unit(*dlg)->text(), "东区");
+    proposed.clear();
+    chosen.clear();
+    dlg->OnBrowse();
+    EXPECT_EQ(proposed, QStringList{file});
+  }
+  // A load proposes the unit's default name until a load file is stored.
+  CKvqrData m = qrtest::MakeTable(1, 1);
+  m.m_sNa = "主表";
+  m.SaveAllToDb(12, "", false, &receiver);
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  proposed.clear();
+  load->OnBrowse();
+  EXPECT_EQ(proposed, QStringList{"A:\\报表数据.qrdata"});
+  chosen = file;
+  load->OnBrowse();
+  EXPECT_EQ(settings.GetValue(kQrExchangeCs, 1), file);
+  // A new sub table in the tree is named after the unit as typed.
+  Unit(*load)->setText("西区");
+  QStandardItem* master = load->m_pTree->GetModel()->item(0)->child(0);
+  ASSERT_TRUE(master);
+  EXPECT_EQ(master->text(), "(12)收入表");
+  ASSERT_EQ(master->rowCount(), 1);
+  EXPECT_EQ(master->child(0)->text(), "(7)西区");
 }
