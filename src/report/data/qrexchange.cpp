@@ -9,6 +9,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "report/data/kvqrdata.h"
+#include "report/data/qrpassword.h"
 #include "util/kvinputmask.h"
 #include "util/textfuncs.h"
 
@@ -213,8 +214,9 @@ QList<KvqrProtectedReport> QrProtectedTargets(const KvqrLoadPlan& plan, CKvDatab
     if (seen.contains(t.nNo)) continue;
     seen.append(t.nNo);
     CKvqrData header;
-    if (!header.ReadHeaderFromDb(t.nNo, pYearDb) || header.m_sWritePsd.isEmpty()) continue;
-    out.append({t.nNo, header.m_sNa, header.m_sWritePsd});
+    if (!header.ReadHeaderFromDb(t.nNo, pYearDb)) continue;
+    const QString stored = QrOpeningPassword(header.m_sWritePsd, header.m_sReadPsd, false);
+    if (!stored.isEmpty()) out.append({t.nNo, header.m_sNa, stored});
   }
   return out;
 }

@@ -87,8 +87,9 @@ bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb);
 // The question a load asks before it writes: every target with its source,
 // the ones it overwrites marked.
 QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb);
-// The masters of pYearDb that the plan changes and that carry a
-// modify-rights password: (table number, report name, stored password).
+// The masters of pYearDb that the plan changes and that a password guards
+// against changes (the modify-rights one, else the read-only one): table
+// number, report name, the stored password to ask.
 struct KvqrProtectedReport {
   int nNo = 0;
   QString sName;

@@ -468,6 +468,7 @@ bool CKvqrExchangeDlg::OnInitDialog() {
       if (set && set->IsOpen()) m_strUnitName = set->GetUnitName();
     }
   }
+  UpdateData(false);  // the plan behind the tree reads the controls
   m_pTree->Refill();
   m_pList->InitList();
   m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);

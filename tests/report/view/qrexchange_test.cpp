@@ -241,8 +241,20 @@ TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
   EXPECT_TRUE(QrCheckExchangeRow("5\\3", "12\\7\\2", &receiver));
   EXPECT_TRUE(QrCheckExchangeRow("5", "40", &receiver));
 
+  // Passwords guard changes: the modify-rights one, else the read-only one.
+  CKvqrData readOnly = qrtest::MakeTable(1, 1);
+  readOnly.m_sNa = "只读";
+  readOnly.m_sReadPsd = CKvqrData::MakeReportPassword("r");
+  readOnly.SaveAllToDb(30, "", false, &receiver);
+  const KvqrLoadPlan guarded = QrBuildLoadPlan({{"30", "5", "甲"}, {"31", "5", "乙"}, {"12", "5", "丙"}}, "", &receiver);
+  const QList<KvqrProtectedReport> asks = QrProtectedTargets(guarded, &receiver);
+  ASSERT_EQ(asks.size(), 1);
+  EXPECT_EQ(asks[0].nNo, 30);
+  EXPECT_EQ(asks[0].sName, "只读");
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(asks[0].sStoredPassword, "r"));
+
   EXPECT_EQ(QrLoadReports(plan, temp.Database(), &receiver), 4);
-  EXPECT_EQ(Keys(&receiver), QStringList({"12||新名|", "12|7|?|", "12|7\\2|东区|", "12|9|旧子表|"}));
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||新名|", "12|7|?|", "12|7\\2|东区|", "12|9|旧子表|", "30||只读|"}));
   CKvqrData v;
   ASSERT_TRUE(v.LoadFromDb(12, "7", true, &receiver));
   EXPECT_EQ(v.m_arCell, QStringList({"", "", "", ""}));  // the level has no values
@@ -348,6 +360,13 @@ TEST_F(ExchangeTest, RefusalsLeaveEverythingAsItWas) {
   EXPECT_EQ(Keys(&receiver), QStringList{"12||受保护|"});
   EXPECT_FALSE(boxes.Texts().contains("数据载入完毕！"));
   EXPECT_TRUE(load->isVisible());
+  // The right password lets the load overwrite it.
+  passwordRight = true;
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  load->accept();
+  EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！");
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "12|7|东区|"}));
 }
 
 TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
