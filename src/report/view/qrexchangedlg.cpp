@@ -522,9 +522,12 @@ void CKvqrExchangeDlg::OnBrowse() {
   const QString folder = GetParentFolder(path);
   if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
   if (!m_chooseFile || !m_chooseFile(m_nMode == kLoad, &path)) return;
+  const QString previous = m_strFile;
   m_strFile = path;
   if (m_nMode == kLoad) {
-    OpenExchangeFile();
+    // A file that does not open leaves the one opened before in place,
+    // and its name with it.
+    if (!OpenExchangeFile() && TempDatabase()) m_strFile = previous;
     m_pTree->Refill();
   }
   StoreSetting(m_nMode, kFileCaption, path);

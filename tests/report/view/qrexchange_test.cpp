@@ -395,6 +395,11 @@ TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
     ASSERT_EQ(boxes.Calls()[0].type & 0xF0, unsigned(KVMB_ICONERROR)) << n;
   }
   EXPECT_EQ(refused, whole.size());
+  // Chosen with the browse button, a cut file leaves the opened one named.
+  chosen = cut;
+  load->m_strFile = file;
+  load->OnBrowse();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(load->GetDlgItem(IDC_QR_EXCHANGE_FILE))->text(), file);
   // The list and scratch file of the earlier opening stay.
   EXPECT_EQ(load->m_pList->GetItemCount(), 2);
   EXPECT_EQ(load->TempDatabase(), temp);
