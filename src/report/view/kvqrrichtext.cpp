@@ -33,11 +33,14 @@ qsizetype PositionCodeLength(QStringView t, qsizetype i) {
 }
 
 // The length of the code at t[i] (an ESC) for the functions that copy or
-// drop whole codes: two, or through the next FS for letters O and above;
-// 0 when the code is cut off (a lone ESC at the end, no FS).
+// drop whole codes: two, or through the next FS for O, P and Q; 0 when the
+// code is cut off (a lone ESC at the end, O, P or Q without FS). An ESC
+// before another letter is skipped alone, as positions skip it.
 qsizetype CopyCodeLength(QStringView t, qsizetype i) {
   if (i + 1 >= t.size()) return 0;
-  if (t[i + 1].unicode() < u'O') return 2;
+  const char16_t c = t[i + 1].unicode();
+  if (c <= u'I' || c >= 0x80) return 2;
+  if (c != u'O' && c != u'P' && c != u'Q') return 1;
   const qsizetype fs = t.indexOf(QChar(kFs), i + 2);
   return fs < 0 ? 0 : fs + 1 - i;
 }

@@ -99,6 +99,7 @@ TEST(QrFontCmd, ZoomChoiceRedrawsAndCountsAsAChange) {
   FontFixture f;
   QComboBox* zoom = f.Bar()->ZoomBox();
   const int paints = f.View()->PaintCount();
+  const int width = f.View()->Geometry().GetCellRect(1, 0).width();
   // A list closed without a choice changes nothing.
   zoom->showPopup();
   zoom->hidePopup();
@@ -109,6 +110,7 @@ TEST(QrFontCmd, ZoomChoiceRedrawsAndCountsAsAChange) {
   EXPECT_EQ(f.doc->m_qrData.m_nZoom, 125);
   EXPECT_EQ(f.doc->m_nChanges[8], 1);
   EXPECT_GT(f.View()->PaintCount(), paints);
+  EXPECT_GT(f.View()->Geometry().GetCellRect(1, 0).width(), width);
   EXPECT_FALSE(f.View()->m_bComboChosen);
 }
 
