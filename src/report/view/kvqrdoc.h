@@ -353,11 +353,6 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   KvqrRect CurrentArea() const;
   // The extra areas and the normalised current area.
   QList<KvqrRect> SelectedAreas() const;
-
-  // The check states of the bold, italic and underline buttons.
-  bool m_bBoldState = false;
-  bool m_bItalicState = false;
-  bool m_bUnderlineState = false;
   // By the modifiers: forgets the extra areas, or keeps the current area and
   // starts a new one at (col, row) with Ctrl alone. True when areas were
   // forgotten.
