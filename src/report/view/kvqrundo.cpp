@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 void CKvqrDoc::PushUndoRecord(CKvqrUndoRec rec, bool bAtCurrentCell, bool bUndoStack, bool bNewAction) {
   if (bUndoStack && bNewAction) {
@@ -244,24 +245,34 @@ void CKvqrDoc::ApplyLinesUndoText(CKvqrUndoRec rec) {
 
 QString CKvqrDoc::ApplyNumFormatUndoText(const QString& text) {
   CKvqrData& d = m_qrData;
-  const QList<KvqrPair> before = d.m_arNumFormat;
+  const qint64 cells = qint64(d.m_nRowNum) * d.m_nColNum;
+  // A cell named twice is restored to the pair it had before the first of
+  // its lines, so the result restores the table whatever the lines' order.
+  QList<KvqrPair> before;
   QList<qsizetype> touched;
-  for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+  std::vector<bool> seen;
+  ForEachLine(text, 1, [&](QStringView line) {
     qint64 v[4];
     const int n = ReadNumbers(line, v, 4);
-    if (n < 2) continue;
-    if (v[0] < 0 || v[0] >= d.m_nColNum || v[1] < 0 || v[1] >= d.m_nRowNum) continue;
+    if (v[0] < 0 || v[0] >= d.m_nColNum || v[1] < 0 || v[1] >= d.m_nRowNum) return;
     const qsizetype i = qsizetype(v[1]) * d.m_nColNum + qsizetype(v[0]);
-    if (i >= d.m_arNumFormat.size()) continue;
-    d.m_arNumFormat[i] = {n > 2 ? ToInt(v[2]) : 2, n > 3 ? ToInt(v[3]) : 2};
-    touched.append(i);
-  }
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    KvqrPair* p = ArrayEntry(d.m_arNumFormat, i, cells);
+    if (!p) return;
+    const KvqrPair pair{n > 2 ? ToInt(v[2]) : 2, n > 3 ? ToInt(v[3]) : 2};
+    if (*p == pair) return;
+    if (seen.empty()) seen.resize(size_t(cells));
+    if (!seen[size_t(i)]) {
+      seen[size_t(i)] = true;
+      touched.append(i);
+      before.append(*p);
+    }
+    *p = pair;
+  });
   QString result;
-  for (qsizetype i : touched) {
-    if (before[i] == d.m_arNumFormat[i]) continue;
-    AppendLine(result, {i % d.m_nColNum, i / d.m_nColNum, before[i].first, before[i].second});
+  for (qsizetype k = 0; k < touched.size(); ++k) {
+    const qsizetype i = touched[k];
+    if (before[k] == d.m_arNumFormat[i]) continue;
+    AppendLine(result, {i % d.m_nColNum, i / d.m_nColNum, before[k].first, before[k].second});
   }
   return result;
 }
@@ -613,22 +624,25 @@ void CKvqrView::RefreshAfterUndo() {
   CKvqrDoc* doc = GetDocument();
   CKvqrData& d = doc->m_qrData;
   // The selection, further areas included, collapses to the current cell.
+  const bool collapsed = !d.m_arSelAreas.isEmpty() || d.m_nSelMode != 0 || d.m_nSelAnchorCol != d.m_nCurCol ||
+                         d.m_nSelAnchorRow != d.m_nCurRow || d.m_nSelEndCol != d.m_nCurCol ||
+                         d.m_nSelEndRow != d.m_nCurRow;
   d.m_arSelAreas.clear();
   d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
   d.m_nSelAnchorCol = d.m_nSelEndCol = d.m_nCurCol;
   d.m_nSelAnchorRow = d.m_nSelEndRow = d.m_nCurRow;
   d.m_nSelMode = 0;
-  if (!m_geom.HasCells()) return;
-  // The current cell comes into view at the bottom or right edge.
-  const QRect cell = m_geom.GetCellRect(d.m_nCurCol, d.m_nCurRow);
-  const QRect data = m_geom.GetDataRect(false);
-  if (data.contains(cell.topLeft())) {
-    RedrawAllPanes();
-    return;
+  bool scrolled = false;
+  if (m_geom.HasCells()) {
+    // The current cell comes into view at the bottom or right edge.
+    const QRect cell = m_geom.GetCellRect(d.m_nCurCol, d.m_nCurRow);
+    const QRect data = m_geom.GetDataRect(false);
+    if (!data.contains(cell.topLeft())) {
+      if (!data.contains(QPoint(data.left(), cell.top())))
+        scrolled |= OnVScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.bottom() + 1 - data.height());
+      if (!data.contains(QPoint(cell.left(), data.top())))
+        scrolled |= OnHScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.right() + 1 - data.width());
+    }
   }
-  if (!data.contains(QPoint(data.left(), cell.top())))
-    OnVScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.bottom() + 1 - data.height());
-  if (!data.contains(QPoint(cell.left(), data.top())))
-    OnHScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.right() + 1 - data.width());
-  RedrawAllPanes();
+  if (collapsed || scrolled) RedrawAllPanes();
 }

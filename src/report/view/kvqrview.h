@@ -269,6 +269,16 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
   void MapFormatCommands();
+  // The rule shared by the report's table commands (font, lines, cell
+  // layout, deleting rows and columns, number format, variables,
+  // password): enabled when the report has cells and is not read-only.
+  void OnUpdateTableCommand(CKvCmdUI& ui);
+  // The alignment worker: -1 the cell-layout dialog, 0-7 a horizontal code,
+  // 10, 11, 12 and 14 the vertical code (code - 10). A code the whole
+  // selection already has changes nothing. One undo record per change.
+  void OnAlign(int nCode);
+  // Command 43318: the number-format dialog over the selection.
+  void OnNumberFormat();
 
   // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
  public:
@@ -281,4 +291,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Summary and export (kvqrsummary.cpp) ==============================
  public:
   void MapSummaryCommands();
+  // Whether the summary can run: a sub table with cells, not read-only, and
+  // in the data file a table and sub-table number.
+  static bool CanReportSummary(const CKvqrDoc* doc);
+  // Runs the summary dialog; on its OK the sums replace the sub-table texts
+  // (or the master texts) as one undo step. False when nothing changed.
+  bool OnReportSummary();
 };
