@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/view/kvqrdoc.h"
+#include "report/view/qrselection.h"
 #include "util/kvreporttool.h"
 
 namespace {
@@ -287,16 +288,7 @@ struct SheetDoc {
     d.m_arNumFormat = QList<KvqrPair>(cells.size(), KvqrPair{-1, 0});
   }
   QString Cell(int col, int row) const { return doc.m_qrData.m_arCell[row * doc.m_qrData.m_nColNum + col]; }
-  void SelectArea(int l, int t, int r, int b) {
-    CKvqrData& d = doc.m_qrData;
-    d.m_nSelMode = 2;
-    d.m_nSelAnchorCol = l;
-    d.m_nSelAnchorRow = t;
-    d.m_nSelEndCol = r;
-    d.m_nSelEndRow = b;
-    d.m_nCurCol = l;
-    d.m_nCurRow = t;
-  }
+  void SelectArea(int l, int t, int r, int b) { qrtest::SelectArea(doc.m_qrData, l, t, r, b); }
 };
 
 TEST(QrRichText, ApplyFormatOnAnAreaIsOneBlockRecord) {
