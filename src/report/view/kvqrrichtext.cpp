@@ -290,7 +290,11 @@ QString ApplyFilledCodes(const QString& text, int start, int end, const QString&
   const qsizetype a = start < 1 ? 0 : Walk(text, &vs);
   const qsizetype b = qMax(a, Walk(text, &ve));
   const qsizetype tailStart = SkipCodes(text, b);
-  QString out = text.left(a) + full + CKvqrDoc::RemoveCoveredCodes(text.mid(a, b - a), full);
+  QString out;
+  out.reserve(text.size() + full.size() + 16);
+  out += QStringView(text).left(a);
+  out += full;
+  out += CKvqrDoc::RemoveCoveredCodes(text.mid(a, b - a), full);
   if (tailStart < text.size()) {
     // The text after the range keeps the look it had.
     KvLogFont fA, fB;
@@ -306,6 +310,7 @@ QString ApplyFilledCodes(const QString& text, int start, int end, const QString&
   CKvqrDoc::ApplyFormatCodes(out, 0, &fL, &cL, &fD, &cD);
   const qsizetype lead = SkipCodes(out, 0);
   QString result = CKvqrDoc::MakeFormatCodes(fD, fL, cD, cL);
+  if (QStringView(out).left(lead) == result) return out;
   result += QStringView(out).mid(lead);
   return result;
 }
