@@ -197,7 +197,8 @@ TEST(QrRichText, CodeValuesCoverageAndRemoval) {
       {"{P20}a{O黑体}b", "{P14}", "a{O黑体}b"},
       {"a[G]b\x1b", "[G]", "ab\x1b"},          // a lone ESC at the end stays
       {"a\x1bPx[G]", "[G]", "a\x1bPx[G]"},     // a P without its FS ends the walk
-      {"a[R]b[G]c", "[H]", "a[R]bc"},          // an ESC before a foreign letter is skipped alone
+      {"a[R]b[G]c", "[H]", "a[R]b[G]c"},       // so does a foreign code without FS
+      {"a[K]b[G]c", "[H]", "a[K]bc"},          // below O: two characters
   };
   for (const Remove& r : removes)
     EXPECT_EQ(R(CKvqrDoc::RemoveCoveredCodes(T(r.text), T(r.codes))), R(T(r.want))) << R(T(r.text));
