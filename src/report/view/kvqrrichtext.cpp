@@ -6,11 +6,11 @@
 // Positions are visible positions in GBK bytes (a double-byte character
 // counts 2 and is never split); indexes into the QString are found by
 // walking the text once from its start.
+#include <climits>
 #include <utility>
 
 #include "report/view/kvqrdoc.h"
 #include "util/kvgbk.h"
-#include "util/kvreporttool.h"
 
 namespace {
 
