@@ -125,9 +125,8 @@ void CKvqrView::InitFormatBar() {
   // Only a confirmed choice in a list counts; typed text is not kept.
   face->setInsertPolicy(QComboBox::NoInsert);
   size->setInsertPolicy(QComboBox::NoInsert);
-  QStringList faces;
-  for (const QString& family : QFontDatabase::families())
-    if (!faces.contains(family)) faces.append(family);
+  QStringList faces = QFontDatabase::families();
+  faces.removeDuplicates();
   faces.sort();
   face->addItems(faces);
   face->setCurrentIndex(-1);
