@@ -102,6 +102,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void MapUndoCommands();
   void OnEditUndo() { ApplyUndoRecord(true); }
   void OnEditRedo() { ApplyUndoRecord(false); }
+  // Undo: a table with cells, a record to take, not read-only; redo: a
+  // record to take, not read-only.
+  void OnUpdateEditUndo(CKvCmdUI& ui);
+  void OnUpdateEditRedo(CKvCmdUI& ui);
   // Takes the newest record of the undo (bUndo) or redo stack, re-applies it
   // and pushes its reversing record onto the other stack; then the current
   // cell is brought into view with the selection collapsed to it.
@@ -206,6 +210,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   static bool IsAcceleratorKey(const QKeyEvent* event);
   // The visible form of the current cell's text in the edit state.
   QString CurrentVisibleText() const;
+  // Up, Down, Enter (vertical) or Left, Right, Tab: the current cell, or
+  // the area's moving corner while extending, to the next shown row or
+  // column, scrolling by a line when it leaves the data area.
+  void MoveByKey(bool vertical, int nKey, Qt::KeyboardModifiers mods);
 
   // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
  public:
