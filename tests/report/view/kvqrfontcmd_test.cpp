@@ -2,8 +2,10 @@
 // dialog and the status texts of a report window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/qrselection.h"
@@ -124,10 +126,21 @@ TEST(QrFontCmd, SizeAndFaceChoicesFormatTheSelection) {
     EXPECT_EQ(f.Cell(0, 0), Esc("^P20|^O") + name + QChar(28) + "x");
     EXPECT_EQ(f.doc->m_undoStack.size(), 2);
   }
+  // Chosen in the open list with the keys: "22" follows "20".
+  size->setCurrentIndex(size->findText("20"));
+  size->showPopup();
+  QTest::keyClick(size->view(), Qt::Key_Down);
+  QTest::keyClick(size->view(), Qt::Key_Return);
+  EXPECT_TRUE(f.Cell(1, 1).startsWith(Esc("^P22|"))) << f.Cell(1, 1).toStdString();
+  // A list closed with Escape changes nothing.
+  size->showPopup();
+  QTest::keyClick(size->view(), Qt::Key_Down);
+  QTest::keyClick(size->view(), Qt::Key_Escape);
+  EXPECT_TRUE(f.Cell(1, 1).startsWith(Esc("^P22|")));
   // A read-only report is never reformatted.
   f.doc->m_bReadOnly = true;
   FontFixture::Choose(size, size->findText("8"));
-  EXPECT_EQ(f.Cell(0, 0).left(5), Esc("^P20|"));
+  EXPECT_EQ(f.Cell(1, 1).left(5), Esc("^P22|"));
 }
 
 TEST(QrFontCmd, TheBarShowsTheFontOfTheSelection) {
