@@ -155,4 +155,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Summary and export (kvqrsummary.cpp) ==============================
  public:
   void MapSummaryCommands();
+  // Whether the summary can run: a sub table with cells, not read-only, and
+  // in the data file a table and sub-table number.
+  static bool CanReportSummary(const CKvqrDoc* doc);
+  // Runs the summary dialog; on its OK the sums replace the sub-table texts
+  // (or the master texts) as one undo step. False when nothing changed.
+  bool OnReportSummary();
 };

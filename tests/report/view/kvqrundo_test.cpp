@@ -480,10 +480,11 @@ TEST(QrUndoView, UndoSwitchesTheEditStateRestoresTheCellAndShowsIt) {
   d.m_nCurCol = 2;
   d.m_nCurRow = 50;
   d.m_nCaretChar = 3;
+  d.m_arCell[50 * 6 + 2] = "c302\x01=B7";
   CKvqrUndoRec rec;
   rec.text = d.m_arCell[50 * 6 + 2];
   f.doc->PushUndoRecord(rec, true, true, true);
-  d.m_arCell[50 * 6 + 2] = "c302\x01=A1";
+  d.m_arCell[50 * 6 + 2] = "c302\x01=A1+1";
   // The sheet now shows the master text, the first cell current with an area.
   f.doc->m_nEditState = EDIT_MASTER_TEXT;
   d.m_nCurCol = d.m_nCurRow = 0;
@@ -493,7 +494,7 @@ TEST(QrUndoView, UndoSwitchesTheEditStateRestoresTheCellAndShowsIt) {
   EXPECT_TRUE(f.Enabled(ID_EDIT_UNDO));
   ASSERT_TRUE(f.view.OnCmdMsg(ID_EDIT_UNDO));
   EXPECT_EQ(f.doc->m_nEditState, EDIT_FETCH_FORMULA);
-  EXPECT_EQ(d.m_arCell[50 * 6 + 2], "c302");
+  EXPECT_EQ(d.m_arCell[50 * 6 + 2], "c302\x01=B7");
   EXPECT_EQ(d.m_nCurCol, 2);
   EXPECT_EQ(d.m_nCurRow, 50);
   EXPECT_EQ(d.m_nCaretChar, 3);
@@ -505,7 +506,7 @@ TEST(QrUndoView, UndoSwitchesTheEditStateRestoresTheCellAndShowsIt) {
   EXPECT_FALSE(f.Enabled(ID_EDIT_UNDO));
   EXPECT_TRUE(f.Enabled(ID_EDIT_REDO));
   ASSERT_TRUE(f.view.OnCmdMsg(ID_EDIT_REDO));
-  EXPECT_EQ(d.m_arCell[50 * 6 + 2], "c302\x01=A1");
+  EXPECT_EQ(d.m_arCell[50 * 6 + 2], "c302\x01=A1+1");
   // Read-only: both disabled; an empty table: undo disabled.
   f.doc->UndoStep(true);
   f.doc->m_bReadOnly = true;
@@ -704,9 +705,11 @@ class RandomEdits {
         break;
       }
       case 7: {  // some steps undone and redone again
+        const Shape before = ShapeOf(m_doc);
         const int n = Pick(4);
         for (int k = 0; k < n; ++k) m_doc.UndoStep(true);
         for (int k = 0; k < n; ++k) m_doc.UndoStep(false);
+        EXPECT_EQ(ShapeOf(m_doc), before);
         break;
       }
       default: {  // a step undone, then a new change (the redo history goes)
@@ -743,6 +746,7 @@ TEST(QrUndoProperty, RandomEditsUndoToTheStartAndRedoToTheEnd) {
       ASSERT_EQ(f.d().m_arCell.size(), f.d().m_nColNum * f.d().m_nRowNum);
     }
     const Shape end = ShapeOf(f.doc);
+    EXPECT_NE(end, start);
     int counters[CKvqrDocStore::kChangeCounters];
     std::copy(std::begin(f.doc.m_nChanges), std::end(f.doc.m_nChanges), counters);
     const int depth = f.doc.m_undoStack.size();
