@@ -6,30 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include "formula/caculatechild.h"
-#include "formula/kvformulahost.h"
-#include "report/data/qrfunctions.h"
+#include "report/data/qrfunctionhost.h"
 #include "report/view/kvqrcalcdlg.h"
 #include "report/view/kvqrdoc.h"
 
 namespace {
-
-class BenchHost : public CKvFormulaHost {
- public:
-  CKvDatabase* GetYearDatabase() override { return nullptr; }
-  QString GetYearFilePath() override { return QStringLiteral("/data/2026.wtd"); }
-  QString GetOperatorName() override { return QString(); }
-  int EvaluateModuleFunction(CCaculateChild* calc, const QString& name, const QString& args, QString& result,
-                             int& type) override {
-    return CQrFunctions::Evaluate(calc, name, args, result, type);
-  }
-  void GetDefaultVariables(int, CKvVarTable*) override {}
-};
-
-struct HostScope {
-  BenchHost host;
-  CKvFormulaHost* previous = SetKvFormulaHost(&host);
-  ~HostScope() { SetKvFormulaHost(previous); }
-};
 
 CKvqrDoc* FormulaReport() {
   static CKvqrDoc* doc = [] {
@@ -64,7 +45,7 @@ CKvqrDoc* FormulaReport() {
 }
 
 void BM_CalculateReport10000Cells(benchmark::State& state) {
-  HostScope scope;
+  qrtest::FunctionHost host;
   CKvqrDoc* doc = FormulaReport();
   int refreshes = 0;
   for (auto _ : state) {
@@ -86,7 +67,7 @@ void BM_CalculateReport10000Cells(benchmark::State& state) {
 BENCHMARK(BM_CalculateReport10000Cells)->Unit(benchmark::kMillisecond);
 
 void BM_SumOver900x60(benchmark::State& state) {
-  HostScope scope;
+  qrtest::FunctionHost host;
   QStringList cells;
   cells.reserve(900 * 60);
   for (int i = 0; i < 900 * 60; ++i) cells.append(QString::number(i % 1000) + QStringLiteral(".25"));

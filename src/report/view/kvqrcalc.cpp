@@ -23,6 +23,18 @@ constexpr int ID_QR_CELL_TEXT_EDIT = 33359;
 
 namespace {
 
+// A typing record of the current cell's whole string.
+CKvqrUndoRec CurrentCellTypingRecord(const CKvqrDoc& doc) {
+  const CKvqrData& d = doc.m_qrData;
+  CKvqrUndoRec rec;
+  rec.nCaretChar = d.m_nCaretChar;
+  rec.nCol = d.m_nCurCol;
+  rec.nRow = d.m_nCurRow;
+  rec.nKind = UNDO_TYPING;
+  rec.text = doc.GetCellString(d.m_nCurCol, d.m_nCurRow);
+  return rec;
+}
+
 // Both formula commands: a sub table with cells that may change and, in the
 // data file, its keys.
 bool CanRunFormulas(const CKvqrDoc& doc) {
@@ -87,13 +99,7 @@ void CKvqrDoc::PushTypingRecord() {
         last.nEditState == m_nEditState)
       return;  // the run of typing goes on
   }
-  CKvqrUndoRec rec;
-  rec.nCaretChar = d.m_nCaretChar;
-  rec.nCol = d.m_nCurCol;
-  rec.nRow = d.m_nCurRow;
-  rec.nKind = UNDO_TYPING;
-  rec.text = GetCellString(d.m_nCurCol, d.m_nCurRow);
-  PushUndoRecord(rec, false, true, true);
+  PushUndoRecord(CurrentCellTypingRecord(*this), false, true, true);
 }
 
 void CKvqrDoc::StoreCellFormula(const QString& formula) {
@@ -109,13 +115,7 @@ void CKvqrDoc::StoreCalculatorResult(const QString& result) {
   const CKvqrData& d = m_qrData;
   if (!IsCellInside(d.m_nCurCol, d.m_nCurRow)) return;
   // Always a record of its own, also when the text stays the same.
-  CKvqrUndoRec rec;
-  rec.nCaretChar = d.m_nCaretChar;
-  rec.nCol = d.m_nCurCol;
-  rec.nRow = d.m_nCurRow;
-  rec.nKind = UNDO_TYPING;
-  rec.text = GetCellString(d.m_nCurCol, d.m_nCurRow);
-  PushUndoRecord(rec, false, true, true);
+  PushUndoRecord(CurrentCellTypingRecord(*this), false, true, true);
   SetCellText(d.m_nCurCol, d.m_nCurRow, result);
 }
 

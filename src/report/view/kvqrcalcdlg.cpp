@@ -40,6 +40,30 @@ const QString& MainCaption(bool started, bool done) {
   return done ? confirm : started ? cont : start;
 }
 
+// The controls that drive a run: the pause check box, the main button,
+// "下一个" and cancel, in one row added to `layout`.
+struct RunControls {
+  QCheckBox* pause;
+  QPushButton* main;
+  QPushButton* next;
+};
+RunControls AddRunControls(CKvDlg* dlg, QBoxLayout* layout, const QString& pauseText, int pauseId, int mainId,
+                           int nextId) {
+  RunControls c;
+  c.pause = new QCheckBox(pauseText, dlg);
+  KvSetCtrlId(c.pause, pauseId);
+  c.main = dlg->CreateButton(mainId, QStringLiteral("&B.开始"));
+  c.next = dlg->CreateButton(nextId, QStringLiteral("&N.下一个"));
+  QPushButton* cancel = dlg->CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
+  auto* row = new QHBoxLayout;
+  row->addWidget(c.pause);
+  row->addStretch();
+  for (QPushButton* b : {c.main, c.next, cancel}) row->addWidget(b);
+  layout->addLayout(row);
+  dlg->SetDefaultId(mainId);
+  return c;
+}
+
 // A refresh of a running dialog at most every kQrRefreshMs: the window
 // repaints, the user's input waits.
 class Throttle {
@@ -86,23 +110,16 @@ CKvqrCalcDlg::CKvqrCalcDlg(CKvqrDoc* pDoc, QWidget* parent)
   grid->addWidget(m_pFormula, formulaRow, 1);
   m_pResult = AddRow(grid, this, QStringLiteral("结  果："), IDC_QRCALC_RESULT);
   m_pHint = AddRow(grid, this, QStringLiteral("提  示："), IDC_QRCALC_HINT);
-  m_pPause = new QCheckBox(QStringLiteral("在公式错误处暂停"), this);
-  KvSetCtrlId(m_pPause, IDC_QRCALC_PAUSE);
-  m_pMain = CreateButton(IDC_QRCALC_MAIN, QStringLiteral("&B.开始"));
-  m_pNext = CreateButton(IDC_QRCALC_NEXT, QStringLiteral("&N.下一个"));
-  QPushButton* cancel = CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(m_pPause);
-  buttons->addStretch();
-  for (QPushButton* b : {m_pMain, m_pNext, cancel}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addLayout(buttons);
-
+  const RunControls run = AddRunControls(this, layout, QStringLiteral("在公式错误处暂停"), IDC_QRCALC_PAUSE,
+                                         IDC_QRCALC_MAIN, IDC_QRCALC_NEXT);
+  m_pPause = run.pause;
+  m_pMain = run.main;
+  m_pNext = run.next;
   MapCommand(IDC_QRCALC_MAIN, [this] { OnOK(); });
   MapCommand(IDC_QRCALC_NEXT, [this] { OnNext(); });
   connect(m_pPause, &QCheckBox::clicked, this, [this] { OnPauseOnError(); });
-  SetDefaultId(IDC_QRCALC_MAIN);
 }
 
 CKvqrCalcDlg::~CKvqrCalcDlg() = default;
@@ -186,24 +203,17 @@ CKvqrAuditDlg::CKvqrAuditDlg(CKvqrDoc* pDoc, QWidget* parent)
   m_pList = new CKvListCtrl(this);
   KvSetCtrlId(m_pList, IDC_QRAUDIT_LIST);
   m_pList->setMinimumSize(540, 240);
-  m_pPause = new QCheckBox(QStringLiteral("&E.在公式错误处暂停"), this);
-  KvSetCtrlId(m_pPause, IDC_QRAUDIT_PAUSE);
-  m_pMain = CreateButton(IDC_QRAUDIT_MAIN, QStringLiteral("&B.开始"));
-  m_pNext = CreateButton(IDC_QRAUDIT_NEXT, QStringLiteral("&N.下一个"));
-  QPushButton* cancel = CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(m_pPause);
-  buttons->addStretch();
-  for (QPushButton* b : {m_pMain, m_pNext, cancel}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(m_pList, 1);
-  layout->addLayout(buttons);
-
+  const RunControls run = AddRunControls(this, layout, QStringLiteral("&E.在公式错误处暂停"), IDC_QRAUDIT_PAUSE,
+                                         IDC_QRAUDIT_MAIN, IDC_QRAUDIT_NEXT);
+  m_pPause = run.pause;
+  m_pMain = run.main;
+  m_pNext = run.next;
   MapCommand(IDC_QRAUDIT_MAIN, [this] { OnMainButton(); });
   MapCommand(IDC_QRAUDIT_NEXT, [this] { OnNext(); });
   connect(m_pPause, &QCheckBox::clicked, this, [this] { OnPauseOnError(); });
-  SetDefaultId(IDC_QRAUDIT_MAIN);
 }
 
 CKvqrAuditDlg::~CKvqrAuditDlg() = default;

@@ -6,6 +6,7 @@
 #include "formula/childfixture.h"
 #include "formula/kvformulahost.h"
 #include "report/data/qrfixture.h"
+#include "report/data/qrfunctionhost.h"
 #include "report/data/qrfunctions.h"
 #include "report/data/qrreportsource.h"
 #include "report/data/qrvariables.h"
@@ -14,21 +15,6 @@ namespace {
 
 using childtest::Case;
 using childtest::ExpectCases;
-
-// The program's host as far as the report functions need it: one open
-// yearly file and the report module answering module functions.
-class ReportHost : public CKvFormulaHost {
- public:
-  CKvDatabase* GetYearDatabase() override { return year; }
-  QString GetYearFilePath() override { return year && year->IsOpen() ? year->GetName() : QString(); }
-  QString GetOperatorName() override { return QString(); }
-  int EvaluateModuleFunction(CCaculateChild* calc, const QString& name, const QString& args, QString& result,
-                             int& type) override {
-    return CQrFunctions::Evaluate(calc, name, args, result, type);
-  }
-  void GetDefaultVariables(int, CKvVarTable*) override {}
-  CKvDatabase* year = nullptr;
-};
 
 // A calculator that tells how many data files it keeps open for the task.
 class FileCountingCalc : public CCaculateChild {
@@ -46,12 +32,11 @@ class QrFunctionsTest : public ::testing::Test {
   void SetUp() override {
     year = dir + "/2026.wtd";
     qrtest::CreateReportFile(&db, year);
-    host.year = &db;
-    previousHost = SetKvFormulaHost(&host);
+    host = std::make_unique<qrtest::FunctionHost>(&db);
     previousSource = SetKvReportSource(QrReportSource());
   }
   void TearDown() override {
-    SetKvFormulaHost(previousHost);
+    host.reset();
     SetKvReportSource(previousSource);
   }
 
@@ -80,8 +65,7 @@ class QrFunctionsTest : public ::testing::Test {
   QString dir = kvtest::NewTempDir(QStringLiteral("qrfunctions"));
   QString year;
   CKvDatabase db;
-  ReportHost host;
-  CKvFormulaHost* previousHost = nullptr;
+  std::unique_ptr<qrtest::FunctionHost> host;
   CKvReportSource* previousSource = nullptr;
   kvtest::MessageBoxRecorder boxes;
 };

@@ -9,9 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "formula/caculatechild.h"
-#include "formula/kvformulahost.h"
-#include "report/data/qrfunctions.h"
+#include "report/data/qrfunctionhost.h"
 #include "res/kvresid.h"
 #include "report/view/kvqrcalcdlg.h"
 #include "report/view/kvqrcalcrun.h"
@@ -25,27 +23,13 @@ namespace {
 
 const QChar kSep(1);
 
-// The program's host as far as the report's formulas need it.
-class ReportHost : public CKvFormulaHost {
- public:
-  CKvDatabase* GetYearDatabase() override { return nullptr; }
-  QString GetYearFilePath() override { return QStringLiteral("/data/2026.wtd"); }
-  QString GetOperatorName() override { return QString(); }
-  int EvaluateModuleFunction(CCaculateChild* calc, const QString& name, const QString& args, QString& result,
-                             int& type) override {
-    return CQrFunctions::Evaluate(calc, name, args, result, type);
-  }
-  void GetDefaultVariables(int, CKvVarTable*) override {}
-};
-
 // A sub-table document of rows x cols whose cells hold "value|fetch|audit":
 // the value becomes part 3, the formulas parts 1 and 2. Numbers show with
 // up to six decimals.
 struct CalcFixture {
   CKvqrDoc* doc = new CKvqrDoc;
   CKvqrView view;
-  ReportHost host;
-  CKvFormulaHost* previous = SetKvFormulaHost(&host);
+  qrtest::FunctionHost host;
 
   CalcFixture(int rows, int cols, const QStringList& cells = {}) {
     doc->m_bAutoDelete = false;
@@ -70,7 +54,6 @@ struct CalcFixture {
   }
   ~CalcFixture() {
     KvqrSetDialogHook({});
-    SetKvFormulaHost(previous);
     doc->RemoveView(&view);
     delete doc;
   }
