@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "report/data/qrfunctionhost.h"
 #include "res/kvresid.h"
@@ -418,6 +419,30 @@ TEST(QrCalculator, SendingIsOneTypingRecord) {
   });
   f.view.OnCmdMsg(ID_CALCULATOR);
   EXPECT_EQ(f.Part(1, 0, 3), "15.5");
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog as the user meets it: modal, its buttons pressed in turn.
+TEST(QrCalc, TheModalDialogCalculatesAndConfirms) {
+  CalcFixture f(2, 2, {"|1", "|get(\"A1\")+1", "|get(\"B1\")*2", ""});
+  int presses = 0;
+  std::function<void()> press = [&] {
+    auto* dlg = qobject_cast<CKvqrCalcDlg*>(QApplication::activeModalWidget());
+    if (!dlg) {
+      QTimer::singleShot(10, press);
+      return;
+    }
+    ++presses;
+    static_cast<QPushButton*>(dlg->GetDlgItem(IDC_QRCALC_MAIN))->click();
+    if (dlg->isVisible()) QTimer::singleShot(0, press);
+  };
+  QTimer::singleShot(0, press);
+  f.view.OnCmdMsg(43319);
+  EXPECT_EQ(presses, 2);  // "开始", then "确认"
+  EXPECT_EQ(f.Part(0, 1, 3), "4");
 }
 
 }  // namespace
