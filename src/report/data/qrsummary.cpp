@@ -20,6 +20,15 @@ constexpr char16_t kEsc = 27;
 const QString kKeywords[] = {QStringLiteral("文件"), QStringLiteral("账套位置"), QStringLiteral("年度"),
                              QStringLiteral("母表号"), QStringLiteral("子表号")};
 
+constexpr int kFile = KvqrSummaryBlock::kFile;
+constexpr int kFolders = KvqrSummaryBlock::kFolders;
+constexpr int kYears = KvqrSummaryBlock::kYears;
+constexpr int kTables = KvqrSummaryBlock::kTables;
+constexpr int kSubs = KvqrSummaryBlock::kSubs;
+constexpr int kKeyCount = KvqrSummaryBlock::kKeyCount;
+
+QString LineError(const QString& text, int line) { return QStringLiteral("第%1行错误：\n\n").arg(line) + text; }
+
 bool IsSpaceOrBreak(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 QString TrimBlanks(const QString& text) {
@@ -74,6 +83,11 @@ void AddTree(const QString& folder, QStringList* pFolders, QSet<QString>* pSeen)
 }
 
 }  // namespace
+
+CKvqrSummary::CKvqrSummary() = default;
+CKvqrSummary::~CKvqrSummary() = default;
+
+void CKvqrSummary::CloseFiles() { m_files.clear(); }
 
 QString CKvqrSummary::ScaleName(int index) {
   static const char* const kNames[] = {"不缩小", "十  倍", "一百倍", "一千倍", "一万倍", "十万倍", "百万倍"};
@@ -142,19 +156,20 @@ void CKvqrSummary::AddFolderTree(const QString& folder, QStringList* pFolders) {
 }
 
 bool CKvqrSummary::Fail(const QString& text, int line) {
-  m_sError = QStringLiteral("第%1行错误：\n\n").arg(line) + text;
+  m_sError = LineError(text, line);
   KvMessageBox(m_sError, QString(), KVMB_ICONERROR);
   return false;
 }
 
-bool CKvqrSummary::RunProgram(const QString& source, QStringList* pPaths) {
-  m_sError.clear();
+bool CKvqrSummary::ParseProgram(const QString& source, const std::function<bool(const KvqrSummaryBlock&)>& onBlock,
+                                QString* pError) {
+  pError->clear();
   QString text = source;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(u'\t', u' ');
   int line = 0;  // line breaks passed
   bool inBlock = false;
   int current = -1;
-  Block block;
+  KvqrSummaryBlock block;
   const qsizetype n = text.size();
   qsizetype i = 0;
   while (i < n) {
@@ -172,22 +187,28 @@ bool CKvqrSummary::RunProgram(const QString& source, QStringList* pPaths) {
       continue;
     }
     if (rest.startsWith(u"开始")) {
-      if (inBlock) return Fail(QStringLiteral("“开始”之前的块没有“结束”！"), line + 1);
+      if (inBlock) {
+        *pError = LineError(QStringLiteral("“开始”之前的块没有“结束”！"), line + 1);
+        return false;
+      }
       inBlock = true;
-      block = Block();
+      block = KvqrSummaryBlock();
       current = -1;
       i += 2;
       continue;
     }
     if (rest.startsWith(u"结束")) {
-      if (!inBlock) return Fail(QStringLiteral("“结束”无“开始”配对！"), line + 1);
+      if (!inBlock) {
+        *pError = LineError(QStringLiteral("“结束”无“开始”配对！"), line + 1);
+        return false;
+      }
       inBlock = false;
-      if (!RunBlock(block, pPaths)) return false;
+      if (!onBlock(block)) return false;
       i += 2;
       continue;
     }
     bool keyword = false;
-    for (int k = 0; k < kKeyCount; ++k) {
+    for (int k = 0; k < KvqrSummaryBlock::kKeyCount; ++k) {
       if (rest.startsWith(kKeywords[k])) {
         current = k;
         block.lines[k] = line + 1;
@@ -201,11 +222,26 @@ bool CKvqrSummary::RunProgram(const QString& source, QStringList* pPaths) {
     if (c == u'\n') {
       ++line;
     } else if (c != u' ') {
-      if (current < 0) return Fail(QStringLiteral("无先导词！"), line + 1);
+      if (current < 0) {
+        *pError = LineError(QStringLiteral("无先导词！"), line + 1);
+        return false;
+      }
       block.values[current] += c;
     }
     ++i;
   }
+  return true;
+}
+
+bool CKvqrSummary::RunProgram(const QString& text, QStringList* pPaths) {
+  m_sError.clear();
+  QString error;
+  const bool ok = ParseProgram(text, [&](const KvqrSummaryBlock& b) { return RunBlock(b, pPaths); }, &error);
+  if (!error.isEmpty()) {
+    m_sError = error;
+    KvMessageBox(m_sError, QString(), KVMB_ICONERROR);
+  }
+  if (!ok) return false;
   RemoveDuplicates(*pPaths);
   return true;
 }
@@ -235,8 +271,8 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
       for (QString year = first;;) {
         const QString file = CKvReportTool::FindEntryIgnoringCase(folder, year + u'.' + values[kFile]);
         if (!file.isEmpty() && !QFileInfo(file).isDir()) {
-          CKvDatabase db;
-          if (!OpenDataFile(&db, file)) {
+          CKvDatabase* pDb = OpenFile(file);
+          if (!pDb) {
             KvMessageBox(QStringLiteral("打开数据库%1失败！").arg(file), QString(), KVMB_ICONINFORMATION);
           } else {
             for (const QString& tables : values[kTables].split(u';')) {
@@ -248,7 +284,7 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
               // Only the table numbers the file holds are visited.
               QList<int> numbers;
               {
-                KV_Dbset rs(1, 0, 0, &db);
+                KV_Dbset rs(1, 0, 0, pDb);
                 rs.m_sLongNames[0] = QStringLiteral("nNo");
                 rs.Open(QStringLiteral("Select Distinct nNo From qrInfo7 Where nNo>=? And nNo<=? Order By nNo"),
                         {a.toLongLong(), b.toLongLong()});
@@ -262,7 +298,7 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
                   if (pattern.isEmpty()) continue;
                   CKvqrTableKeyArray keys;
                   CKvqrTableKey::ListKeys(QStringLiteral("Where nNo=? And sSubNo<>'' And RTrim(sSubNo) Like ? Order By sSubNo"),
-                                          keys, &db, {no, pattern});
+                                          keys, pDb, {no, pattern});
                   for (const CKvqrTableKey& key : keys)
                     pPaths->append(QStringLiteral("%1\\%2\\%3").arg(file).arg(no).arg(key.sSubNo.trimmed()));
                 }
@@ -277,10 +313,36 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
   return true;
 }
 
+CKvDatabase* CKvqrSummary::OpenFile(const QString& path) {
+  const QString key = QFileInfo(path).absoluteFilePath();
+  auto it = m_files.find(key);
+  if (it == m_files.end()) {
+    auto db = std::make_unique<CKvDatabase>();
+    if (!OpenDataFile(db.get(), path)) db.reset();
+    it = m_files.emplace(key, std::move(db)).first;
+  }
+  return it->second.get();
+}
+
+bool CKvqrSummary::LoadSource(const QString& source, CKvQrGrid* pGrid) {
+  QString dataFile, subNo;
+  int tableNo = 0;
+  if (CKvReportTool::ParseReportPath(source, dataFile, tableNo, subNo) != 1 || dataFile.isEmpty())
+    return pGrid->Load(source);
+  CKvDatabase* pDb = OpenFile(dataFile);
+  CKvqrData table;
+  if (!pDb || !table.LoadByReportPath(subNo.isEmpty() ? QString::number(tableNo)
+                                                      : QString::number(tableNo) + u'/' + subNo,
+                                      pDb))
+    return false;
+  pGrid->Assign(source, table.m_nRowNum, table.m_nColNum, table.m_arCell);
+  return true;
+}
+
 bool CKvqrSummary::AddSource(const QString& source, CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats,
                              const KvqrSummarySettings& settings) {
-  CKvQrGrid grid;
-  if (!grid.Load(source)) {
+  CKvQrGrid grid(CKvQrGrid::NoDate{});
+  if (!LoadSource(source, &grid)) {
     return KvMessageBox(source + QStringLiteral("\n无法打开此报表！继续吗？"), QString(),
                         KVMB_YESNO | KVMB_ICONQUESTION) == KVID_YES;
   }

@@ -19,8 +19,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <map>
+#include <memory>
+
 #include "formula/kvqrgrid.h"
 #include "report/data/kvqrdata.h"
+
+class CKvDatabase;
 
 struct KvqrSummarySettings {
   int nScale = 0;     // a source value is divided by 10^nScale (0-6)
@@ -29,8 +35,20 @@ struct KvqrSummarySettings {
   bool operator==(const KvqrSummarySettings&) const = default;
 };
 
+// One block of a program: the values of its five keywords and the lines
+// (1-based) where each keyword stood.
+struct KvqrSummaryBlock {
+  enum Key { kFile = 0, kFolders, kYears, kTables, kSubs, kKeyCount };
+  QString values[kKeyCount];
+  int lines[kKeyCount] = {};
+};
+
 class CKvqrSummary {
  public:
+  CKvqrSummary();
+  ~CKvqrSummary();
+  CKvqrSummary(const CKvqrSummary&) = delete;
+  CKvqrSummary& operator=(const CKvqrSummary&) = delete;
   // The seven scale names, by index.
   static QString ScaleName(int index);
   // Splits a stored text into its settings and program.
@@ -54,6 +72,11 @@ class CKvqrSummary {
   int m_nTableNo = -1;
   QString m_sSubNo;
 
+  // Reads a program, handing each block to onBlock when its "结束" is read
+  // (a false answer ends the reading with false). False with *pError the
+  // message naming the line of a syntax error. No files are touched.
+  static bool ParseProgram(const QString& text, const std::function<bool(const KvqrSummaryBlock&)>& onBlock,
+                           QString* pError);
   // Runs the program, appending report paths to *pPaths. False after an
   // error box naming the line (the paths found so far stay, duplicates
   // included).
@@ -62,19 +85,22 @@ class CKvqrSummary {
   const QString& LastError() const { return m_sError; }
 
   // Adds one source into the target grid (asks about a source that cannot
-  // be opened or whose size differs). False when the user says No.
-  static bool AddSource(const QString& source, CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats,
-                        const KvqrSummarySettings& settings);
+  // be opened or whose size differs). False when the user says No. A data
+  // file is opened once for all its sources (the key derivation is the
+  // cost); CloseFiles lets go of them.
+  bool AddSource(const QString& source, CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats,
+                 const KvqrSummarySettings& settings);
+  void CloseFiles();
   // Empties every number cell of the grid holding a number (or nothing).
   static void ClearNumberCells(CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats);
 
  private:
-  enum Key { kFile = 0, kFolders, kYears, kTables, kSubs, kKeyCount };
-  struct Block {
-    QString values[kKeyCount];
-    int lines[kKeyCount] = {};
-  };
+  using Block = KvqrSummaryBlock;
   bool RunBlock(const Block& block, QStringList* pPaths);
   bool Fail(const QString& text, int line);
+  // The data file opened once; null when it cannot be opened.
+  CKvDatabase* OpenFile(const QString& path);
+  bool LoadSource(const QString& source, CKvQrGrid* pGrid);
   QString m_sError;
+  std::map<QString, std::unique_ptr<CKvDatabase>> m_files;
 };

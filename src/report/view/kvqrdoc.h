@@ -20,6 +20,7 @@
 #include "framework/kvdocview.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrdocstore.h"
+#include "report/view/kvqrpaginate.h"
 #include "report/view/kvqrundo.h"
 #include "util/kvlogfont.h"
 
@@ -187,6 +188,27 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   KvLogFont m_lfCaret;     // font in effect at the caret after its last placement
   KvColorRef m_crCaret = 0;
 
+  // ==== Pagination and printing (kvqrprint.cpp, kvqrpaginate.cpp) =========
+ public:
+  // The special printing modes: at most one is on; they last as long as
+  // the document and are not saved.
+  bool m_bPrintByRow = false;
+  bool m_bPrintByColumn = false;
+  // The page grid of the print job under way: its size and the range of
+  // page columns and rows (first, first, last, last).
+  int m_nPagesAcross = 0;
+  int m_nPagesDown = 0;
+  KvqrRect m_rcPageRange;
+  // Pagination of this report in the document's modes (kvqrpaginate.h).
+  CKvqrPaginator Paginator() const;
+  QSize SumSizes(const KvqrRect& range) const;
+  bool GetPrintArea(KvqrRect* pArea) const;
+  bool GetPrintableSize(int zoom, int* pWidth, int* pHeight) const;
+  QSize CountPages(int zoom) const;
+  KvqrRect GetPageCells(int pageCol, int pageRow) const;
+  bool IsColumnBreak(int col) const;
+  bool IsRowBreak(int row) const;
+
   // ==== Undo and redo (kvqrundo.cpp) =====================================
  public:
   static constexpr int kMaxUndo = 20;
@@ -290,8 +312,70 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   static void InsertAtCaret(QString* text, const QString& chars, int* caret);
   // Deletes |count| characters, before the caret when count < 0, else after.
   static void DeleteChars(QString* text, int* caret, int count);
-  // Removes visible bytes start to end; returns them without codes.
+  // Removes visible bytes start to end; returns them without codes. The
+  // rest keeps its look.
   static QString CutTextRange(QString* text, int start, int end);
+
+  // The text reduced to its first *v visible bytes (a double-byte character
+  // is never split, so *v may grow by one); *v becomes the bytes passed
+  // (less when the text is shorter). Returns the index in the source text
+  // just after them, before the codes that follow; for *v = 0 the length of
+  // the leading codes.
+  static int StripFormatCodes(QString* text, int* v);
+  // The same index without building the visible text.
+  static int SourceIndex(QStringView text, int* v);
+  // The font and colour after `width` visible bytes of text (the report's
+  // reading of codes), from the base state or the default cell font and
+  // window-text colour.
+  static void ApplyFormatCodes(const QString& text, int width, KvLogFont* font, KvColorRef* colour,
+                               const KvLogFont* baseFont = nullptr, const KvColorRef* baseColour = nullptr);
+  // The default cell font and the window-text colour.
+  static void DefaultFormat(KvLogFont* font, KvColorRef* colour);
+  // Every group of codes in its shortest form; a group at the end of a text
+  // with visible characters is dropped.
+  static QString NormalizeFormatCodes(const QString& text);
+  // The codes that turn the old state into the new one (colour, height,
+  // face, italic, underline, strike-out, bold).
+  static QString MakeFormatCodes(const KvLogFont& oldFont, const KvLogFont& newFont, KvColorRef oldColour,
+                                 KvColorRef newColour);
+  // Gives bare face, height and colour heads (ESC O, ESC P, ESC Q) their
+  // values from lf and cr.
+  static QString FillCodeValues(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Whether codes set the attribute of the code head (ESC + letter).
+  static bool IsCodeCovered(const QString& head, const QString& codes);
+  // text without the codes whose attribute codes set.
+  static QString RemoveCoveredCodes(const QString& text, const QString& codes);
+  // Applies a code string (bare heads and on/off codes; the heads take
+  // their values from lf and cr) to the visible range start to end; the
+  // text after the range keeps its look.
+  static QString ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
+                                   const QString& codes);
+  // Applies codes to the selection (text range, caret or areas) with one
+  // undo record; true when cells of an area were changed. Nothing on a
+  // read-only report.
+  bool ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // The undo record of ApplyFormat.
+  void PushFormatUndo();
+  // The state at the caret or the selection's start, and the heads of the
+  // attributes that differ from it somewhere in the selection (the mixed
+  // set: each head once, with the letter that leads back to the state).
+  void GetSelectionFormat(KvLogFont* font, KvColorRef* colour, QString* mixed) const;
+  // Adds to mixed the heads of attributes that differ from ref within the
+  // visible range start to end of text.
+  static void CollectMixedCodes(const QString& text, int start, int end, const KvLogFont& ref, KvColorRef crRef,
+                                QString* mixed);
+  // Appends each head of codes that set does not hold yet.
+  static void AddCodeHeads(QString* set, const QString& codes);
+  // Swaps the two when *a > *b.
+  static void OrderPair(int* a, int* b) {
+    if (*a > *b) std::swap(*a, *b);
+  }
+  // The normalised current area.
+  KvqrRect CurrentArea() const;
+  // The extra areas and the normalised current area.
+  QList<KvqrRect> SelectedAreas() const;
+  // The bounding rectangle of the selected areas.
+  KvqrRect SelectionBounds() const;
   // By the modifiers: forgets the extra areas, or keeps the current area and
   // starts a new one at (col, row) with Ctrl alone. True when areas were
   // forgotten.
@@ -301,6 +385,80 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
 
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
+  // The cells a format command works on: the current area with its corners
+  // in ascending order and moved into the table when an area is selected,
+  // else the current cell alone.
+  KvqrRect GetFormatTarget() const;
+  // The areas selected with Ctrl beside the current one (area selection
+  // only), each normalised and cut to the table; empty areas are left out.
+  QList<KvqrRect> GetFurtherAreas() const;
+  // Whether a format command may change this report: it has cells and was
+  // not opened read-only.
+  bool CanChangeFormat() const { return HasCells() && !m_bReadOnly; }
+
+  // -- Alignment. Horizontal codes 0-7 (4-7 span columns), vertical 0, 1, 2
+  // and 4 (4 spans rows). A cell with a spanning code carries the corners of
+  // its span; every operation keeps a span whole or releases it whole.
+  struct AlignState {
+    KvqrPair codes;         // horizontal, vertical
+    bool bUniformH = true;  // the whole selection has that code
+    bool bUniformV = true;
+    bool bMultiArea = false;  // areas were added with Ctrl
+  };
+  // The codes of the current cell (area selection: of the area's anchor)
+  // and whether the whole selection has them. A spanning code of a lone
+  // current cell never counts as uniform.
+  AlignState GetSelectionAlignment() const;
+  // Writes the codes of the applied dimensions into the selection; true
+  // when it wrote. A lone cell stores the plain code (h % 4, v % 4); an area
+  // becomes spans; several areas refuse spanning codes. Nothing on a
+  // read-only report.
+  bool ApplyAlignment(int h, int v, bool bApplyH, bool bApplyV);
+  // Releases (code 0, no corners) in the dimensions asked for the spans that
+  // cells of the area, or one cell, belong to: every cell of such a span,
+  // also those outside the area.
+  void ReleaseSpansInRect(const KvqrRect& area, bool bReleaseH, bool bReleaseV);
+  void ReleaseSpanAt(int nCol, int nRow, bool bReleaseH, bool bReleaseV);
+  // Writes the codes (and for spanning codes the area's corners) of the
+  // applied dimensions into every cell of the area.
+  void SetAlignmentInRect(int h, int v, const KvqrRect& area, bool bApplyH, bool bApplyV);
+
+  // -- Number formats (minimum, maximum decimals); a negative minimum is a
+  // text cell. Shown by FormatCellNumber.
+  // The current cell's format and whether every selected cell has it.
+  KvqrPair GetSelectionNumFormat(bool* pUniform) const;
+  // Writes (nMin, nMax) into every selected cell and returns the
+  // number-format undo text of what it replaced ("" when nothing changed,
+  // bApply false or the report is read-only).
+  QString ApplyNumFormat(int nMin, int nMax, bool bApply);
+
+  // -- Border lines and backgrounds. Edges are ordered left, top, right,
+  // bottom. Read from the selection, the flags say whether the value is the
+  // same over the whole selection; given to ApplyBorders, whether it is
+  // applied. Styles: 0 none, 1 thin, 2 thick, 3 dotted.
+  struct BorderSet {
+    int edgeStyle[4] = {1, 1, 1, 1};
+    bool edgeStyleSet[4] = {false, false, false, false};
+    KvColorRef edgeColor[4] = {0, 0, 0, 0};
+    bool edgeColorSet[4] = {false, false, false, false};
+    int innerStyle = 1;
+    bool innerStyleSet = false;
+    KvColorRef innerColor = 0xC0C0C0;
+    bool innerColorSet = false;
+    KvColorRef back = 0xFFFFFF;
+    bool backSet = false;
+  };
+  // The lines of the target's outer edges, of its inner grid (read only
+  // with three rows or columns or more) and its backgrounds. False without
+  // cells or with several areas selected.
+  bool GetSelectionBorders(BorderSet* pOut) const;
+  // Writes the applied values into the target's edges, inner lines and
+  // cells; lines outside it are never touched. Nothing without cells, with
+  // several areas selected or on a read-only report.
+  void ApplyBorders(const BorderSet& set);
+  // ApplyBorders followed by one undo record of the lines it changed; true
+  // when something changed (then the panes need redrawing).
+  bool ApplyBordersRecorded(const BorderSet& set);
 
   // ==== Calculation, audit, formula editor (kvqrcalc.cpp) =================
  public:

@@ -9,14 +9,19 @@
 // rules: a scroll bar action becomes a scroll code, the wheel moves one row
 // a step, and a pane repaints only when its first row or column changed.
 #include <QAbstractScrollArea>
+#include <functional>
 #include <memory>
 
 #include "framework/kvdocview.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
+#include "util/kvlogfont.h"
 
 class CKvqrDoc;
 struct CKvqrUndoRec;
+class CKvPrintDC;
+class CKvPrintInfo;
+class CKvPrintJob;
 
 class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   Q_OBJECT
@@ -100,6 +105,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void MapUndoCommands();
   void OnEditUndo() { ApplyUndoRecord(true); }
   void OnEditRedo() { ApplyUndoRecord(false); }
+  // Undo: a table with cells, a record to take, not read-only; redo: a
+  // record to take, not read-only.
+  void OnUpdateEditUndo(CKvCmdUI& ui);
+  void OnUpdateEditRedo(CKvCmdUI& ui);
   // Takes the newest record of the undo (bUndo) or redo stack, re-applies it
   // and pushes its reversing record onto the other stack; then the current
   // cell is brought into view with the selection collapsed to it.
@@ -123,9 +132,100 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
  public:
   void MapKeyCommands();
 
+  // Key codes of the sheet's key map (the numbers its rules compare).
+  enum SheetKey : int {
+    KEY_BACK = 8,
+    KEY_TAB = 9,
+    KEY_RETURN = 13,
+    KEY_SHIFT = 16,
+    KEY_CONTROL = 17,
+    KEY_ESCAPE = 27,
+    KEY_PRIOR = 33,
+    KEY_NEXT = 34,
+    KEY_END = 35,
+    KEY_HOME = 36,
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_DELETE = 46,
+  };
+  // The sheet key of a Qt key (keypad Enter is Enter, Backtab is Tab); 0
+  // for a key outside the key map.
+  static int SheetKeyOf(int qtKey);
+
+  // The key map: one sheet key with the modifiers of its event. Nothing
+  // happens for a table without rows or columns.
+  void OnKeyDown(int nKey, Qt::KeyboardModifiers mods);
+  // Brings the format bar up to date while something is selected.
+  void OnKeyUp();
+  // One typed character (a whole one); false when it was refused (a
+  // character GBK cannot encode beeps).
+  bool OnChar(const QString& ch);
+
+  // The common step before a key, after a paste and after undo or redo:
+  // collapses the selection unless Shift extends it, and scrolls the
+  // current cell into view. nKey is a sheet key, a character code or 0.
+  void ResetSelection(int nKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  // Scrolls a cell (the current one when null) into view; a cell already
+  // in view repaints every pane when bRedraw.
+  void ScrollToCell(bool bRedraw, const QPoint* pCell = nullptr);
+  // Scrolls this pane by a scroll code, keeps the panes of its splitter
+  // column (row) in step and repaints every pane at once.
+  void ScrollPanesHorz(int nCode, int nPos);
+  void ScrollPanesVert(int nCode, int nPos);
+  // Backspace or Delete at the caret, or the selection.
+  void DeleteAtCaret(int nKey);
+  // Deletes the selected text range or empties the current area's cells
+  // (one undo record each); also used by cut.
+  void DeleteSelection();
+
+  // Targets of the moves, from the cell in *pCell (x column, y row): rows
+  // and columns of 0 pixels are skipped; false when the target is the start.
+  bool FindNextRow(int nKey, Qt::KeyboardModifiers mods, QPoint* pCell) const;
+  bool FindNextColumn(int nKey, Qt::KeyboardModifiers mods, QPoint* pCell) const;
+  bool FindPageRow(int nKey, QPoint* pCell) const;
+  // The caret one character right or left in the current cell's text;
+  // false when it cannot move there (the key then moves the current cell).
+  bool CaretRight(Qt::KeyboardModifiers mods);
+  bool CaretLeft(Qt::KeyboardModifiers mods);
+
+  void OnKeyVertical(int nKey, Qt::KeyboardModifiers mods);
+  void OnKeyHorizontal(int nKey, Qt::KeyboardModifiers mods);
+  void OnKeyPage(int nKey, Qt::KeyboardModifiers mods);
+  void OnKeyHomeEnd(int nKey, Qt::KeyboardModifiers mods);
+
+  // The character being inserted.
+  QString m_strTyped;
+
+ protected:
+  bool event(QEvent* event) override;  // Tab and Shift+Tab stay in the sheet
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  // Whether the left mouse button holds the sheet (a held button extends
+  // selections as Shift does; most keys wait for it).
+  bool IsMouseCaptured() const;
+  // Whether the key of an event belongs to the report window's accelerator
+  // table (those keys are commands, never the key map's).
+  static bool IsAcceleratorKey(const QKeyEvent* event);
+  // The visible form of the current cell's text in the edit state.
+  QString CurrentVisibleText() const;
+  // Up, Down, Enter (vertical) or Left, Right, Tab: the current cell, or
+  // the area's moving corner while extending, to the next shown row or
+  // column, scrolling by a line when it leaves the data area.
+  void MoveByKey(bool vertical, int nKey, Qt::KeyboardModifiers mods);
+
   // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
  public:
   void MapFontCommands();
+  // Applies a code string (bare heads and on/off codes; face, height and
+  // colour take their values from lf and cr) to the selection and repaints.
+  void ApplyFontChange(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Shows the face, size and zoom of the selection in the format bar.
+  void RefreshFormatBar();
 
   // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
  public:
@@ -138,6 +238,16 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
   void MapFormatCommands();
+  // The rule shared by the report's table commands (font, lines, cell
+  // layout, deleting rows and columns, number format, variables,
+  // password): enabled when the report has cells and is not read-only.
+  void OnUpdateTableCommand(CKvCmdUI& ui);
+  // The alignment worker: -1 the cell-layout dialog, 0-7 a horizontal code,
+  // 10, 11, 12 and 14 the vertical code (code - 10). A code the whole
+  // selection already has changes nothing. One undo record per change.
+  void OnAlign(int nCode);
+  // Command 43318: the number-format dialog over the selection.
+  void OnNumberFormat();
 
   // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
  public:
@@ -151,6 +261,45 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Pagination, printing, page setup (kvqrprint.cpp) ==================
  public:
   void MapPrintCommands();
+  // The print loop's calls. OnPreparePrinting sets the paper up on the
+  // application's printer and counts the pages (false, without a message
+  // of its own, when nothing can be printed), then asks the print dialog
+  // unless the print is direct or a preview (pJob null).
+  bool OnPreparePrinting(CKvPrintInfo* pInfo, CKvPrintJob* pJob);
+  // The printer's scale; in a preview the frame's tool bar is hidden.
+  void OnBeginPrinting(CKvPrintDC* pDC, bool bPreview);
+  // Draws page pInfo->m_nCurPage.
+  void OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo);
+  void OnEndPrinting(CKvPrintDC* pDC, bool bPreview);
+  // Prints (ID_FILE_PRINT with the print dialog, ID_FILE_PRINT_DIRECT
+  // without); true when printed.
+  bool Print(int nCmdID);
+  // The preview window, each page drawn when it is shown; false when
+  // nothing can be previewed.
+  bool PrintPreview();
+  // The page setup dialog on the report; stores its values on OK.
+  int OnPageSetup();
+  void OnPrintByRow();
+  void OnPrintByColumn();
+  // The page's rectangle in printer pixels at the page origin: the paper
+  // less the margins, placed by the margins less the printer's own.
+  bool GetPrintPageRect(QRect* pRect) const;
+  // Pixels of the columns and rows of a range (each size truncated by
+  // itself): at the print zoom and printer scale when bPrinting.
+  QSize GetExtent(const KvqrRect& range, bool bPrinting) const;
+  QPoint GetDeviceCellOrigin(int col, int row, bool bPrinting) const;
+  // Draws the range with its top-left cell at `at` (painter pixels).
+  void PrintCellBlock(QPainter& painter, const KvqrRect& range, const QPoint& at, bool bCloseRight,
+                      bool bCloseBottom);
+  // Tests run the preview window here instead of showing it.
+  static std::function<void(class CKvqrPreviewDlg&)> s_previewHook;
+
+  int m_nPrintPage = 0;   // the page being drawn, from 1
+  int m_nPrintPages = 0;  // pages of the job
+ private:
+  // The page drawing state of the job (positions at the printer's scale).
+  KvqrPrintPage m_printPage;
+  bool m_bToolBarWasShown = false;
 
   // ==== Summary and export (kvqrsummary.cpp) ==============================
  public:
