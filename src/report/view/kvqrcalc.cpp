@@ -132,11 +132,8 @@ void CKvqrView::MapCalcCommands() {
     const CKvqrDoc* doc = GetDocument();
     ui.Enable(doc && doc->CanAudit());
   });
+  // Enabled by the format commands' rule (OnUpdateTableCommand).
   MapCommand(ID_QR_VARTABLE, [this] { OnVarTable(); });
-  MapUpdate(ID_QR_VARTABLE, [this](CKvCmdUI& ui) {
-    const CKvqrDoc* doc = GetDocument();
-    ui.Enable(doc && doc->HasCells() && !doc->m_bReadOnly);
-  });
   MapCommand(ID_QR_CELL_TEXT_EDIT, [this] { OnCellTextEdit(); });
   MapUpdate(ID_QR_CELL_TEXT_EDIT, [this](CKvCmdUI& ui) {
     const CKvqrDoc* doc = GetDocument();
@@ -191,4 +188,5 @@ void CKvqrView::OnCalculator() {
   if (KvqrRunDialog(&dlg) != IDOK || !canSend) return;
   doc->StoreCalculatorResult(dlg.m_sResult);
   SetCurrentCell(doc->m_qrData.m_nCurCol, doc->m_qrData.m_nCurRow, false, 1);
+  m_strTyped.clear();
 }
