@@ -6,11 +6,11 @@
 // Positions are visible positions in GBK bytes (a double-byte character
 // counts 2 and is never split); indexes into the QString are found by
 // walking the text once from its start.
+#include <climits>
 #include <utility>
 
 #include "report/view/kvqrdoc.h"
 #include "util/kvgbk.h"
-#include "util/kvreporttool.h"
 
 namespace {
 
@@ -50,22 +50,33 @@ qsizetype Walk(QStringView t, int* v, qsizetype* lastStart = nullptr, QString* v
   qsizetype last = -1;
   const qsizetype n = t.size();
   qsizetype i = 0;
+  qsizetype run = 0;  // start of the plain run being passed
+  const auto flush = [&] {
+    if (visible && i > run) visible->append(t.mid(run, i - run));
+  };
   while (i < n) {
     if (t[i].unicode() == kEsc) {
-      i += PositionCodeLength(t, i);
+      flush();
+      i = qMin(n, i + PositionCodeLength(t, i));
+      run = i;
       continue;
     }
     if (kept >= width) break;
-    const int units = kvgbk::CharUnits(t, i);
-    kept += t[i].unicode() < 0x80 ? 1 : kvgbk::CharLength(t, i);
-    if (visible) visible->append(t.mid(i, units));
+    const char16_t u = t[i].unicode();
     last = i;
-    i += units;
+    if (u < 0x80) {
+      ++kept;
+      ++i;
+    } else {
+      kept += kvgbk::CharLength(t, i);
+      i += kvgbk::CharUnits(t, i);
+    }
     if (kept >= width) break;
   }
+  flush();
   *v = kept;
   if (lastStart) *lastStart = last;
-  return qMin(i, n);
+  return i;
 }
 
 // The index after the codes that start at t[i].
@@ -201,7 +212,7 @@ QString CKvqrDoc::NormalizeFormatCodes(const QString& text) {
       const qsizetype k = SkipCodes(text, i);
       KvLogFont newFont;
       KvColorRef newColour;
-      ApplyFormatCodes(text.mid(i, k - i), 0, &newFont, &newColour, &font, &colour);
+      ApplyFormatCodes(text.mid(i), 0, &newFont, &newColour, &font, &colour);
       QString group = MakeFormatCodes(font, newFont, colour, newColour);
       font = newFont;
       colour = newColour;
@@ -220,15 +231,14 @@ QString CKvqrDoc::NormalizeFormatCodes(const QString& text) {
 
 QString CKvqrDoc::FillCodeValues(const KvLogFont& lf, KvColorRef cr, const QString& codes) {
   QString out = codes;
-  const struct {
-    char16_t letter;
-    QString value;
-  } fills[] = {{u'O', lf.lfFaceName},
-               {u'P', QString::number(lf.lfHeight)},
-               {u'Q', QString::number(static_cast<qint32>(cr))}};
-  for (const auto& f : fills) {
-    const QString head = QString(QChar(kEsc)) + QChar(f.letter);
-    if (out.contains(head)) out.replace(head, head + f.value + QChar(kFs));
+  for (const char16_t letter : {u'O', u'P', u'Q'}) {
+    const QChar head[2] = {QChar(kEsc), QChar(letter)};
+    const QStringView headView(head, 2);
+    if (!out.contains(headView)) continue;
+    const QString value = letter == u'O'   ? lf.lfFaceName
+                          : letter == u'P' ? QString::number(lf.lfHeight)
+                                           : QString::number(static_cast<qint32>(cr));
+    out.replace(headView.toString(), headView.toString() + value + QChar(kFs));
   }
   return out;
 }
@@ -243,6 +253,7 @@ bool CKvqrDoc::IsCodeCovered(const QString& head, const QString& codes) {
 }
 
 QString CKvqrDoc::RemoveCoveredCodes(const QString& text, const QString& codes) {
+  if (!text.contains(QChar(kEsc))) return text;
   QString out;
   const qsizetype n = text.size();
   qsizetype i = 0;
@@ -264,31 +275,51 @@ QString CKvqrDoc::RemoveCoveredCodes(const QString& text, const QString& codes) 
   return out;
 }
 
-QString CKvqrDoc::ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
-                                    const QString& codes) {
-  OrderPair(&start, &end);
-  KvLogFont fA;
-  KvColorRef cA;
-  ApplyFormatCodes(text, end + 1, &fA, &cA);
-  const QString full = FillCodeValues(lf, cr, codes);
+namespace {
+
+// ApplyFormatToText with the codes already given their values and the
+// default state read once by the caller.
+QString ApplyFilledCodes(const QString& text, int start, int end, const QString& full, const KvLogFont& fD,
+                         KvColorRef cD) {
+  CKvqrDoc::OrderPair(&start, &end);
   int vs = start, ve = end;
   // From the very start, the leading codes belong to the range.
   const qsizetype a = start < 1 ? 0 : Walk(text, &vs);
   const qsizetype b = qMax(a, Walk(text, &ve));
-  const QString tail = text.mid(SkipCodes(text, b));
-  QString out = text.left(a) + full + RemoveCoveredCodes(text.mid(a, b - a), full);
-  if (!tail.isEmpty()) {
-    KvLogFont fB;
-    KvColorRef cB;
-    ApplyFormatCodes(out, end + 1, &fB, &cB);
-    out += MakeFormatCodes(fB, fA, cB, cA) + tail;
+  const qsizetype tailStart = SkipCodes(text, b);
+  QString out;
+  out.reserve(text.size() + full.size() + 16);
+  out += QStringView(text).left(a);
+  out += full;
+  out += CKvqrDoc::RemoveCoveredCodes(text.mid(a, b - a), full);
+  if (tailStart < text.size()) {
+    // The text after the range keeps the look it had.
+    KvLogFont fA, fB;
+    KvColorRef cA, cB;
+    CKvqrDoc::ApplyFormatCodes(text, end + 1, &fA, &cA, &fD, &cD);
+    CKvqrDoc::ApplyFormatCodes(out, end + 1, &fB, &cB, &fD, &cD);
+    out += CKvqrDoc::MakeFormatCodes(fB, fA, cB, cA);
+    out += QStringView(text).mid(tailStart);
   }
   // The leading codes in their shortest form.
-  KvLogFont fL, fD;
-  KvColorRef cL, cD;
-  ApplyFormatCodes(out, 0, &fL, &cL);
+  KvLogFont fL;
+  KvColorRef cL;
+  CKvqrDoc::ApplyFormatCodes(out, 0, &fL, &cL, &fD, &cD);
+  const qsizetype lead = SkipCodes(out, 0);
+  QString result = CKvqrDoc::MakeFormatCodes(fD, fL, cD, cL);
+  if (QStringView(out).left(lead) == result) return out;
+  result += QStringView(out).mid(lead);
+  return result;
+}
+
+}  // namespace
+
+QString CKvqrDoc::ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
+                                    const QString& codes) {
+  KvLogFont fD;
+  KvColorRef cD;
   DefaultFormat(&fD, &cD);
-  return MakeFormatCodes(fD, fL, cD, cL) + out.mid(SkipCodes(out, 0));
+  return ApplyFilledCodes(text, start, end, FillCodeValues(lf, cr, codes), fD, cD);
 }
 
 // ---- Formatting the selection --------------------------------------------------
@@ -321,6 +352,10 @@ bool CKvqrDoc::ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& co
   if (m_qrData.m_nSelMode == 2) {
     // One block record of the strings that changed, over every area.
     const CKvqrData before = m_qrData;
+    const QString full = FillCodeValues(lf, cr, codes);
+    KvLogFont fD;
+    KvColorRef cD;
+    DefaultFormat(&fD, &cD);
     for (const KvqrRect& area : SelectedAreas()) {
       const int l = qMax(0, qMin(area.left, area.right));
       const int r = qMin(m_qrData.m_nColNum - 1, qMax(area.left, area.right));
@@ -329,7 +364,7 @@ bool CKvqrDoc::ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& co
       for (int row = t; row <= b; ++row)
         for (int col = l; col <= r; ++col) {
           const QString text = GetCellText(col, row, m_nEditState);
-          SetCellText(col, row, ApplyFormatToText(text, 0, kvgbk::Length(text), lf, cr, codes));
+          SetCellText(col, row, ApplyFilledCodes(text, 0, kvgbk::Length(text), full, fD, cD));
         }
     }
     PushBlockRecord(before, UNDO_BLOCK);
@@ -370,7 +405,7 @@ void CKvqrDoc::CollectMixedCodes(const QString& text, int start, int end, const 
   while (i >= 0) {
     // Each group on top of the reference.
     const qsizetype k = SkipCodes(range, i);
-    ApplyFormatCodes(range.mid(i, k - i).toString(), 0, &f, &c, &ref, &crRef);
+    ApplyFormatCodes(range.mid(i).toString(), 0, &f, &c, &ref, &crRef);
     AddCodeHeads(mixed, MakeFormatCodes(f, ref, c, crRef));
     i = range.indexOf(QChar(kEsc), k);
   }
