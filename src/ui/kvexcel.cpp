@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <bit>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -78,7 +80,18 @@ struct Book {
   std::vector<Look> looks{Look()};
   QHash<QString, int> lookIndex{{Look().Key(), 0}};
   // (look, change) → look: the same change on many cells is looked up once.
-  QHash<QPair<int, QString>, int> changed;
+  // A change is what it sets (op) with a number or a text value.
+  struct ChangeKey {
+    int look = 0;
+    int op = 0;
+    qint64 num = 0;
+    QString str;
+    bool operator==(const ChangeKey&) const = default;
+  };
+  friend size_t qHash(const ChangeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.look, k.op, k.num, k.str);
+  }
+  QHash<ChangeKey, int> changed;
   std::deque<Sheet> sheets = std::deque<Sheet>(3);
 
   int Intern(const Look& l) {
@@ -91,11 +104,12 @@ struct Book {
   }
 
   template <typename Change>
-  void ChangeLook(Sheet* s, int r1, int c1, int r2, int c2, const QString& what, Change change) {
+  void ChangeLook(Sheet* s, int r1, int c1, int r2, int c2, int op, qint64 num, const QString& str,
+                  Change change) {
     for (int r = r1; r <= r2; ++r) {
       for (int c = c1; c <= c2; ++c) {
         Cell& cell = s->At(r, c);
-        const QPair<int, QString> key{cell.look, what};
+        const ChangeKey key{cell.look, op, num, str};
         auto it = changed.constFind(key);
         if (it == changed.constEnd()) {
           Look l = looks[cell.look];
@@ -229,29 +243,32 @@ bool WriteBook(const kvxls::Book& book, const QString& path) {
 
 // ---- Font ----------------------------------------------------------------------
 
-#define KV_CHANGE(what, body)                                                           \
+// What a setter changes: the operation and its number or text.
+enum ChangeOp : int { kOpBold = 1, kOpItalic, kOpFont, kOpSize, kOpUnderline, kOpLine, kOpWeight,
+                      kOpHAlign, kOpVAlign, kOpWrap, kOpNumFormat };
+#define KV_CHANGE(op, num, str, body)                                                   \
   if (!m_sheet) return;                                                                 \
-  m_book->ChangeLook(m_sheet, m_r1, m_c1, m_r2, m_c2, what, [&](kvxls::Look& l) body);
+  m_book->ChangeLook(m_sheet, m_r1, m_c1, m_r2, m_c2, op, num, str, [&](kvxls::Look& l) body);
 
 void CExcelFont::SetBold(const QVariant& v) {
   const bool b = ToBool(v);
-  KV_CHANGE(QStringLiteral("bold%1").arg(b), { l.bold = b; })
+  KV_CHANGE(kOpBold, b, QString(), { l.bold = b; })
 }
 void CExcelFont::SetItalic(const QVariant& v) {
   const bool b = ToBool(v);
-  KV_CHANGE(QStringLiteral("italic%1").arg(b), { l.italic = b; })
+  KV_CHANGE(kOpItalic, b, QString(), { l.italic = b; })
 }
 void CExcelFont::SetName(const QVariant& v) {
   const QString s = v.toString();
-  KV_CHANGE(QStringLiteral("font") + s, { l.fontName = s; })
+  KV_CHANGE(kOpFont, 0, s, { l.fontName = s; })
 }
 void CExcelFont::SetSize(const QVariant& v) {
   const double d = v.toDouble();
-  KV_CHANGE(QStringLiteral("size%1").arg(d), { l.fontSize = d; })
+  KV_CHANGE(kOpSize, std::bit_cast<qint64>(d), QString(), { l.fontSize = d; })
 }
 void CExcelFont::SetUnderline(const QVariant& v) {
   const int u = v.toInt();
-  KV_CHANGE(QStringLiteral("underline%1").arg(u), { l.underline = u; })
+  KV_CHANGE(kOpUnderline, u, QString(), { l.underline = u; })
 }
 
 // ---- Borders -------------------------------------------------------------------
@@ -272,14 +289,14 @@ void CExcelBorders::SetLineStyle(const QVariant& v) {
   if (m_edge == 0) return;
   const int style = v.toInt();
   const int slot = EdgeSlot(m_edge);
-  KV_CHANGE(QStringLiteral("line%1,%2").arg(slot).arg(style), { l.lineStyle[slot] = style; })
+  KV_CHANGE(kOpLine, qint64(slot) << 32 | quint32(style), QString(), { l.lineStyle[slot] = style; })
 }
 
 void CExcelBorders::SetWeight(const QVariant& v) {
   if (m_edge == 0) return;
   const int weight = v.toInt();
   const int slot = EdgeSlot(m_edge);
-  KV_CHANGE(QStringLiteral("weight%1,%2").arg(slot).arg(weight), { l.weight[slot] = weight; })
+  KV_CHANGE(kOpWeight, qint64(slot) << 32 | quint32(weight), QString(), { l.weight[slot] = weight; })
 }
 
 // ---- Range ---------------------------------------------------------------------
@@ -372,22 +389,22 @@ void CExcelRange::SetFormula(const QVariant& v) {
 
 void CExcelRange::SetHorizontalAlignment(const QVariant& v) {
   const int a = v.toInt();
-  KV_CHANGE(QStringLiteral("h%1").arg(a), { l.hAlign = a; })
+  KV_CHANGE(kOpHAlign, a, QString(), { l.hAlign = a; })
 }
 
 void CExcelRange::SetVerticalAlignment(const QVariant& v) {
   const int a = v.toInt();
-  KV_CHANGE(QStringLiteral("v%1").arg(a), { l.vAlign = a; })
+  KV_CHANGE(kOpVAlign, a, QString(), { l.vAlign = a; })
 }
 
 void CExcelRange::SetWrapText(const QVariant& v) {
   const bool b = ToBool(v);
-  KV_CHANGE(QStringLiteral("wrap%1").arg(b), { l.wrap = b; })
+  KV_CHANGE(kOpWrap, b, QString(), { l.wrap = b; })
 }
 
 void CExcelRange::SetNumberFormat(const QVariant& v) {
   const QString fmt = v.toString();
-  KV_CHANGE(QStringLiteral("num") + fmt, {
+  KV_CHANGE(kOpNumFormat, 0, fmt, {
     l.numFormat = fmt;
     l.text = fmt == QLatin1String("@");
   })

@@ -44,6 +44,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "formula/kvvartable.h"
 #include "util/kvlogfont.h"
 #include "util/kvreporttool.h"
@@ -143,6 +145,23 @@ class CKvqrData {
   bool SaveFile(const QString& sPath);
   // The checks of the writers: "" when the table can be written.
   QString CheckShape(bool bCellsOnly = false) const;
+
+  // ---- Export (the report's "save as") ------------------------------------------
+  // Asks for a file and its kind (text or workbook) and writes part nPart
+  // of the cells: a cell's master text without codes, or part nPart when the
+  // master text is blank. Logged only once the file was written; a failure
+  // is shown. False when cancelled or not written.
+  bool Export(int nPart) const;
+  // Cells separated by TAB, rows by CR LF, no break after the last row
+  // (GBK). Written through a temporary file; false when it cannot be.
+  bool ExportText(const QString& sPath, int nPart) const;
+  // Heights, widths, merged blocks, borders, alignment, number formats and
+  // the leading font of each cell; number cells as numbers.
+  bool ExportExcel(const QString& sPath, int nPart) const;
+  // The exported text of one cell.
+  QString ExportCellText(int nCol, int nRow, int nPart) const;
+  // Tests answer the file question here: path in and out, kind out.
+  static std::function<bool(QString*, int*)> s_exportFileHook;
 
   // ---- The data file's report tables -------------------------------------------
   // False when report nNo has no qrInfo row. A master table has three parts

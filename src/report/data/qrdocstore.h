@@ -36,6 +36,9 @@ struct KvqrRowColChange {
   int nStartRow = 0;
   int nColCount = 0;
   int nRowCount = 0;
+  // Who appended the entry (the undo record of a row/column change knows
+  // it by this id); 0 for an entry nobody refers to.
+  int nId = 0;
   bool operator==(const KvqrRowColChange&) const = default;
 };
 

@@ -35,6 +35,13 @@ CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
   // of the other storage stays).
   MapCommand(57603, [this] { DoFileSave(); });
   MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(HasCells() && !m_bReadOnly); });
+  // Save as: the report leaves as text or a workbook, showing the part the
+  // sheet shows.
+  MapCommand(57604, [this] { m_qrData.Export(m_nEditState); });
+  MapUpdate(57604, [this](CKvCmdUI& ui) {
+    CKvApp* app = GetKvApp();
+    ui.Enable(HasCells() && app && app->HasExportRight());
+  });
   MapCommand(43349, [this] {
     m_bDatabase = false;
     SetPathName(QString());

@@ -202,10 +202,86 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // Moves the change counters for a record pushed onto a stack.
   void CountChange(bool bUndoStack, int nEditState, int nKind);
 
+
+  // ---- Records of sizes, alignment, lines (kinds 3, 4, 5) ----
+  // A command copies the arrays it is about to change, changes them and then
+  // builds its record: each Make compares the copies with the current
+  // arrays (over the current row and column counts), writes one line per
+  // differing entry with the copy's value into pRec->text (emptied first),
+  // sets pRec->nKind and says whether the text is not empty. Pair arrays
+  // hold one pair per entry; line styles and colours are per grid node,
+  // backgrounds per cell.
+  bool MakeSizesUndoText(const QList<int>& oldColWidths, const QList<int>& oldRowHeights, CKvqrUndoRec* pRec) const;
+  bool MakeAlignUndoText(const QList<KvqrPair>& oldAlign, const QList<KvqrPair>& oldSpanStart,
+                         const QList<KvqrPair>& oldSpanEnd, CKvqrUndoRec* pRec) const;
+  bool MakeLinesUndoText(const QList<KvqrPair>& oldLineStyle, const QList<KvqrColorPair>& oldLineColor,
+                         const QList<KvColorRef>& oldBkColor, CKvqrUndoRec* pRec) const;
+  // Write the values of the record's lines into the current table and make
+  // the record's cell and caret current. A line naming an entry outside the
+  // current table is skipped: the arrays never grow.
+  void ApplySizesUndoText(CKvqrUndoRec rec);
+  void ApplyAlignUndoText(CKvqrUndoRec rec);
+  void ApplyLinesUndoText(CKvqrUndoRec rec);
+
+  // ---- Number formats (kind 6) ----
+  // Applies number-format lines ("column row min max", a line without its
+  // last two numbers meaning 2 and 2; cells outside the table skipped) and
+  // returns the lines that restore the values replaced, one per cell whose
+  // pair changed, in cell order ("" when nothing changed). A command makes
+  // its record by applying its new values this way and pushing the result.
+  QString ApplyNumFormatUndoText(const QString& text);
+
+  // ---- Cell strings changed over an area (kinds 2, 102, 103) ----
+  // A command copies the table, changes cell strings and then builds its
+  // record from the copy: the old strings of the changed cells over their
+  // bounding rectangle, column and row the rectangle's top-left cell, caret
+  // 0, kind nKind. False (record untouched) when no string changed.
+  bool MakeBlockRecord(const CKvqrData& before, int nKind, CKvqrUndoRec* pRec) const;
+  // MakeBlockRecord, then pushes the record as a new action (not at the
+  // current cell); false when nothing changed and nothing was pushed.
+  bool PushBlockRecord(const CKvqrData& before, int nKind);
+
+  // ---- Inserting and deleting rows and columns (kind 10) ----
+  // Called before the table changes: keeps a copy of the whole table for
+  // undo, appends the change (counts positive inserted, negative deleted)
+  // to the row/column change list under a fresh id, and pushes a kind-10
+  // record (at the current cell) that remembers that id.
+  void PushRowColChange(int nStartCol, int nStartRow, int nColCount, int nRowCount);
+
+  // ---- Re-application (undo and redo without a window) ----
+  // Each takes a record taken off the undo (bUndo) or redo stack, restores
+  // what it holds and pushes the reversing record onto the other stack. A
+  // false result: the record changed nothing and is gone.
+  bool ReapplyCellText(CKvqrUndoRec rec, bool bUndo);
+  bool ReapplyTextBlock(CKvqrUndoRec rec, bool bUndo);
+  void ReapplySizes(CKvqrUndoRec rec, bool bUndo);
+  void ReapplyAlignment(CKvqrUndoRec rec, bool bUndo);
+  void ReapplyLines(CKvqrUndoRec rec, bool bUndo);
+  bool ReapplyNumberFormat(CKvqrUndoRec rec, bool bUndo);
+  bool ReapplySnapshot(CKvqrUndoRec rec, bool bUndo);
+  // Takes the newest record of the undo (bUndo) or redo stack and sets the
+  // edit state to the record's; *pStateChanged says whether it changed.
+  // False when the stack is empty.
+  bool TakeUndoRecord(bool bUndo, CKvqrUndoRec* pRec, bool* pStateChanged);
+  // Re-applies a taken record by its kind; false when it changed nothing
+  // (or its kind is unknown).
+  bool ReapplyUndoRecord(const CKvqrUndoRec& rec, bool bUndo);
+  // One undo or redo step on the document alone; false when there was
+  // nothing to take.
+  bool UndoStep(bool bUndo);
+  // Whether the undo and redo commands can run.
+  bool CanUndo() const { return HasCells() && !m_undoStack.isEmpty() && !m_bReadOnly; }
+  bool CanRedo() const { return !m_redoStack.isEmpty() && !m_bReadOnly; }
+
   QList<CKvqrUndoRec> m_undoStack;  // newest last, at most kMaxUndo
   QList<CKvqrUndoRec> m_redoStack;  // newest last
-  QList<CKvqrData> m_undoSnapshots;
-  QList<CKvqrData> m_redoSnapshots;
+  QList<CKvqrData> m_undoSnapshots;  // one per kind-10 record of the undo stack, same order
+  QList<CKvqrData> m_redoSnapshots;  // one per kind-10 record of the redo stack, same order
+  int m_nLastRowColChangeId = 0;     // ids of row/column change-list entries
+ private:
+  // Appends a change-list entry under a fresh id; returns the id.
+  int AppendRowColChange(int nStartCol, int nStartRow, int nColCount, int nRowCount);
+ public:
 
   // ==== In-cell rich text and the selection model (kvqrrichtext.cpp) =======
   // Positions are GBK-width positions into the text without its codes.

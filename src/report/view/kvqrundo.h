@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class CKvqrData;
+
 // What a record holds (the record's kind).
 enum KvqrUndoKind : int {
   UNDO_TEXT = 0,        // the whole cell string of the named cell
@@ -36,6 +38,17 @@ struct KvqrCellBlock {
   QList<std::optional<QString>> cells;  // row major, nCols x nRows
   bool IsEmpty() const { return nCols <= 0 || nRows <= 0 || cells.isEmpty(); }
   bool operator==(const KvqrCellBlock&) const = default;
+
+  // The strings of `before` over the bounding rectangle of the cells whose
+  // strings differ between `before` and `now` (only the part both tables
+  // have is compared); a cell inside the rectangle that did not change has
+  // no value. Empty when nothing differs.
+  static KvqrCellBlock Changed(const CKvqrData& before, const CKvqrData& now);
+  // Writes the block's strings into `data`, skipping cells outside its
+  // table. Returns the strings replaced, over the same rectangle, with a
+  // value only for cells whose string actually changed, so that pasting
+  // the result back restores the table. Empty when nothing changed.
+  KvqrCellBlock PasteInto(CKvqrData* data) const;
 };
 
 struct CKvqrUndoRec {
@@ -46,6 +59,8 @@ struct CKvqrUndoRec {
   int nKind = UNDO_TEXT;
   QString text;         // kinds 0, 1 (cell string), 3-6 (lines), 10 (the change entry)
   KvqrCellBlock block;  // kinds 2, 102, 103
-  int nChangeId = 0;    // kind 10: the id of the change-list entry it made
+  // Kind 10: the id of the row/column change-list entry that the change
+  // (or its last re-application) appended; 0 when it appended none.
+  int nChangeId = 0;
   bool operator==(const CKvqrUndoRec&) const = default;
 };

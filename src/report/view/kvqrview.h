@@ -16,6 +16,7 @@
 #include "report/view/kvqrsheetgeom.h"
 
 class CKvqrDoc;
+struct CKvqrUndoRec;
 
 class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   Q_OBJECT
@@ -97,6 +98,26 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Undo and redo (kvqrundo.cpp) =====================================
  public:
   void MapUndoCommands();
+  void OnEditUndo() { ApplyUndoRecord(true); }
+  void OnEditRedo() { ApplyUndoRecord(false); }
+  // Takes the newest record of the undo (bUndo) or redo stack, re-applies it
+  // and pushes its reversing record onto the other stack; then the current
+  // cell is brought into view with the selection collapsed to it.
+  void ApplyUndoRecord(bool bUndo);
+  // The re-application of each kind, with the panes refreshed.
+  void ReapplyCellText(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyTextBlock(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplySizes(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyAlignment(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyLines(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplyNumberFormat(const CKvqrUndoRec& rec, bool bUndo);
+  void ReapplySnapshot(const CKvqrUndoRec& rec, bool bUndo);
+
+ private:
+  // The refresh after undo and redo: the selection collapsed to the current
+  // cell, which is scrolled into view.
+  void RefreshAfterUndo();
+  bool m_bUndoStateChanged = false;  // the record just taken switched the edit state
 
   // ==== Keyboard navigation and cell editing (kvqrkeys.cpp) ==============
  public:
@@ -165,4 +186,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Summary and export (kvqrsummary.cpp) ==============================
  public:
   void MapSummaryCommands();
+  // Whether the summary can run: a sub table with cells, not read-only, and
+  // in the data file a table and sub-table number.
+  static bool CanReportSummary(const CKvqrDoc* doc);
+  // Runs the summary dialog; on its OK the sums replace the sub-table texts
+  // (or the master texts) as one undo step. False when nothing changed.
+  bool OnReportSummary();
 };

@@ -1,0 +1,82 @@
+// Undo of a whole-table delete in the largest report (900 rows x 60
+// columns, every cell with a text): every cell string was emptied as one
+// block change. Measured on the document alone, and through the sheet's
+// undo command with the pane of 1280 x 800 pixels repainted at once.
+// Each iteration redoes the delete outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrview.h"
+
+namespace {
+
+void FillReport(CKvqrData& d) {
+  const int cols = CKvqrData::kMaxCols, rows = CKvqrData::kMaxRows;
+  d.m_nColNum = cols;
+  d.m_nRowNum = rows;
+  d.m_arColWidth = QList<int>(cols, 300);
+  d.m_arRowHeight = QList<int>(rows, 70);
+  const int nodes = (cols + 1) * (rows + 1);
+  d.m_arLineStyle = QList<KvqrPair>(nodes, KvqrPair{1, 1});
+  d.m_arLineColor = QList<KvqrColorPair>(nodes, KvqrColorPair{0, 0});
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      d.m_arBkColor.append(0xFFFFFF);
+      d.m_arAlign.append({0, 0});
+      d.m_arSpanStart.append({c, r});
+      d.m_arSpanEnd.append({c, r});
+      d.m_arNumFormat.append(c % 2 ? KvqrPair{2, 2} : KvqrPair{-1, 0});
+      d.m_arCell.append(c % 2 ? QString::number(r * 1000.5 + c)
+                              : QStringLiteral("\x1bG项目\x1bH%1行\n第二行\x01=A%1\x01\x01%2").arg(r).arg(c));
+    }
+}
+
+// The whole table deleted as the delete command records it.
+void DeleteAll(CKvqrDoc& doc) {
+  const CKvqrData before = doc.m_qrData;
+  for (QString& cell : doc.m_qrData.m_arCell) cell.clear();
+  doc.PushBlockRecord(before, UNDO_BLOCK);
+}
+
+void BM_ReportUndoWholeTableDelete(benchmark::State& state) {
+  CKvqrDoc doc;
+  doc.m_bAutoDelete = false;
+  FillReport(doc.m_qrData);
+  DeleteAll(doc);
+  for (auto _ : state) {
+    doc.UndoStep(true);
+    state.PauseTiming();
+    doc.UndoStep(false);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReportUndoWholeTableDelete)->Unit(benchmark::kMillisecond);
+
+void BM_ReportUndoWholeTableDeleteInSheet(benchmark::State& state) {
+  auto* doc = new CKvqrDoc;
+  doc->m_bAutoDelete = false;
+  FillReport(doc->m_qrData);
+  {
+    CKvqrView view;
+    doc->AddView(&view);
+    view.resize(1280, 800);
+    view.show();
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+    DeleteAll(*doc);
+    for (auto _ : state) {
+      view.OnEditUndo();
+      state.PauseTiming();
+      view.OnEditRedo();
+      QApplication::processEvents();
+      state.ResumeTiming();
+    }
+    doc->RemoveView(&view);
+  }
+  delete doc;
+}
+BENCHMARK(BM_ReportUndoWholeTableDeleteInSheet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
