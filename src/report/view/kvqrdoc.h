@@ -290,8 +290,70 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   static void InsertAtCaret(QString* text, const QString& chars, int* caret);
   // Deletes |count| characters, before the caret when count < 0, else after.
   static void DeleteChars(QString* text, int* caret, int count);
-  // Removes visible bytes start to end; returns them without codes.
+  // Removes visible bytes start to end; returns them without codes. The
+  // rest keeps its look.
   static QString CutTextRange(QString* text, int start, int end);
+
+  // The text reduced to its first *v visible bytes (a double-byte character
+  // is never split, so *v may grow by one); *v becomes the bytes passed
+  // (less when the text is shorter). Returns the index in the source text
+  // just after them, before the codes that follow; for *v = 0 the length of
+  // the leading codes.
+  static int StripFormatCodes(QString* text, int* v);
+  // The same index without building the visible text.
+  static int SourceIndex(QStringView text, int* v);
+  // The font and colour after `width` visible bytes of text (the report's
+  // reading of codes), from the base state or the default cell font and
+  // window-text colour.
+  static void ApplyFormatCodes(const QString& text, int width, KvLogFont* font, KvColorRef* colour,
+                               const KvLogFont* baseFont = nullptr, const KvColorRef* baseColour = nullptr);
+  // The default cell font and the window-text colour.
+  static void DefaultFormat(KvLogFont* font, KvColorRef* colour);
+  // Every group of codes in its shortest form; a group at the end of a text
+  // with visible characters is dropped.
+  static QString NormalizeFormatCodes(const QString& text);
+  // The codes that turn the old state into the new one (colour, height,
+  // face, italic, underline, strike-out, bold).
+  static QString MakeFormatCodes(const KvLogFont& oldFont, const KvLogFont& newFont, KvColorRef oldColour,
+                                 KvColorRef newColour);
+  // Gives bare face, height and colour heads (ESC O, ESC P, ESC Q) their
+  // values from lf and cr.
+  static QString FillCodeValues(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Whether codes set the attribute of the code head (ESC + letter).
+  static bool IsCodeCovered(const QString& head, const QString& codes);
+  // text without the codes whose attribute codes set.
+  static QString RemoveCoveredCodes(const QString& text, const QString& codes);
+  // Applies a code string (bare heads and on/off codes; the heads take
+  // their values from lf and cr) to the visible range start to end; the
+  // text after the range keeps its look.
+  static QString ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
+                                   const QString& codes);
+  // Applies codes to the selection (text range, caret or areas) with one
+  // undo record; true when cells of an area were changed. Nothing on a
+  // read-only report.
+  bool ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // The undo record of ApplyFormat.
+  void PushFormatUndo();
+  // The state at the caret or the selection's start, and the heads of the
+  // attributes that differ from it somewhere in the selection (the mixed
+  // set: each head once, with the letter that leads back to the state).
+  void GetSelectionFormat(KvLogFont* font, KvColorRef* colour, QString* mixed) const;
+  // Adds to mixed the heads of attributes that differ from ref within the
+  // visible range start to end of text.
+  static void CollectMixedCodes(const QString& text, int start, int end, const KvLogFont& ref, KvColorRef crRef,
+                                QString* mixed);
+  // Appends each head of codes that set does not hold yet.
+  static void AddCodeHeads(QString* set, const QString& codes);
+  // Swaps the two when *a > *b.
+  static void OrderPair(int* a, int* b) {
+    if (*a > *b) std::swap(*a, *b);
+  }
+  // The normalised current area.
+  KvqrRect CurrentArea() const;
+  // The extra areas and the normalised current area.
+  QList<KvqrRect> SelectedAreas() const;
+  // The bounding rectangle of the selected areas.
+  KvqrRect SelectionBounds() const;
   // By the modifiers: forgets the extra areas, or keeps the current area and
   // starts a new one at (col, row) with Ctrl alone. True when areas were
   // forgotten.

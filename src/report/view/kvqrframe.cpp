@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "framework/kvmenus.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvfonts.h"
@@ -191,6 +192,10 @@ bool CKvqrChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKv
   if (m_pPanes->Panes().contains(nullptr)) return false;
   m_pInner->setCentralWidget(m_pPanes);
   setWidget(m_pInner);
+  // The keys of the report window's accelerator table are commands routed
+  // from the main window's actions; they never reach the sheet's key map.
+  if (CKvFrameBase* main = CKvFrameBase::GetMain(); main && main->GetCommands())
+    KvInstallAccelerators(this, 304, main->GetCommands());
   return CreateStatusBar() && CreateToolBar() && CreateFormatBar();
 }
 

@@ -266,6 +266,35 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
   return res;
 }
 
+QString KvqrVisibleText(const QString& text) {
+  const QString t = ReplacePageChars(text, false, 0, 0);
+  if (!t.contains(kEsc)) return t;
+  QString out;
+  KvLogFont lf;
+  QColor color;
+  const qsizetype n = t.size();
+  for (qsizetype i = 0; i < n;) {
+    if (t[i] == kEsc) {
+      bool gap = false;
+      const int len = ApplyCode(t, i, 1.0, lf, color, gap);
+      if (len == 0) break;
+      i += len;
+      if (len > 1) continue;
+      if (i >= n) break;
+    }
+    out += t[i++];
+  }
+  return out;
+}
+
+int KvqrCharsOfWidth(const QString& visible, int width) {
+  return width <= 0 ? 0 : static_cast<int>(kvgbk::IndexOfByte(visible, width));
+}
+
+int KvqrWidthOfChars(const QString& visible, int chars) {
+  return chars <= 0 ? 0 : kvgbk::ByteOffsetOf(visible, chars);
+}
+
 // ---- Border lines -------------------------------------------------------------------
 
 void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
@@ -643,25 +672,29 @@ void PanePainter::DrawCurrentCell(bool bCurrent) {
     return;
   }
   KvqrTextJob job = Job(text, selected, bk);
+  // The data's positions are GBK widths; the engine counts characters.
+  const QString visible = KvqrVisibleText(text);
   if (d.m_nSelMode == 1) {
-    job.selStart = d.m_nTextSelStart;
-    job.selEnd = d.m_nTextSelEnd;
+    job.selStart = KvqrCharsOfWidth(visible, d.m_nTextSelStart);
+    job.selEnd = KvqrCharsOfWidth(visible, d.m_nTextSelEnd);
   }
   if (d.m_nTextScroll > d.m_nCaretChar) d.m_nTextScroll = 0;
+  const int caretChars = KvqrCharsOfWidth(visible, d.m_nCaretChar);
+  int scrollChars = KvqrCharsOfWidth(visible, d.m_nTextScroll);
   KvqrTextJob measure = job;
-  measure.firstChar = d.m_nTextScroll;
-  measure.limit = d.m_nCaretChar;
-  const int w = d.m_nCaretChar > d.m_nTextScroll ? KvqrFormattedText(nullptr, measure, *s.measurer).width : 0;
+  measure.firstChar = scrollChars;
+  measure.limit = caretChars;
+  const int w = caretChars > scrollChars ? KvqrFormattedText(nullptr, measure, *s.measurer).width : 0;
   if (w >= area.width()) {
     KvqrTextJob hit = job;
-    hit.firstChar = d.m_nTextScroll;
+    hit.firstChar = scrollChars;
     hit.hitTest = true;
     hit.hitX = w - area.width();
-    int scroll = KvqrFormattedText(nullptr, hit, *s.measurer).index;
-    if (scroll < d.m_nCaretChar) ++scroll;
-    d.m_nTextScroll = scroll;
+    scrollChars = KvqrFormattedText(nullptr, hit, *s.measurer).index;
+    if (scrollChars < caretChars) ++scrollChars;
+    d.m_nTextScroll = KvqrWidthOfChars(visible, scrollChars);
   }
-  job.firstChar = d.m_nTextScroll;
+  job.firstChar = scrollChars;
   job.draw = true;
   job.origin = QPoint(area.left(), area.top() + area.height());
   job.clip = area;
@@ -693,19 +726,21 @@ KvqrCaret KvqrPlaceCaret(const KvqrPaneState& state, const QRect& cell, const QP
   job.zoom = d.m_nZoom * 0.01;
   job.textColor = state.palette.color(QPalette::Text);
   const int h = KvqrFormattedText(nullptr, job, *state.measurer).height;
-  job.firstChar = d.m_nTextScroll;
+  // The data's positions are GBK widths; the engine counts characters.
+  const QString visible = KvqrVisibleText(job.text);
+  job.firstChar = KvqrCharsOfWidth(visible, d.m_nTextScroll);
   if (bFromPoint) {
     job.hitTest = true;
     job.hitX = point.x() - cell.left() - 3;
   } else {
-    job.limit = d.m_nCaretChar;
+    job.limit = KvqrCharsOfWidth(visible, d.m_nCaretChar);
   }
   const KvqrTextResult m = KvqrFormattedText(nullptr, job, *state.measurer);
   doc.m_lfCaret = m.font;
   doc.m_crCaret = KvColorRefOf(m.color);
-  d.m_nCaretChar = m.index;
+  d.m_nCaretChar = KvqrWidthOfChars(visible, m.index);
   KvqrCaret caret;
-  caret.caretChar = m.index;
+  caret.caretChar = d.m_nCaretChar;
   const int top = cell.top() + cell.height() - h - 3;
   caret.rect = QRect(cell.left() + m.width + 3, top, h / 15 + 1, h);
   return caret;

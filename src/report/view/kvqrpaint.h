@@ -83,6 +83,16 @@ struct KvqrTextResult {
 // The text engine.
 KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, const CKvqrTextMeasurer& measurer);
 
+// The visible form of a cell text on the screen, as the engine walks it:
+// without format codes and page characters. The caret, the text scroll
+// and a text selection of the current cell are GBK byte widths of this
+// form (a double-byte character counts two); the engine counts characters.
+QString KvqrVisibleText(const QString& text);
+// A GBK width of the visible form as the engine's character count (a
+// width inside a character falls back to its start), and back.
+int KvqrCharsOfWidth(const QString& visible, int width);
+int KvqrWidthOfChars(const QString& visible, int chars);
+
 // The default cell font at a zoom factor: the report tool's font with its
 // height multiplied and truncated.
 KvLogFont KvqrCellFont(double zoom);

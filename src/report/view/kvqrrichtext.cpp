@@ -1,23 +1,440 @@
+// In-cell rich text: editing a master text that carries its formatting as
+// inline codes (ESC + letter, face, height and colour with a value closed
+// by FS) without disturbing the look of the rest, and the selection model's
+// area helpers.
+//
+// Positions are visible positions in GBK bytes (a double-byte character
+// counts 2 and is never split); indexes into the QString are found by
+// walking the text once from its start.
+#include <utility>
+
 #include "report/view/kvqrdoc.h"
+#include "util/kvgbk.h"
+#include "util/kvreporttool.h"
+
+namespace {
+
+constexpr char16_t kEsc = 27;
+constexpr char16_t kFs = 28;
+
+// The length of the code at t[i] (an ESC) as visible positions count it:
+// ESC and a letter up to I (or any non-ASCII character) two; O, P and Q
+// through the next FS; otherwise, or without the FS, the ESC alone, the
+// character after it then counting as text.
+qsizetype PositionCodeLength(QStringView t, qsizetype i) {
+  if (i + 1 >= t.size()) return 1;
+  const char16_t c = t[i + 1].unicode();
+  if (c <= u'I' || c >= 0x80) return 2;
+  if (c == u'O' || c == u'P' || c == u'Q') {
+    const qsizetype fs = t.indexOf(QChar(kFs), i + 2);
+    return fs < 0 ? 1 : fs + 1 - i;
+  }
+  return 1;
+}
+
+// The length of the code at t[i] (an ESC) for the functions that copy or
+// drop whole codes: two, or through the next FS for letters O and above;
+// 0 when the code is cut off (a lone ESC at the end, no FS).
+qsizetype CopyCodeLength(QStringView t, qsizetype i) {
+  if (i + 1 >= t.size()) return 0;
+  if (t[i + 1].unicode() < u'O') return 2;
+  const qsizetype fs = t.indexOf(QChar(kFs), i + 2);
+  return fs < 0 ? 0 : fs + 1 - i;
+}
+
+// Walks *v visible bytes into t (see CKvqrDoc::StripFormatCodes). lastStart
+// receives the index of the last visible character passed (-1 for none).
+qsizetype Walk(QStringView t, int* v, qsizetype* lastStart = nullptr, QString* visible = nullptr) {
+  const int width = *v;
+  int kept = 0;
+  qsizetype last = -1;
+  const qsizetype n = t.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (t[i].unicode() == kEsc) {
+      i += PositionCodeLength(t, i);
+      continue;
+    }
+    if (kept >= width) break;
+    const int units = kvgbk::CharUnits(t, i);
+    kept += t[i].unicode() < 0x80 ? 1 : kvgbk::CharLength(t, i);
+    if (visible) visible->append(t.mid(i, units));
+    last = i;
+    i += units;
+    if (kept >= width) break;
+  }
+  *v = kept;
+  if (lastStart) *lastStart = last;
+  return qMin(i, n);
+}
+
+// The index after the codes that start at t[i].
+qsizetype SkipCodes(QStringView t, qsizetype i) {
+  while (i < t.size() && t[i].unicode() == kEsc) i += PositionCodeLength(t, i);
+  return qMin(i, t.size());
+}
+
+int VisibleLength(const QString& text) {
+  int v = INT_MAX;
+  Walk(text, &v);
+  return v;
+}
+
+const CKvqrData& FormatReader() {
+  static const CKvqrData reader;
+  return reader;
+}
+
+}  // namespace
+
+// ---- Positions and the reading of codes ------------------------------------------
+
+int CKvqrDoc::StripFormatCodes(QString* text, int* v) {
+  QString visible;
+  const qsizetype s = Walk(*text, v, nullptr, &visible);
+  *text = visible;
+  return static_cast<int>(s);
+}
+
+int CKvqrDoc::SourceIndex(QStringView text, int* v) { return static_cast<int>(Walk(text, v)); }
+
+void CKvqrDoc::ApplyFormatCodes(const QString& text, int width, KvLogFont* font, KvColorRef* colour,
+                                const KvLogFont* baseFont, const KvColorRef* baseColour) {
+  FormatReader().ApplyFormatCodes(text, width, font, colour, baseFont, baseColour);
+}
+
+void CKvqrDoc::DefaultFormat(KvLogFont* font, KvColorRef* colour) { ApplyFormatCodes(QString(), 0, font, colour); }
+
+// ---- Editing a text -----------------------------------------------------------------
 
 void CKvqrDoc::InsertAtCaret(QString* text, const QString& chars, int* caret) {
-  Q_UNUSED(text);
-  Q_UNUSED(chars);
-  Q_UNUSED(caret);
+  const qsizetype s = Walk(*text, caret);
+  text->insert(s, chars);
+  *caret += VisibleLength(chars);
 }
 
 void CKvqrDoc::DeleteChars(QString* text, int* caret, int count) {
-  Q_UNUSED(text);
-  Q_UNUSED(caret);
-  Q_UNUSED(count);
+  if (count == 0) return;
+  const int dir = count > 0 ? 1 : -1;
+  const int n = count > 0 ? count : -count;
+  int deleted = 0;
+  qsizetype s = 0;
+  do {
+    int v = *caret + (dir > 0 ? 1 : 0);
+    qsizetype last = -1;
+    s = Walk(*text, &v, &last);
+    if (v <= 0 || (dir > 0 && v <= *caret) || last < 0) break;
+    // The last visible character passed is the one to go: before the caret,
+    // or the whole (double-byte) character just after it.
+    const int units = kvgbk::CharUnits(*text, last);
+    const int w = (*text)[last].unicode() < 0x80 ? 1 : kvgbk::CharLength(*text, last);
+    *caret = v - w;
+    text->remove(last, units);
+    s = last;
+    deleted += w;
+  } while (deleted < n);
+  const int length = VisibleLength(*text);
+  if (*caret >= length) {
+    *caret = length;
+    // Codes left behind the last character go.
+    text->truncate(s);
+  }
+  *text = NormalizeFormatCodes(*text);
 }
 
 QString CKvqrDoc::CutTextRange(QString* text, int start, int end) {
-  Q_UNUSED(text);
-  Q_UNUSED(start);
-  Q_UNUSED(end);
-  return {};
+  OrderPair(&start, &end);
+  KvLogFont fA;
+  KvColorRef cA;
+  ApplyFormatCodes(*text, end + 1, &fA, &cA);
+  int vs = start, ve = end;
+  const qsizetype a = start < 1 ? 0 : Walk(*text, &vs);
+  const qsizetype b = qMax(a, Walk(*text, &ve));
+  const QString removed = text->mid(a, b - a);
+  const QString tail = text->mid(SkipCodes(*text, b));
+  text->truncate(a);
+  if (!tail.isEmpty()) {
+    KvLogFont fB;
+    KvColorRef cB;
+    ApplyFormatCodes(*text, end + 1, &fB, &cB);
+    *text += MakeFormatCodes(fB, fA, cB, cA) + tail;
+  }
+  return GetPlainText(removed);
 }
+
+// ---- Codes ------------------------------------------------------------------------------
+
+QString CKvqrDoc::MakeFormatCodes(const KvLogFont& oldFont, const KvLogFont& newFont, KvColorRef oldColour,
+                                  KvColorRef newColour) {
+  QString out;
+  const auto valued = [&out](char16_t letter, const QString& value) {
+    out += QChar(kEsc);
+    out += QChar(letter);
+    out += value;
+    out += QChar(kFs);
+  };
+  const auto onOff = [&out](int oldOn, int newOn, char16_t on) {
+    if (oldOn == newOn) return;
+    out += QChar(kEsc);
+    out += QChar(newOn ? on : char16_t(on + 1));
+  };
+  if (oldColour != newColour) valued(u'Q', QString::number(static_cast<qint32>(newColour)));
+  if (oldFont.lfHeight != newFont.lfHeight) valued(u'P', QString::number(newFont.lfHeight));
+  if (oldFont.lfFaceName != newFont.lfFaceName) valued(u'O', newFont.lfFaceName);
+  onOff(oldFont.lfItalic != 0, newFont.lfItalic != 0, u'A');
+  onOff(oldFont.lfUnderline != 0, newFont.lfUnderline != 0, u'C');
+  onOff(oldFont.lfStrikeOut != 0, newFont.lfStrikeOut != 0, u'E');
+  if (oldFont.lfWeight != 700 && newFont.lfWeight == 700) onOff(0, 1, u'G');
+  if (oldFont.lfWeight == 700 && newFont.lfWeight != 700) onOff(1, 0, u'G');
+  return out;
+}
+
+QString CKvqrDoc::NormalizeFormatCodes(const QString& text) {
+  QString out;
+  KvLogFont font;
+  KvColorRef colour;
+  DefaultFormat(&font, &colour);
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (text[i].unicode() == kEsc) {
+      const qsizetype k = SkipCodes(text, i);
+      KvLogFont newFont;
+      KvColorRef newColour;
+      ApplyFormatCodes(text.mid(i, k - i), 0, &newFont, &newColour, &font, &colour);
+      QString group = MakeFormatCodes(font, newFont, colour, newColour);
+      font = newFont;
+      colour = newColour;
+      i = k;
+      if (i >= n && !out.isEmpty()) group.clear();
+      out += group;
+      if (i >= n) break;
+    }
+    qsizetype next = text.indexOf(QChar(kEsc), i);
+    if (next < 0) next = n;
+    out += QStringView(text).mid(i, next - i);
+    i = next;
+  }
+  return out;
+}
+
+QString CKvqrDoc::FillCodeValues(const KvLogFont& lf, KvColorRef cr, const QString& codes) {
+  QString out = codes;
+  const struct {
+    char16_t letter;
+    QString value;
+  } fills[] = {{u'O', lf.lfFaceName},
+               {u'P', QString::number(lf.lfHeight)},
+               {u'Q', QString::number(static_cast<qint32>(cr))}};
+  for (const auto& f : fills) {
+    const QString head = QString(QChar(kEsc)) + QChar(f.letter);
+    if (out.contains(head)) out.replace(head, head + f.value + QChar(kFs));
+  }
+  return out;
+}
+
+bool CKvqrDoc::IsCodeCovered(const QString& head, const QString& codes) {
+  if (head.size() < 2) return false;
+  if (codes.contains(head.left(2))) return true;
+  const char16_t letter = head[1].unicode();
+  if (letter >= u'O') return false;
+  const char16_t partner = (letter - u'A') % 2 == 0 ? letter + 1 : letter - 1;
+  return codes.contains(QString(QChar(kEsc)) + QChar(partner));
+}
+
+QString CKvqrDoc::RemoveCoveredCodes(const QString& text, const QString& codes) {
+  QString out;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    qsizetype esc = text.indexOf(QChar(kEsc), i);
+    if (esc < 0) esc = n;
+    out += QStringView(text).mid(i, esc - i);
+    i = esc;
+    if (i >= n) break;
+    const qsizetype len = CopyCodeLength(text, i);
+    if (len == 0) {  // a code cut off: the rest stays as it is
+      out += QStringView(text).mid(i);
+      break;
+    }
+    const QStringView code = QStringView(text).mid(i, len);
+    if (!IsCodeCovered(code.left(2).toString(), codes)) out += code;
+    i += len;
+  }
+  return out;
+}
+
+QString CKvqrDoc::ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
+                                    const QString& codes) {
+  OrderPair(&start, &end);
+  KvLogFont fA;
+  KvColorRef cA;
+  ApplyFormatCodes(text, end + 1, &fA, &cA);
+  const QString full = FillCodeValues(lf, cr, codes);
+  int vs = start, ve = end;
+  // From the very start, the leading codes belong to the range.
+  const qsizetype a = start < 1 ? 0 : Walk(text, &vs);
+  const qsizetype b = qMax(a, Walk(text, &ve));
+  const QString tail = text.mid(SkipCodes(text, b));
+  QString out = text.left(a) + full + RemoveCoveredCodes(text.mid(a, b - a), full);
+  if (!tail.isEmpty()) {
+    KvLogFont fB;
+    KvColorRef cB;
+    ApplyFormatCodes(out, end + 1, &fB, &cB);
+    out += MakeFormatCodes(fB, fA, cB, cA) + tail;
+  }
+  // The leading codes in their shortest form.
+  KvLogFont fL, fD;
+  KvColorRef cL, cD;
+  ApplyFormatCodes(out, 0, &fL, &cL);
+  DefaultFormat(&fD, &cD);
+  return MakeFormatCodes(fD, fL, cD, cL) + out.mid(SkipCodes(out, 0));
+}
+
+// ---- Formatting the selection --------------------------------------------------
+
+KvqrRect CKvqrDoc::CurrentArea() const {
+  return KvqrRect{qMin(m_qrData.m_nSelAnchorCol, m_qrData.m_nSelEndCol),
+                  qMin(m_qrData.m_nSelAnchorRow, m_qrData.m_nSelEndRow),
+                  qMax(m_qrData.m_nSelAnchorCol, m_qrData.m_nSelEndCol),
+                  qMax(m_qrData.m_nSelAnchorRow, m_qrData.m_nSelEndRow)};
+}
+
+QList<KvqrRect> CKvqrDoc::SelectedAreas() const {
+  QList<KvqrRect> areas = m_qrData.m_arSelAreas;
+  areas.append(CurrentArea());
+  return areas;
+}
+
+KvqrRect CKvqrDoc::SelectionBounds() const {
+  const QList<KvqrRect> areas = SelectedAreas();
+  KvqrRect r = areas.first();
+  for (const KvqrRect& a : areas) {
+    r.left = qMin(r.left, qMin(a.left, a.right));
+    r.top = qMin(r.top, qMin(a.top, a.bottom));
+    r.right = qMax(r.right, qMax(a.left, a.right));
+    r.bottom = qMax(r.bottom, qMax(a.top, a.bottom));
+  }
+  return r;
+}
+
+void CKvqrDoc::PushFormatUndo() {
+  CKvqrUndoRec rec;
+  if (m_qrData.m_nSelMode == 2) {
+    // The old strings of the block the areas span, clipped to the table.
+    KvqrRect r = SelectionBounds();
+    r.left = qMax(0, r.left);
+    r.top = qMax(0, r.top);
+    r.right = qMin(m_qrData.m_nColNum - 1, r.right);
+    r.bottom = qMin(m_qrData.m_nRowNum - 1, r.bottom);
+    rec.nCaretChar = 0;
+    rec.nCol = r.left;
+    rec.nRow = r.top;
+    rec.nKind = UNDO_BLOCK;
+    rec.block.nCol = r.left;
+    rec.block.nRow = r.top;
+    rec.block.nCols = qMax(0, r.right - r.left + 1);
+    rec.block.nRows = qMax(0, r.bottom - r.top + 1);
+    rec.block.cells.reserve(qsizetype(rec.block.nCols) * rec.block.nRows);
+    for (int row = r.top; row <= r.bottom; ++row)
+      for (int col = r.left; col <= r.right; ++col) rec.block.cells.append(GetCellString(col, row));
+  } else {
+    rec.nCaretChar = m_qrData.m_nCaretChar;
+    rec.nCol = m_qrData.m_nCurCol;
+    rec.nRow = m_qrData.m_nCurRow;
+    rec.nKind = UNDO_TEXT;
+    rec.text = GetCellString(m_qrData.m_nCurCol, m_qrData.m_nCurRow);
+  }
+  PushUndoRecord(rec, false, true, true);
+}
+
+bool CKvqrDoc::ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes) {
+  if (m_bReadOnly || !HasCells()) return false;
+  PushFormatUndo();
+  if (m_qrData.m_nSelMode == 2) {
+    for (const KvqrRect& area : SelectedAreas()) {
+      const int l = qMax(0, area.left), r = qMin(m_qrData.m_nColNum - 1, area.right);
+      const int t = qMax(0, area.top), b = qMin(m_qrData.m_nRowNum - 1, area.bottom);
+      for (int row = t; row <= b; ++row)
+        for (int col = l; col <= r; ++col) {
+          const QString text = GetCellText(col, row, m_nEditState);
+          SetCellText(col, row, ApplyFormatToText(text, 0, static_cast<int>(text.size()) * 4, lf, cr, codes));
+        }
+    }
+    return true;
+  }
+  const int col = m_qrData.m_nCurCol, row = m_qrData.m_nCurRow;
+  SetCellText(col, row,
+              ApplyFormatToText(GetCellText(col, row, m_nEditState), m_qrData.m_nTextSelStart,
+                                m_qrData.m_nTextSelEnd, lf, cr, codes));
+  return false;
+}
+
+// ---- The mixed set ---------------------------------------------------------------------
+
+void CKvqrDoc::AddCodeHeads(QString* set, const QString& codes) {
+  if (!codes.startsWith(QChar(kEsc))) return;
+  qsizetype i = 0;
+  while (i >= 0 && i + 1 < codes.size()) {
+    const QStringView head = QStringView(codes).mid(i, 2);
+    if (!set->contains(head)) set->append(head);
+    i = codes.indexOf(QChar(kEsc), i + 1);
+  }
+}
+
+void CKvqrDoc::CollectMixedCodes(const QString& text, int start, int end, const KvLogFont& ref, KvColorRef crRef,
+                                 QString* mixed) {
+  OrderPair(&start, &end);
+  KvLogFont f;
+  KvColorRef c;
+  ApplyFormatCodes(text, start + 1, &f, &c);
+  AddCodeHeads(mixed, MakeFormatCodes(f, ref, c, crRef));
+  int vs = start, ve = end;
+  const qsizetype a = Walk(text, &vs);
+  const qsizetype b = qMax(a, Walk(text, &ve));
+  const QStringView range = QStringView(text).mid(a, b - a);
+  qsizetype i = range.indexOf(QChar(kEsc));
+  while (i >= 0) {
+    // Each group on top of the reference.
+    const qsizetype k = SkipCodes(range, i);
+    ApplyFormatCodes(range.mid(i, k - i).toString(), 0, &f, &c, &ref, &crRef);
+    AddCodeHeads(mixed, MakeFormatCodes(f, ref, c, crRef));
+    i = range.indexOf(QChar(kEsc), k);
+  }
+}
+
+void CKvqrDoc::GetSelectionFormat(KvLogFont* font, KvColorRef* colour, QString* mixed) const {
+  mixed->clear();
+  const int mode = m_qrData.m_nSelMode;
+  int col = m_qrData.m_nCurCol, row = m_qrData.m_nCurRow;
+  int p = m_qrData.m_nCaretChar;
+  if (mode == 1) p = qMin(m_qrData.m_nTextSelStart, m_qrData.m_nTextSelEnd) + 1;
+  if (mode == 2) {
+    col = m_qrData.m_nSelAnchorCol;
+    row = m_qrData.m_nSelAnchorRow;
+    p = 0;
+  }
+  const QString text = GetCellDisplayText(col, row, true, false);
+  ApplyFormatCodes(text, p, font, colour);
+  if (mode == 1 && m_qrData.m_nTextSelStart != m_qrData.m_nTextSelEnd)
+    CollectMixedCodes(text, m_qrData.m_nTextSelStart, m_qrData.m_nTextSelEnd, *font, *colour, mixed);
+  if (mode != 2) return;
+  // Seven attributes: once every one is mixed, nothing more can be learnt.
+  constexpr qsizetype kAllHeads = 7 * 2;
+  for (const KvqrRect& area : SelectedAreas()) {
+    const int l = qMax(0, area.left), r = qMin(m_qrData.m_nColNum - 1, area.right);
+    const int t = qMax(0, area.top), b = qMin(m_qrData.m_nRowNum - 1, area.bottom);
+    for (int y = t; y <= b; ++y)
+      for (int x = l; x <= r; ++x) {
+        const QString cell = GetCellDisplayText(x, y, true, false);
+        if (cell.isEmpty()) continue;
+        CollectMixedCodes(cell, 0, static_cast<int>(cell.size()) * 4, *font, *colour, mixed);
+        if (mixed->size() >= kAllHeads) return;
+      }
+  }
+}
+
+// ---- The selection model ----------------------------------------------------------
 
 bool CKvqrDoc::BeginSelArea(int col, int row, Qt::KeyboardModifiers mods) {
   const bool shift = mods & Qt::ShiftModifier;
@@ -30,11 +447,7 @@ bool CKvqrDoc::BeginSelArea(int col, int row, Qt::KeyboardModifiers mods) {
   if (shift) return false;
   // Ctrl alone: the current area is kept and a new one starts here.
   m_qrData.m_nSelMode = 2;
-  KvqrRect area{qMin(m_qrData.m_nSelAnchorCol, m_qrData.m_nSelEndCol),
-                qMin(m_qrData.m_nSelAnchorRow, m_qrData.m_nSelEndRow),
-                qMax(m_qrData.m_nSelAnchorCol, m_qrData.m_nSelEndCol),
-                qMax(m_qrData.m_nSelAnchorRow, m_qrData.m_nSelEndRow)};
-  m_qrData.m_arSelAreas.append(area);
+  m_qrData.m_arSelAreas.append(CurrentArea());
   m_qrData.m_nSelAnchorCol = col;
   m_qrData.m_nSelAnchorRow = row;
   return false;

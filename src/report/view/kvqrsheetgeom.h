@@ -75,6 +75,8 @@ class CKvqrSheetGeometry {
   int RowOffset(int row) const { return m_rowPos[qBound(0, row, RowCount())]; }
 
   int GetPaneIndex() const { return m_paneRow * m_splitterCols + m_paneCol; }
+  int PaneRow() const { return m_paneRow; }
+  int PaneCol() const { return m_paneCol; }
   // Row-header width and column-header height of this pane.
   QSize GetHeaderSize() const;
   // Headers of the whole sheet at the report's zoom, whatever the pane.

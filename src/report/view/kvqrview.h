@@ -14,6 +14,7 @@
 #include "framework/kvdocview.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
+#include "util/kvlogfont.h"
 
 class CKvqrDoc;
 struct CKvqrUndoRec;
@@ -123,9 +124,96 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
  public:
   void MapKeyCommands();
 
+  // Key codes of the sheet's key map (the numbers its rules compare).
+  enum SheetKey : int {
+    KEY_BACK = 8,
+    KEY_TAB = 9,
+    KEY_RETURN = 13,
+    KEY_SHIFT = 16,
+    KEY_CONTROL = 17,
+    KEY_ESCAPE = 27,
+    KEY_PRIOR = 33,
+    KEY_NEXT = 34,
+    KEY_END = 35,
+    KEY_HOME = 36,
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_DELETE = 46,
+  };
+  // The sheet key of a Qt key (keypad Enter is Enter, Backtab is Tab); 0
+  // for a key outside the key map.
+  static int SheetKeyOf(int qtKey);
+
+  // The key map: one sheet key with the modifiers of its event. Nothing
+  // happens for a table without rows or columns.
+  void OnKeyDown(int nKey, Qt::KeyboardModifiers mods);
+  // Brings the format bar up to date while something is selected.
+  void OnKeyUp();
+  // One typed character (a whole one); false when it was refused (a
+  // character GBK cannot encode beeps).
+  bool OnChar(const QString& ch);
+
+  // The common step before a key, after a paste and after undo or redo:
+  // collapses the selection unless Shift extends it, and scrolls the
+  // current cell into view. nKey is a sheet key, a character code or 0.
+  void ResetSelection(int nKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  // Scrolls a cell (the current one when null) into view; a cell already
+  // in view repaints every pane when bRedraw.
+  void ScrollToCell(bool bRedraw, const QPoint* pCell = nullptr);
+  // Scrolls this pane by a scroll code, keeps the panes of its splitter
+  // column (row) in step and repaints every pane at once.
+  void ScrollPanesHorz(int nCode, int nPos);
+  void ScrollPanesVert(int nCode, int nPos);
+  // Backspace or Delete at the caret, or the selection.
+  void DeleteAtCaret(int nKey);
+  // Deletes the selected text range or empties the current area's cells
+  // (one undo record each); also used by cut.
+  void DeleteSelection();
+
+  // Targets of the moves, from the cell in *pCell (x column, y row): rows
+  // and columns of 0 pixels are skipped; false when the target is the start.
+  bool FindNextRow(int nKey, Qt::KeyboardModifiers mods, QPoint* pCell) const;
+  bool FindNextColumn(int nKey, Qt::KeyboardModifiers mods, QPoint* pCell) const;
+  bool FindPageRow(int nKey, QPoint* pCell) const;
+  // The caret one character right or left in the current cell's text;
+  // false when it cannot move there (the key then moves the current cell).
+  bool CaretRight(Qt::KeyboardModifiers mods);
+  bool CaretLeft(Qt::KeyboardModifiers mods);
+
+  void OnKeyVertical(int nKey, Qt::KeyboardModifiers mods);
+  void OnKeyHorizontal(int nKey, Qt::KeyboardModifiers mods);
+  void OnKeyPage(int nKey, Qt::KeyboardModifiers mods);
+  void OnKeyHomeEnd(int nKey, Qt::KeyboardModifiers mods);
+
+  // The character being inserted.
+  QString m_strTyped;
+
+ protected:
+  bool event(QEvent* event) override;  // Tab and Shift+Tab stay in the sheet
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  // Whether the left mouse button holds the sheet (a held button extends
+  // selections as Shift does; most keys wait for it).
+  bool IsMouseCaptured() const;
+  // Whether the key of an event belongs to the report window's accelerator
+  // table (those keys are commands, never the key map's).
+  static bool IsAcceleratorKey(const QKeyEvent* event);
+  // The visible form of the current cell's text in the edit state.
+  QString CurrentVisibleText() const;
+
   // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
  public:
   void MapFontCommands();
+  // Applies a code string (bare heads and on/off codes; face, height and
+  // colour take their values from lf and cr) to the selection and repaints.
+  void ApplyFontChange(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // Shows the face, size and zoom of the selection in the format bar.
+  void RefreshFormatBar();
 
   // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
  public:
