@@ -24,41 +24,6 @@ bool ClipboardHasText() {
   return data && data->hasText();
 }
 
-// Until the undo group's push is in: snapshot, change entry, kind-10 record.
-void PushRowColChange(CKvqrDoc* doc, const KvqrRowColChange& ch) {
-  doc->m_undoSnapshots.append(doc->m_qrData);
-  doc->m_rowColChanges.append(ch);
-  CKvqrUndoRec rec;
-  rec.nKind = UNDO_SNAPSHOT;
-  rec.text = QStringLiteral("%1 %2 %3 %4 ").arg(ch.nStartCol).arg(ch.nStartRow).arg(ch.nColCount).arg(ch.nRowCount);
-  doc->PushUndoRecord(rec, true, true, true);
-}
-
-// Until the undo group's block builder is in: the old strings over the
-// bounding rectangle of the cells that differ.
-KvqrCellBlock ChangedBlock(const CKvqrData& before, const CKvqrData& after) {
-  KvqrCellBlock b;
-  const int cols = qMin(before.m_nColNum, after.m_nColNum);
-  const int rows = qMin(before.m_nRowNum, after.m_nRowNum);
-  int l = cols, t = rows, r = -1, bo = -1;
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x)
-      if (before.m_arCell.value(y * before.m_nColNum + x) != after.m_arCell.value(y * after.m_nColNum + x)) {
-        l = qMin(l, x), t = qMin(t, y), r = qMax(r, x), bo = qMax(bo, y);
-      }
-  if (r < 0) return b;
-  b.nCol = l, b.nRow = t, b.nCols = r - l + 1, b.nRows = bo - t + 1;
-  for (int y = t; y <= bo; ++y)
-    for (int x = l; x <= r; ++x) {
-      const QString old = before.m_arCell.value(y * before.m_nColNum + x);
-      if (old == after.m_arCell.value(y * after.m_nColNum + x))
-        b.cells.append(std::nullopt);
-      else
-        b.cells.append(old);
-    }
-  return b;
-}
-
 }  // namespace
 
 void CKvqrView::MapClipboardCommands() {
@@ -136,7 +101,7 @@ bool CKvqrView::OnEditCopy() {
 void CKvqrView::OnEditCut() {
   setFocus();
   CKvqrDoc* doc = GetDocument();
-  if (OnEditCopy() && doc && !doc->m_bReadOnly) ClipDeleteSelection();
+  if (OnEditCopy() && doc && !doc->m_bReadOnly) DeleteSelection();
 }
 
 void CKvqrView::OnEditPaste() {
@@ -151,9 +116,9 @@ void CKvqrView::OnEditPaste() {
   const QString buffer = KvqrNormalizeClipText(raw);
   CKvqrData& d = doc->m_qrData;
   if (d.m_nSelMode == 1) {
-    ClipDeleteSelection();  // the pasted text replaces the selected text
+    DeleteSelection();  // the pasted text replaces the selected text
   } else if (d.m_nSelMode == 2) {
-    ClipCollapseSelection();  // a paste over an area only collapses it
+    ResetSelection(KEY_ESCAPE);  // a paste over an area only collapses it
     return;
   }
   KvqrClipBlock block;
@@ -170,7 +135,7 @@ void CKvqrView::OnEditPaste() {
     CKvqrDoc::InsertAtCaret(&text, block.Cell(0, 0), &d.m_nCaretChar);
     doc->SetCellText(col, row, text);
     d.m_nSelMode = 0;
-    ClipCollapseSelection();
+    ResetSelection(0);
     SetCurrentCell(col, row, false, 1);
     return;
   }
@@ -192,14 +157,7 @@ void CKvqrView::OnEditPaste() {
   d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar = 0;
   d.m_nSelMode = 0;
   RedrawAllPanes();
-  CKvqrUndoRec rec;
-  rec.block = ChangedBlock(before, d);
-  if (rec.block.IsEmpty()) return;
-  rec.nKind = UNDO_BLOCK;
-  rec.nCaretChar = 0;
-  rec.nCol = rec.block.nCol;
-  rec.nRow = rec.block.nRow;
-  doc->PushUndoRecord(rec, false, true, true);
+  doc->PushBlockRecord(before, UNDO_BLOCK);
 }
 
 // ---- Rows and columns ------------------------------------------------------------------
@@ -239,7 +197,7 @@ void CKvqrView::OnDeleteRowsCols() {
 void CKvqrView::InsertRowsCols(int startCol, int startRow, int colCount, int rowCount) {
   CKvqrDoc* doc = GetDocument();
   if (!doc) return;
-  PushRowColChange(doc, KvqrRowColChange{startCol, startRow, colCount, rowCount});
+  doc->PushRowColChange(startCol, startRow, colCount, rowCount);
   CKvqrRowCol::InsertColumns(&doc->m_qrData, startCol, colCount);
   CKvqrRowCol::InsertRows(&doc->m_qrData, startRow, rowCount);
   RedrawPanesResized();
@@ -248,58 +206,9 @@ void CKvqrView::InsertRowsCols(int startCol, int startRow, int colCount, int row
 void CKvqrView::DeleteRowsCols(int startCol, int startRow, int colCount, int rowCount) {
   CKvqrDoc* doc = GetDocument();
   if (!doc) return;
-  PushRowColChange(doc, KvqrRowColChange{startCol, startRow, -colCount, -rowCount});
+  doc->PushRowColChange(startCol, startRow, -colCount, -rowCount);
   CKvqrRowCol::DeleteRowsCols(&doc->m_qrData, startCol, startRow, colCount, rowCount);
   RedrawPanesResized();
-}
-
-void CKvqrView::ClipCollapseSelection() {
-  CKvqrDoc* doc = GetDocument();
-  CKvqrData& d = doc->m_qrData;
-  d.m_arSelAreas.clear();
-  d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
-  d.m_nSelAnchorCol = d.m_nSelEndCol = d.m_nCurCol;
-  d.m_nSelAnchorRow = d.m_nSelEndRow = d.m_nCurRow;
-  d.m_nSelMode = 0;
-  RedrawAllPanes();
-}
-
-void CKvqrView::ClipDeleteSelection() {
-  CKvqrDoc* doc = GetDocument();
-  CKvqrData& d = doc->m_qrData;
-  if (d.m_nSelMode == 1) {
-    CKvqrUndoRec rec;
-    rec.nKind = UNDO_TEXT;
-    rec.text = doc->GetCellString(d.m_nCurCol, d.m_nCurRow);
-    doc->PushUndoRecord(rec, true, true, true);
-    QString text = doc->GetCellText(d.m_nCurCol, d.m_nCurRow, doc->m_nEditState);
-    CKvqrDoc::CutTextRange(&text, d.m_nTextSelStart, d.m_nTextSelEnd);
-    d.m_nCaretChar = qMin(d.m_nTextSelStart, d.m_nTextSelEnd);
-    d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
-    d.m_nSelMode = 0;
-    doc->SetCellText(d.m_nCurCol, d.m_nCurRow, text);
-    SetCurrentCell(d.m_nCurCol, d.m_nCurRow, false, 1);
-    return;
-  }
-  const CKvqrData before(d);
-  const int left = qMin(d.m_nSelAnchorCol, d.m_nSelEndCol);
-  const int right = qMax(d.m_nSelAnchorCol, d.m_nSelEndCol);
-  const int top = qMin(d.m_nSelAnchorRow, d.m_nSelEndRow);
-  const int bottom = qMax(d.m_nSelAnchorRow, d.m_nSelEndRow);
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) doc->SetCellText(c, r, QString());
-  d.m_nCurCol = d.m_nSelAnchorCol = d.m_nSelEndCol = left;
-  d.m_nCurRow = d.m_nSelAnchorRow = d.m_nSelEndRow = top;
-  d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar = 0;
-  d.m_nSelMode = 0;
-  RedrawAllPanes();
-  CKvqrUndoRec rec;
-  rec.block = ChangedBlock(before, d);
-  if (rec.block.IsEmpty()) return;
-  rec.nKind = UNDO_BLOCK;
-  rec.nCol = rec.block.nCol;
-  rec.nRow = rec.block.nRow;
-  doc->PushUndoRecord(rec, false, true, true);
 }
 
 void CKvqrView::RedrawPanesResized() {

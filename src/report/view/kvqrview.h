@@ -255,9 +255,6 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // Every pane with its scroll sizes recomputed, its first cell kept inside
   // the table, repainted.
   void RedrawPanesResized();
-  // Stand-ins for the keyboard group's selection steps until they are in.
-  void ClipCollapseSelection();
-  void ClipDeleteSelection();
 
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:

@@ -240,4 +240,75 @@ TEST(QrClip, ABlockPasteIsOneUndoRecordOfWhatChanged) {
   EXPECT_EQ(f.doc->m_undoStack.size(), 1);
 }
 
+TEST(QrClip, OneValueGoesInAtTheCaret) {
+  ClipFixture f;
+  f.D().m_arCell[0] = kBold + "a";
+  f.SelectArea(0, 0, 0, 0);  // one cell: its plain text alone
+  ASSERT_TRUE(f.view.OnEditCopy());
+  EXPECT_EQ(ClipboardText(), "a\n");
+  f.MakeCurrent(1, 1);
+  f.D().m_nCaretChar = 1;
+  f.view.OnEditPaste();
+  EXPECT_EQ(f.At(1, 1), "1a,1");
+  EXPECT_EQ(f.D().m_nCaretChar, 2);
+  ASSERT_EQ(f.doc->m_undoStack.size(), 1);
+  EXPECT_EQ(f.doc->m_undoStack[0].nKind, UNDO_TEXT);
+  EXPECT_EQ(f.doc->m_undoStack[0].text, "1,1");
+  ASSERT_TRUE(f.doc->UndoStep(true));
+  EXPECT_EQ(f.At(1, 1), "1,1");
+
+  // A selected text is replaced by the value.
+  QApplication::clipboard()->setText("XY");
+  f.MakeCurrent(2, 2);
+  f.D().m_nSelMode = 1;
+  f.D().m_nTextSelStart = 3;
+  f.D().m_nTextSelEnd = 1;
+  f.D().m_nCaretChar = 3;
+  f.view.OnEditPaste();
+  EXPECT_EQ(f.At(2, 2), "2XY");
+  EXPECT_EQ(f.D().m_nSelMode, 0);
+}
+
+TEST(QrClip, CutOfSelectedTextIsOneUndoStep) {
+  ClipFixture f;
+  f.D().m_arCell[0] = "hello";
+  f.MakeCurrent(0, 0);
+  f.D().m_nSelMode = 1;
+  f.D().m_nTextSelStart = 1;
+  f.D().m_nTextSelEnd = 1;
+  EXPECT_FALSE(f.view.OnEditCopy());  // an empty range copies nothing
+  f.D().m_nTextSelEnd = 3;
+  f.view.OnEditCut();
+  EXPECT_EQ(ClipboardText(), "el");
+  EXPECT_EQ(f.At(0, 0), "hlo");
+  EXPECT_TRUE(CKvqrView::SheetClipboard().isEmpty());  // text copies leave the own copy alone
+  ASSERT_EQ(f.doc->m_undoStack.size(), 1);
+  ASSERT_TRUE(f.doc->UndoStep(true));
+  EXPECT_EQ(f.At(0, 0), "hello");
+}
+
+TEST(QrClip, UndoOfABlockPasteRestoresTheCellsAndTheirCorner) {
+  ClipFixture f;
+  QApplication::clipboard()->setText("p\tq\nr\ts\n");
+  f.MakeCurrent(1, 2);
+  f.view.OnEditPaste();
+  EXPECT_EQ(f.At(2, 3), "s");
+  f.MakeCurrent(0, 0);
+  ASSERT_TRUE(f.doc->UndoStep(true));
+  EXPECT_EQ(f.At(1, 2), "1,2");
+  EXPECT_EQ(f.At(2, 3), "2,3");
+  EXPECT_EQ(f.D().m_nCurCol, 1);
+  EXPECT_EQ(f.D().m_nCurRow, 2);
+  ASSERT_TRUE(f.doc->UndoStep(false));
+  EXPECT_EQ(f.At(1, 3), "r");
+}
+
+TEST(QrClip, AReadOnlyReportTakesNoPaste) {
+  ClipFixture f;
+  QApplication::clipboard()->setText("p\tq\n");
+  f.doc->m_bReadOnly = true;
+  f.view.OnEditPaste();
+  EXPECT_EQ(f.At(0, 0), "0,0");
+}
+
 }  // namespace

@@ -382,6 +382,9 @@ TEST(QrRowColDlg, AFailedCheckShowsItsMessageAndKeepsTheDialog) {
   EXPECT_EQ(dlg.m_nRowCount, 2);
 }
 
+// The four numbers of a change-list entry (its id aside).
+QList<int> Entry(const KvqrRowColChange& c) { return {c.nStartCol, c.nStartRow, c.nColCount, c.nRowCount}; }
+
 // ---- The commands ------------------------------------------------------------------------
 
 struct SheetFixture {
@@ -423,11 +426,21 @@ TEST(QrRowColCommand, InsertRecordsASnapshotAndTheChangeBeforeChanging) {
   ASSERT_EQ(f.doc->m_undoSnapshots.size(), 1);
   EXPECT_EQ(f.doc->m_undoSnapshots[0].m_nRowNum, 5);  // the table as it was
   ASSERT_EQ(f.doc->m_rowColChanges.size(), 1);
-  EXPECT_EQ(f.doc->m_rowColChanges[0], (KvqrRowColChange{1, 1, 1, 3}));
+  EXPECT_EQ(Entry(f.doc->m_rowColChanges[0]), (QList<int>{1, 1, 1, 3}));
   ASSERT_EQ(f.doc->m_undoStack.size(), 1);
   EXPECT_EQ(f.doc->m_undoStack[0].nKind, UNDO_SNAPSHOT);
   EXPECT_EQ(f.doc->m_undoStack[0].text, "1 1 1 3 ");
-  EXPECT_TRUE(f.doc->IsModified());
+  // Undo brings the whole table back and takes the pending entry away;
+  // redo does the change again.
+  f.doc->m_qrData.m_nCurRow = 7;
+  ASSERT_TRUE(f.doc->UndoStep(true));
+  EXPECT_EQ(f.doc->m_qrData.m_arCell, MakeTable(4, 5).m_arCell);
+  EXPECT_EQ(f.doc->m_qrData.m_arLineStyle, MakeTable(4, 5).m_arLineStyle);
+  EXPECT_TRUE(f.doc->m_rowColChanges.isEmpty());
+  ASSERT_TRUE(f.doc->UndoStep(false));
+  EXPECT_EQ(f.doc->m_qrData.m_nRowNum, 8);
+  ASSERT_EQ(f.doc->m_rowColChanges.size(), 1);
+  EXPECT_EQ(Entry(f.doc->m_rowColChanges[0]), (QList<int>{1, 1, 1, 3}));
 }
 
 TEST(QrRowColCommand, NothingInsertedStillRecordsAStepAndDeleteRecordsNegativeCounts) {
@@ -442,7 +455,7 @@ TEST(QrRowColCommand, NothingInsertedStillRecordsAStepAndDeleteRecordsNegativeCo
   f.view.OnDeleteRowsCols();
   EXPECT_EQ(f.doc->m_qrData.m_nRowNum, 3);
   EXPECT_EQ(f.doc->m_qrData.m_nColNum, 3);
-  EXPECT_EQ(f.doc->m_rowColChanges.last(), (KvqrRowColChange{2, 1, -1, -2}));
+  EXPECT_EQ(Entry(f.doc->m_rowColChanges.last()), (QList<int>{2, 1, -1, -2}));
   EXPECT_EQ(f.doc->m_undoStack.last().text, "2 1 -1 -2 ");
 
   // Cancelled: nothing at all.
