@@ -168,30 +168,32 @@ bool CKvqrView::CanInsertRowsCols() const {
          doc->m_qrData.m_nColNum < CKvqrData::kMaxCols;
 }
 
-void CKvqrView::OnInsertRowsCols() {
-  CKvqrDoc* doc = GetDocument();
-  if (!doc || !CanInsertRowsCols()) return;
-  const CKvqrData& d = doc->m_qrData;
-  CKvqrRowColDlg dlg(true, this);
+bool CKvqrView::AskRowCol(bool bInsert, int* pStartCol, int* pStartRow, int* pColCount, int* pRowCount) {
+  const CKvqrData& d = GetDocument()->m_qrData;
+  CKvqrRowColDlg dlg(bInsert, this);
   dlg.m_nRows = d.m_nRowNum;
   dlg.m_nCols = d.m_nColNum;
   dlg.m_nCurRow = d.m_nCurRow;
   dlg.m_nCurCol = d.m_nCurCol;
-  if (!dlg.Run()) return;
-  InsertRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
+  if (!dlg.Run()) return false;
+  *pStartCol = dlg.m_nStartCol;
+  *pStartRow = dlg.m_nStartRow;
+  *pColCount = dlg.m_nColCount;
+  *pRowCount = dlg.m_nRowCount;
+  return true;
+}
+
+void CKvqrView::OnInsertRowsCols() {
+  int col = 0, row = 0, cols = 0, rows = 0;
+  if (GetDocument() && CanInsertRowsCols() && AskRowCol(true, &col, &row, &cols, &rows))
+    InsertRowsCols(col, row, cols, rows);
 }
 
 void CKvqrView::OnDeleteRowsCols() {
-  CKvqrDoc* doc = GetDocument();
-  if (!doc || !doc->HasCells() || doc->m_bReadOnly) return;
-  const CKvqrData& d = doc->m_qrData;
-  CKvqrRowColDlg dlg(false, this);
-  dlg.m_nRows = d.m_nRowNum;
-  dlg.m_nCols = d.m_nColNum;
-  dlg.m_nCurRow = d.m_nCurRow;
-  dlg.m_nCurCol = d.m_nCurCol;
-  if (!dlg.Run()) return;
-  DeleteRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
+  const CKvqrDoc* doc = GetDocument();
+  int col = 0, row = 0, cols = 0, rows = 0;
+  if (doc && doc->HasCells() && !doc->m_bReadOnly && AskRowCol(false, &col, &row, &cols, &rows))
+    DeleteRowsCols(col, row, cols, rows);
 }
 
 void CKvqrView::InsertRowsCols(int startCol, int startRow, int colCount, int rowCount) {

@@ -255,6 +255,9 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // Every pane with its scroll sizes recomputed, its first cell kept inside
   // the table, repainted.
   void RedrawPanesResized();
+  // Dialog 825 with the report's counts and current cell; false when
+  // cancelled.
+  bool AskRowCol(bool bInsert, int* pStartCol, int* pStartRow, int* pColCount, int* pRowCount);
 
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
