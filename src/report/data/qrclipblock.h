@@ -27,7 +27,7 @@ struct KvqrClipBlock {
 };
 
 // Longest clipboard text the sheets read (characters).
-constexpr qsizetype kMaxClipText = 16 * 1024 * 1024;
+constexpr qsizetype kMaxClipText = 8 * 1024 * 1024;
 
 // The clipboard text as the sheets read it: up to its first NUL, with
 // CR LF, LF CR and a lone CR each made one line feed.

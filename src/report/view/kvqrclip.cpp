@@ -224,4 +224,6 @@ void CKvqrView::RedrawPanesResized() {
     pane->UpdateScrollSizes();
   }
   RedrawAllPanes();
+  // The caret follows the current cell, which a deletion may have moved.
+  if (doc->HasCells()) SetCurrentCell(doc->m_qrData.m_nCurCol, doc->m_qrData.m_nCurRow, false, 1);
 }
