@@ -118,7 +118,9 @@ void CKvqrView::OnEditPaste() {
   if (d.m_nSelMode == 1) {
     DeleteSelection();  // the pasted text replaces the selected text
   } else if (d.m_nSelMode == 2) {
-    ResetSelection(KEY_ESCAPE);  // a paste over an area only collapses it
+    // A paste over an area only collapses it (and shows that at once).
+    ResetSelection(KEY_ESCAPE);
+    RedrawAllPanes();
     return;
   }
   KvqrClipBlock block;
