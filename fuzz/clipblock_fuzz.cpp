@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvfuzz::Input input(data, size);
   const QString text = KvqrNormalizeClipText(input.RestText());
-  if (text.contains(u'\r') || text.contains(QChar(0))) __builtin_trap();
+  if (text.contains(u'\r') || text.contains(QChar(0)) || text.contains(QChar(1))) __builtin_trap();
   KvqrClipBlock block;
   if (!KvqrParseClipBlock(text, &block)) return 0;
   if (block.nRows < 1 || block.nRows > CKvqrData::kMaxRows || block.nCols < 1 ||

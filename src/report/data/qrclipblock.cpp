@@ -9,6 +9,9 @@ QString KvqrClipBlock::Cell(int row, int col) const {
 QString KvqrNormalizeClipText(const QString& text) {
   QString s = text;
   if (const qsizetype zero = s.indexOf(QChar(0)); zero >= 0) s.truncate(zero);
+  // A pasted value is one part of a cell string: the separator of the parts
+  // would split it into parts of its own.
+  s.remove(QChar(CKvqrData::kPartSep));
   if (!s.contains(u'\r')) return s;
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));

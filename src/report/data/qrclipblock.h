@@ -29,8 +29,9 @@ struct KvqrClipBlock {
 // Longest clipboard text the sheets read (characters).
 constexpr qsizetype kMaxClipText = 8 * 1024 * 1024;
 
-// The clipboard text as the sheets read it: up to its first NUL, with
-// CR LF, LF CR and a lone CR each made one line feed.
+// The clipboard text as the sheets read it: up to its first NUL, without
+// the character that separates the parts of a cell string, with CR LF,
+// LF CR and a lone CR each made one line feed.
 QString KvqrNormalizeClipText(const QString& text);
 // Reads a normalised clipboard text into *pBlock: at most kMaxRows rows and
 // kMaxCols columns. False, with *pBlock untouched, for a text longer than

@@ -30,6 +30,7 @@ TEST(QrClipBlock, TheLayoutOfOtherProgramsAndItsBounds) {
       {"1\r2\r", 2, 1, {"1"}},
       {QString("x\ty") + QChar(0) + "\tz\n", 1, 2, {"x", "y"}},  // up to the first NUL
       {"\t\t\n", 1, 3, {"", "", ""}},
+      {QString("a") + QChar(1) + "f\tb\n", 1, 2, {"af", "b"}},  // no part separators from outside
   };
   for (const Case& c : cases) {
     KvqrClipBlock block;
