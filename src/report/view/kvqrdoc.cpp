@@ -263,17 +263,15 @@ bool CKvqrDoc::IsReportModified(int nRows, int nCols, bool bReadOnly, bool bNew,
 QString CKvqrDoc::GetPlainText(const QString& text) {
   if (!text.contains(QChar(27))) return text;
   QString plain = text;
-  int width = kvgbk::Length(text);
-  CKvReportTool::StripFormatCodes(plain, width);
+  int width = INT_MAX;
+  StripFormatCodes(&plain, &width);
   return plain;
 }
 
 int CKvqrDoc::LeadingCodesLength(const QString& text) {
   if (!text.startsWith(QChar(27))) return 0;
-  QString scratch = text;
   int width = 0;
-  const int bytes = CKvReportTool::StripFormatCodes(scratch, width);
-  return static_cast<int>(kvgbk::IndexOfByte(text, bytes));
+  return SourceIndex(text, &width);
 }
 
 QString CKvqrDoc::KeepLeadingCodes(const QString& oldText, const QString& newText) {

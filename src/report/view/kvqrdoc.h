@@ -332,7 +332,8 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // undo record; true when cells of an area were changed. Nothing on a
   // read-only report.
   bool ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes);
-  // The undo record of ApplyFormat.
+  // The undo record of ApplyFormat on a text range or at the caret (areas
+  // get one block record of the strings that changed).
   void PushFormatUndo();
   // The state at the caret or the selection's start, and the heads of the
   // attributes that differ from it somewhere in the selection (the mixed
@@ -352,8 +353,6 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   KvqrRect CurrentArea() const;
   // The extra areas and the normalised current area.
   QList<KvqrRect> SelectedAreas() const;
-  // The bounding rectangle of the selected areas.
-  KvqrRect SelectionBounds() const;
   // By the modifiers: forgets the extra areas, or keeps the current area and
   // starts a new one at (col, row) with Ctrl alone. True when areas were
   // forgotten.
@@ -363,6 +362,80 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
 
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
+  // The cells a format command works on: the current area with its corners
+  // in ascending order and moved into the table when an area is selected,
+  // else the current cell alone.
+  KvqrRect GetFormatTarget() const;
+  // The areas selected with Ctrl beside the current one (area selection
+  // only), each normalised and cut to the table; empty areas are left out.
+  QList<KvqrRect> GetFurtherAreas() const;
+  // Whether a format command may change this report: it has cells and was
+  // not opened read-only.
+  bool CanChangeFormat() const { return HasCells() && !m_bReadOnly; }
+
+  // -- Alignment. Horizontal codes 0-7 (4-7 span columns), vertical 0, 1, 2
+  // and 4 (4 spans rows). A cell with a spanning code carries the corners of
+  // its span; every operation keeps a span whole or releases it whole.
+  struct AlignState {
+    KvqrPair codes;         // horizontal, vertical
+    bool bUniformH = true;  // the whole selection has that code
+    bool bUniformV = true;
+    bool bMultiArea = false;  // areas were added with Ctrl
+  };
+  // The codes of the current cell (area selection: of the area's anchor)
+  // and whether the whole selection has them. A spanning code of a lone
+  // current cell never counts as uniform.
+  AlignState GetSelectionAlignment() const;
+  // Writes the codes of the applied dimensions into the selection; true
+  // when it wrote. A lone cell stores the plain code (h % 4, v % 4); an area
+  // becomes spans; several areas refuse spanning codes. Nothing on a
+  // read-only report.
+  bool ApplyAlignment(int h, int v, bool bApplyH, bool bApplyV);
+  // Releases (code 0, no corners) in the dimensions asked for the spans that
+  // cells of the area, or one cell, belong to: every cell of such a span,
+  // also those outside the area.
+  void ReleaseSpansInRect(const KvqrRect& area, bool bReleaseH, bool bReleaseV);
+  void ReleaseSpanAt(int nCol, int nRow, bool bReleaseH, bool bReleaseV);
+  // Writes the codes (and for spanning codes the area's corners) of the
+  // applied dimensions into every cell of the area.
+  void SetAlignmentInRect(int h, int v, const KvqrRect& area, bool bApplyH, bool bApplyV);
+
+  // -- Number formats (minimum, maximum decimals); a negative minimum is a
+  // text cell. Shown by FormatCellNumber.
+  // The current cell's format and whether every selected cell has it.
+  KvqrPair GetSelectionNumFormat(bool* pUniform) const;
+  // Writes (nMin, nMax) into every selected cell and returns the
+  // number-format undo text of what it replaced ("" when nothing changed,
+  // bApply false or the report is read-only).
+  QString ApplyNumFormat(int nMin, int nMax, bool bApply);
+
+  // -- Border lines and backgrounds. Edges are ordered left, top, right,
+  // bottom. Read from the selection, the flags say whether the value is the
+  // same over the whole selection; given to ApplyBorders, whether it is
+  // applied. Styles: 0 none, 1 thin, 2 thick, 3 dotted.
+  struct BorderSet {
+    int edgeStyle[4] = {1, 1, 1, 1};
+    bool edgeStyleSet[4] = {false, false, false, false};
+    KvColorRef edgeColor[4] = {0, 0, 0, 0};
+    bool edgeColorSet[4] = {false, false, false, false};
+    int innerStyle = 1;
+    bool innerStyleSet = false;
+    KvColorRef innerColor = 0xC0C0C0;
+    bool innerColorSet = false;
+    KvColorRef back = 0xFFFFFF;
+    bool backSet = false;
+  };
+  // The lines of the target's outer edges, of its inner grid (read only
+  // with three rows or columns or more) and its backgrounds. False without
+  // cells or with several areas selected.
+  bool GetSelectionBorders(BorderSet* pOut) const;
+  // Writes the applied values into the target's edges, inner lines and
+  // cells; lines outside it are never touched. Nothing without cells, with
+  // several areas selected or on a read-only report.
+  void ApplyBorders(const BorderSet& set);
+  // ApplyBorders followed by one undo record of the lines it changed; true
+  // when something changed (then the panes need redrawing).
+  bool ApplyBordersRecorded(const BorderSet& set);
 
   // ==== Calculation, audit, formula editor (kvqrcalc.cpp) =================
  public:

@@ -33,11 +33,14 @@ qsizetype PositionCodeLength(QStringView t, qsizetype i) {
 }
 
 // The length of the code at t[i] (an ESC) for the functions that copy or
-// drop whole codes: two, or through the next FS for letters O and above;
-// 0 when the code is cut off (a lone ESC at the end, no FS).
+// drop whole codes: two, or through the next FS for O, P and Q; 0 when the
+// code is cut off (a lone ESC at the end, O, P or Q without FS). An ESC
+// before another letter is skipped alone, as positions skip it.
 qsizetype CopyCodeLength(QStringView t, qsizetype i) {
   if (i + 1 >= t.size()) return 0;
-  if (t[i + 1].unicode() < u'O') return 2;
+  const char16_t c = t[i + 1].unicode();
+  if (c <= u'I' || c >= 0x80) return 2;
+  if (c != u'O' && c != u'P' && c != u'Q') return 1;
   const qsizetype fs = t.indexOf(QChar(kFs), i + 2);
   return fs < 0 ? 0 : fs + 1 - i;
 }
@@ -50,22 +53,33 @@ qsizetype Walk(QStringView t, int* v, qsizetype* lastStart = nullptr, QString* v
   qsizetype last = -1;
   const qsizetype n = t.size();
   qsizetype i = 0;
+  qsizetype run = 0;  // start of the plain run being passed
+  const auto flush = [&] {
+    if (visible && i > run) visible->append(t.mid(run, i - run));
+  };
   while (i < n) {
     if (t[i].unicode() == kEsc) {
-      i += PositionCodeLength(t, i);
+      flush();
+      i = qMin(n, i + PositionCodeLength(t, i));
+      run = i;
       continue;
     }
     if (kept >= width) break;
-    const int units = kvgbk::CharUnits(t, i);
-    kept += t[i].unicode() < 0x80 ? 1 : kvgbk::CharLength(t, i);
-    if (visible) visible->append(t.mid(i, units));
+    const char16_t u = t[i].unicode();
     last = i;
-    i += units;
+    if (u < 0x80) {
+      ++kept;
+      ++i;
+    } else {
+      kept += kvgbk::CharLength(t, i);
+      i += kvgbk::CharUnits(t, i);
+    }
     if (kept >= width) break;
   }
+  flush();
   *v = kept;
   if (lastStart) *lastStart = last;
-  return qMin(i, n);
+  return i;
 }
 
 // The index after the codes that start at t[i].
@@ -220,15 +234,14 @@ QString CKvqrDoc::NormalizeFormatCodes(const QString& text) {
 
 QString CKvqrDoc::FillCodeValues(const KvLogFont& lf, KvColorRef cr, const QString& codes) {
   QString out = codes;
-  const struct {
-    char16_t letter;
-    QString value;
-  } fills[] = {{u'O', lf.lfFaceName},
-               {u'P', QString::number(lf.lfHeight)},
-               {u'Q', QString::number(static_cast<qint32>(cr))}};
-  for (const auto& f : fills) {
-    const QString head = QString(QChar(kEsc)) + QChar(f.letter);
-    if (out.contains(head)) out.replace(head, head + f.value + QChar(kFs));
+  for (const char16_t letter : {u'O', u'P', u'Q'}) {
+    const QChar head[2] = {QChar(kEsc), QChar(letter)};
+    const QStringView headView(head, 2);
+    if (!out.contains(headView)) continue;
+    const QString value = letter == u'O'   ? lf.lfFaceName
+                          : letter == u'P' ? QString::number(lf.lfHeight)
+                                           : QString::number(static_cast<qint32>(cr));
+    out.replace(headView.toString(), headView.toString() + value + QChar(kFs));
   }
   return out;
 }
@@ -243,6 +256,7 @@ bool CKvqrDoc::IsCodeCovered(const QString& head, const QString& codes) {
 }
 
 QString CKvqrDoc::RemoveCoveredCodes(const QString& text, const QString& codes) {
+  if (!text.contains(QChar(kEsc))) return text;
   QString out;
   const qsizetype n = text.size();
   qsizetype i = 0;
@@ -264,31 +278,46 @@ QString CKvqrDoc::RemoveCoveredCodes(const QString& text, const QString& codes) 
   return out;
 }
 
-QString CKvqrDoc::ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
-                                    const QString& codes) {
-  OrderPair(&start, &end);
-  KvLogFont fA;
-  KvColorRef cA;
-  ApplyFormatCodes(text, end + 1, &fA, &cA);
-  const QString full = FillCodeValues(lf, cr, codes);
+namespace {
+
+// ApplyFormatToText with the codes already given their values and the
+// default state read once by the caller.
+QString ApplyFilledCodes(const QString& text, int start, int end, const QString& full, const KvLogFont& fD,
+                         KvColorRef cD) {
+  CKvqrDoc::OrderPair(&start, &end);
   int vs = start, ve = end;
   // From the very start, the leading codes belong to the range.
   const qsizetype a = start < 1 ? 0 : Walk(text, &vs);
   const qsizetype b = qMax(a, Walk(text, &ve));
-  const QString tail = text.mid(SkipCodes(text, b));
-  QString out = text.left(a) + full + RemoveCoveredCodes(text.mid(a, b - a), full);
-  if (!tail.isEmpty()) {
-    KvLogFont fB;
-    KvColorRef cB;
-    ApplyFormatCodes(out, end + 1, &fB, &cB);
-    out += MakeFormatCodes(fB, fA, cB, cA) + tail;
+  const qsizetype tailStart = SkipCodes(text, b);
+  QString out = text.left(a) + full + CKvqrDoc::RemoveCoveredCodes(text.mid(a, b - a), full);
+  if (tailStart < text.size()) {
+    // The text after the range keeps the look it had.
+    KvLogFont fA, fB;
+    KvColorRef cA, cB;
+    CKvqrDoc::ApplyFormatCodes(text, end + 1, &fA, &cA, &fD, &cD);
+    CKvqrDoc::ApplyFormatCodes(out, end + 1, &fB, &cB, &fD, &cD);
+    out += CKvqrDoc::MakeFormatCodes(fB, fA, cB, cA);
+    out += QStringView(text).mid(tailStart);
   }
   // The leading codes in their shortest form.
-  KvLogFont fL, fD;
-  KvColorRef cL, cD;
-  ApplyFormatCodes(out, 0, &fL, &cL);
+  KvLogFont fL;
+  KvColorRef cL;
+  CKvqrDoc::ApplyFormatCodes(out, 0, &fL, &cL, &fD, &cD);
+  const qsizetype lead = SkipCodes(out, 0);
+  QString result = CKvqrDoc::MakeFormatCodes(fD, fL, cD, cL);
+  result += QStringView(out).mid(lead);
+  return result;
+}
+
+}  // namespace
+
+QString CKvqrDoc::ApplyFormatToText(const QString& text, int start, int end, const KvLogFont& lf, KvColorRef cr,
+                                    const QString& codes) {
+  KvLogFont fD;
+  KvColorRef cD;
   DefaultFormat(&fD, &cD);
-  return MakeFormatCodes(fD, fL, cD, cL) + out.mid(SkipCodes(out, 0));
+  return ApplyFilledCodes(text, start, end, FillCodeValues(lf, cr, codes), fD, cD);
 }
 
 // ---- Formatting the selection --------------------------------------------------
@@ -306,63 +335,40 @@ QList<KvqrRect> CKvqrDoc::SelectedAreas() const {
   return areas;
 }
 
-KvqrRect CKvqrDoc::SelectionBounds() const {
-  const QList<KvqrRect> areas = SelectedAreas();
-  KvqrRect r = areas.first();
-  for (const KvqrRect& a : areas) {
-    r.left = qMin(r.left, qMin(a.left, a.right));
-    r.top = qMin(r.top, qMin(a.top, a.bottom));
-    r.right = qMax(r.right, qMax(a.left, a.right));
-    r.bottom = qMax(r.bottom, qMax(a.top, a.bottom));
-  }
-  return r;
-}
-
 void CKvqrDoc::PushFormatUndo() {
   CKvqrUndoRec rec;
-  if (m_qrData.m_nSelMode == 2) {
-    // The old strings of the block the areas span, clipped to the table.
-    KvqrRect r = SelectionBounds();
-    r.left = qMax(0, r.left);
-    r.top = qMax(0, r.top);
-    r.right = qMin(m_qrData.m_nColNum - 1, r.right);
-    r.bottom = qMin(m_qrData.m_nRowNum - 1, r.bottom);
-    rec.nCaretChar = 0;
-    rec.nCol = r.left;
-    rec.nRow = r.top;
-    rec.nKind = UNDO_BLOCK;
-    rec.block.nCol = r.left;
-    rec.block.nRow = r.top;
-    rec.block.nCols = qMax(0, r.right - r.left + 1);
-    rec.block.nRows = qMax(0, r.bottom - r.top + 1);
-    rec.block.cells.reserve(qsizetype(rec.block.nCols) * rec.block.nRows);
-    for (int row = r.top; row <= r.bottom; ++row)
-      for (int col = r.left; col <= r.right; ++col) rec.block.cells.append(GetCellString(col, row));
-  } else {
-    rec.nCaretChar = m_qrData.m_nCaretChar;
-    rec.nCol = m_qrData.m_nCurCol;
-    rec.nRow = m_qrData.m_nCurRow;
-    rec.nKind = UNDO_TEXT;
-    rec.text = GetCellString(m_qrData.m_nCurCol, m_qrData.m_nCurRow);
-  }
+  rec.nCaretChar = m_qrData.m_nCaretChar;
+  rec.nCol = m_qrData.m_nCurCol;
+  rec.nRow = m_qrData.m_nCurRow;
+  rec.nKind = UNDO_TEXT;
+  rec.text = GetCellString(m_qrData.m_nCurCol, m_qrData.m_nCurRow);
   PushUndoRecord(rec, false, true, true);
 }
 
 bool CKvqrDoc::ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes) {
   if (m_bReadOnly || !HasCells()) return false;
-  PushFormatUndo();
   if (m_qrData.m_nSelMode == 2) {
+    // One block record of the strings that changed, over every area.
+    const CKvqrData before = m_qrData;
+    const QString full = FillCodeValues(lf, cr, codes);
+    KvLogFont fD;
+    KvColorRef cD;
+    DefaultFormat(&fD, &cD);
     for (const KvqrRect& area : SelectedAreas()) {
-      const int l = qMax(0, area.left), r = qMin(m_qrData.m_nColNum - 1, area.right);
-      const int t = qMax(0, area.top), b = qMin(m_qrData.m_nRowNum - 1, area.bottom);
+      const int l = qMax(0, qMin(area.left, area.right));
+      const int r = qMin(m_qrData.m_nColNum - 1, qMax(area.left, area.right));
+      const int t = qMax(0, qMin(area.top, area.bottom));
+      const int b = qMin(m_qrData.m_nRowNum - 1, qMax(area.top, area.bottom));
       for (int row = t; row <= b; ++row)
         for (int col = l; col <= r; ++col) {
           const QString text = GetCellText(col, row, m_nEditState);
-          SetCellText(col, row, ApplyFormatToText(text, 0, static_cast<int>(text.size()) * 4, lf, cr, codes));
+          SetCellText(col, row, ApplyFilledCodes(text, 0, kvgbk::Length(text), full, fD, cD));
         }
     }
+    PushBlockRecord(before, UNDO_BLOCK);
     return true;
   }
+  PushFormatUndo();
   const int col = m_qrData.m_nCurCol, row = m_qrData.m_nCurRow;
   SetCellText(col, row,
               ApplyFormatToText(GetCellText(col, row, m_nEditState), m_qrData.m_nTextSelStart,

@@ -71,6 +71,7 @@ void CKvqrView::OnInitialUpdate() {
   CKvViewBase::OnInitialUpdate();
   m_geom.SetFirstCell(0, 0);
   UpdateScrollSizes();
+  InitFormatBar();
 }
 
 void CKvqrView::OnUpdate(CKvViewBase* sender, int hint, QObject* hintObject) {
@@ -231,6 +232,7 @@ void CKvqrView::PlaceCaretAt(const QRect& cell, const QPoint& point, bool bFromP
   if (d.m_nSelMode == 0) d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
   else if (d.m_nSelMode == 1 && bFromPoint) d.m_nTextSelEnd = d.m_nCaretChar;
   if (doc->m_bReadOnly) return;
+  RefreshFormatBar();
   const QRect data = m_geom.GetDataRect(false);
   const QPoint at = caret.rect.topLeft();
   const bool inSight = cell.contains(at) && data.contains(at);

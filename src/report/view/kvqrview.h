@@ -17,6 +17,7 @@
 #include "util/kvlogfont.h"
 
 class CKvqrDoc;
+class QComboBox;
 struct CKvqrUndoRec;
 
 class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
@@ -212,8 +213,50 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // Applies a code string (bare heads and on/off codes; face, height and
   // colour take their values from lf and cr) to the selection and repaints.
   void ApplyFontChange(const KvLogFont& lf, KvColorRef cr, const QString& codes);
-  // Shows the face, size and zoom of the selection in the format bar.
+  // Shows the font of the caret or selection in the format bar (face and
+  // size, none when mixed), the style check states and the current cell in
+  // the status bar.
   void RefreshFormatBar();
+
+  // The window's format-bar boxes; null outside a report frame.
+  QComboBox* GetFaceBox() const;
+  QComboBox* GetSizeBox() const;
+  QComboBox* GetZoomBox() const;
+  // Fills the boxes once per window (the faces of the screen, the sizes and
+  // the zooms) and shows the zoom.
+  void InitFormatBar();
+  void FillSizeAndZoomBoxes();
+  // A box confirmed a choice; its list closing then applies it.
+  void OnComboSelEndOk();
+  void OnFaceCloseUp();
+  void OnSizeCloseUp();
+  void OnZoomCloseUp();
+  // Bold, italic, underline: on unless the selection has it throughout.
+  void OnBold();
+  void OnItalic();
+  void OnUnderline();
+  // The font dialog over the selection.
+  void OnFormatFont();
+  // The grid-line presets 0-8 (frame and grid line styles, black).
+  void SetLines(int preset);
+  // A status-bar pane of the report frame (only when the table has cells).
+  void SetStatusText(int pane, const QString& text);
+  // "B,3" style text of the current cell in pane 2.
+  void ShowCellStatus();
+  // While a border is dragged: the row height or column width in pane 0
+  // (phase 2 empties it). hitCol -1: the border below row hitRow; hitRow
+  // -1: the border right of column hitCol. line is the dragged line's
+  // position in the coordinates of the geometry's cell origins.
+  void ShowResizeStatus(int phase, int hitCol, int hitRow, const QPoint& line);
+
+  bool m_bComboChosen = false;
+
+ private:
+  // A style toggle: head is the on code's letter (G, A or C).
+  void ToggleStyle(char16_t on);
+  void ApplyComboChoice(QComboBox* box, char16_t head);
+
+ public:
 
   // ==== Mouse selection, resizing, sizes (kvqrmouse.cpp) ==================
  public:
@@ -262,6 +305,16 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
   void MapFormatCommands();
+  // The rule shared by the report's table commands (font, lines, cell
+  // layout, deleting rows and columns, number format, variables,
+  // password): enabled when the report has cells and is not read-only.
+  void OnUpdateTableCommand(CKvCmdUI& ui);
+  // The alignment worker: -1 the cell-layout dialog, 0-7 a horizontal code,
+  // 10, 11, 12 and 14 the vertical code (code - 10). A code the whole
+  // selection already has changes nothing. One undo record per change.
+  void OnAlign(int nCode);
+  // Command 43318: the number-format dialog over the selection.
+  void OnNumberFormat();
 
   // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
  public:

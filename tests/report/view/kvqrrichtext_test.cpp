@@ -135,4 +135,306 @@ TEST(QrRichText, CutTextRangeKeepsTheLookOfTheRest) {
   }
 }
 
+
+TEST(QrRichText, NormalizeKeepsEveryGroupInItsShortestForm) {
+  struct Case {
+    QString text;
+    QString want;
+  } cases[] = {
+      {"[G][H]a", "a"},
+      {"a[G]", "a"},
+      {"[G]", "[G]"},                          // a text of codes only keeps its group
+      {"[G]a[G]b", "[G]ab"},                   // a code that changes nothing goes
+      {"a[G][A]b[H][B]c", "a[A][G]b[B][H]c"},  // the group in the fixed order
+      {"{Q0}a", "a"},                          // the window-text colour at the start
+      {"{P14}a{P20}b", "a{P20}b"},
+      {"a[I]b", "ab"},
+      {"{O宋体}a{O黑体}b", "a{O黑体}b"},
+      {"中[G]文", "中[G]文"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(R(CKvqrDoc::NormalizeFormatCodes(T(c.text))), R(T(c.want))) << R(T(c.text));
+}
+
+TEST(QrRichText, MakeFormatCodesInTheirFixedOrder) {
+  const KvLogFont plain = Default();
+  KvLogFont boldItalic = plain;
+  boldItalic.lfWeight = 700;
+  boldItalic.lfItalic = 1;
+  EXPECT_EQ(R(CKvqrDoc::MakeFormatCodes(plain, boldItalic, 0, 255)), R(T("{Q255}[A][G]")));
+  EXPECT_EQ(R(CKvqrDoc::MakeFormatCodes(boldItalic, plain, 255, 255)), R(T("[B][H]")));
+  KvLogFont other = plain;
+  other.lfHeight = 20;
+  other.lfFaceName = "黑体";
+  other.lfUnderline = 1;
+  other.lfStrikeOut = 1;
+  other.lfWeight = 600;  // only 700 counts as bold
+  other.lfCharSet = 0;   // not written
+  EXPECT_EQ(R(CKvqrDoc::MakeFormatCodes(plain, other, 5, 5)), R(T("{P20}{O黑体}[C][E]")));
+  EXPECT_EQ(CKvqrDoc::MakeFormatCodes(plain, plain, 7, 7), "");
+}
+
+TEST(QrRichText, CodeValuesCoverageAndRemoval) {
+  KvLogFont lf = Default();
+  lf.lfHeight = 20;
+  lf.lfFaceName = "黑体";
+  EXPECT_EQ(R(CKvqrDoc::FillCodeValues(lf, 255, T("[O][P][Q][G]"))), R(T("{O黑体}{P20}{Q255}[G]")));
+  EXPECT_EQ(R(CKvqrDoc::FillCodeValues(lf, 255, T("[G]"))), R(T("[G]")));
+
+  struct Cover {
+    QString head, codes;
+    bool want;
+  } covers[] = {
+      {"[G]", "[G]", true}, {"[H]", "[G]", true},  {"[A]", "[B][G]", true}, {"[C]", "[G]", false},
+      {"[E]", "[F]", true}, {"[P]", "{P20}", true}, {"[P]", "{Q1}", false}, {"", "[G]", false},
+  };
+  for (const Cover& c : covers) EXPECT_EQ(CKvqrDoc::IsCodeCovered(T(c.head), T(c.codes)), c.want) << R(T(c.head));
+
+  struct Remove {
+    QString text, codes, want;
+  } removes[] = {
+      {"a[G]b[H]c[A]d", "[H]", "abc[A]d"},
+      {"{P20}a{O黑体}b", "{P14}", "a{O黑体}b"},
+      {"a[G]b\x1b", "[G]", "ab\x1b"},          // a lone ESC at the end stays
+      {"a\x1bPx[G]", "[G]", "a\x1bPx[G]"},     // a P without its FS ends the walk
+      {"a[R]b[G]c", "[H]", "a[R]bc"},          // an ESC before a foreign letter is skipped alone
+  };
+  for (const Remove& r : removes)
+    EXPECT_EQ(R(CKvqrDoc::RemoveCoveredCodes(T(r.text), T(r.codes))), R(T(r.want))) << R(T(r.text));
+}
+
+TEST(QrRichText, ApplyFormatToTextOverARangeAndAtTheCaret) {
+  const KvLogFont lf = Default();
+  struct Case {
+    QString text;
+    int start, end;
+    QString codes;
+    QString want;
+  } cases[] = {
+      {"abcd", 1, 3, "[G]", "a[G]bc[H]d"},
+      {"abcd", 3, 1, "[G]", "a[G]bc[H]d"},
+      {"a[G]bcd", 0, 4, "[H]", "abcd"},             // the covered bold goes inside the range
+      {"a[G]bcd", 0, 2, "[H]", "ab[G]cd"},          // the rest keeps its look
+      {"abcd", 0, 4, "[G]", "[G]abcd"},
+      {"", 0, 0, "[G]", "[G]"},                     // an empty cell: typing goes on bold
+      {"[G]ab", 0, 99, "[Q]", "{Q255}[G]ab"},       // leading codes in their order
+      {"a中b", 1, 3, "[A]", "a[A]中[B]b"},
+      {"a中b", 1, 2, "[A]", "a[A]中[B]b"},          // a double-byte character is never split
+  };
+  for (const Case& c : cases) {
+    const QString got = CKvqrDoc::ApplyFormatToText(T(c.text), c.start, c.end, lf, 255, T(c.codes));
+    EXPECT_EQ(R(got), R(T(c.want))) << R(T(c.text)) << " " << c.start << "-" << c.end;
+  }
+  // A caret in the middle of a text: nothing visible changes, and what is
+  // typed there keeps the look of the character before it.
+  QString text = CKvqrDoc::ApplyFormatToText("abcd", 2, 2, lf, 0, T("[G]"));
+  EXPECT_EQ(CKvqrDoc::NormalizeFormatCodes(text), "abcd");
+  int caret = 2;
+  CKvqrDoc::InsertAtCaret(&text, "x", &caret);
+  EXPECT_EQ(CKvqrDoc::NormalizeFormatCodes(text), "abxcd");
+  // In an empty cell the next characters are bold.
+  QString empty = CKvqrDoc::ApplyFormatToText("", 0, 0, lf, 0, T("[G]"));
+  caret = 0;
+  CKvqrDoc::InsertAtCaret(&empty, "x", &caret);
+  EXPECT_EQ(R(empty), R(T("[G]x")));
+}
+
+TEST(QrRichText, TheMixedSetNamesWhatDiffersFromTheReference) {
+  KvLogFont plain = Default();
+  KvLogFont bold = plain;
+  bold.lfWeight = 700;
+  // The letters of the heads in the set, in their order.
+  const auto letters = [](const QString& set) {
+    QString out;
+    for (qsizetype i = 0; i + 1 < set.size(); i += 2) {
+      EXPECT_EQ(set[i].unicode(), 27);
+      out += set[i + 1];
+    }
+    return out;
+  };
+  struct Case {
+    QString text;
+    int start, end;
+    bool refBold;
+    QString want;
+  } cases[] = {
+      {"ab[G]cd", 0, 4, false, "H"},    // a bold part against a plain start
+      {"[G]ab[H]cd", 0, 4, true, "G"},  // a plain part against a bold start
+      {"[G]ab[H]cd", 0, 2, true, ""},   // the range ends before the change
+      {"a[A]b{P20}c", 0, 3, false, "BP"},
+      {"[G]abc", 0, 3, false, "H"},     // the start itself differs
+      {"abc", 2, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    QString mixed;
+    CKvqrDoc::CollectMixedCodes(T(c.text), c.start, c.end, c.refBold ? bold : plain, 0, &mixed);
+    EXPECT_EQ(letters(mixed), c.want) << R(T(c.text));
+  }
+  QString set = T("[G]");
+  CKvqrDoc::AddCodeHeads(&set, T("{P20}[G][A]"));
+  EXPECT_EQ(R(set), R(T("[G][P][A]")));
+  CKvqrDoc::AddCodeHeads(&set, "x[C]");  // codes must start with ESC
+  EXPECT_EQ(R(set), R(T("[G][P][A]")));
+}
+
+// A document of rows x cols cells.
+struct SheetDoc {
+  CKvqrDoc doc;
+  SheetDoc(int cols, int rows, const QStringList& cells) {
+    CKvqrData& d = doc.m_qrData;
+    d.m_nColNum = cols;
+    d.m_nRowNum = rows;
+    d.m_arCell = cells;
+    d.m_arNumFormat = QList<KvqrPair>(cells.size(), KvqrPair{-1, 0});
+  }
+  QString Cell(int col, int row) const { return doc.m_qrData.m_arCell[row * doc.m_qrData.m_nColNum + col]; }
+  void SelectArea(int l, int t, int r, int b) {
+    CKvqrData& d = doc.m_qrData;
+    d.m_nSelMode = 2;
+    d.m_nSelAnchorCol = l;
+    d.m_nSelAnchorRow = t;
+    d.m_nSelEndCol = r;
+    d.m_nSelEndRow = b;
+    d.m_nCurCol = l;
+    d.m_nCurRow = t;
+  }
+};
+
+TEST(QrRichText, ApplyFormatOnAnAreaIsOneBlockRecord) {
+  SheetDoc s(3, 3, {"a", "b", "c", "d", T("[G]e"), "f", "g", "h", "i"});
+  s.SelectArea(2, 2, 1, 1);  // reversed corners
+  const QStringList before = s.doc.m_qrData.m_arCell;
+  EXPECT_TRUE(s.doc.ApplyFormat(Default(), 0, T("[G]")));
+  EXPECT_EQ(R(s.Cell(1, 1)), R(T("[G]e")));
+  EXPECT_EQ(R(s.Cell(2, 1)), R(T("[G]f")));
+  EXPECT_EQ(R(s.Cell(1, 2)), R(T("[G]h")));
+  EXPECT_EQ(R(s.Cell(2, 2)), R(T("[G]i")));
+  EXPECT_EQ(s.Cell(0, 0), "a");
+  ASSERT_EQ(s.doc.m_undoStack.size(), 1);
+  const CKvqrUndoRec& rec = s.doc.m_undoStack.last();
+  EXPECT_EQ(rec.nKind, UNDO_BLOCK);
+  EXPECT_EQ(rec.nCaretChar, 0);
+  // Undo gives every cell back.
+  EXPECT_TRUE(s.doc.UndoStep(true));
+  EXPECT_EQ(s.doc.m_qrData.m_arCell, before);
+}
+
+TEST(QrRichText, ApplyFormatOnSeveralAreasAndOnATextRange) {
+  SheetDoc s(3, 1, {"ab", "cd", "ef"});
+  s.SelectArea(2, 0, 2, 0);
+  s.doc.m_qrData.m_arSelAreas = {KvqrRect{0, 0, 0, 0}};
+  EXPECT_TRUE(s.doc.ApplyFormat(Default(), 0, T("[A]")));
+  EXPECT_EQ(R(s.Cell(0, 0)), R(T("[A]ab")));
+  EXPECT_EQ(s.Cell(1, 0), "cd");
+  EXPECT_EQ(R(s.Cell(2, 0)), R(T("[A]ef")));
+  EXPECT_EQ(s.doc.m_undoStack.size(), 1);
+  EXPECT_EQ(s.doc.m_qrData.m_arSelAreas.size(), 1);  // the current area was not left behind
+
+  CKvqrData& d = s.doc.m_qrData;
+  d.m_arSelAreas.clear();
+  d.m_nSelMode = 1;
+  d.m_nCurCol = 1;
+  d.m_nCaretChar = 1;
+  d.m_nTextSelStart = 1;
+  d.m_nTextSelEnd = 2;
+  EXPECT_FALSE(s.doc.ApplyFormat(Default(), 0, T("[G]")));
+  EXPECT_EQ(R(s.Cell(1, 0)), R(T("c[G]d")));
+  ASSERT_EQ(s.doc.m_undoStack.size(), 2);
+  EXPECT_EQ(s.doc.m_undoStack.last().nKind, UNDO_TEXT);
+  EXPECT_EQ(s.doc.m_undoStack.last().text, "cd");
+  EXPECT_EQ(s.doc.m_undoStack.last().nCaretChar, 1);
+
+  // A read-only report is never reformatted.
+  s.doc.m_bReadOnly = true;
+  EXPECT_FALSE(s.doc.ApplyFormat(Default(), 0, T("[H]")));
+  EXPECT_EQ(R(s.Cell(1, 0)), R(T("c[G]d")));
+  EXPECT_EQ(s.doc.m_undoStack.size(), 2);
+}
+
+TEST(QrRichText, SelectionFormatAtTheCaretAndOverAreas) {
+  SheetDoc s(2, 2, {T("a[G]b"), T("[G]c"), T("{P20}[G]d"), ""});
+  CKvqrData& d = s.doc.m_qrData;
+  KvLogFont lf;
+  KvColorRef cr = 0;
+  QString mixed;
+  // The caret after "a": plain; after "ab": bold.
+  d.m_nCaretChar = 1;
+  s.doc.GetSelectionFormat(&lf, &cr, &mixed);
+  EXPECT_EQ(lf.lfWeight, 400);
+  d.m_nCaretChar = 2;
+  s.doc.GetSelectionFormat(&lf, &cr, &mixed);
+  EXPECT_EQ(lf.lfWeight, 700);
+  EXPECT_EQ(mixed, "");
+  // A text range from "a" to "b": the start's font and bold mixed in.
+  d.m_nSelMode = 1;
+  d.m_nTextSelStart = 2;
+  d.m_nTextSelEnd = 0;
+  s.doc.GetSelectionFormat(&lf, &cr, &mixed);
+  EXPECT_EQ(lf.lfWeight, 400);
+  EXPECT_EQ(R(mixed), R(T("[H]")));
+  // Areas: the anchor cell's start is the reference.
+  s.SelectArea(1, 0, 1, 1);
+  s.doc.GetSelectionFormat(&lf, &cr, &mixed);
+  EXPECT_EQ(lf.lfWeight, 700);
+  EXPECT_EQ(mixed, "");  // the empty cell does not count
+  s.SelectArea(0, 0, 1, 1);
+  s.doc.GetSelectionFormat(&lf, &cr, &mixed);
+  EXPECT_EQ(lf.lfWeight, 400);
+  EXPECT_TRUE(mixed.contains(T("[H]")));
+  EXPECT_TRUE(mixed.contains(QString(QChar(27)) + "P"));
+}
+
+TEST(QrRichText, TheMixedSetStopsOnceEveryAttributeIsMixed) {
+  // The first cell differs in all seven attributes; the rest are not read.
+  const QString all = T("{Q255}{P20}{O黑体}[A][C][E][G]x");
+  QStringList cells(3000, "y");
+  cells[1] = all;
+  SheetDoc s(1000, 3, cells);
+  s.SelectArea(0, 0, 999, 2);
+  KvLogFont lf;
+  KvColorRef cr;
+  QString mixed;
+  s.doc.GetSelectionFormat(&lf, &cr, &mixed);
+  EXPECT_EQ(mixed.size(), 14);
+}
+
+TEST(QrRichText, PositionsSkipForeignCodesAsTheReaderDoes) {
+  // ESC followed by a letter outside the code set: the ESC alone is
+  // skipped, the letter counts as text.
+  QString text = T("a[R]b");
+  int v = 2;
+  EXPECT_EQ(CKvqrDoc::StripFormatCodes(&text, &v), 3);
+  EXPECT_EQ(text, "aR");
+  EXPECT_EQ(v, 2);
+  // A P code without its FS loses only the ESC.
+  text = QString("\x1bP20x");
+  v = 9;
+  EXPECT_EQ(CKvqrDoc::StripFormatCodes(&text, &v), 5);
+  EXPECT_EQ(text, "P20x");
+  EXPECT_EQ(v, 4);
+  // A double-byte character is passed whole.
+  text = T("中[G]文");
+  v = 1;
+  EXPECT_EQ(CKvqrDoc::StripFormatCodes(&text, &v), 1);
+  EXPECT_EQ(v, 2);
+  v = 0;
+  EXPECT_EQ(CKvqrDoc::SourceIndex(T("[G]{P20}ab"), &v), 7);
+}
+
+TEST(QrRichText, AreaHelpersAndHitTests) {
+  SheetDoc s(4, 8, QStringList(32));
+  s.doc.m_qrData.m_nSelMode = 2;
+  const KvqrRect rows{0, 0, 3, 5};
+  EXPECT_TRUE(s.doc.AreaContains(rows, -1, 5));
+  EXPECT_FALSE(s.doc.AreaContains(rows, 2, -1));   // 5 is not the last row
+  EXPECT_FALSE(s.doc.AreaContains(rows, -1, -1));
+  const KvqrRect all{0, 0, 3, 7};
+  EXPECT_TRUE(s.doc.AreaContains(all, 2, -1));
+  EXPECT_TRUE(s.doc.AreaContains(all, -1, -1));
+  s.SelectArea(3, 4, 1, 2);
+  s.doc.m_qrData.m_arSelAreas = {KvqrRect{0, 7, 0, 7}};
+  EXPECT_TRUE(s.doc.IsCellSelected(2, 3));
+  EXPECT_TRUE(s.doc.IsCellSelected(0, 7));
+  EXPECT_FALSE(s.doc.IsCellSelected(0, 6));
+}
+
 }  // namespace
