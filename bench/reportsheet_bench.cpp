@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "reportfill.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
@@ -18,27 +19,7 @@ CKvqrDoc* Report() {
   static CKvqrDoc* doc = [] {
     auto* doc = new CKvqrDoc;
     doc->m_bAutoDelete = false;
-    CKvqrData& d = doc->m_qrData;
-    const int cols = CKvqrData::kMaxCols, rows = CKvqrData::kMaxRows;
-    d.m_nColNum = cols;
-    d.m_nRowNum = rows;
-    d.m_arColWidth = QList<int>(cols, 300);
-    d.m_arRowHeight = QList<int>(rows, 70);
-    const int cells = cols * rows, nodes = (cols + 1) * (rows + 1);
-    d.m_arLineStyle = QList<KvqrPair>(nodes, KvqrPair{1, 1});
-    d.m_arLineColor = QList<KvqrColorPair>(nodes, KvqrColorPair{0, 0});
-    for (int i = 0; i < nodes; i += 7) d.m_arLineStyle[i] = {2, 3};
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        const int i = r * cols + c;
-        d.m_arBkColor.append(i % 5 == 0 ? 0xC0FFFF : 0xFFFFFF);
-        d.m_arAlign.append({i % 4, i % 3});
-        d.m_arSpanStart.append({c, r});
-        d.m_arSpanEnd.append({c, r});
-        d.m_arNumFormat.append(c % 2 ? KvqrPair{2, 2} : KvqrPair{-1, 0});
-        d.m_arCell.append(c % 2 ? QString::number(r * 1000.5 + c)
-                                : QStringLiteral("\x1bG项目\x1bH%1行\x1bQ255\x1c%2").arg(r).arg(c));
-      }
+    FillLargeReport(doc->m_qrData);
     return doc;
   }();
   return doc;

@@ -24,6 +24,18 @@ constexpr int kReportAccelerators = 304;
 bool HasShift(Qt::KeyboardModifiers mods) { return mods.testFlag(Qt::ShiftModifier); }
 bool HasCtrl(Qt::KeyboardModifiers mods) { return mods.testFlag(Qt::ControlModifier); }
 
+// The next shown row or column (one of at least 1 pixel) after `from`
+// forward or before it backward; with `toEnd` the last shown one (forward)
+// or the first (backward) of all. -1 when there is none.
+template <typename Size>
+int NextShown(int count, int from, bool forward, bool toEnd, Size size) {
+  const int step = forward ? 1 : -1;
+  const int walk = toEnd ? -step : step;
+  for (int i = toEnd ? (forward ? count - 1 : 0) : from + step; i >= 0 && i < count; i += walk)
+    if (size(i) >= 1) return i;
+  return -1;
+}
+
 }  // namespace
 
 void CKvqrView::MapKeyCommands() {}
@@ -182,10 +194,11 @@ void CKvqrView::ResetSelection(int nKey, Qt::KeyboardModifiers mods) {
   CKvqrData& d = doc->m_qrData;
   // A Ctrl key keeps the former area among the extra areas; the new one
   // starts at the current cell and collapses below at once.
-  doc->BeginSelArea(d.m_nCurCol, d.m_nCurRow, mods);
+  bool collapsed = doc->BeginSelArea(d.m_nCurCol, d.m_nCurRow, mods);
   const bool shift = HasShift(mods);
   const bool extend = shift && d.m_nSelMode > 0;
   if (!shift || d.m_nSelMode == 0) {
+    collapsed |= d.m_nSelMode != 0;
     d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
     d.m_nSelAnchorCol = d.m_nSelEndCol = d.m_nCurCol;
     d.m_nSelAnchorRow = d.m_nSelEndRow = d.m_nCurRow;
@@ -194,7 +207,8 @@ void CKvqrView::ResetSelection(int nKey, Qt::KeyboardModifiers mods) {
   if (shift && (nKey == KEY_TAB || nKey == KEY_RETURN || nKey == KEY_SHIFT || nKey == KEY_CONTROL ||
                 (nKey >= KEY_PRIOR && nKey <= KEY_DOWN)))
     return;
-  ScrollToCell(extend, nullptr);
+  // A selection that went is repainted away in every pane.
+  ScrollToCell(extend || collapsed, nullptr);
 }
 
 void CKvqrView::ScrollToCell(bool bRedraw, const QPoint* pCell) {
@@ -243,57 +257,21 @@ void CKvqrView::ScrollPanesVert(int nCode, int nPos) {
 // ---- Targets ----------------------------------------------------------------------------------
 
 bool CKvqrView::FindNextRow(int nKey, Qt::KeyboardModifiers mods, QPoint* pCell) const {
-  const int n = m_geom.RowCount();
-  const int y = pCell->y();
-  const bool ctrl = HasCtrl(mods);
-  auto shown = [this](int r) { return m_geom.RowHeight(r) >= 1; };
-  int found = -1;
-  if (nKey == KEY_DOWN || nKey == KEY_RETURN) {
-    if (ctrl) {
-      for (int r = n - 1; r >= 0 && found < 0; --r)
-        if (shown(r)) found = r;
-    } else {
-      for (int r = y + 1; r < n && found < 0; ++r)
-        if (shown(r)) found = r;
-    }
-  } else if (nKey == KEY_UP) {
-    if (ctrl) {
-      for (int r = 0; r < n && found < 0; ++r)
-        if (shown(r)) found = r;
-    } else {
-      for (int r = y - 1; r >= 0 && found < 0; --r)
-        if (shown(r)) found = r;
-    }
-  }
-  if (found < 0 || found == y) return false;
+  const bool down = nKey == KEY_DOWN || nKey == KEY_RETURN;
+  if (!down && nKey != KEY_UP) return false;
+  const int found =
+      NextShown(m_geom.RowCount(), pCell->y(), down, HasCtrl(mods), [this](int r) { return m_geom.RowHeight(r); });
+  if (found < 0 || found == pCell->y()) return false;
   pCell->setY(found);
   return true;
 }
 
 bool CKvqrView::FindNextColumn(int nKey, Qt::KeyboardModifiers mods, QPoint* pCell) const {
-  const int n = m_geom.ColCount();
-  const int x = pCell->x();
-  const bool ctrl = HasCtrl(mods);
-  auto shown = [this](int c) { return m_geom.ColWidth(c) >= 1; };
-  int found = -1;
-  if (nKey == KEY_RIGHT || nKey == KEY_TAB) {
-    if (ctrl) {
-      for (int c = n - 1; c >= 0 && found < 0; --c)
-        if (shown(c)) found = c;
-    } else {
-      for (int c = x + 1; c < n && found < 0; ++c)
-        if (shown(c)) found = c;
-    }
-  } else if (nKey == KEY_LEFT) {
-    if (ctrl) {
-      for (int c = 0; c < n && found < 0; ++c)
-        if (shown(c)) found = c;
-    } else {
-      for (int c = x - 1; c >= 0 && found < 0; --c)
-        if (shown(c)) found = c;
-    }
-  }
-  if (found < 0 || found == x) return false;
+  const bool right = nKey == KEY_RIGHT || nKey == KEY_TAB;
+  if (!right && nKey != KEY_LEFT) return false;
+  const int found =
+      NextShown(m_geom.ColCount(), pCell->x(), right, HasCtrl(mods), [this](int c) { return m_geom.ColWidth(c); });
+  if (found < 0 || found == pCell->x()) return false;
   pCell->setX(found);
   return true;
 }
@@ -379,57 +357,39 @@ void CKvqrView::OnKeyPage(int nKey, Qt::KeyboardModifiers mods) {
   ScrollPanesVert(nKey == KEY_NEXT ? CKvqrSheetGeometry::SB_PAGEDOWN : CKvqrSheetGeometry::SB_PAGEUP, 0);
 }
 
-void CKvqrView::OnKeyVertical(int nKey, Qt::KeyboardModifiers mods) {
+void CKvqrView::OnKeyVertical(int nKey, Qt::KeyboardModifiers mods) { MoveByKey(true, nKey, mods); }
+
+void CKvqrView::OnKeyHorizontal(int nKey, Qt::KeyboardModifiers mods) {
+  if (nKey == KEY_LEFT && CaretLeft(mods)) return;
+  if (nKey == KEY_RIGHT && CaretRight(mods)) return;
+  MoveByKey(false, nKey, mods);  // Tab tries no caret move
+}
+
+void CKvqrView::MoveByKey(bool vertical, int nKey, Qt::KeyboardModifiers mods) {
   CKvqrDoc* doc = GetDocument();
   if (!doc) return;
   CKvqrData& d = doc->m_qrData;
   const bool extend = HasShift(mods) || IsMouseCaptured();
   QPoint cell = extend ? QPoint(d.m_nSelEndCol, d.m_nSelEndRow) : QPoint(d.m_nCurCol, d.m_nCurRow);
-  if (!FindNextRow(nKey, mods, &cell)) return;
+  if (!(vertical ? FindNextRow(nKey, mods, &cell) : FindNextColumn(nKey, mods, &cell))) return;
   if (extend) {
     d.m_nSelMode = 2;
     d.m_nSelEndCol = cell.x();
     d.m_nSelEndRow = cell.y();
   } else if (nKey == KEY_RETURN) {
-    d.m_nCaretChar = 0;
+    d.m_nCaretChar = 0;  // the other keys keep it; the new cell fits it
   }
   m_geom.SetClientSize(viewport()->size());
   const QRect r = m_geom.GetCellRect(cell.x(), cell.y());
   const QRect v = m_geom.GetDataRect(false);
-  const bool outOfView = r.top() < v.top() || r.top() + r.height() >= v.top() + v.height();
+  const bool outOfView = vertical ? r.top() < v.top() || r.top() + r.height() >= v.top() + v.height()
+                                  : r.left() < v.left() || r.left() + r.width() >= v.left() + v.width();
   if (outOfView) {
     if (!extend) SetCurrentCell(cell.x(), cell.y(), false, 2);
+    const bool back = nKey == KEY_UP || nKey == KEY_LEFT;
     if (HasCtrl(mods)) ScrollToCell(true, &cell);
-    else ScrollPanesVert(nKey == KEY_UP ? CKvqrSheetGeometry::SB_LINEUP : CKvqrSheetGeometry::SB_LINEDOWN, 0);
-  } else if (extend) {
-    RedrawAllPanes();
-  } else {
-    SetCurrentCell(cell.x(), cell.y(), false, 0);
-  }
-}
-
-void CKvqrView::OnKeyHorizontal(int nKey, Qt::KeyboardModifiers mods) {
-  CKvqrDoc* doc = GetDocument();
-  if (!doc) return;
-  if (nKey == KEY_LEFT && CaretLeft(mods)) return;
-  if (nKey == KEY_RIGHT && CaretRight(mods)) return;
-  CKvqrData& d = doc->m_qrData;
-  const bool extend = HasShift(mods) || IsMouseCaptured();
-  QPoint cell = extend ? QPoint(d.m_nSelEndCol, d.m_nSelEndRow) : QPoint(d.m_nCurCol, d.m_nCurRow);
-  if (!FindNextColumn(nKey, mods, &cell)) return;
-  if (extend) {
-    d.m_nSelMode = 2;
-    d.m_nSelEndCol = cell.x();
-    d.m_nSelEndRow = cell.y();
-  }
-  m_geom.SetClientSize(viewport()->size());
-  const QRect r = m_geom.GetCellRect(cell.x(), cell.y());
-  const QRect v = m_geom.GetDataRect(false);
-  const bool outOfView = r.left() < v.left() || r.left() + r.width() >= v.left() + v.width();
-  if (outOfView) {
-    if (!extend) SetCurrentCell(cell.x(), cell.y(), false, 2);
-    if (HasCtrl(mods)) ScrollToCell(true, &cell);
-    else ScrollPanesHorz(nKey == KEY_LEFT ? CKvqrSheetGeometry::SB_LINELEFT : CKvqrSheetGeometry::SB_LINERIGHT, 0);
+    else if (vertical) ScrollPanesVert(back ? CKvqrSheetGeometry::SB_LINEUP : CKvqrSheetGeometry::SB_LINEDOWN, 0);
+    else ScrollPanesHorz(back ? CKvqrSheetGeometry::SB_LINELEFT : CKvqrSheetGeometry::SB_LINERIGHT, 0);
   } else if (extend) {
     RedrawAllPanes();
   } else {

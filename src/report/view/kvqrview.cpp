@@ -274,10 +274,11 @@ QString CKvqrView::GetHelpKeyword() const {
   const CKvqrData& d = doc->m_qrData;
   if (d.m_nSelMode == 2) return QString();
   QString text = CKvqrDoc::GetPlainText(doc->GetCellText(d.m_nCurCol, d.m_nCurRow, doc->m_nEditState));
-  int caret = d.m_nCaretChar;
+  // Caret and selection are GBK widths of the text.
+  int caret = KvqrCharsOfWidth(text, d.m_nCaretChar);
   if (d.m_nSelMode == 1) {
-    const int lo = qBound(0, qMin(d.m_nTextSelStart, d.m_nTextSelEnd), int(text.size()));
-    const int hi = qBound(0, qMax(d.m_nTextSelStart, d.m_nTextSelEnd), int(text.size()));
+    const int lo = KvqrCharsOfWidth(text, qMin(d.m_nTextSelStart, d.m_nTextSelEnd));
+    const int hi = KvqrCharsOfWidth(text, qMax(d.m_nTextSelStart, d.m_nTextSelEnd));
     text = text.mid(lo, hi - lo);
     caret -= lo;
   }

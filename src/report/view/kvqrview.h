@@ -206,6 +206,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   static bool IsAcceleratorKey(const QKeyEvent* event);
   // The visible form of the current cell's text in the edit state.
   QString CurrentVisibleText() const;
+  // Up, Down, Enter (vertical) or Left, Right, Tab: the current cell, or
+  // the area's moving corner while extending, to the next shown row or
+  // column, scrolling by a line when it leaves the data area.
+  void MoveByKey(bool vertical, int nKey, Qt::KeyboardModifiers mods);
 
   // ==== Font, size, zoom and grid-line commands (kvqrfontcmd.cpp) =========
  public:

@@ -120,6 +120,11 @@ TEST(QrKeys, TheCaretStepsOverDoubleByteCharactersAndLeavesTheCellAtItsEnds) {
   EXPECT_EQ(f.d.m_nCaretChar, 4);
   f.Key(Qt::Key_Left);
   EXPECT_EQ(f.d.m_nCaretChar, 2);
+  // The help keyword reads the same widths.
+  f.Cell(2, 2) = QStringLiteral("中+sum(b)");
+  f.view.SetCurrentCell(2, 2, false, 0);
+  f.d.m_nCaretChar = 6;
+  EXPECT_EQ(f.view.GetHelpKeyword(), "sum");
 }
 
 TEST(QrKeys, ShiftExtendsTheTextThenTheAreaAndEscapeCollapses) {
@@ -135,7 +140,7 @@ TEST(QrKeys, ShiftExtendsTheTextThenTheAreaAndEscapeCollapses) {
   EXPECT_EQ(f.d.m_nSelMode, 2);
   EXPECT_EQ(QPoint(f.d.m_nSelEndCol, f.d.m_nSelEndRow), QPoint(1, 0));
   f.Key(Qt::Key_Down, Qt::ShiftModifier);
-  f.Key(Qt::Key_Tab, Qt::ShiftModifier);  // Shift+Tab extends to the right
+  f.Key(Qt::Key_Backtab, Qt::ShiftModifier);  // Shift+Tab extends to the right
   EXPECT_EQ(QPoint(f.d.m_nSelEndCol, f.d.m_nSelEndRow), QPoint(2, 1));
   EXPECT_EQ(f.Current(), QPoint(0, 0));
   EXPECT_TRUE(f.doc->IsCellSelected(2, 1));
@@ -348,12 +353,21 @@ TEST(QrKeys, PanesOfOneSplitterRowOrColumnScrollTogether) {
   below.SetPane(1, 0, 2);
   f.view.SetPane(0, 0, 2);
   for (CKvqrView* v : {&f.view, &right, &below}) v->OnInitialUpdate();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&below));
   f.view.ScrollPanesVert(CKvqrSheetGeometry::SB_LINEDOWN, 0);
   f.view.ScrollPanesHorz(CKvqrSheetGeometry::SB_LINERIGHT, 0);
   EXPECT_EQ(right.Geometry().FirstRow(), 1);  // same splitter row
   EXPECT_EQ(right.Geometry().FirstCol(), 0);
   EXPECT_EQ(below.Geometry().FirstRow(), 0);
   EXPECT_EQ(below.Geometry().FirstCol(), 1);  // same splitter column
+  // An area collapsed by a key disappears from every pane at once.
+  f.Key(Qt::Key_Right, Qt::ShiftModifier);
+  f.Key(Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(f.d.m_nSelMode, 2);
+  QApplication::processEvents();
+  const int paints = below.PaintCount();
+  f.Key(Qt::Key_Escape);
+  EXPECT_GT(below.PaintCount(), paints);
   for (CKvqrView* v : {&right, &below}) f.doc->RemoveView(v);
 }
 
