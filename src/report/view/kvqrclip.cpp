@@ -35,11 +35,9 @@ void CKvqrView::MapClipboardCommands() {
   MapUpdate(ID_EDIT_PASTE, [this](CKvCmdUI& ui) { ui.Enable(CanPaste()); });
   MapCommand(43302, [this] { OnInsertRowsCols(); });
   MapUpdate(43302, [this](CKvCmdUI& ui) { ui.Enable(CanInsertRowsCols()); });
+  // 43317 is enabled by the rule shared with the format commands
+  // (OnUpdateTableCommand).
   MapCommand(43317, [this] { OnDeleteRowsCols(); });
-  MapUpdate(43317, [this](CKvCmdUI& ui) {
-    const CKvqrDoc* doc = GetDocument();
-    ui.Enable(doc && doc->HasCells() && !doc->m_bReadOnly);
-  });
 }
 
 // ---- Clipboard -------------------------------------------------------------------------

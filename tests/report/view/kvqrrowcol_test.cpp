@@ -469,8 +469,19 @@ TEST(QrRowColCommand, EnablingFollowsTheLimitsAndReadOnly) {
   EXPECT_FALSE(f.view.CanInsertRowsCols());  // 60 columns
   f.doc->m_qrData = MakeTable(0, 0);
   EXPECT_TRUE(f.view.CanInsertRowsCols());  // also without rows and columns
+  auto enabled = [&](int id) {
+    CKvCmdUI ui(id);
+    f.view.OnUpdateCmdUI(ui);
+    return ui.IsEnabled();
+  };
+  EXPECT_TRUE(enabled(43302));
+  EXPECT_FALSE(enabled(43317));  // nothing to delete
+  f.doc->m_qrData = MakeTable(2, 2);
+  EXPECT_TRUE(enabled(43317));
   f.doc->m_bReadOnly = true;
   EXPECT_FALSE(f.view.CanInsertRowsCols());
+  EXPECT_FALSE(enabled(43302));
+  EXPECT_FALSE(enabled(43317));
 }
 
 TEST(QrRowColCommand, DeletingRowsInSightKeepsThePanesInsideTheTable) {
