@@ -20,6 +20,15 @@ constexpr char16_t kEsc = 27;
 const QString kKeywords[] = {QStringLiteral("文件"), QStringLiteral("账套位置"), QStringLiteral("年度"),
                              QStringLiteral("母表号"), QStringLiteral("子表号")};
 
+constexpr int kFile = KvqrSummaryBlock::kFile;
+constexpr int kFolders = KvqrSummaryBlock::kFolders;
+constexpr int kYears = KvqrSummaryBlock::kYears;
+constexpr int kTables = KvqrSummaryBlock::kTables;
+constexpr int kSubs = KvqrSummaryBlock::kSubs;
+constexpr int kKeyCount = KvqrSummaryBlock::kKeyCount;
+
+QString LineError(const QString& text, int line) { return QStringLiteral("第%1行错误：\n\n").arg(line) + text; }
+
 bool IsSpaceOrBreak(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 QString TrimBlanks(const QString& text) {
@@ -142,19 +151,20 @@ void CKvqrSummary::AddFolderTree(const QString& folder, QStringList* pFolders) {
 }
 
 bool CKvqrSummary::Fail(const QString& text, int line) {
-  m_sError = QStringLiteral("第%1行错误：\n\n").arg(line) + text;
+  m_sError = LineError(text, line);
   KvMessageBox(m_sError, QString(), KVMB_ICONERROR);
   return false;
 }
 
-bool CKvqrSummary::RunProgram(const QString& source, QStringList* pPaths) {
-  m_sError.clear();
+bool CKvqrSummary::ParseProgram(const QString& source, const std::function<bool(const KvqrSummaryBlock&)>& onBlock,
+                                QString* pError) {
+  pError->clear();
   QString text = source;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(u'\t', u' ');
   int line = 0;  // line breaks passed
   bool inBlock = false;
   int current = -1;
-  Block block;
+  KvqrSummaryBlock block;
   const qsizetype n = text.size();
   qsizetype i = 0;
   while (i < n) {
@@ -172,22 +182,28 @@ bool CKvqrSummary::RunProgram(const QString& source, QStringList* pPaths) {
       continue;
     }
     if (rest.startsWith(u"开始")) {
-      if (inBlock) return Fail(QStringLiteral("“开始”之前的块没有“结束”！"), line + 1);
+      if (inBlock) {
+        *pError = LineError(QStringLiteral("“开始”之前的块没有“结束”！"), line + 1);
+        return false;
+      }
       inBlock = true;
-      block = Block();
+      block = KvqrSummaryBlock();
       current = -1;
       i += 2;
       continue;
     }
     if (rest.startsWith(u"结束")) {
-      if (!inBlock) return Fail(QStringLiteral("“结束”无“开始”配对！"), line + 1);
+      if (!inBlock) {
+        *pError = LineError(QStringLiteral("“结束”无“开始”配对！"), line + 1);
+        return false;
+      }
       inBlock = false;
-      if (!RunBlock(block, pPaths)) return false;
+      if (!onBlock(block)) return false;
       i += 2;
       continue;
     }
     bool keyword = false;
-    for (int k = 0; k < kKeyCount; ++k) {
+    for (int k = 0; k < KvqrSummaryBlock::kKeyCount; ++k) {
       if (rest.startsWith(kKeywords[k])) {
         current = k;
         block.lines[k] = line + 1;
@@ -201,11 +217,26 @@ bool CKvqrSummary::RunProgram(const QString& source, QStringList* pPaths) {
     if (c == u'\n') {
       ++line;
     } else if (c != u' ') {
-      if (current < 0) return Fail(QStringLiteral("无先导词！"), line + 1);
+      if (current < 0) {
+        *pError = LineError(QStringLiteral("无先导词！"), line + 1);
+        return false;
+      }
       block.values[current] += c;
     }
     ++i;
   }
+  return true;
+}
+
+bool CKvqrSummary::RunProgram(const QString& text, QStringList* pPaths) {
+  m_sError.clear();
+  QString error;
+  const bool ok = ParseProgram(text, [&](const KvqrSummaryBlock& b) { return RunBlock(b, pPaths); }, &error);
+  if (!error.isEmpty()) {
+    m_sError = error;
+    KvMessageBox(m_sError, QString(), KVMB_ICONERROR);
+  }
+  if (!ok) return false;
   RemoveDuplicates(*pPaths);
   return true;
 }

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "formula/kvqrgrid.h"
 #include "report/data/kvqrdata.h"
 
@@ -27,6 +29,14 @@ struct KvqrSummarySettings {
   int nDecimals = 2;  // written with at most this many decimals (0-6)
   bool bClearTarget = true;
   bool operator==(const KvqrSummarySettings&) const = default;
+};
+
+// One block of a program: the values of its five keywords and the lines
+// (1-based) where each keyword stood.
+struct KvqrSummaryBlock {
+  enum Key { kFile = 0, kFolders, kYears, kTables, kSubs, kKeyCount };
+  QString values[kKeyCount];
+  int lines[kKeyCount] = {};
 };
 
 class CKvqrSummary {
@@ -54,6 +64,11 @@ class CKvqrSummary {
   int m_nTableNo = -1;
   QString m_sSubNo;
 
+  // Reads a program, handing each block to onBlock when its "结束" is read
+  // (a false answer ends the reading with false). False with *pError the
+  // message naming the line of a syntax error. No files are touched.
+  static bool ParseProgram(const QString& text, const std::function<bool(const KvqrSummaryBlock&)>& onBlock,
+                           QString* pError);
   // Runs the program, appending report paths to *pPaths. False after an
   // error box naming the line (the paths found so far stay, duplicates
   // included).
@@ -69,11 +84,7 @@ class CKvqrSummary {
   static void ClearNumberCells(CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats);
 
  private:
-  enum Key { kFile = 0, kFolders, kYears, kTables, kSubs, kKeyCount };
-  struct Block {
-    QString values[kKeyCount];
-    int lines[kKeyCount] = {};
-  };
+  using Block = KvqrSummaryBlock;
   bool RunBlock(const Block& block, QStringList* pPaths);
   bool Fail(const QString& text, int line);
   QString m_sError;

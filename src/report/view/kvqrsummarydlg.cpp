@@ -47,6 +47,11 @@ QString SameLineEnds(QString text) {
 
 }  // namespace
 
+QString CKvqrSummaryDlg::EditText() const {
+  // Programs and lists keep the line ends they are stored with.
+  return SameLineEnds(m_pEdit->toPlainText()).replace(u'\n', QStringLiteral("\r\n"));
+}
+
 CKvqrSummaryDlg::CKvqrSummaryDlg(CKvqrDoc* pDoc, QWidget* parent) : CKvDlg(IDD_QR_SUMMARY, parent), m_pDoc(pDoc) {
   setWindowTitle(QStringLiteral("报表汇总"));
   m_pEdit = new QPlainTextEdit(this);
@@ -168,13 +173,13 @@ void CKvqrSummaryDlg::ShowMode() {
 
 void CKvqrSummaryDlg::SwitchMode(int nMode) {
   UpdateData(true);
-  (m_nMode == 0 ? m_sProgram : m_sSources) = m_pEdit->toPlainText();
+  (m_nMode == 0 ? m_sProgram : m_sSources) = EditText();
   m_nMode = nMode;
   ShowMode();
 }
 
 void CKvqrSummaryDlg::OnGenerateSources() {
-  (m_nMode == 0 ? m_sProgram : m_sSources) = m_pEdit->toPlainText();
+  (m_nMode == 0 ? m_sProgram : m_sSources) = EditText();
   m_sSources.clear();
   QStringList paths;
   m_summary.RunProgram(m_sProgram, &paths);
@@ -217,14 +222,14 @@ bool CKvqrSummaryDlg::CheckAndApply() {
 }
 
 void CKvqrSummaryDlg::OnCancel() {
-  (m_nMode == 0 ? m_sProgram : m_sSources) = m_pEdit->toPlainText();
+  (m_nMode == 0 ? m_sProgram : m_sSources) = EditText();
   UpdateData(true);
   StoreProgram(true);
   CKvDlg::OnCancel();
 }
 
 void CKvqrSummaryDlg::StoreProgram(bool bAsk) {
-  if (m_nMode == 0) m_sProgram = m_pEdit->toPlainText();
+  if (m_nMode == 0) m_sProgram = EditText();
   const QString result = CKvqrSummary::JoinStored(m_settings, m_sProgram);
   if (SameLineEnds(result) == SameLineEnds(m_sStoredAtOpening)) return;
   if (bAsk && KvMessageBox(QStringLiteral("汇总程序被改变，认可吗？"), QString(), KVMB_YESNO | KVMB_ICONQUESTION,

@@ -61,6 +61,8 @@ class CKvqrSummaryDlg : public CKvDlg {
 
  private:
   void RebuildTarget();
+  // The edit's text with CR LF line ends.
+  QString EditText() const;
   void ShowMode();
 
   CKvqrDoc* m_pDoc;
