@@ -8,22 +8,14 @@
 #include <QImage>
 #include <QPainter>
 
-#include "reportfill.h"
+#include "qrlargereport.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
 
 namespace {
 
-CKvqrDoc* Report() {
-  static CKvqrDoc* doc = [] {
-    auto* doc = new CKvqrDoc;
-    doc->m_bAutoDelete = false;
-    FillLargeReport(doc->m_qrData);
-    return doc;
-  }();
-  return doc;
-}
+CKvqrDoc* Report() { return KvBenchLargeReport(); }
 
 struct Pane {
   CKvqrSheetGeometry geom;

@@ -122,21 +122,6 @@ void CKvAreaFontList::OnModifyItem() {
 }
 
 // ============================================================================
-// CKvStepEdit
-// ============================================================================
-
-CKvStepEdit::CKvStepEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  setAccelerated(false);
-}
-
-void CKvStepEdit::SetText(const QString& text) { lineEdit()->setText(text); }
-
-void CKvStepEdit::stepBy(int steps) {
-  if (m_onStep) m_onStep(steps);
-}
-
-// ============================================================================
 // CKvPageSetupDlg
 // ============================================================================
 

@@ -23,6 +23,7 @@
 #include "ui/kvfontdlg.h"
 #include "ui/kvlistctrl.h"
 #include "ui/kvprintformat.h"
+#include "ui/kvstepedit.h"
 
 class QRadioButton;
 class CKvPageSetupDlg;
@@ -47,21 +48,6 @@ class CKvAreaFontList : public CKvListCtrl {
  private:
   CKvPageSetupDlg* m_pDlg;
   CKvPrintFormat* m_pFormat = nullptr;
-};
-
-// An edit with up and down arrows whose steps go to a handler (+1 up, -1
-// down); the text is the edit's own.
-class CKvStepEdit : public QAbstractSpinBox {
-  Q_OBJECT
- public:
-  explicit CKvStepEdit(QWidget* parent = nullptr);
-  void stepBy(int steps) override;
-  void SetText(const QString& text);
-  QLineEdit* GetLineEdit() const { return lineEdit(); }
-  std::function<void(int steps)> m_onStep;
-
- protected:
-  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 };
 
 class CKvPageSetupDlg : public CKvDlg {

@@ -84,6 +84,11 @@ void AddTree(const QString& folder, QStringList* pFolders, QSet<QString>* pSeen)
 
 }  // namespace
 
+CKvqrSummary::CKvqrSummary() = default;
+CKvqrSummary::~CKvqrSummary() = default;
+
+void CKvqrSummary::CloseFiles() { m_files.clear(); }
+
 QString CKvqrSummary::ScaleName(int index) {
   static const char* const kNames[] = {"不缩小", "十  倍", "一百倍", "一千倍", "一万倍", "十万倍", "百万倍"};
   return index >= 0 && index < 7 ? QString::fromUtf8(kNames[index]) : QString();
@@ -266,8 +271,8 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
       for (QString year = first;;) {
         const QString file = CKvReportTool::FindEntryIgnoringCase(folder, year + u'.' + values[kFile]);
         if (!file.isEmpty() && !QFileInfo(file).isDir()) {
-          CKvDatabase db;
-          if (!OpenDataFile(&db, file)) {
+          CKvDatabase* pDb = OpenFile(file);
+          if (!pDb) {
             KvMessageBox(QStringLiteral("打开数据库%1失败！").arg(file), QString(), KVMB_ICONINFORMATION);
           } else {
             for (const QString& tables : values[kTables].split(u';')) {
@@ -279,7 +284,7 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
               // Only the table numbers the file holds are visited.
               QList<int> numbers;
               {
-                KV_Dbset rs(1, 0, 0, &db);
+                KV_Dbset rs(1, 0, 0, pDb);
                 rs.m_sLongNames[0] = QStringLiteral("nNo");
                 rs.Open(QStringLiteral("Select Distinct nNo From qrInfo7 Where nNo>=? And nNo<=? Order By nNo"),
                         {a.toLongLong(), b.toLongLong()});
@@ -293,7 +298,7 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
                   if (pattern.isEmpty()) continue;
                   CKvqrTableKeyArray keys;
                   CKvqrTableKey::ListKeys(QStringLiteral("Where nNo=? And sSubNo<>'' And RTrim(sSubNo) Like ? Order By sSubNo"),
-                                          keys, &db, {no, pattern});
+                                          keys, pDb, {no, pattern});
                   for (const CKvqrTableKey& key : keys)
                     pPaths->append(QStringLiteral("%1\\%2\\%3").arg(file).arg(no).arg(key.sSubNo.trimmed()));
                 }
@@ -308,10 +313,36 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
   return true;
 }
 
+CKvDatabase* CKvqrSummary::OpenFile(const QString& path) {
+  const QString key = QFileInfo(path).absoluteFilePath();
+  auto it = m_files.find(key);
+  if (it == m_files.end()) {
+    auto db = std::make_unique<CKvDatabase>();
+    if (!OpenDataFile(db.get(), path)) db.reset();
+    it = m_files.emplace(key, std::move(db)).first;
+  }
+  return it->second.get();
+}
+
+bool CKvqrSummary::LoadSource(const QString& source, CKvQrGrid* pGrid) {
+  QString dataFile, subNo;
+  int tableNo = 0;
+  if (CKvReportTool::ParseReportPath(source, dataFile, tableNo, subNo) != 1 || dataFile.isEmpty())
+    return pGrid->Load(source);
+  CKvDatabase* pDb = OpenFile(dataFile);
+  CKvqrData table;
+  if (!pDb || !table.LoadByReportPath(subNo.isEmpty() ? QString::number(tableNo)
+                                                      : QString::number(tableNo) + u'/' + subNo,
+                                      pDb))
+    return false;
+  pGrid->Assign(source, table.m_nRowNum, table.m_nColNum, table.m_arCell);
+  return true;
+}
+
 bool CKvqrSummary::AddSource(const QString& source, CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats,
                              const KvqrSummarySettings& settings) {
-  CKvQrGrid grid;
-  if (!grid.Load(source)) {
+  CKvQrGrid grid(CKvQrGrid::NoDate{});
+  if (!LoadSource(source, &grid)) {
     return KvMessageBox(source + QStringLiteral("\n无法打开此报表！继续吗？"), QString(),
                         KVMB_YESNO | KVMB_ICONQUESTION) == KVID_YES;
   }

@@ -20,9 +20,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "formula/kvqrgrid.h"
 #include "report/data/kvqrdata.h"
+
+class CKvDatabase;
 
 struct KvqrSummarySettings {
   int nScale = 0;     // a source value is divided by 10^nScale (0-6)
@@ -41,6 +45,10 @@ struct KvqrSummaryBlock {
 
 class CKvqrSummary {
  public:
+  CKvqrSummary();
+  ~CKvqrSummary();
+  CKvqrSummary(const CKvqrSummary&) = delete;
+  CKvqrSummary& operator=(const CKvqrSummary&) = delete;
   // The seven scale names, by index.
   static QString ScaleName(int index);
   // Splits a stored text into its settings and program.
@@ -77,9 +85,12 @@ class CKvqrSummary {
   const QString& LastError() const { return m_sError; }
 
   // Adds one source into the target grid (asks about a source that cannot
-  // be opened or whose size differs). False when the user says No.
-  static bool AddSource(const QString& source, CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats,
-                        const KvqrSummarySettings& settings);
+  // be opened or whose size differs). False when the user says No. A data
+  // file is opened once for all its sources (the key derivation is the
+  // cost); CloseFiles lets go of them.
+  bool AddSource(const QString& source, CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats,
+                 const KvqrSummarySettings& settings);
+  void CloseFiles();
   // Empties every number cell of the grid holding a number (or nothing).
   static void ClearNumberCells(CKvQrGrid* pTarget, const QList<KvqrPair>& numFormats);
 
@@ -87,5 +98,9 @@ class CKvqrSummary {
   using Block = KvqrSummaryBlock;
   bool RunBlock(const Block& block, QStringList* pPaths);
   bool Fail(const QString& text, int line);
+  // The data file opened once; null when it cannot be opened.
+  CKvDatabase* OpenFile(const QString& path);
+  bool LoadSource(const QString& source, CKvQrGrid* pGrid);
   QString m_sError;
+  std::map<QString, std::unique_ptr<CKvDatabase>> m_files;
 };

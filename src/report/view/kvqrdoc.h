@@ -20,6 +20,7 @@
 #include "framework/kvdocview.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrdocstore.h"
+#include "report/view/kvqrpaginate.h"
 #include "report/view/kvqrundo.h"
 #include "util/kvlogfont.h"
 
@@ -186,6 +187,27 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   double m_dPrintScaleY = kScreenScale;
   KvLogFont m_lfCaret;     // font in effect at the caret after its last placement
   KvColorRef m_crCaret = 0;
+
+  // ==== Pagination and printing (kvqrprint.cpp, kvqrpaginate.cpp) =========
+ public:
+  // The special printing modes: at most one is on; they last as long as
+  // the document and are not saved.
+  bool m_bPrintByRow = false;
+  bool m_bPrintByColumn = false;
+  // The page grid of the print job under way: its size and the range of
+  // page columns and rows (first, first, last, last).
+  int m_nPagesAcross = 0;
+  int m_nPagesDown = 0;
+  KvqrRect m_rcPageRange;
+  // Pagination of this report in the document's modes (kvqrpaginate.h).
+  CKvqrPaginator Paginator() const;
+  QSize SumSizes(const KvqrRect& range) const;
+  bool GetPrintArea(KvqrRect* pArea) const;
+  bool GetPrintableSize(int zoom, int* pWidth, int* pHeight) const;
+  QSize CountPages(int zoom) const;
+  KvqrRect GetPageCells(int pageCol, int pageRow) const;
+  bool IsColumnBreak(int col) const;
+  bool IsRowBreak(int row) const;
 
   // ==== Undo and redo (kvqrundo.cpp) =====================================
  public:

@@ -386,8 +386,8 @@ void CKvqrView::OnUpdateTableCommand(CKvCmdUI& ui) {
 
 void CKvqrView::OnAlign(int nCode) {
   CKvqrDoc* doc = GetDocument();
-  // A read-only report is never reformatted.
-  if (!doc || nCode < -1 || doc->m_bReadOnly) return;
+  // A read-only report is never reformatted; an empty one has nothing to align.
+  if (!doc || nCode < -1 || !doc->CanChangeFormat()) return;
   const bool bHorizontal = nCode >= 0 && nCode <= 7;
   const bool bVertical = nCode == 10 || nCode == 11 || nCode == 12 || nCode == 14;
   if (nCode != -1 && !bHorizontal && !bVertical) return;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QLineF>
 #include <QPainter>
 #include <QStaticText>
 
@@ -297,7 +298,11 @@ int KvqrWidthOfChars(const QString& visible, int chars) {
 
 // ---- Border lines -------------------------------------------------------------------
 
-void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
+namespace {
+
+// The rectangles that make a border line (see KvqrDrawBorderLine).
+template <typename F>
+void BorderLineRects(QPoint p1, QPoint p2, int style, int lineWidth, F&& rect) {
   if (style == 0) return;
   const int pw = style == 2 ? 3 * lineWidth : lineWidth;
   p1 -= QPoint(pw / 2, pw / 2);
@@ -309,9 +314,24 @@ void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, cons
   if (step <= 0) return;
   for (int a = from; a < to; a += style == 3 ? 2 * step : step) {
     const int len = qMin(step, to - a);
-    const QRect r = horizontal ? QRect(a, p1.y(), len, pw) : QRect(p1.x(), a, pw, len);
-    painter.fillRect(r, color);
+    rect(horizontal ? QRect(a, p1.y(), len, pw) : QRect(p1.x(), a, pw, len));
   }
+}
+
+// A dotted line of BorderLineRects as one stroke along its middle, its
+// dots (three units on, three off) starting where the first rectangle would.
+QLineF DottedStroke(QPoint p1, QPoint p2, int lineWidth) {
+  p1 -= QPoint(lineWidth / 2, lineWidth / 2);
+  p2 -= QPoint(lineWidth / 2, lineWidth / 2);
+  const double mid = lineWidth / 2.0;
+  if (p1.y() == p2.y()) return QLineF(qMin(p1.x(), p2.x()), p1.y() + mid, qMax(p1.x(), p2.x()), p1.y() + mid);
+  return QLineF(p1.x() + mid, qMin(p1.y(), p2.y()), p1.x() + mid, qMax(p1.y(), p2.y()));
+}
+
+}  // namespace
+
+void KvqrDrawBorderLine(QPainter& painter, QPoint p1, QPoint p2, int style, const QColor& color, int lineWidth) {
+  BorderLineRects(p1, p2, style, lineWidth, [&](const QRect& r) { painter.fillRect(r, color); });
 }
 
 // ---- Cells --------------------------------------------------------------------------
@@ -356,8 +376,20 @@ CellFormat FormatOf(const CKvqrData& d, int col, int row) {
 
 class PanePainter {
  public:
-  PanePainter(QPainter& p, const KvqrPaneState& s)
-      : p(p), s(s), doc(*s.doc), d(s.doc->m_qrData), g(*s.geom), zoom(d.m_nZoom * 0.01) {}
+  PanePainter(QPainter& p, const KvqrPaneState& s, const KvqrPrintPage* pr = nullptr)
+      : p(p), s(s), doc(*s.doc), d(s.doc->m_qrData), g(s.geom ? *s.geom : NoGeometry()), pr(pr),
+        zoom(pr ? pr->fontZoom : d.m_nZoom * 0.01), lw(pr ? pr->lineWidth : 1) {}
+  static const CKvqrSheetGeometry& NoGeometry() {
+    static const CKvqrSheetGeometry none;
+    return none;
+  }
+  // A printed page never shows a selection.
+  bool Selected(int col, int row) const { return !pr && doc.IsCellSelected(col, row); }
+  QPoint Origin(int col, int row) const {
+    if (!pr) return g.GetCellOrigin(col, row);
+    return {pr->colPos.value(qMax(0, col)), pr->rowPos.value(qMax(0, row))};
+  }
+  void PrintBlock(const KvqrRect& range, bool closeRight, bool closeBottom);
 
   void Paint();
   void DrawHeaders();
@@ -375,6 +407,12 @@ class PanePainter {
     j.cellSelected = selected;
     j.textColor = s.palette.color(QPalette::Text);
     j.bkColor = bk;
+    j.lineWidth = lw;
+    if (pr) {
+      j.printing = true;
+      j.page = pr->page;
+      j.pages = pr->pages;
+    }
     return j;
   }
   QColor Bk(const CellFormat& f, bool selected) const {
@@ -387,7 +425,18 @@ class PanePainter {
   CKvqrDoc& doc;
   CKvqrData& d;
   const CKvqrSheetGeometry& g;
+  const KvqrPrintPage* pr;
   double zoom;
+  int lw;
+  // When printing: the page's last column and row whose right and bottom
+  // edges are drawn (-1: none).
+  int lastCol = -1;
+  int lastRow = -1;
+  // When printing, the border lines of a block by colour, filled after its
+  // cells: one fill a colour instead of one a line keeps a page's output
+  // small (lines only reach into cells drawn before theirs).
+  QHash<QRgb, QList<QRect>> lines;
+  QHash<QRgb, QList<QLineF>> dotted;  // stroked with a dash pattern: one stroke a line
 };
 
 void PanePainter::Paint() {
@@ -484,7 +533,7 @@ void PanePainter::DrawCells() {
 
 void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, const QString& text0) {
   if (col < 0 || row < 0) return;
-  const bool selected = doc.IsCellSelected(col, row);
+  const bool selected = Selected(col, row);
   const QColor bk = Bk(f, selected);
   if (f.align.first >= 4 || f.align.second == 4) {
     DrawSpanText(col, row, r, bk, f);
@@ -492,9 +541,8 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   }
   if (f.style[0] == 2) r.setLeft(r.left() + 1);
   if (f.style[1] == 2) r.setTop(r.top() + 1);
-  p.fillRect(r, bk);
+  if (!pr || bk != Qt::white) p.fillRect(r, bk);  // paper is white already
   if (text0.isEmpty()) return;
-  const int lw = 1;
   const QRect tr = r.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
   QString text = text0;
   const int h = f.align.first;
@@ -531,15 +579,15 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
   if (vc == 4 && row == f.spanStart.second && f.style[1] == 2) r.setTop(r.top() + 1);
   const int c0 = hc >= 4 ? f.spanStart.first : col, c1 = hc >= 4 ? f.spanEnd.first : col;
   const int r0 = vc >= 4 ? f.spanStart.second : row, r1 = vc >= 4 ? f.spanEnd.second : row;
-  const QPoint o = g.GetCellOrigin(c0, r0);
-  const QRect span(o, QPoint(g.GetCellOrigin(c1 + 1, 0).x() - 1, g.GetCellOrigin(0, r1 + 1).y() - 1));
-  const QRect clip = g.GetDataRect(false).intersected(r).intersected(span);
+  const QPoint o = Origin(c0, r0);
+  const QRect span(o, QPoint(Origin(c1 + 1, 0).x() - 1, Origin(0, r1 + 1).y() - 1));
+  const QRect paintRect = pr ? pr->pageRect : g.GetDataRect(false);
+  const QRect clip = paintRect.intersected(r).intersected(span);
   if (clip.isEmpty()) return;
   p.fillRect(clip, bk);
-  const int lw = 1;
   const QRect tr = span.adjusted(5 * lw, lw + 2, -5 * lw, -(lw + 2));
   const int L = tr.left(), T = tr.top(), W = tr.width(), H = tr.height(), R = L + W, B = T + H;
-  const bool selected = doc.IsCellSelected(col, row);
+  const bool selected = Selected(col, row);
   auto xFor = [&](int tw, int n, int& extra) {
     extra = 0;
     switch (hc & 3) {
@@ -605,20 +653,36 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
 
 void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFormat& f) {
   const int L = r.left(), T = r.top(), R = L + r.width(), B = T + r.height();
-  const bool lastCol = col == g.ColCount() - 1, lastRow = row == g.RowCount() - 1;
+  const bool lastCol = pr ? col == this->lastCol : col == g.ColCount() - 1;
+  const bool lastRow = pr ? row == this->lastRow : row == g.RowCount() - 1;
   const QColor window = s.palette.color(QPalette::Base);
-  if (lastRow) p.fillRect(QRect(QPoint(L, B), QPoint(R + 2, B + 2)), window);
-  else if (lastCol) p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
-  const bool selected = doc.IsCellSelected(col, row);
+  // A page is drawn once: no thick line of an earlier paint to remove.
+  if (pr) {
+  } else if (lastRow) {
+    p.fillRect(QRect(QPoint(L, B), QPoint(R + 2, B + 2)), window);
+  } else if (lastCol) {
+    p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
+  }
+  const bool selected = Selected(col, row);
   auto line = [&](QPoint a, QPoint b, int edge, bool thin) {
     int style = f.style[edge];
     if (thin && style == 2) style = 1;
     QColor c = KvColorOf(f.color[edge]);
     if (selected) c = Partner(c, false);
-    KvqrDrawBorderLine(p, a, b, style, c, 1);
+    if (pr && style == 3) {
+      const QLineF stroke = DottedStroke(a, b, lw);
+      if (stroke.length() > 0) dotted[c.rgb()].append(stroke);
+    } else if (pr) {
+      QList<QRect>& batch = lines[c.rgb()];
+      BorderLineRects(a, b, style, lw, [&](const QRect& r) { batch.append(r); });
+    } else {
+      KvqrDrawBorderLine(p, a, b, style, c, lw);
+    }
   };
-  if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, col == g.FirstCol());
-  if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, row == g.FirstRow());
+  // On the screen the pane's first column and row keep thin lines; a page
+  // draws every line as it is.
+  if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, !pr && col == g.FirstCol());
+  if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, !pr && row == g.FirstRow());
   if (lastCol) line({R, T}, {R, B}, 2, false);
   if (lastRow) line({L, B}, {R, B}, 3, false);
 }
@@ -704,7 +768,46 @@ void PanePainter::DrawCurrentCell(bool bCurrent) {
   p.restore();
 }
 
+void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeBottom) {
+  lastCol = closeRight ? range.right - 1 : -1;
+  lastRow = closeBottom ? range.bottom - 1 : -1;
+  for (int row = range.top; row < range.bottom; ++row) {
+    const int y = Origin(0, row).y(), h = Origin(0, row + 1).y() - y;
+    if (h <= 0) continue;
+    for (int col = range.left; col < range.right; ++col) {
+      const int x = Origin(col, 0).x(), w = Origin(col + 1, 0).x() - x;
+      if (w <= 0) continue;
+      const QRect r(x, y, w, h);
+      const CellFormat f = FormatOf(d, col, row);
+      DrawCellText(col, row, r, f, doc.GetCellDisplayText(col, row, true, true));
+      DrawCellBorders(col, row, r, f);
+    }
+  }
+  p.save();
+  p.setPen(Qt::NoPen);
+  for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+    p.setBrush(QColor::fromRgb(it.key()));
+    p.drawRects(it.value().constData(), int(it.value().size()));
+  }
+  p.setBrush(Qt::NoBrush);
+  for (auto it = dotted.cbegin(); it != dotted.cend(); ++it) {
+    QPen pen(QColor::fromRgb(it.key()), lw, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({3.0 / lw, 3.0 / lw});  // in pen widths: three device units
+    p.setPen(pen);
+    p.drawLines(it.value().constData(), int(it.value().size()));
+  }
+  p.restore();
+  lines.clear();
+  dotted.clear();
+}
+
 }  // namespace
+
+void KvqrPrintCellBlock(QPainter& painter, const KvqrPaneState& state, const KvqrPrintPage& page,
+                        const KvqrRect& range, bool closeRight, bool closeBottom) {
+  if (!state.doc || !state.measurer) return;
+  PanePainter(painter, state, &page).PrintBlock(range, closeRight, closeBottom);
+}
 
 void KvqrPaintPane(QPainter& painter, const KvqrPaneState& state) {
   PanePainter(painter, state).Paint();

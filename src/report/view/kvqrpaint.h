@@ -8,6 +8,7 @@
 // Positions inside a cell text are character indexes of its visible form
 // (format codes not counted); a character is never split.
 #include <QColor>
+#include <QList>
 #include <QFont>
 #include <QPalette>
 #include <QPoint>
@@ -112,6 +113,30 @@ struct KvqrPaneState {
 void KvqrPaintPane(QPainter& painter, const KvqrPaneState& state);
 // The current cell drawn as current or plain (the frame and its text).
 void KvqrDrawCurrentCell(QPainter& painter, const KvqrPaneState& state, bool bCurrent);
+
+// A page being printed: the device position of every cell origin (column
+// and row counts + 1 entries, counted from column and row 0 at the print
+// zoom and printer scale), the zoom of the cell fonts, the printer's line
+// width, the page's number and the page count, and the page rectangle
+// that span texts are clipped to, in the painter's coordinates.
+struct KvqrPrintPage {
+  QList<int> colPos;
+  QList<int> rowPos;
+  double fontZoom = 1.0;
+  int lineWidth = 1;
+  int page = 0;
+  int pages = 0;
+  QRect pageRect;
+};
+
+// Prints the cells of a range (first column, first row, end column, end
+// row; ends excluded) at their device origins, with the pane painter's
+// texts and borders and never a selection's colours. Columns and rows of
+// no size are skipped. The last column's right edges are drawn with
+// closeRight, the last row's bottom edges with closeBottom. The state's
+// geometry is not used.
+void KvqrPrintCellBlock(QPainter& painter, const KvqrPaneState& state, const KvqrPrintPage& page,
+                        const KvqrRect& range, bool closeRight, bool closeBottom);
 
 // Caret placement in the current cell (logical pixels): its rectangle, and
 // the caret character found (hit test from `point` when bFromPoint).

@@ -183,6 +183,7 @@ void CKvqrSummaryDlg::OnGenerateSources() {
   m_sSources.clear();
   QStringList paths;
   m_summary.RunProgram(m_sProgram, &paths);
+  m_summary.CloseFiles();
   if (paths.isEmpty()) return;
   for (const QString& p : paths) m_sSources += p + QStringLiteral("\r\n");
   m_pEdit->setPlainText(m_nMode == 0 ? m_sProgram : m_sSources);
@@ -215,8 +216,13 @@ bool CKvqrSummaryDlg::CheckAndApply() {
     KvMessageBox(QStringLiteral("目标表号有误！"), QString(), KVMB_ICONERROR, this);
     return false;
   }
-  for (const QString& source : sources)
-    if (!CKvqrSummary::AddSource(source, &m_target, formats, m_settings)) return false;
+  for (const QString& source : sources) {
+    if (!m_summary.AddSource(source, &m_target, formats, m_settings)) {
+      m_summary.CloseFiles();
+      return false;
+    }
+  }
+  m_summary.CloseFiles();
   StoreProgram(false);
   return true;
 }

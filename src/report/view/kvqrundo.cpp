@@ -525,14 +525,18 @@ constexpr int ID_EDIT_REDO = 57644;
 void CKvqrView::MapUndoCommands() {
   MapCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
   MapCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });
-  MapUpdate(ID_EDIT_UNDO, [this](CKvCmdUI& ui) {
-    const CKvqrDoc* doc = GetDocument();
-    ui.Enable(doc && doc->CanUndo());
-  });
-  MapUpdate(ID_EDIT_REDO, [this](CKvCmdUI& ui) {
-    const CKvqrDoc* doc = GetDocument();
-    ui.Enable(doc && doc->CanRedo());
-  });
+  MapUpdate(ID_EDIT_UNDO, [this](CKvCmdUI& ui) { OnUpdateEditUndo(ui); });
+  MapUpdate(ID_EDIT_REDO, [this](CKvCmdUI& ui) { OnUpdateEditRedo(ui); });
+}
+
+void CKvqrView::OnUpdateEditUndo(CKvCmdUI& ui) {
+  const CKvqrDoc* doc = GetDocument();
+  ui.Enable(doc && doc->CanUndo());
+}
+
+void CKvqrView::OnUpdateEditRedo(CKvCmdUI& ui) {
+  const CKvqrDoc* doc = GetDocument();
+  ui.Enable(doc && doc->CanRedo());
 }
 
 void CKvqrView::ApplyUndoRecord(bool bUndo) {
@@ -574,12 +578,13 @@ void CKvqrView::ApplyUndoRecord(bool bUndo) {
 
 void CKvqrView::ReapplyCellText(const CKvqrUndoRec& rec, bool bUndo) {
   CKvqrDoc* doc = GetDocument();
+  if (!doc) return;
   if (m_bUndoStateChanged) RedrawAllPanes();
   if (doc->ReapplyCellText(rec, bUndo)) SetCurrentCell(rec.nCol, rec.nRow, false, 0);
 }
 
 void CKvqrView::ReapplyTextBlock(const CKvqrUndoRec& rec, bool bUndo) {
-  if (GetDocument()->ReapplyTextBlock(rec, bUndo)) RedrawAllPanes();
+  if (GetDocument() && GetDocument()->ReapplyTextBlock(rec, bUndo)) RedrawAllPanes();
 }
 
 namespace {
@@ -593,29 +598,32 @@ void RelayoutAllPanes(CKvqrDoc* doc) {
 }  // namespace
 
 void CKvqrView::ReapplySizes(const CKvqrUndoRec& rec, bool bUndo) {
+  if (!GetDocument()) return;
   GetDocument()->ReapplySizes(rec, bUndo);
   RelayoutAllPanes(GetDocument());
   RedrawAllPanes();
 }
 
 void CKvqrView::ReapplyAlignment(const CKvqrUndoRec& rec, bool bUndo) {
+  if (!GetDocument()) return;
   GetDocument()->ReapplyAlignment(rec, bUndo);
   RelayoutAllPanes(GetDocument());
   RedrawAllPanes();
 }
 
 void CKvqrView::ReapplyLines(const CKvqrUndoRec& rec, bool bUndo) {
+  if (!GetDocument()) return;
   GetDocument()->ReapplyLines(rec, bUndo);
   RelayoutAllPanes(GetDocument());
   RedrawAllPanes();
 }
 
 void CKvqrView::ReapplyNumberFormat(const CKvqrUndoRec& rec, bool bUndo) {
-  if (GetDocument()->ReapplyNumberFormat(rec, bUndo)) RedrawAllPanes();
+  if (GetDocument() && GetDocument()->ReapplyNumberFormat(rec, bUndo)) RedrawAllPanes();
 }
 
 void CKvqrView::ReapplySnapshot(const CKvqrUndoRec& rec, bool bUndo) {
-  if (!GetDocument()->ReapplySnapshot(rec, bUndo)) return;
+  if (!GetDocument() || !GetDocument()->ReapplySnapshot(rec, bUndo)) return;
   RelayoutAllPanes(GetDocument());
   RedrawAllPanes();
 }

@@ -9,6 +9,7 @@
 // rules: a scroll bar action becomes a scroll code, the wheel moves one row
 // a step, and a pane repaints only when its first row or column changed.
 #include <QAbstractScrollArea>
+#include <functional>
 #include <memory>
 
 #include "framework/kvdocview.h"
@@ -19,6 +20,9 @@
 class CKvqrDoc;
 class QComboBox;
 struct CKvqrUndoRec;
+class CKvPrintDC;
+class CKvPrintInfo;
+class CKvPrintJob;
 
 class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   Q_OBJECT
@@ -102,6 +106,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void MapUndoCommands();
   void OnEditUndo() { ApplyUndoRecord(true); }
   void OnEditRedo() { ApplyUndoRecord(false); }
+  // Undo: a table with cells, a record to take, not read-only; redo: a
+  // record to take, not read-only.
+  void OnUpdateEditUndo(CKvCmdUI& ui);
+  void OnUpdateEditRedo(CKvCmdUI& ui);
   // Takes the newest record of the undo (bUndo) or redo stack, re-applies it
   // and pushes its reversing record onto the other stack; then the current
   // cell is brought into view with the selection collapsed to it.
@@ -327,6 +335,45 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Pagination, printing, page setup (kvqrprint.cpp) ==================
  public:
   void MapPrintCommands();
+  // The print loop's calls. OnPreparePrinting sets the paper up on the
+  // application's printer and counts the pages (false, without a message
+  // of its own, when nothing can be printed), then asks the print dialog
+  // unless the print is direct or a preview (pJob null).
+  bool OnPreparePrinting(CKvPrintInfo* pInfo, CKvPrintJob* pJob);
+  // The printer's scale; in a preview the frame's tool bar is hidden.
+  void OnBeginPrinting(CKvPrintDC* pDC, bool bPreview);
+  // Draws page pInfo->m_nCurPage.
+  void OnPrint(CKvPrintDC* pDC, CKvPrintInfo* pInfo);
+  void OnEndPrinting(CKvPrintDC* pDC, bool bPreview);
+  // Prints (ID_FILE_PRINT with the print dialog, ID_FILE_PRINT_DIRECT
+  // without); true when printed.
+  bool Print(int nCmdID);
+  // The preview window, each page drawn when it is shown; false when
+  // nothing can be previewed.
+  bool PrintPreview();
+  // The page setup dialog on the report; stores its values on OK.
+  int OnPageSetup();
+  void OnPrintByRow();
+  void OnPrintByColumn();
+  // The page's rectangle in printer pixels at the page origin: the paper
+  // less the margins, placed by the margins less the printer's own.
+  bool GetPrintPageRect(QRect* pRect) const;
+  // Pixels of the columns and rows of a range (each size truncated by
+  // itself): at the print zoom and printer scale when bPrinting.
+  QSize GetExtent(const KvqrRect& range, bool bPrinting) const;
+  QPoint GetDeviceCellOrigin(int col, int row, bool bPrinting) const;
+  // Draws the range with its top-left cell at `at` (painter pixels).
+  void PrintCellBlock(QPainter& painter, const KvqrRect& range, const QPoint& at, bool bCloseRight,
+                      bool bCloseBottom);
+  // Tests run the preview window here instead of showing it.
+  static std::function<void(class CKvqrPreviewDlg&)> s_previewHook;
+
+  int m_nPrintPage = 0;   // the page being drawn, from 1
+  int m_nPrintPages = 0;  // pages of the job
+ private:
+  // The page drawing state of the job (positions at the printer's scale).
+  KvqrPrintPage m_printPage;
+  bool m_bToolBarWasShown = false;
 
   // ==== Summary and export (kvqrsummary.cpp) ==============================
  public:

@@ -130,17 +130,17 @@ TEST_F(QrSummaryProgram, SourcesAddScaledIntoNumberCellsOnly) {
   target.Assign("目标", 2, 2, {"", "1", "标签", "5"});
   const QList<KvqrPair> formats{{2, 2}, {2, 2}, {-1, 0}, {2, 2}};
   const KvqrSummarySettings thousand{3, 2, true};
-  ASSERT_TRUE(CKvqrSummary::AddSource(year + "\\3\\1", &target, formats, thousand));
+  ASSERT_TRUE(summary.AddSource(year + "\\3\\1", &target, formats, thousand));
   EXPECT_EQ(target.GetCells(), (QStringList{"12.34", "13.3", "标签", "4.95"}));
   CKvqrSummary::ClearNumberCells(&target, formats);
   EXPECT_EQ(target.GetCells(), (QStringList{"", "", "标签", ""}));
   // A source that does not open is named in the question; No stops.
   boxes.Queue(KVID_NO);
-  EXPECT_FALSE(CKvqrSummary::AddSource(year + "\\3\\9", &target, formats, thousand));
+  EXPECT_FALSE(summary.AddSource(year + "\\3\\9", &target, formats, thousand));
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_EQ(boxes.Texts()[0], year + "\\3\\9\n无法打开此报表！继续吗？");
   boxes.Queue(KVID_YES);
-  EXPECT_TRUE(CKvqrSummary::AddSource(year + "\\3\\9", &target, formats, thousand));
+  EXPECT_TRUE(summary.AddSource(year + "\\3\\9", &target, formats, thousand));
 }
 
 // The dialog and the command on a report of the open yearly file.
