@@ -33,15 +33,7 @@ qint64 ReadField(int field, const QString& text) {
 
 // ---- The up-down control --------------------------------------------------------------
 
-CKvqrSpinEdit::CKvqrSpinEdit(CKvEdit* edit, QWidget* parent) : QAbstractSpinBox(parent), m_pEdit(edit) {
-  setLineEdit(edit);
-  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  setAccelerated(false);
-}
-
-void CKvqrSpinEdit::stepBy(int steps) {
-  if (m_onStep) m_onStep(steps);
-}
+CKvqrSpinEdit::CKvqrSpinEdit(CKvEdit* edit, QWidget* parent) : CKvStepEdit(parent) { setLineEdit(edit); }
 
 // ---- Without a window ----------------------------------------------------------------
 

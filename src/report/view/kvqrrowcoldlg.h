@@ -6,31 +6,22 @@
 //
 // The checks of OK and the spin steps are static functions that a test
 // calls without a window.
-#include <QAbstractSpinBox>
 #include <QString>
 
 #include <functional>
 
 #include "ui/kvdlg.h"
+#include "ui/kvstepedit.h"
 
 class CKvEdit;
 class QLabel;
 
-// An up-down control beside its edit: a step calls the handler (+1 up,
-// -1 down) and never changes the text by itself.
-class CKvqrSpinEdit : public QAbstractSpinBox {
+// The up-down control of a field whose edit is a data-entry edit (the
+// column letters take an input mask).
+class CKvqrSpinEdit : public CKvStepEdit {
   Q_OBJECT
  public:
   explicit CKvqrSpinEdit(CKvEdit* edit, QWidget* parent = nullptr);
-  void stepBy(int steps) override;
-  CKvEdit* Edit() const { return m_pEdit; }
-  std::function<void(int steps)> m_onStep;
-
- protected:
-  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-
- private:
-  CKvEdit* m_pEdit;
 };
 
 class CKvqrRowColDlg : public CKvDlg {
