@@ -363,15 +363,16 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     const int wantProduct = App() ? App()->GetProductNumber() : m_nProduct;
     const int wantYear = m_nYear;
     m_nProduct = product;
-    if (nMode != modeRestoreOther && product != wantProduct) return false;
+    const bool anyOrigin = nMode == modeRestoreOther || nMode == modeCheckOther;
+    if (!anyOrigin && product != wantProduct) return false;
     m_nYear = in.Int32();
-    if (nMode != modeRestoreOther && m_nYear != wantYear) return false;
+    if (!anyOrigin && m_nYear != wantYear) return false;
     m_strUnitName = in.String();
     m_strPerson = in.String();
     m_strTime = in.String();
     if (nMode == modeHeader) return true;
 
-    if (nMode == modeCheck) {
+    if (nMode == modeCheck || nMode == modeCheckOther) {
       const qint32 nBlocks = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));
       RestoreContext ctx{nullptr, m_ask};
       for (qint32 t = 0; t < nBlocks; ++t) ReadTable(in, ctx);

@@ -21,9 +21,11 @@ class CKvMDBBak {
   // Modes of Restore.
   // modeCheck reads the header as mode 2 does and then every block through,
   // storing nothing (no database needed): true when the whole archive reads.
-  enum { modeIsArchive = 0, modeHeader = 1, modeRestoreYear = 2, modeRestoreOther = 3, modeCheck = 4 };
+  // modeCheckOther does the same without the program and year checks, as
+  // mode 3 restores (a file from another office or year).
+  enum { modeIsArchive = 0, modeHeader = 1, modeRestoreYear = 2, modeRestoreOther = 3, modeCheck = 4, modeCheckOther = 5 };
 
-  // pDb may be null for modes 0, 1 and 4.
+  // pDb may be null for modes 0, 1, 4 and 5.
   explicit CKvMDBBak(CKvDatabase* pDb);
 
   bool Backup(const QString& strFile);

@@ -513,8 +513,10 @@ QString KvColumnText(sqlite3_stmt* stmt, int col) {
     case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(stmt, col));
     case SQLITE_FLOAT: return kvjet::NumberText(sqlite3_column_double(stmt, col));
     default: {
-      const auto* p = static_cast<const QChar*>(sqlite3_column_text16(stmt, col));
-      return QString(p, KvRTrimmedLength(p, sqlite3_column_bytes16(stmt, col) / 2));
+      // The stored UTF-8 as it is: asking the engine for UTF-16 would have it
+      // allocate a converted copy of every value under its memory lock.
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      return QString::fromUtf8(p, KvRTrimmedLength(p, sqlite3_column_bytes(stmt, col)));
     }
   }
 }

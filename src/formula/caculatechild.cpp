@@ -119,11 +119,15 @@ void CCaculateChild::CopySettingsTo(CCaculate* target) {
   auto* t = static_cast<CCaculateChild*>(target);
   t->m_nCellCol = m_nCellCol;
   t->m_nCellRow = m_nCellRow;
+  t->m_nGroupCol = m_nGroupCol;
+  t->m_nGroupRow = m_nGroupRow;
   t->m_varTable = m_varTable;
   t->m_grdDefault = m_grdDefault;
   t->m_grdCurrent = m_grdCurrent;
   if (!m_grdCache) m_grdCache = std::make_shared<ReportCache>();
   t->m_grdCache = m_grdCache;
+  if (!m_fileCache) m_fileCache = std::make_shared<FileCache>();
+  t->m_fileCache = m_fileCache;
   t->m_nDepth = m_nDepth + m_nArgDepth + 1;
 }
 
@@ -328,6 +332,12 @@ bool CCaculateChild::LoadReport(const QString& name, CKvQrGrid& grid) {
     grid = *cached;
     return true;
   }
+  // A report of another data file: the file stays open for the task, so
+  // that its other reports open on the same connection.
+  QString dataFile, subNo;
+  int tableNo = 0;
+  if (CKvReportTool::ParseReportPath(name, dataFile, tableNo, subNo) == 1 && !dataFile.isEmpty())
+    OpenTaskDataFile(dataFile);
   CKvQrGrid loaded;
   if (!loaded.Load(name)) return false;
   if (!m_grdCache) m_grdCache = std::make_shared<ReportCache>();
@@ -404,6 +414,19 @@ bool CCaculateChild::AttachDataFile(const QString& path) {
   if (path.isEmpty() || !OpenDataFile(&m_dbOther, path)) return false;
   m_pQueryDb = &m_dbOther;
   return true;
+}
+
+CKvDatabase* CCaculateChild::OpenTaskDataFile(const QString& path) {
+  CKvFormulaHost* host = GetKvFormulaHost();
+  CKvDatabase* year = host ? host->GetYearDatabase() : nullptr;
+  if (year && year->IsOpen() && SamePath(path, host->GetYearFilePath())) return year;
+  if (!m_fileCache) m_fileCache = std::make_shared<FileCache>();
+  for (const auto& db : *m_fileCache)
+    if (SamePath(path, db->GetName())) return db.get();
+  auto db = std::make_unique<CKvDatabase>();
+  if (path.isEmpty() || !OpenDataFile(db.get(), path)) return nullptr;
+  m_fileCache->push_back(std::move(db));
+  return m_fileCache->back().get();
 }
 
 bool CCaculateChild::SelectDataFile(const QString& path) {

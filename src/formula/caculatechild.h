@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "data/kvdatabase.h"
 #include "formula/caculate.h"
@@ -84,6 +85,11 @@ class CCaculateChild : public CCaculate {
   bool AttachDataFile(const QString& path);
   // AttachDataFile with any failure as -206.
   bool SelectDataFile(const QString& path);
+  // The data file at `path` kept open for the rest of the task (shared with
+  // the sub-calculations), so that reading several of its reports derives
+  // its key once: the open yearly file when `path` names it. Null when it
+  // cannot be opened.
+  CKvDatabase* OpenTaskDataFile(const QString& path);
   // Turns a list of codes ("01;02*", or a formula giving one) into an SQL
   // condition on `field`, in parentheses; with a separator a code also
   // matches the codes below it ("01" takes "01-3" for sep "-").
@@ -104,6 +110,10 @@ class CCaculateChild : public CCaculate {
   // Column and row (from 0) of the cell being calculated.
   int m_nCellCol = 0;
   int m_nCellRow = 0;
+  // Column and row (from 0) of the cell a range function is testing its
+  // condition on; sub-calculations take it over.
+  int m_nGroupCol = 0;
+  int m_nGroupRow = 0;
   // The engine's message of the last -213.
   QString m_strErrorDetail;
 
@@ -112,6 +122,9 @@ class CCaculateChild : public CCaculate {
   // sub-calculations, so that a report is read once per task.
   using ReportCache = QList<CKvQrGrid>;
   std::shared_ptr<ReportCache> m_grdCache;
+  // Data files opened for reports of other files, shared the same way.
+  using FileCache = std::vector<std::unique_ptr<CKvDatabase>>;
+  std::shared_ptr<FileCache> m_fileCache;
   // How deep this object is in a chain of sub-calculations.
   int m_nDepth = 0;
 

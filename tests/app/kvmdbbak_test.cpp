@@ -148,6 +148,9 @@ TEST_F(BackupArchiveTest, ModesTellArchivesApartAndCheckProductAndYear) {
     CKvMDBBak probe(db);
     EXPECT_EQ(probe.Restore(file, CKvMDBBak::modeIsArchive), c.m0) << c.what;
     EXPECT_EQ(probe.Restore(file, CKvMDBBak::modeHeader), c.m1) << c.what;
+    // Reading through: with the checks of mode 2, or without them as mode 3.
+    EXPECT_EQ(CKvMDBBak(nullptr).Restore(file, CKvMDBBak::modeCheck), c.m1) << c.what;
+    EXPECT_EQ(CKvMDBBak(nullptr).Restore(file, CKvMDBBak::modeCheckOther), c.m0) << c.what;
   }
   CKvMDBBak header(db);
   WriteAll(dir + "/case.bak", good);

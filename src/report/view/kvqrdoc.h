@@ -461,6 +461,34 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
 
   // ==== Calculation, audit, formula editor (kvqrcalc.cpp) =================
  public:
+  // Whether report calculation (fetch formulas) or audit (audit formulas)
+  // can run: cells, not read-only, a sub table, for a data-file report a
+  // table number and a sub-table number, and not the other formula part
+  // on show.
+  bool CanCalculate() const;
+  bool CanAudit() const;
+  // A confirmed calculation: the values into part 3 (sub table) or 0, the
+  // formulas into part 1, the sheet showing the values; one UNDO_CALC
+  // record when a cell string changed. True when one did.
+  bool ApplyCalculation(const QStringList& values, const QStringList& formulas);
+  // A confirmed audit: the audit formulas into part 2, the sheet showing
+  // the values; one UNDO_AUDIT record when a cell string changed.
+  bool ApplyAudit(const QStringList& formulas);
+  // Takes an edited variable table when it differs (counted as a change
+  // without an undo record); true when it did.
+  bool ReplaceVariables(const CKvVarTable& table);
+  // The selected number cells of the part on show joined by "+" ("12+3.5";
+  // a cell in two areas counts twice); "" with the caret only.
+  QString GetSelectionSumExpression() const;
+  // Pushes the typing record for the current cell unless a run of typing in
+  // it (same edit state) is the newest undo record.
+  void PushTypingRecord();
+  // The editor's formula as the current cell's fetch formula: line breaks
+  // kept as line feeds; a typing record first.
+  void StoreCellFormula(const QString& formula);
+  // The calculator's result as the current cell's text of the part on show,
+  // after a typing record.
+  void StoreCalculatorResult(const QString& result);
 
   // ==== Summary (kvqrsummary.cpp) =========================================
  public:

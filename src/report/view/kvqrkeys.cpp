@@ -447,19 +447,7 @@ bool CKvqrView::OnChar(const QString& ch) {
     return true;
   }
   QString text = doc->GetCellText(d.m_nCurCol, d.m_nCurRow, doc->m_nEditState);
-  const bool continues = !doc->m_undoStack.isEmpty() && doc->m_undoStack.last().nKind == UNDO_TYPING &&
-                         doc->m_undoStack.last().nCol == d.m_nCurCol &&
-                         doc->m_undoStack.last().nRow == d.m_nCurRow &&
-                         doc->m_undoStack.last().nEditState == doc->m_nEditState;
-  if (!continues) {
-    CKvqrUndoRec rec;
-    rec.nCaretChar = d.m_nCaretChar;
-    rec.nCol = d.m_nCurCol;
-    rec.nRow = d.m_nCurRow;
-    rec.nKind = UNDO_TYPING;
-    rec.text = doc->GetCellString(d.m_nCurCol, d.m_nCurRow);
-    doc->PushUndoRecord(rec, false, true, true);
-  }
+  doc->PushTypingRecord();  // unless a run of typing in this cell goes on
   CKvqrDoc::InsertAtCaret(&text, m_strTyped, &d.m_nCaretChar);
   doc->SetCellText(d.m_nCurCol, d.m_nCurRow, text);
   SetCurrentCell(d.m_nCurCol, d.m_nCurRow, false, 1);

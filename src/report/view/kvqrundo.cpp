@@ -2,6 +2,7 @@
 #include "report/view/kvqrview.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -110,14 +111,19 @@ void ForEachLine(const QString& text, qsizetype minPos, F f) {
   }
 }
 
-void AppendLine(QString& text, std::initializer_list<qint64> numbers) {
+void AppendLine(QByteArray& text, std::initializer_list<qint64> numbers) {
+  // Digits straight into Latin-1 bytes, made a text once at the end: a
+  // whole table's lines are a few hundred thousand numbers.
+  char buf[96];
+  char* p = buf;
   bool first = true;
   for (qint64 n : numbers) {
-    if (!first) text += u' ';
-    text += QString::number(n);
+    if (!first) *p++ = ' ';
+    p = std::to_chars(p, buf + sizeof buf - 1, n).ptr;
     first = false;
   }
-  text += u'\n';
+  *p++ = '\n';
+  text.append(buf, p - buf);
 }
 
 // Whether copy and current differ at i (entries missing on either side
@@ -134,51 +140,54 @@ int ToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
 bool CKvqrDoc::MakeSizesUndoText(const QList<int>& oldColWidths, const QList<int>& oldRowHeights,
                                  CKvqrUndoRec* pRec) const {
   const CKvqrData& d = m_qrData;
-  pRec->text.clear();
+  QByteArray lines;
   pRec->nKind = UNDO_SIZES;
   for (int c = 0; c < d.m_nColNum; ++c)
-    if (Differs(oldColWidths, d.m_arColWidth, c)) AppendLine(pRec->text, {0, c, oldColWidths[c]});
+    if (Differs(oldColWidths, d.m_arColWidth, c)) AppendLine(lines, {0, c, oldColWidths[c]});
   for (int r = 0; r < d.m_nRowNum; ++r)
-    if (Differs(oldRowHeights, d.m_arRowHeight, r)) AppendLine(pRec->text, {1, r, oldRowHeights[r]});
+    if (Differs(oldRowHeights, d.m_arRowHeight, r)) AppendLine(lines, {1, r, oldRowHeights[r]});
+  pRec->text = QString::fromLatin1(lines);
   return !pRec->text.isEmpty();
 }
 
 bool CKvqrDoc::MakeAlignUndoText(const QList<KvqrPair>& oldAlign, const QList<KvqrPair>& oldSpanStart,
                                  const QList<KvqrPair>& oldSpanEnd, CKvqrUndoRec* pRec) const {
   const CKvqrData& d = m_qrData;
-  pRec->text.clear();
+  QByteArray lines;
   pRec->nKind = UNDO_ALIGN;
   for (int r = 0; r < d.m_nRowNum; ++r) {
     for (int c = 0; c < d.m_nColNum; ++c) {
       const qsizetype i = qsizetype(r) * d.m_nColNum + c;
-      if (Differs(oldAlign, d.m_arAlign, i)) AppendLine(pRec->text, {0, i, oldAlign[i].first, oldAlign[i].second});
+      if (Differs(oldAlign, d.m_arAlign, i)) AppendLine(lines, {0, i, oldAlign[i].first, oldAlign[i].second});
       if (Differs(oldSpanStart, d.m_arSpanStart, i))
-        AppendLine(pRec->text, {1, i, oldSpanStart[i].first, oldSpanStart[i].second});
+        AppendLine(lines, {1, i, oldSpanStart[i].first, oldSpanStart[i].second});
       if (Differs(oldSpanEnd, d.m_arSpanEnd, i))
-        AppendLine(pRec->text, {2, i, oldSpanEnd[i].first, oldSpanEnd[i].second});
+        AppendLine(lines, {2, i, oldSpanEnd[i].first, oldSpanEnd[i].second});
     }
   }
+  pRec->text = QString::fromLatin1(lines);
   return !pRec->text.isEmpty();
 }
 
 bool CKvqrDoc::MakeLinesUndoText(const QList<KvqrPair>& oldLineStyle, const QList<KvqrColorPair>& oldLineColor,
                                  const QList<KvColorRef>& oldBkColor, CKvqrUndoRec* pRec) const {
   const CKvqrData& d = m_qrData;
-  pRec->text.clear();
+  QByteArray lines;
   pRec->nKind = UNDO_LINES;
   for (int r = 0; r <= d.m_nRowNum; ++r) {
     for (int c = 0; c <= d.m_nColNum; ++c) {
       const qsizetype node = qsizetype(r) * (d.m_nColNum + 1) + c;
       if (Differs(oldLineStyle, d.m_arLineStyle, node))
-        AppendLine(pRec->text, {0, node, oldLineStyle[node].first, oldLineStyle[node].second});
+        AppendLine(lines, {0, node, oldLineStyle[node].first, oldLineStyle[node].second});
       if (Differs(oldLineColor, d.m_arLineColor, node))
-        AppendLine(pRec->text, {1, node, oldLineColor[node].first, oldLineColor[node].second});
+        AppendLine(lines, {1, node, oldLineColor[node].first, oldLineColor[node].second});
       if (r < d.m_nRowNum && c < d.m_nColNum) {
         const qsizetype cell = qsizetype(r) * d.m_nColNum + c;
-        if (Differs(oldBkColor, d.m_arBkColor, cell)) AppendLine(pRec->text, {2, cell, oldBkColor[cell], 0});
+        if (Differs(oldBkColor, d.m_arBkColor, cell)) AppendLine(lines, {2, cell, oldBkColor[cell], 0});
       }
     }
   }
+  pRec->text = QString::fromLatin1(lines);
   return !pRec->text.isEmpty();
 }
 
@@ -268,13 +277,13 @@ QString CKvqrDoc::ApplyNumFormatUndoText(const QString& text) {
     }
     *p = pair;
   });
-  QString result;
+  QByteArray resultLines;
   for (qsizetype k = 0; k < touched.size(); ++k) {
     const qsizetype i = touched[k];
     if (before[k] == d.m_arNumFormat[i]) continue;
-    AppendLine(result, {i % d.m_nColNum, i / d.m_nColNum, before[k].first, before[k].second});
+    AppendLine(resultLines, {i % d.m_nColNum, i / d.m_nColNum, before[k].first, before[k].second});
   }
-  return result;
+  return QString::fromLatin1(resultLines);
 }
 
 // ---- Cell blocks --------------------------------------------------------------------

@@ -331,6 +331,11 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
  public:
   void MapCalcCommands();
+  void OnReportCalc();     // 43319
+  void OnReportAudit();    // 43320
+  void OnVarTable();       // 43119
+  void OnCellTextEdit();   // 33359
+  void OnCalculator();     // 43002
 
   // ==== Pagination, printing, page setup (kvqrprint.cpp) ==================
  public:

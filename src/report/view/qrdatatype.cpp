@@ -12,6 +12,7 @@
 #include "framework/kvdocview.h"
 #include "framework/kvmessagebox.h"
 #include "formula/kvformulahost.h"
+#include "report/data/qrfunctions.h"
 #include "report/data/qrreportsource.h"
 #include "report/data/qrschema.h"
 #include "report/data/qrvariables.h"
@@ -19,26 +20,6 @@
 #include "report/view/qrtree.h"
 
 namespace {
-
-// The report formula functions, by their exact names. Each is answered by
-// the report functions once they are in place; until then the module does
-// not claim the name.
-using ReportFunction = int (*)(CCaculateChild*, const QString&, QString&, int&);
-struct FunctionEntry {
-  const char* name;
-  ReportFunction function;
-};
-const FunctionEntry kFunctions[] = {
-    {"qrxh", nullptr}, {"dir", nullptr},  {"qrna", nullptr}, {"dirn", nullptr},  {"dirt", nullptr},
-    {"vert", nullptr}, {"horz", nullptr}, {"row", nullptr},  {"col", nullptr},   {"char", nullptr},
-    {"sum", nullptr},  {"count", nullptr}, {"get", nullptr}, {"page", nullptr},  {"totalpage", nullptr},
-};
-
-const FunctionEntry* FindFunction(const QString& name) {
-  for (const FunctionEntry& f : kFunctions)
-    if (name == QLatin1String(f.name)) return &f;
-  return nullptr;
-}
 
 // The report file dialog: report and sub-table files, several at once, with
 // its own check box for opening them read-only.
@@ -122,16 +103,14 @@ void CQrDataType::TransferItem(int nGroup, int nItem, CKvDatabase* pSrc, CKvData
 
 int CQrDataType::EvaluateFunction(CCaculateChild* pCalc, const QString& strName, const QString& strArgs,
                                   QString& strResult, int& nType) {
-  const FunctionEntry* f = FindFunction(strName);
-  if (!f || !f->function) return 0;
-  return f->function(pCalc, strArgs, strResult, nType);
+  return CQrFunctions::Evaluate(pCalc, strName, strArgs, strResult, nType);
 }
 
 int CQrDataType::GetCreateStatements(QStringList& statements) { return QrGetCreateStatements(statements); }
 
 void CQrDataType::CreateAllTables(CKvDatabase* pDb) { QrCreateAllTables(pDb); }
 
-bool CQrDataType::IsReportFunction(const QString& name) { return FindFunction(name) != nullptr; }
+bool CQrDataType::IsReportFunction(const QString& name) { return CQrFunctions::IsFunction(name); }
 
 void CQrDataType::GetDefaultVariables(CKvVarTable* pTable) {
   CKvApp* app = GetKvApp();

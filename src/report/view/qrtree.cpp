@@ -19,6 +19,7 @@
 #include "report/data/qrsavetabledlg.h"
 #include "report/data/qrtablekey.h"
 #include "report/view/qrdatatype.h"
+#include "report/view/qrexchangedlg.h"
 #include "res/kvresources.h"
 #include "util/kvclipboard.h"
 #include "util/numbertext.h"
@@ -131,7 +132,10 @@ bool CKvqrTree::AskPassword(const QString& name, const QString& stored) { return
 
 bool CKvqrTree::RunSaveTableDlg(CKvqrSaveTableDlg& dlg) { return dlg.DoModal() == IDOK; }
 
-void CKvqrTree::RunExchange(bool) {}
+void CKvqrTree::RunExchange(bool bExport) {
+  CKvqrExchangeDlg dlg(bExport ? CKvqrExchangeDlg::kExport : CKvqrExchangeDlg::kLoad, m_pDatabase, nullptr);
+  dlg.DoModal();
+}
 
 // ---- Items and paths -----------------------------------------------------------------
 

@@ -86,7 +86,7 @@ class CKvqrTree : public CKvTreeCtrl {
   virtual CKvDocumentBase* OpenReport(bool bDatabase, int nTableNo, const QString& subNo);
   virtual bool AskPassword(const QString& name, const QString& stored);
   virtual bool RunSaveTableDlg(CKvqrSaveTableDlg& dlg);
-  // The report exchange; none is installed yet.
+  // The report exchange dialog, modal.
   virtual void RunExchange(bool bExport);
 
  private:

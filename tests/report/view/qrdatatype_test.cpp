@@ -14,6 +14,7 @@
 #include "app/kvopendatadlg.h"
 #include "app/kvyearenddlg.h"
 #include "app/yearfixture.h"
+#include "formula/caculatechild.h"
 #include "formula/kvformulahost.h"
 #include "formula/kvvartable.h"
 #include "framework/kvdocview.h"
@@ -116,8 +117,11 @@ TEST_F(ReportModuleTest, NewYearFilesGetTheReportTablesAndTheItemCarriesReports)
 TEST_F(ReportModuleTest, FunctionsAreClaimedByExactNameOnly) {
   QString result;
   int type = 0;
-  for (const char* name : {"sum", "Sum", "SUM", "dirn", "nosuch", ""})
+  for (const char* name : {"Sum", "SUM", "nosuch", ""})
     EXPECT_EQ(app.EvaluateModuleFunction(nullptr, name, "", result, type), 0) << name;
+  CCaculateChild calc;
+  EXPECT_EQ(app.EvaluateModuleFunction(&calc, "totalpage", "", result, type), 1);
+  EXPECT_EQ(result, QString(QChar(21)));
   EXPECT_TRUE(CQrDataType::IsReportFunction("totalpage"));
   EXPECT_FALSE(CQrDataType::IsReportFunction("Sum"));
   EXPECT_FALSE(CQrDataType::IsReportFunction("dwzm"));

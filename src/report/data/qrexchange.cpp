@@ -1,0 +1,295 @@
+#include "report/data/qrexchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/kvapp.h"
+#include "app/kvmdbbak.h"
+#include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
+#include "report/data/kvqrdata.h"
+#include "report/data/qrpassword.h"
+#include "util/kvinputmask.h"
+#include "util/textfuncs.h"
+
+namespace {
+
+const QString kUnitCaption = QStringLiteral("上报表单位名称");
+
+// The plan question lists at most this many tables, then the count.
+constexpr int kMaxPlanLines = 30;
+
+}  // namespace
+
+bool QrIsValidReportNo(const QString& text) { return IsValidClassNo(text, -1, u'\\'); }
+
+QString QrExchangeSourcePath(int no, const QString& subNo) {
+  return subNo.isEmpty() ? QString::number(no) : QString::number(no) + u'\\' + subNo;
+}
+
+bool QrCheckExchangeRow(const QString& source, const QString& rptNo, CKvDatabase* pYearDb) {
+  if (rptNo.isEmpty()) return false;
+  int no = 0, target = 0;
+  QString subNo, targetSub;
+  CKvqrTableKey::SplitTablePath(source, &no, &subNo);
+  CKvqrTableKey::SplitTablePath(rptNo, &target, &targetSub);
+  if (subNo.isEmpty() != targetSub.isEmpty()) return false;
+  if (targetSub.isEmpty()) return true;
+  CKvqrTableKey master;
+  return pYearDb && pYearDb->IsOpen() && master.Load(target, QString(), pYearDb);
+}
+
+bool QrMakeExportRow(int no, const QString& subNo, CKvDatabase* pYearDb, KvqrExchangeRow* pRow) {
+  CKvqrTableKey key;
+  if (!key.Load(no, subNo, pYearDb)) return false;
+  QString name = key.sNa;
+  if (!subNo.isEmpty()) {
+    CKvqrTableKey master;
+    if (!master.Load(no, QString(), pYearDb)) return false;
+    name = master.sNa;
+  }
+  *pRow = {key.srptNo, QrExchangeSourcePath(no, subNo), name};
+  return true;
+}
+
+KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb) {
+  KvqrLoadPlan plan;
+  CKvqrTableKeyArray existing;
+  CKvqrTableKey::ListKeys(QString(), existing, pYearDb);
+  CKvqrTableKey found;
+  for (const KvqrExchangeRow& row : rows) {
+    if (!QrIsValidReportNo(row.sRptNo)) continue;
+    int target = 0, no = 0;
+    QString targetSub, subNo;
+    CKvqrTableKey::SplitTablePath(row.sRptNo, &target, &targetSub);
+    CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
+    // A master goes only to a master, a sub table only to a sub table of a
+    // master that is stored already.
+    if (target < 0 || no < 0 || targetSub.isEmpty() != subNo.isEmpty()) continue;
+    if (!targetSub.isEmpty() && found.FindInArray(target, QString(), existing) < 0) continue;
+    QString name = row.sName;
+    if (!targetSub.isEmpty())
+      name = found.FindInArray(target, targetSub, existing) < 0 ? unitName : found.sNa;
+    plan.sources.append(CKvqrTableKey(no, subNo));
+    plan.targets.append(CKvqrTableKey(target, targetSub, name, QString()));
+  }
+  // The levels above a deep sub table that are missing are made empty,
+  // named "?"; targets appended here are visited too.
+  for (int i = 0; i < plan.targets.size(); ++i) {
+    const int no = plan.targets[i].nNo;
+    QString level = plan.targets[i].sSubNo;
+    while (level.contains(u'\\')) {
+      level = GetTextBeforeLast(level, u'\\');
+      CKvqrTableKey stored, planned;
+      const bool isStored = stored.FindInArray(no, level, existing) >= 0;
+      const int at = planned.FindInArray(no, level, plan.targets);
+      if (!isStored && at < 0) {
+        plan.targets.append(CKvqrTableKey(no, level, QStringLiteral("?"), QString()));
+        plan.sources.append(CKvqrTableKey(0, QString()));
+      } else if (isStored && at >= 0) {
+        plan.targets[at] = stored;
+      }
+    }
+  }
+  // What the tree shows: the stored masters and levels above the targets,
+  // then the targets.
+  for (const CKvqrTableKey& key : existing) {
+    CKvqrTableKey same;
+    if (same.FindInArray(key.nNo, key.sSubNo, plan.targets) >= 0) continue;
+    const QString prefix = key.sSubNo + u'\\';
+    for (const CKvqrTableKey& t : plan.targets) {
+      if (t.nNo == key.nNo && (key.sSubNo.isEmpty() || t.sSubNo.startsWith(prefix))) {
+        plan.existing.append(key);
+        break;
+      }
+    }
+  }
+  plan.existing.append(plan.targets);
+  return plan;
+}
+
+int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb,
+                        CKvDatabase* pTemp) {
+  int copied = 0;
+  CKvTransaction yearTrans(pYearDb);
+  CKvTransaction tempTrans(pTemp);
+  for (const KvqrExchangeRow& row : rows) {
+    int no = 0;
+    QString subNo;
+    CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
+    if (no < 0) continue;
+    CKvqrTableKey key;
+    if (!key.Load(no, subNo, pYearDb)) continue;
+    // The reporting number typed in the list is kept in the sender's catalogue.
+    if (key.srptNo != row.sRptNo) {
+      CKvqrTableKey changed = key;
+      changed.srptNo = row.sRptNo;
+      changed.Modify(key, pYearDb);
+    }
+    CKvqrData report;
+    if (!subNo.isEmpty()) {
+      CKvqrTableKey master;
+      if (!master.Load(no, QString(), pYearDb)) continue;
+      if (!report.LoadFromDb(no, subNo, true, pYearDb)) continue;
+      report.m_sTableNa = master.sNa;
+      report.m_srptNo = row.sRptNo;
+      report.WriteSubValues(no, subNo, true, pTemp);
+    } else {
+      if (!report.LoadFromDb(no, QString(), false, pYearDb)) continue;
+      report.m_srptNo = row.sRptNo;
+      report.SaveAllToDb(no, QString(), false, pTemp);
+    }
+    ++copied;
+  }
+  CSysCsRecord().Write(kQrExchangeCs, kQrExchangeUnitRow, kUnitCaption, unitName, pTemp);
+  tempTrans.Commit();
+  yearTrans.Commit();
+  return copied;
+}
+
+int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
+  int written = 0;
+  CKvTransaction trans(pYearDb);
+  for (int i = 0; i < plan.targets.size() && i < plan.sources.size(); ++i) {
+    const CKvqrTableKey& source = plan.sources[i];
+    const CKvqrTableKey& target = plan.targets[i];
+    CKvqrData report;
+    if (target.sSubNo.isEmpty()) {
+      if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) continue;
+      report.m_sNa = target.sNa;
+      report.m_sTableNa = target.sNa;
+      report.m_srptNo.clear();
+      report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
+    } else {
+      if (!report.LoadFromDb(target.nNo, QString(), true, pYearDb)) continue;
+      if (source.nNo == 0 && source.sSubNo.isEmpty()) {
+        // A missing level: an empty sub table.
+        report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
+      } else {
+        report.ReadSubValues(source.nNo, source.sSubNo, true, pTemp);
+      }
+      report.m_sTableNa = target.sNa;
+      report.m_srptNo.clear();
+      report.WriteSubValues(target.nNo, target.sSubNo, true, pYearDb);
+    }
+    ++written;
+  }
+  trans.Commit();
+  return written;
+}
+
+bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb) {
+  if (i < 0 || i >= plan.targets.size()) return false;
+  CKvqrTableKey stored;
+  return stored.Load(plan.targets[i].nNo, plan.targets[i].sSubNo, pYearDb);
+}
+
+QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb) {
+  QString text = QStringLiteral("将载入下列报表（原表号 → 上报表号）：\n");
+  int overwritten = 0;
+  const int n = int(qMin(plan.targets.size(), plan.sources.size()));
+  for (int i = 0; i < n; ++i) {
+    const bool over = QrPlanOverwrites(plan, i, pYearDb);
+    if (over) ++overwritten;
+    if (i >= kMaxPlanLines) continue;
+    const CKvqrTableKey& s = plan.sources[i];
+    const CKvqrTableKey& t = plan.targets[i];
+    const QString from = s.nNo == 0 && s.sSubNo.isEmpty() ? QStringLiteral("（空子表）")
+                                                          : QrExchangeSourcePath(s.nNo, s.sSubNo);
+    text += QStringLiteral("\t%1 → %2 %3%4\n")
+                .arg(from, QrExchangeSourcePath(t.nNo, t.sSubNo), t.sNa,
+                     over ? QStringLiteral("（覆盖已有报表）") : QString());
+  }
+  if (n > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(n);
+  if (overwritten > 0) text += QStringLiteral("其中%1张已有报表将被覆盖，").arg(overwritten);
+  text += QStringLiteral("载入吗？");
+  return text;
+}
+
+QList<KvqrProtectedReport> QrProtectedTargets(const KvqrLoadPlan& plan, CKvDatabase* pYearDb) {
+  QList<KvqrProtectedReport> out;
+  QList<int> seen;
+  for (const CKvqrTableKey& t : plan.targets) {
+    if (seen.contains(t.nNo)) continue;
+    seen.append(t.nNo);
+    CKvqrData header;
+    if (!header.ReadHeaderFromDb(t.nNo, pYearDb)) continue;
+    const QString stored = QrOpeningPassword(header.m_sWritePsd, header.m_sReadPsd, false);
+    if (!stored.isEmpty()) out.append({t.nNo, header.m_sNa, stored});
+  }
+  return out;
+}
+
+// ---- The scratch data file -------------------------------------------------------------
+
+CKvqrExchangeTemp::CKvqrExchangeTemp(const QString& ext) : m_strExt(ext) {}
+
+CKvqrExchangeTemp::~CKvqrExchangeTemp() { Delete(nullptr); }
+
+bool CKvqrExchangeTemp::Create(QString* pError) {
+  Delete(nullptr);
+  m_pDir = std::make_unique<QTemporaryDir>();
+  m_strPath = m_pDir->isValid() ? m_pDir->path() + QStringLiteral("/QrDataMDB.") + m_strExt
+                                : QDir::tempPath() + QStringLiteral("/QrDataMDB.") + m_strExt;
+  CKvApp* app = GetKvApp();
+  bool ok = m_pDir->isValid() && app && CreateDataFile(&m_db, m_strPath);
+  if (ok) {
+    try {
+      CKvTransaction trans(&m_db);
+      app->CreateSystemTables(&m_db);
+      trans.Commit();
+      ok = ReopenDataFile(&m_db);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    if (pError) *pError = QStringLiteral("建立临时数据库“%1”失败！").arg(m_strPath);
+    m_db.Close();
+    m_pDir.reset();
+    return false;
+  }
+  return true;
+}
+
+bool CKvqrExchangeTemp::Delete(QString* pError) {
+  if (m_db.IsOpen()) m_db.Close();
+  if (!m_pDir) return true;
+  const QString dir = m_pDir->path();
+  const bool removed = m_pDir->remove();
+  m_pDir.reset();
+  if (!removed && QDir(dir).exists()) {
+    if (pError) *pError = QStringLiteral("删除临时数据库“%1”失败！").arg(m_strPath);
+    return false;
+  }
+  return true;
+}
+
+bool CKvqrExchangeTemp::WriteExchangeFile(const QString& file, const std::function<void(const QString&)>& error) {
+  CKvMDBBak bak(&m_db);
+  if (error) bak.m_error = error;
+  return bak.Backup(file);
+}
+
+bool CKvqrExchangeTemp::CheckExchangeFile(const QString& file, const std::function<void(const QString&)>& error) {
+  CKvMDBBak check(nullptr);
+  if (error) check.m_error = error;
+  return check.Restore(file, CKvMDBBak::modeCheckOther);
+}
+
+bool CKvqrExchangeTemp::ReadExchangeFile(const QString& file, const std::function<void(const QString&)>& error) {
+  // The archive builds the new content beside the scratch file and puts it
+  // in place only when every table came in.
+  CKvMDBBak bak(&m_db);
+  if (error) bak.m_error = error;
+  // The scratch file is ours alone: whatever identification the sender's
+  // file had replaces it without a question.
+  bak.m_askReplace = [](const QString&) { return true; };
+  return bak.Restore(file, CKvMDBBak::modeRestoreOther);
+}
+
+QString CKvqrExchangeTemp::UnitName() {
+  if (!m_db.IsOpen()) return QString();
+  return CSysCsRecord(&m_db).GetValue(kQrExchangeCs, kQrExchangeUnitRow);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// Report exchange: a reporting unit sends chosen reports to the office
+// above it in an exchange file; the office loads them into its own yearly
+// data file under the reporting numbers the rows carry (a master table under
+// a table number, a sub table under "table\sub-table").
+//
+// An exchange file is a scratch data file with the schema of a yearly data
+// file holding only the chosen reports (plus the unit's name in SysCsTab
+// 9010/2), packed with the backup archive. The scratch file lives in a
+// private temporary folder of its own (CKvqrExchangeTemp) and is unpacked
+// from an exchange file through the archive's reader, which takes only the
+// tables and columns of the fresh schema and binds every value.
+//
+// Everything here works without a window: the exchange dialog
+// (report/view/qrexchangedlg.h) calls it, and so do the tests. The
+// functions throw what the engine throws (CKvDbException) and refusals of
+// the report writers (CKvRefusal); each write sequence is one transaction.
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "data/kvdatabase.h"
+#include "report/data/qrtablekey.h"
+
+class QTemporaryDir;
+
+// Settings rows (group 9010 of SysCsTab): the last exchange file of an export
+// (0) and of a load (1), and the reporting unit's name (2).
+constexpr int kQrExchangeCs = 9010;
+constexpr int kQrExchangeUnitRow = 2;
+
+// One row of the exchange list.
+struct KvqrExchangeRow {
+  QString sRptNo;   // reporting number: where the receiver stores the table
+  QString sSource;  // "%d" of the table number, "\" and the sub-table number for a sub table
+  QString sName;
+};
+using KvqrExchangeRows = QList<KvqrExchangeRow>;
+
+// What a load writes: sources[i] of the exchange file goes to targets[i] of
+// the yearly data file. A target whose source is (0, "") is a missing level
+// of a deeper sub table, made as an empty sub table "?". `existing` is what
+// the tree shows: the catalogue rows the plan touches, then the targets.
+struct KvqrLoadPlan {
+  CKvqrTableKeyArray sources;
+  CKvqrTableKeyArray targets;
+  CKvqrTableKeyArray existing;
+};
+
+// Digits and backslashes in levels, no empty level, no level after the first
+// beginning with "0"; "" passes.
+bool QrIsValidReportNo(const QString& text);
+// "5" for a master, "5\3" for a sub table.
+QString QrExchangeSourcePath(int no, const QString& subNo);
+// Whether a row can be loaded: a reporting number is given, it addresses the
+// same kind of table as the source (master to master, sub table to sub
+// table), and a sub-table target's master is in pYearDb's catalogue.
+bool QrCheckExchangeRow(const QString& source, const QString& rptNo, CKvDatabase* pYearDb);
+
+// The row the export list adds for (no, subNo) of pYearDb: its reporting
+// number and the master's name. False when the table (or, for a sub table,
+// its master) is not in the catalogue.
+bool QrMakeExportRow(int no, const QString& subNo, CKvDatabase* pYearDb, KvqrExchangeRow* pRow);
+
+// The plan of a load of `rows` into pYearDb; new sub tables are named after
+// `unitName`.
+KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb);
+
+// Copies the reports of `rows` from pYearDb into the scratch file pTemp
+// (skipping a row whose table or report cannot be read) and writes the unit
+// name there. A reporting number that differs from the catalogue's is stored
+// in pYearDb's catalogue too. Returns the number of tables copied.
+int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb,
+                        CKvDatabase* pTemp);
+
+// Writes the plan into pYearDb, all or nothing: masters with every part and
+// their variables (an existing master keeps its sub tables), sub tables with
+// their values (an existing one keeps its name); reporting numbers empty.
+// Returns the number of tables written.
+int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb);
+
+// Whether target i of the plan is in pYearDb's catalogue already (a load
+// overwrites it).
+bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb);
+// The question a load asks before it writes: every target with its source,
+// the ones it overwrites marked.
+QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb);
+// The masters of pYearDb that the plan changes and that a password guards
+// against changes (the modify-rights one, else the read-only one): table
+// number, report name, the stored password to ask.
+struct KvqrProtectedReport {
+  int nNo = 0;
+  QString sName;
+  QString sStoredPassword;
+};
+QList<KvqrProtectedReport> QrProtectedTargets(const KvqrLoadPlan& plan, CKvDatabase* pYearDb);
+
+// The scratch data file of an exchange: a new data file in a private
+// temporary folder, with the complete schema of a yearly data file.
+class CKvqrExchangeTemp {
+ public:
+  explicit CKvqrExchangeTemp(const QString& ext = QStringLiteral("qrdata"));
+  ~CKvqrExchangeTemp();
+  CKvqrExchangeTemp(const CKvqrExchangeTemp&) = delete;
+  CKvqrExchangeTemp& operator=(const CKvqrExchangeTemp&) = delete;
+
+  // Deletes a scratch file still there, then makes a new one; false with
+  // the message "建立临时数据库“%s”失败！" in *pError when it cannot be.
+  bool Create(QString* pError);
+  // Closes and deletes the file; false with "删除临时数据库“%s”失败！"
+  // when it stays.
+  bool Delete(QString* pError);
+  bool IsOpen() const { return m_db.IsOpen(); }
+  CKvDatabase* Database() { return &m_db; }
+  QString Path() const { return m_strPath; }
+
+  // Packs the scratch file into the exchange file `file` (replacing it only
+  // when complete). The archive reports its own errors through `error`.
+  bool WriteExchangeFile(const QString& file, const std::function<void(const QString&)>& error);
+  // Reads an exchange file through, storing nothing: false when it is no
+  // complete archive (damaged, cut short); the archive's errors go to `error`.
+  static bool CheckExchangeFile(const QString& file, const std::function<void(const QString&)>& error);
+  // Unpacks an exchange file into this (new) scratch file. False, scratch
+  // file untouched, when it does not come in whole; the archive's errors go
+  // to `error`.
+  bool ReadExchangeFile(const QString& file, const std::function<void(const QString&)>& error);
+
+  // The unit name stored in the scratch file ("" when none).
+  QString UnitName();
+
+ private:
+  QString m_strExt;
+  QString m_strPath;
+  std::unique_ptr<QTemporaryDir> m_pDir;
+  CKvDatabase m_db;
+};

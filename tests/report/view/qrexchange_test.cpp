@@ -1,0 +1,497 @@
+// Report exchange: export from one yearly data file, load into another, the
+// load plan, the reporting-number edits, the refusals, cut exchange files,
+// the dialog's tree and menus, and the report tree's commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
+
+#include "app/yearfixture.h"
+#include "data/syscsrecord.h"
+#include "framework/kvcommands.h"
+#include "framework/kvmessagebox.h"
+#include "report/data/kvqrdata.h"
+#include "report/data/qrexchange.h"
+#include "report/data/qrfixture.h"
+#include "report/view/qrdatatype.h"
+#include "report/view/qrexchangedlg.h"
+#include "report/view/qrtree.h"
+#include "res/kvresid.h"
+
+namespace {
+
+class ExchangeTest : public yeartest::YearFileTest {
+ protected:
+  void SetUp() override {
+    YearFileTest::SetUp();
+    module = new CQrDataType;
+    module->Initialize();
+    ASSERT_TRUE(OpenDataFile(&sender, yeartest::MakeYearFile(app, dir, 2025, "send.wtd")));
+    ASSERT_TRUE(OpenDataFile(&receiver, yeartest::MakeYearFile(app, dir, 2026, "receive.wtd")));
+    // Master 5 with texts, a variable and a password; its sub table 3.
+    CKvqrData master = qrtest::MakeTable(2, 2);
+    master.m_sNa = master.m_sTableNa = "收入表";
+    master.m_arCell = {"a", "b\x01" "=1", "c", "d"};
+    master.m_arColWidth = {300, 410};
+    master.m_sWritePsd = CKvqrData::MakeReportPassword("pw");
+    master.m_varTable.m_nModule = 3;
+    master.m_varTable.Add(CKvFormulaVar("#率", "0.5", 4, "税率"));
+    master.SaveAllToDb(5, "", false, &sender);
+    CKvqrData sub = qrtest::MakeTable(2, 2);
+    sub.m_sTableNa = "月";
+    sub.m_arCell = {"1", "", "", "4"};
+    sub.WriteSubValues(5, "3", true, &sender);
+    CKvqrData other = qrtest::MakeTable(1, 1);
+    other.m_sNa = other.m_sTableNa = "支出表";
+    other.SaveAllToDb(6, "", false, &sender);
+    file = dir + "/out.qrdata";
+  }
+
+  std::unique_ptr<CKvqrExchangeDlg> Open(int mode, CKvDatabase* db) {
+    auto dlg = std::make_unique<CKvqrExchangeDlg>(mode, db);
+    dlg->m_chooseFile = [this](bool, QString* path) {
+      proposed << *path;
+      if (chosen.isEmpty()) return false;
+      *path = chosen;
+      return true;
+    };
+    dlg->m_askPassword = [this](const QString& name, const QString&) {
+      asked << name;
+      return passwordRight;
+    };
+    dlg->show();
+    return dlg;
+  }
+  static QLineEdit* Unit(CKvqrExchangeDlg& dlg) {
+    return qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_QR_EXCHANGE_UNIT));
+  }
+  static QStringList Row(CKvqrExchangeList* list, int row) {
+    return {list->GetItemText(row, 0), list->GetItemText(row, 1), list->GetItemText(row, 2),
+            QString::number(list->GetModel()->Image(row))};
+  }
+  // Exports master 5 as 12 and its sub table 3 as 12\7 from unit 东区.
+  void Export() {
+    auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
+    dlg->m_pList->AddReport(5, "");
+    dlg->m_pList->AddReport(5, "3");
+    ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(0, "12"));
+    ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(1, "12\\7"));
+    Unit(*dlg)->setText("东区");
+    chosen = file;
+    dlg->OnBrowse();
+    boxes.Clear();
+    dlg->accept();
+    ASSERT_EQ(boxes.Texts(), QStringList{"已成功地将报表卸出到文件：\n\t" + file + "！"});
+    boxes.Clear();
+  }
+  QStringList Keys(CKvDatabase* db) {
+    CKvqrTableKeyArray keys;
+    CKvqrTableKey::ListKeys("Order By nNo,sSubNo", keys, db);
+    QStringList out;
+    for (const CKvqrTableKey& k : keys) out << QString("%1|%2|%3|%4").arg(k.nNo).arg(k.sSubNo, k.sNa, k.srptNo);
+    return out;
+  }
+
+  CQrDataType* module = nullptr;
+  CKvDatabase sender, receiver;
+  QString file, chosen;
+  QStringList proposed, asked;
+  bool passwordRight = true;
+  kvtest::MessageBoxRecorder boxes;
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
+  {
+    auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
+    EXPECT_EQ(dlg->windowTitle(), "导出报表");
+    // The tree's open command adds the selected table, once.
+    dlg->m_pTree->m_arSelPath = {"5"};
+    dlg->m_pTree->Refill();
+    dlg->m_pTree->setFocus();
+    QTest::keyClick(dlg->m_pTree, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(dlg->m_pTree, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dlg->m_pList->GetItemCount(), 1);
+    EXPECT_EQ(Row(dlg->m_pList, 0), QStringList({"", "5", "收入表", "0"}));
+    dlg->m_pList->AddReport(5, "3");
+    dlg->m_pList->AddReport(9, "");  // not stored: nothing
+    EXPECT_EQ(Row(dlg->m_pList, 1), QStringList({"", "5\\3", "收入表", "0"}));
+    EXPECT_TRUE(dlg->m_pList->OnEndLabelEdit(0, " 12\t"));
+    EXPECT_TRUE(dlg->m_pList->OnEndLabelEdit(1, "12\\7"));
+    // Selecting a row selects its table in the tree and back.
+    dlg->m_pList->SelectOnly(1);
+    QStringList path;
+    dlg->m_pTree->GetItemPath(path);
+    EXPECT_EQ(path, QStringList({"5", "3"}));
+
+    Unit(*dlg)->setText("东区");
+    dlg->OnBrowse();  // cancelled: nothing changes
+    EXPECT_EQ(proposed, QStringList{"A:\\东区报表数据.qrdata"});
+    chosen = file;
+    dlg->OnBrowse();
+    dlg->accept();
+    EXPECT_EQ(boxes.Texts(), QStringList{"已成功地将报表卸出到文件：\n\t" + file + "！"});
+    EXPECT_TRUE(dlg->isVisible());  // OK never closes
+    boxes.Clear();
+  }
+  // The sender's catalogue keeps the reporting numbers; the file holds the
+  // two tables under their own numbers, and the unit.
+  EXPECT_EQ(Keys(&sender), QStringList({"5||收入表|12", "5|3|月|12\\7", "6||支出表|"}));
+  {
+    CKvqrExchangeTemp temp;
+    QString error;
+    ASSERT_TRUE(temp.Create(&error));
+    ASSERT_TRUE(temp.ReadExchangeFile(file, nullptr));
+    EXPECT_EQ(Keys(temp.Database()), QStringList({"5||收入表|12", "5|3|收入表|12\\7"}));
+    EXPECT_EQ(temp.UnitName(), "东区");
+  }
+
+  auto dlg = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  EXPECT_EQ(dlg->windowTitle(), "载入报表");
+  chosen = file;
+  dlg->OnBrowse();
+  EXPECT_EQ(boxes.Texts(), QStringList{"已成功打开报表数据文件：\n\t" + file + "，\n请选择要载入的报表！"});
+  EXPECT_EQ(Unit(*dlg)->text(), "东区");
+  ASSERT_EQ(dlg->m_pList->GetItemCount(), 2);
+  EXPECT_EQ(Row(dlg->m_pList, 0), QStringList({"12", "5", "收入表", "0"}));
+  EXPECT_EQ(Row(dlg->m_pList, 1), QStringList({"12\\7", "5\\3", "收入表", "1"}));  // no master 12 yet
+  boxes.Clear();
+
+  // First OK: master 12 only (its sub table waits for its master).
+  boxes.Queue(KVID_YES);
+  dlg->accept();
+  ASSERT_EQ(boxes.Texts().size(), 2);
+  EXPECT_TRUE(boxes.Texts()[0].contains("5 → 12 收入表")) << boxes.Texts()[0].toStdString();
+  EXPECT_FALSE(boxes.Texts()[0].contains("覆盖已有报表"));
+  EXPECT_EQ(boxes.Texts()[1], "数据载入完毕！");
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(Keys(&receiver), QStringList{"12||收入表|"});
+  EXPECT_EQ(dlg->m_pList->GetModel()->Image(1), 0);  // loadable now
+  CKvqrData loaded, original;
+  ASSERT_TRUE(loaded.LoadFromDb(12, "", false, &receiver));
+  ASSERT_TRUE(original.LoadFromDb(5, "", false, &sender));
+  EXPECT_EQ(loaded.m_arCell, original.m_arCell);
+  EXPECT_EQ(loaded.m_arColWidth, original.m_arColWidth);
+  EXPECT_EQ(loaded.m_sWritePsd, original.m_sWritePsd);
+  EXPECT_EQ(loaded.m_varTable.GetCount(), 1);
+  boxes.Clear();
+
+  // Second OK: master 12 again (now overwritten, its password asked) and
+  // sub table 12\7 named after the unit.
+  boxes.Queue(KVID_YES);
+  dlg->accept();
+  ASSERT_EQ(boxes.Texts().size(), 2);
+  EXPECT_TRUE(boxes.Texts()[0].contains("覆盖已有报表"));
+  EXPECT_EQ(asked, QStringList{"收入表"});
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "12|7|东区|"}));
+  CKvqrData values;
+  ASSERT_TRUE(values.LoadFromDb(12, "7", true, &receiver));
+  EXPECT_EQ(values.m_arCell, QStringList({"1", "", "", "4"}));
+}
+
+TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
+  // The receiver has master 12 (with sub table 7\1 holding a value) and 30.
+  CKvqrData m = qrtest::MakeTable(2, 2);
+  m.m_sNa = m.m_sTableNa = "旧表";
+  m.SaveAllToDb(12, "", false, &receiver);
+  CKvqrData s = qrtest::MakeTable(2, 2);
+  s.m_sTableNa = "旧子表";
+  s.m_arCell = {"x", "", "", ""};
+  s.WriteSubValues(12, "9", true, &receiver);
+  Export();
+  CKvqrExchangeTemp temp;
+  QString error;
+  ASSERT_TRUE(temp.Create(&error));
+  ASSERT_TRUE(temp.ReadExchangeFile(file, nullptr));
+
+  const KvqrExchangeRows rows = {
+      {"12\\7\\2", "5\\3", "收入表"},  // missing level 12\7
+      {"12\\9", "5\\3", "收入表"},     // existing sub table: keeps its name
+      {"13", "5\\3", "收入表"},        // sub table to a master
+      {"12\\8", "5", "收入表"},        // master to a sub table
+      {"40\\1", "5\\3", "收入表"},     // master 40 not stored
+      {"1x", "5", "收入表"},           // not a reporting number
+      {"12", "5", "新名"},
+  };
+  const KvqrLoadPlan plan = QrBuildLoadPlan(rows, "东区", &receiver);
+  QStringList targets, sources;
+  for (const CKvqrTableKey& k : plan.targets) targets << QString("%1|%2|%3|%4").arg(k.nNo).arg(k.sSubNo, k.sNa, k.srptNo);
+  for (const CKvqrTableKey& k : plan.sources) sources << QString("%1|%2").arg(k.nNo).arg(k.sSubNo);
+  EXPECT_EQ(targets, QStringList({"12|7\\2|东区|", "12|9|旧子表|", "12||新名|", "12|7|?|"}));
+  EXPECT_EQ(sources, QStringList({"5|3", "5|3", "5|", "0|"}));
+  // The tree's keys: the stored master above the targets, then the targets.
+  QStringList shown;
+  for (const CKvqrTableKey& k : plan.existing) shown << QString("%1|%2").arg(k.nNo).arg(k.sSubNo);
+  EXPECT_EQ(shown, QStringList({"12|7\\2", "12|9", "12|", "12|7"}));
+  EXPECT_TRUE(QrPlanOverwrites(plan, 1, &receiver));
+  EXPECT_FALSE(QrPlanOverwrites(plan, 0, &receiver));
+
+  // Rows that cannot be loaded.
+  EXPECT_FALSE(QrCheckExchangeRow("5\\3", "13", &receiver));
+  EXPECT_FALSE(QrCheckExchangeRow("5", "12\\8", &receiver));
+  EXPECT_FALSE(QrCheckExchangeRow("5", "", &receiver));
+  EXPECT_FALSE(QrCheckExchangeRow("5\\3", "40\\1", &receiver));
+  EXPECT_TRUE(QrCheckExchangeRow("5\\3", "12\\7\\2", &receiver));
+  EXPECT_TRUE(QrCheckExchangeRow("5", "40", &receiver));
+
+  // Passwords guard changes: the modify-rights one, else the read-only one.
+  CKvqrData readOnly = qrtest::MakeTable(1, 1);
+  readOnly.m_sNa = "只读";
+  readOnly.m_sReadPsd = CKvqrData::MakeReportPassword("r");
+  readOnly.SaveAllToDb(30, "", false, &receiver);
+  const KvqrLoadPlan guarded = QrBuildLoadPlan({{"30", "5", "甲"}, {"31", "5", "乙"}, {"12", "5", "丙"}}, "", &receiver);
+  const QList<KvqrProtectedReport> asks = QrProtectedTargets(guarded, &receiver);
+  ASSERT_EQ(asks.size(), 1);
+  EXPECT_EQ(asks[0].nNo, 30);
+  EXPECT_EQ(asks[0].sName, "只读");
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(asks[0].sStoredPassword, "r"));
+
+  EXPECT_EQ(QrLoadReports(plan, temp.Database(), &receiver), 4);
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||新名|", "12|7|?|", "12|7\\2|东区|", "12|9|旧子表|", "30||只读|"}));
+  CKvqrData v;
+  ASSERT_TRUE(v.LoadFromDb(12, "7", true, &receiver));
+  EXPECT_EQ(v.m_arCell, QStringList({"", "", "", ""}));  // the level has no values
+  ASSERT_TRUE(v.LoadFromDb(12, "9", true, &receiver));
+  EXPECT_EQ(v.m_arCell, QStringList({"1", "", "", "4"}));  // values replaced
+}
+
+TEST_F(ExchangeTest, ReportingNumbersEditedInPlace) {
+  auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
+  CKvqrExchangeList* list = dlg->m_pList;
+  list->AddReport(6, "");
+  ASSERT_TRUE(list->OnEndLabelEdit(0, "3"));
+  for (const char* bad : {"3\\\\1", "\\3", "3\\", "3\\01", "3a", "第3"}) {
+    boxes.Clear();
+    EXPECT_FALSE(list->OnEndLabelEdit(0, bad)) << bad;
+    EXPECT_EQ(boxes.Texts(), QStringList{"上报表号中有非法字符！"}) << bad;
+    EXPECT_EQ(list->GetItemText(0, 0), "3");
+  }
+  boxes.Clear();
+  EXPECT_FALSE(list->OnEndLabelEdit(0, "3\r\n"));  // unchanged
+  EXPECT_TRUE(list->OnEndLabelEdit(0, "3\\10\\2"));
+  EXPECT_TRUE(list->OnEndLabelEdit(0, ""));
+  EXPECT_TRUE(boxes.Calls().isEmpty());
+
+  // Ctrl+M opens the editor over the row; Enter takes the text, Escape drops it.
+  list->SelectOnly(0);
+  list->GetReportView()->setFocus();
+  QTest::keyClick(list->GetReportView(), Qt::Key_M, Qt::ControlModifier);
+  ASSERT_TRUE(list->GetLabelEditor());
+  list->GetLabelEditor()->setText("8\\1");
+  QTest::keyClick(list->GetLabelEditor(), Qt::Key_Return);
+  EXPECT_EQ(list->GetItemText(0, 0), "8\\1");
+  EXPECT_TRUE(dlg->isVisible());
+  list->OnModifyItem();
+  ASSERT_TRUE(list->GetLabelEditor());
+  list->GetLabelEditor()->setText("9");
+  QTest::keyClick(list->GetLabelEditor(), Qt::Key_Escape);
+  EXPECT_EQ(list->GetItemText(0, 0), "8\\1");
+  EXPECT_TRUE(dlg->isVisible());
+
+  // In load mode a new number decides the row's image and the tree's target.
+  Export();
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  chosen = file;
+  load->OnBrowse();
+  EXPECT_TRUE(load->m_pList->OnEndLabelEdit(0, "20\\1"));
+  EXPECT_EQ(load->m_pList->GetModel()->Image(0), 1);
+  EXPECT_TRUE(load->m_pList->OnEndLabelEdit(0, "20"));
+  EXPECT_EQ(load->m_pList->GetModel()->Image(0), 0);
+  QStringList path;
+  load->m_pTree->GetItemPath(path);
+  EXPECT_EQ(path, QStringList{"20"});
+  // Delete takes the row away; the next becomes the selected one.
+  load->m_pList->SelectOnly(0);
+  load->m_pList->OnDeleteItem();
+  ASSERT_EQ(load->m_pList->GetItemCount(), 1);
+  EXPECT_EQ(load->m_pList->GetFirstSelectedItem(), 0);
+}
+
+TEST_F(ExchangeTest, RefusalsLeaveEverythingAsItWas) {
+  auto exp = Open(CKvqrExchangeDlg::kExport, &sender);
+  exp->accept();
+  EXPECT_EQ(boxes.Texts(), QStringList{"未指定备份件！"});
+  boxes.Clear();
+  chosen = file;
+  exp->OnBrowse();
+  exp->accept();
+  EXPECT_EQ(boxes.Texts(), QStringList{"未选择源报表！"});
+  EXPECT_FALSE(QFile::exists(file));
+  boxes.Clear();
+
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  load->UpdateData(false);
+  qobject_cast<QLineEdit*>(load->GetDlgItem(IDC_QR_EXCHANGE_FILE))->setText(file);
+  load->accept();
+  EXPECT_EQ(boxes.Texts(), QStringList{"未未打开指定备份件！"});
+  boxes.Clear();
+
+  Export();
+  chosen = file;
+  load->OnBrowse();
+  boxes.Clear();
+  // Every row addresses a missing master or the wrong kind.
+  ASSERT_TRUE(load->m_pList->OnEndLabelEdit(0, "12\\1"));
+  load->accept();
+  EXPECT_EQ(boxes.Texts().value(0), "没有可载入的报表！");
+  ASSERT_TRUE(load->m_pList->OnEndLabelEdit(0, "12"));
+  boxes.Clear();
+  // No to the plan, then a wrong password: nothing is written.
+  boxes.Queue(KVID_NO);
+  load->accept();
+  EXPECT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(Keys(&receiver).isEmpty());
+  CKvqrData protectedOne = qrtest::MakeTable(1, 1);
+  protectedOne.m_sNa = "受保护";
+  protectedOne.m_sWritePsd = CKvqrData::MakeReportPassword("x");
+  protectedOne.SaveAllToDb(12, "", false, &receiver);
+  passwordRight = false;
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  load->accept();
+  EXPECT_EQ(asked, QStringList{"受保护"});
+  EXPECT_EQ(Keys(&receiver), QStringList{"12||受保护|"});
+  EXPECT_FALSE(boxes.Texts().contains("数据载入完毕！"));
+  EXPECT_TRUE(load->isVisible());
+  // The right password lets the load overwrite it.
+  passwordRight = true;
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  load->accept();
+  EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！");
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "12|7|东区|"}));
+}
+
+TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
+  Export();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  f.close();
+  ASSERT_GT(whole.size(), 100);
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  chosen = file;
+  load->OnBrowse();
+  ASSERT_EQ(load->m_pList->GetItemCount(), 2);
+  CKvDatabase* temp = load->TempDatabase();
+  const QString cut = dir + "/cut.qrdata";
+  load->m_strFile = cut;
+  int refused = 0;
+  for (qsizetype n = 0; n < whole.size(); ++n) {
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(whole.left(n));
+    out.close();
+    boxes.Clear();
+    if (!load->OpenExchangeFile()) ++refused;
+    ASSERT_EQ(boxes.Calls().size(), 1) << n;  // refused with a message
+    ASSERT_EQ(boxes.Calls()[0].type & 0xF0, unsigned(KVMB_ICONERROR)) << n;
+  }
+  EXPECT_EQ(refused, whole.size());
+  // Chosen with the browse button, a cut file leaves the opened one named.
+  chosen = cut;
+  load->m_strFile = file;
+  load->OnBrowse();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(load->GetDlgItem(IDC_QR_EXCHANGE_FILE))->text(), file);
+  // The list and scratch file of the earlier opening stay.
+  EXPECT_EQ(load->m_pList->GetItemCount(), 2);
+  EXPECT_EQ(load->TempDatabase(), temp);
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  load->accept();
+  EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！");
+}
+
+TEST_F(ExchangeTest, TreeMenusAndRights) {
+  auto exp = Open(CKvqrExchangeDlg::kExport, &sender);
+  auto texts = [](QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << (a->isSeparator() ? "-" : a->text());
+    delete menu;
+    return out;
+  };
+  exp->m_pTree->m_arSelPath = {"5"};
+  exp->m_pTree->Refill();
+  const QStringList exportMenu = texts(exp->m_pTree->CreateContextMenu());
+  ASSERT_FALSE(exportMenu.isEmpty());
+  EXPECT_EQ(exportMenu.first(), "此表导出(&o)\tCtrl+O");
+  EXPECT_TRUE(exportMenu.contains("刷新"));
+  EXPECT_EQ(exportMenu.size(), 6) << exportMenu.join(",").toStdString();
+  EXPECT_TRUE(exp->m_pTree->IsCommandEnabled(ID_OPEN_ITEM));
+  exp->m_operatorNo = [] { return QString("101"); };
+  EXPECT_FALSE(exp->m_pTree->IsCommandEnabled(ID_OPEN_ITEM));
+  EXPECT_TRUE(exp->m_pTree->IsCommandEnabled(ID_TREE_REFRESH));
+
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  const QStringList loadMenu = texts(load->m_pTree->CreateContextMenu());
+  ASSERT_FALSE(loadMenu.isEmpty());
+  EXPECT_EQ(loadMenu.first(), "刷新");
+  EXPECT_EQ(loadMenu.size(), 4) << loadMenu.join(",").toStdString();
+  EXPECT_FALSE(load->m_pTree->IsCommandEnabled(ID_OPEN_ITEM));
+
+  const QStringList listMenu = texts(load->m_pList->CreateContextMenu());
+  EXPECT_TRUE(listMenu.contains("编辑上报表号(&M)\tCtrl+M"));
+}
+
+TEST_F(ExchangeTest, ReportTreeCommandsOpenTheDialog) {
+  struct Tree : CKvqrTree {
+    bool HasRight(const QString&) override { return true; }
+    QString CurrentOperatorNo() override { return "102"; }
+  } tree;
+  tree.Create(nullptr, &sender);
+  for (const auto& [id, title] : {std::pair{ID_QR_EXPORT_REPORTS, QString("导出报表")},
+                                  std::pair{ID_QR_LOAD_REPORTS, QString("载入报表")}}) {
+    QString seen;
+    QTimer::singleShot(0, [&] {
+      if (auto* dlg = qobject_cast<CKvqrExchangeDlg*>(QApplication::activeModalWidget())) {
+        seen = dlg->windowTitle();
+        dlg->reject();
+      }
+    });
+    tree.OnCmdMsg(id);
+    EXPECT_EQ(seen, title);
+  }
+}
+
+TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
+  ASSERT_TRUE(app.OpenSettingsDatabase());
+  CSysCsRecord settings(app.GetSettingsDatabase());
+  for (int n : {0, 1, 2}) settings.Delete(kQrExchangeCs, n);
+  Export();
+  EXPECT_EQ(settings.GetValue(kQrExchangeCs, 0), file);
+  EXPECT_EQ(settings.GetValue(kQrExchangeCs, 2), "东区");
+  {
+    // The next export proposes the last unit and file.
+    auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
+    EXPECT_EQ(Unit(*dlg)->text(), "东区");
+    proposed.clear();
+    chosen.clear();
+    dlg->OnBrowse();
+    EXPECT_EQ(proposed, QStringList{file});
+  }
+  // A load proposes the unit's default name until a load file is stored.
+  CKvqrData m = qrtest::MakeTable(1, 1);
+  m.m_sNa = "主表";
+  m.SaveAllToDb(12, "", false, &receiver);
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  proposed.clear();
+  load->OnBrowse();
+  EXPECT_EQ(proposed, QStringList{"A:\\报表数据.qrdata"});
+  chosen = file;
+  load->OnBrowse();
+  EXPECT_EQ(settings.GetValue(kQrExchangeCs, 1), file);
+  // A new sub table in the tree is named after the unit as typed.
+  Unit(*load)->setText("西区");
+  QStandardItem* master = load->m_pTree->GetModel()->item(0)->child(0);
+  ASSERT_TRUE(master);
+  EXPECT_EQ(master->text(), "(12)收入表");
+  ASSERT_EQ(master->rowCount(), 1);
+  EXPECT_EQ(master->child(0)->text(), "(7)西区");
+}
