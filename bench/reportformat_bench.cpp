@@ -6,36 +6,21 @@
 
 #include <QApplication>
 
+#include "reportfill.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 
 namespace {
 
-QStringList Cells(int cols, int rows) {
-  QStringList cells;
-  cells.reserve(cols * rows);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c)
-      cells.append(c % 2 ? QString::number(r * 1000.5 + c)
-                         : QStringLiteral("\x1bG项目\x1bH%1行\x1bQ255\x1c%2").arg(r).arg(c));
-  return cells;
-}
-
+// The largest report with the whole table selected.
 void FillReport(CKvqrDoc* doc) {
   CKvqrData& d = doc->m_qrData;
-  const int cols = CKvqrData::kMaxCols, rows = CKvqrData::kMaxRows;
-  d.m_nColNum = cols;
-  d.m_nRowNum = rows;
-  d.m_arColWidth = QList<int>(cols, 300);
-  d.m_arRowHeight = QList<int>(rows, 70);
-  d.m_arNumFormat = QList<KvqrPair>(cols * rows, KvqrPair{-1, 0});
-  d.m_arCell = Cells(cols, rows);
-  // The whole table selected.
+  FillLargeReport(d);
   d.m_nSelMode = 2;
   d.m_nSelAnchorCol = d.m_nSelAnchorRow = 0;
-  d.m_nSelEndCol = cols - 1;
-  d.m_nSelEndRow = rows - 1;
+  d.m_nSelEndCol = d.m_nColNum - 1;
+  d.m_nSelEndRow = d.m_nRowNum - 1;
 }
 
 void BM_BoldWholeReport(benchmark::State& state) {

@@ -9,28 +9,16 @@
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
+#include "reportfill.h"
 
 namespace {
 
+// The largest report, its text cells holding line breaks and formulas.
 void FillReport(CKvqrData& d) {
-  const int cols = CKvqrData::kMaxCols, rows = CKvqrData::kMaxRows;
-  d.m_nColNum = cols;
-  d.m_nRowNum = rows;
-  d.m_arColWidth = QList<int>(cols, 300);
-  d.m_arRowHeight = QList<int>(rows, 70);
-  const int nodes = (cols + 1) * (rows + 1);
-  d.m_arLineStyle = QList<KvqrPair>(nodes, KvqrPair{1, 1});
-  d.m_arLineColor = QList<KvqrColorPair>(nodes, KvqrColorPair{0, 0});
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      d.m_arBkColor.append(0xFFFFFF);
-      d.m_arAlign.append({0, 0});
-      d.m_arSpanStart.append({c, r});
-      d.m_arSpanEnd.append({c, r});
-      d.m_arNumFormat.append(c % 2 ? KvqrPair{2, 2} : KvqrPair{-1, 0});
-      d.m_arCell.append(c % 2 ? QString::number(r * 1000.5 + c)
-                              : QStringLiteral("\x1bG项目\x1bH%1行\n第二行\x01=A%1\x01\x01%2").arg(r).arg(c));
-    }
+  FillLargeReport(d);
+  for (int r = 0; r < d.m_nRowNum; ++r)
+    for (int c = 0; c < d.m_nColNum; c += 2)
+      d.m_arCell[r * d.m_nColNum + c] = QStringLiteral("\x1bG项目\x1bH%1行\n第二行\x01=A%1\x01\x01%2").arg(r).arg(c);
 }
 
 // The whole table deleted as the delete command records it.

@@ -351,6 +351,10 @@ QString CKvqrDoc::ExtractCellPart(const QString& cellString, int nPart, bool bKe
 
 void CKvqrDoc::ReplaceCellPart(QString& cellString, const QString& text, int nPart) {
   if (nPart < 0) return;
+  if (nPart == 0 && !cellString.contains(QChar(CKvqrData::kPartSep))) {
+    cellString = text;  // a master text alone
+    return;
+  }
   QStringList rest = cellString.split(QChar(CKvqrData::kPartSep));
   QString newText = text;
   if (nPart == 0 || nPart == 3) {
@@ -390,8 +394,12 @@ QString CKvqrDoc::GetCellString(int nCol, int nRow) const {
 }
 
 QString CKvqrDoc::GetCellText(int nCol, int nRow, int nPart) const {
-  const QStringList parts = GetCellString(nCol, nRow).split(QChar(CKvqrData::kPartSep));
-  if (nPart == 0) return parts.first();
+  const QString cell = GetCellString(nCol, nRow);
+  if (nPart == 0) {
+    const qsizetype sep = cell.indexOf(QChar(CKvqrData::kPartSep));
+    return sep < 0 ? cell : cell.left(sep);
+  }
+  const QStringList parts = cell.split(QChar(CKvqrData::kPartSep));
   return LeadingCodes(parts.first()) + PartOf(parts, nPart);
 }
 

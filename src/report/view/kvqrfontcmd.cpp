@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 
 #include "framework/kverroredge.h"
+#include "report/view/kvqrborderdlg.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
@@ -29,6 +30,7 @@ constexpr int ID_FORMAT_BOLD = 32787;
 constexpr int ID_FORMAT_ITALIC = 43308;
 constexpr int ID_FORMAT_UNDERLINE = 43309;
 constexpr int ID_FORMAT_FONT = 43301;
+constexpr int ID_FORMAT_LINES = 43303;
 constexpr int kLinePresetIds[9] = {43336, 43337, 43338, 43339, 43340, 43341, 43342, 43343, 33354};
 
 CKvqrChildFrm* FrameOf(QWidget* w) {
@@ -73,7 +75,11 @@ void CKvqrView::MapFontCommands() {
     });
   }
   MapCommand(ID_FORMAT_FONT, [this] { OnFormatFont(); });
-  for (int preset = 0; preset < 9; ++preset) MapCommand(kLinePresetIds[preset], [this, preset] { SetLines(preset); });
+  MapCommand(ID_FORMAT_LINES, [this] { SetLines(-1); });
+  for (int preset = 0; preset < 9; ++preset) {
+    MapCommand(kLinePresetIds[preset], [this, preset] { SetLines(preset); });
+    MapUpdate(kLinePresetIds[preset], [this](CKvCmdUI& ui) { OnUpdateTableCommand(ui); });
+  }
 }
 
 // ---- Applying a font change -----------------------------------------------------
@@ -119,9 +125,8 @@ void CKvqrView::InitFormatBar() {
   // Only a confirmed choice in a list counts; typed text is not kept.
   face->setInsertPolicy(QComboBox::NoInsert);
   size->setInsertPolicy(QComboBox::NoInsert);
-  QStringList faces;
-  for (const QString& family : QFontDatabase::families())
-    if (!faces.contains(family)) faces.append(family);
+  QStringList faces = QFontDatabase::families();
+  faces.removeDuplicates();
   faces.sort();
   face->addItems(faces);
   face->setCurrentIndex(-1);
@@ -222,6 +227,9 @@ void CKvqrView::RefreshFormatBar() {
   doc->m_bBoldState = !mixed.contains(Head(u'G')) && lf.lfWeight == 700;
   doc->m_bItalicState = !mixed.contains(Head(u'A')) && lf.lfItalic != 0;
   doc->m_bUnderlineState = !mixed.contains(Head(u'C')) && lf.lfUnderline != 0;
+  const CKvqrDoc::AlignState align = doc->GetSelectionAlignment();
+  doc->m_nCurHAlign = align.bUniformH && align.codes.first >= 0 ? align.codes.first : -1;
+  doc->m_nCurVAlign = align.bUniformV && align.codes.second >= 0 ? align.codes.second : -1;
   ShowCellStatus();
 }
 
@@ -267,7 +275,51 @@ void CKvqrView::OnFormatFont() {
 
 // ---- Lines ---------------------------------------------------------------------------
 
-void CKvqrView::SetLines(int preset) { Q_UNUSED(preset); }
+namespace {
+
+// The presets: edge and inner styles (-1: not applied) and which line
+// colours become black.
+struct LinePreset {
+  int edges;
+  int inner;
+  bool edgeColours;
+  bool innerColour;
+};
+constexpr LinePreset kLinePresets[9] = {
+    {2, 1, true, true},   {2, 0, true, true},   {1, 1, true, true},    // 框粗网细, 框粗网无, 框网皆细
+    {2, -1, true, false}, {1, -1, true, false},                        // 框粗, 框细
+    {-1, 2, false, true}, {-1, 1, false, true}, {-1, 0, false, true},  // 网粗, 网细, 去掉网格线
+    {0, 0, false, true},                                               // 去掉边框线
+};
+
+}  // namespace
+
+void CKvqrView::SetLines(int preset) {
+  CKvqrDoc* doc = GetDocument();
+  if (!doc || !doc->CanChangeFormat() || preset >= 9) return;
+  CKvqrDoc::BorderSet sel;
+  if (!doc->GetSelectionBorders(&sel)) return;  // no table, or several areas
+  CKvqrDoc::BorderSet set;
+  if (preset < 0) {
+    CKvqrBorderDlg dlg(sel);
+    if (dlg.DoModal() != IDOK) return;
+    set = dlg.GetResult();
+  } else {
+    const LinePreset& p = kLinePresets[preset];
+    for (int e = 0; e < 4; ++e) {
+      set.edgeStyle[e] = qMax(0, p.edges);
+      set.edgeStyleSet[e] = p.edges >= 0;
+      set.edgeColor[e] = 0;
+      set.edgeColorSet[e] = p.edgeColours;
+    }
+    set.innerStyle = qMax(0, p.inner);
+    set.innerStyleSet = p.inner >= 0;
+    set.innerColor = 0;
+    set.innerColorSet = p.innerColour;
+    set.backSet = false;
+  }
+  if (doc->ApplyBordersRecorded(set)) RedrawAllPanes();
+}
 
 // ---- Status texts ---------------------------------------------------------------------
 

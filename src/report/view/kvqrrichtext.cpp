@@ -6,11 +6,11 @@
 // Positions are visible positions in GBK bytes (a double-byte character
 // counts 2 and is never split); indexes into the QString are found by
 // walking the text once from its start.
+#include <climits>
 #include <utility>
 
 #include "report/view/kvqrdoc.h"
 #include "util/kvgbk.h"
-#include "util/kvreporttool.h"
 
 namespace {
 
@@ -33,14 +33,11 @@ qsizetype PositionCodeLength(QStringView t, qsizetype i) {
 }
 
 // The length of the code at t[i] (an ESC) for the functions that copy or
-// drop whole codes: two, or through the next FS for O, P and Q; 0 when the
-// code is cut off (a lone ESC at the end, O, P or Q without FS). An ESC
-// before another letter is skipped alone, as positions skip it.
+// drop whole codes: two, or through the next FS for letters O and above;
+// 0 when the code is cut off (a lone ESC at the end, no FS).
 qsizetype CopyCodeLength(QStringView t, qsizetype i) {
   if (i + 1 >= t.size()) return 0;
-  const char16_t c = t[i + 1].unicode();
-  if (c <= u'I' || c >= 0x80) return 2;
-  if (c != u'O' && c != u'P' && c != u'Q') return 1;
+  if (t[i + 1].unicode() < u'O') return 2;
   const qsizetype fs = t.indexOf(QChar(kFs), i + 2);
   return fs < 0 ? 0 : fs + 1 - i;
 }
@@ -215,7 +212,7 @@ QString CKvqrDoc::NormalizeFormatCodes(const QString& text) {
       const qsizetype k = SkipCodes(text, i);
       KvLogFont newFont;
       KvColorRef newColour;
-      ApplyFormatCodes(text.mid(i, k - i), 0, &newFont, &newColour, &font, &colour);
+      ApplyFormatCodes(text.mid(i), 0, &newFont, &newColour, &font, &colour);
       QString group = MakeFormatCodes(font, newFont, colour, newColour);
       font = newFont;
       colour = newColour;
@@ -290,7 +287,11 @@ QString ApplyFilledCodes(const QString& text, int start, int end, const QString&
   const qsizetype a = start < 1 ? 0 : Walk(text, &vs);
   const qsizetype b = qMax(a, Walk(text, &ve));
   const qsizetype tailStart = SkipCodes(text, b);
-  QString out = text.left(a) + full + CKvqrDoc::RemoveCoveredCodes(text.mid(a, b - a), full);
+  QString out;
+  out.reserve(text.size() + full.size() + 16);
+  out += QStringView(text).left(a);
+  out += full;
+  out += CKvqrDoc::RemoveCoveredCodes(text.mid(a, b - a), full);
   if (tailStart < text.size()) {
     // The text after the range keeps the look it had.
     KvLogFont fA, fB;
@@ -306,6 +307,7 @@ QString ApplyFilledCodes(const QString& text, int start, int end, const QString&
   CKvqrDoc::ApplyFormatCodes(out, 0, &fL, &cL, &fD, &cD);
   const qsizetype lead = SkipCodes(out, 0);
   QString result = CKvqrDoc::MakeFormatCodes(fD, fL, cD, cL);
+  if (QStringView(out).left(lead) == result) return out;
   result += QStringView(out).mid(lead);
   return result;
 }
@@ -403,7 +405,7 @@ void CKvqrDoc::CollectMixedCodes(const QString& text, int start, int end, const 
   while (i >= 0) {
     // Each group on top of the reference.
     const qsizetype k = SkipCodes(range, i);
-    ApplyFormatCodes(range.mid(i, k - i).toString(), 0, &f, &c, &ref, &crRef);
+    ApplyFormatCodes(range.mid(i).toString(), 0, &f, &c, &ref, &crRef);
     AddCodeHeads(mixed, MakeFormatCodes(f, ref, c, crRef));
     i = range.indexOf(QChar(kEsc), k);
   }

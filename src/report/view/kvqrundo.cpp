@@ -173,6 +173,9 @@ bool CKvqrDoc::MakeLinesUndoText(const QList<KvqrPair>& oldLineStyle, const QLis
                                  const QList<KvColorRef>& oldBkColor, CKvqrUndoRec* pRec) const {
   const CKvqrData& d = m_qrData;
   QByteArray lines;
+  // Room for a line of each kind per node: pages never written are never
+  // touched, and the text does not move while it grows.
+  lines.reserve(qsizetype(d.m_nRowNum + 1) * (d.m_nColNum + 1) * 3 * 24);
   pRec->nKind = UNDO_LINES;
   for (int r = 0; r <= d.m_nRowNum; ++r) {
     for (int c = 0; c <= d.m_nColNum; ++c) {

@@ -249,7 +249,9 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void OnUnderline();
   // The font dialog over the selection.
   void OnFormatFont();
-  // The grid-line presets 0-8 (frame and grid line styles, black).
+  // Lines of the selection: -1 the border dialog, 0-8 the presets (frame
+  // and grid line styles in black). One undo record when lines changed;
+  // nothing with several areas selected or on a read-only report.
   void SetLines(int preset);
   // A status-bar pane of the report frame (only when the table has cells).
   void SetStatusText(int pane, const QString& text);

@@ -2,10 +2,13 @@
 // dialog and the status texts of a report window.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 
 #include "report/view/kvqrdoc.h"
+#include "report/view/qrselection.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvfontdlg.h"
@@ -46,14 +49,7 @@ struct FontFixture {
   CKvqrView* View() const { return frame.GetPanes()->Pane(0, 0); }
   CKvqrFormatBar* Bar() const { return frame.GetFormatBar(); }
   QString& Cell(int col, int row) { return doc->m_qrData.m_arCell[row * 4 + col]; }
-  void SelectArea(int l, int t, int r, int b) {
-    CKvqrData& d = doc->m_qrData;
-    d.m_nSelMode = 2;
-    d.m_nSelAnchorCol = d.m_nCurCol = l;
-    d.m_nSelAnchorRow = d.m_nCurRow = t;
-    d.m_nSelEndCol = r;
-    d.m_nSelEndRow = b;
-  }
+  void SelectArea(int l, int t, int r, int b) { qrtest::SelectArea(doc->m_qrData, l, t, r, b); }
   // A choice confirmed in a box's list, as the user makes it.
   static void Choose(QComboBox* box, int index) {
     box->setCurrentIndex(index);
@@ -130,10 +126,21 @@ TEST(QrFontCmd, SizeAndFaceChoicesFormatTheSelection) {
     EXPECT_EQ(f.Cell(0, 0), Esc("^P20|^O") + name + QChar(28) + "x");
     EXPECT_EQ(f.doc->m_undoStack.size(), 2);
   }
+  // Chosen in the open list with the keys: "22" follows "20".
+  size->setCurrentIndex(size->findText("20"));
+  size->showPopup();
+  QTest::keyClick(size->view(), Qt::Key_Down);
+  QTest::keyClick(size->view(), Qt::Key_Return);
+  EXPECT_TRUE(f.Cell(1, 1).startsWith(Esc("^P22|"))) << f.Cell(1, 1).toStdString();
+  // A list closed with Escape changes nothing.
+  size->showPopup();
+  QTest::keyClick(size->view(), Qt::Key_Down);
+  QTest::keyClick(size->view(), Qt::Key_Escape);
+  EXPECT_TRUE(f.Cell(1, 1).startsWith(Esc("^P22|")));
   // A read-only report is never reformatted.
   f.doc->m_bReadOnly = true;
   FontFixture::Choose(size, size->findText("8"));
-  EXPECT_EQ(f.Cell(0, 0).left(5), Esc("^P20|"));
+  EXPECT_EQ(f.Cell(1, 1).left(5), Esc("^P22|"));
 }
 
 TEST(QrFontCmd, TheBarShowsTheFontOfTheSelection) {
@@ -238,6 +245,79 @@ TEST(QrFontCmd, StatusTexts) {
   EXPECT_EQ(f.frame.GetPaneText(0), "B 栏宽：20.0毫米");
   f.View()->ShowResizeStatus(2, 1, -1, QPoint());
   EXPECT_EQ(f.frame.GetPaneText(0), "");
+}
+
+TEST(QrFontCmd, LinePresetsOnAnArea) {
+  using Borders = CKvqrDoc::BorderSet;
+  struct Case {
+    int id;
+    int edges;       // -1: left as they were
+    int inner;
+    bool edgeBlack;  // the edges' colour became black
+  } cases[] = {
+      {43336, 2, 1, true}, {43337, 2, 0, true},  {43338, 1, 1, true},  {43339, 2, -1, true}, {43340, 1, -1, true},
+      {43341, -1, 2, false}, {43342, -1, 1, false}, {43343, -1, 0, false}, {33354, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    FontFixture f;
+    CKvqrData& d = f.doc->m_qrData;
+    d.m_arLineStyle = QList<KvqrPair>(5 * 6, KvqrPair{3, 3});  // dotted everywhere
+    d.m_arLineColor = QList<KvqrColorPair>(5 * 6, KvqrColorPair{0xC0C0C0, 0xC0C0C0});
+    d.m_arBkColor = QList<KvColorRef>(20, 0xFFFFFF);
+    f.SelectArea(0, 0, 2, 2);
+    CKvCmdUI ui(c.id);
+    ASSERT_TRUE(f.View()->OnUpdateCmdUI(ui));
+    EXPECT_TRUE(ui.IsEnabled());
+    EXPECT_TRUE(f.View()->OnCmdMsg(c.id));
+    Borders b;
+    ASSERT_TRUE(f.doc->GetSelectionBorders(&b));
+    for (int e = 0; e < 4; ++e) {
+      EXPECT_EQ(b.edgeStyle[e], c.edges < 0 ? 3 : c.edges) << c.id << " edge " << e;
+      EXPECT_EQ(b.edgeColor[e], c.edgeBlack ? 0u : 0xC0C0C0u) << c.id << " edge " << e;
+    }
+    EXPECT_EQ(b.innerStyle, c.inner < 0 ? 3 : c.inner) << c.id;
+    EXPECT_EQ(b.back, 0xFFFFFFu);
+    EXPECT_EQ(f.doc->m_undoStack.size(), 1) << c.id;
+    EXPECT_EQ(f.doc->m_undoStack.last().nKind, UNDO_LINES);
+  }
+  // The border dialog cancelled, several areas: nothing, and no undo
+  // record; read-only: disabled.
+  FontFixture f;
+  f.SelectArea(0, 0, 1, 1);
+  const QList<KvqrPair> styles = f.doc->m_qrData.m_arLineStyle;
+  uitest::WhenModal([](QWidget* w) {
+    ASSERT_TRUE(w);
+    w->close();
+  });
+  EXPECT_TRUE(f.View()->OnCmdMsg(43303));
+  EXPECT_EQ(f.doc->m_qrData.m_arLineStyle, styles);
+  EXPECT_TRUE(f.doc->m_undoStack.isEmpty());
+  f.SelectArea(0, 0, 1, 1);
+  f.doc->m_qrData.m_arSelAreas = {KvqrRect{3, 3, 3, 3}};
+  f.View()->SetLines(0);
+  EXPECT_TRUE(f.doc->m_undoStack.isEmpty());
+  f.doc->m_bReadOnly = true;
+  CKvCmdUI ui(43339);
+  f.View()->OnUpdateCmdUI(ui);
+  EXPECT_FALSE(ui.IsEnabled());
+}
+
+TEST(QrFontCmd, TheBarShowsUniformAlignment) {
+  FontFixture f;
+  CKvqrData& d = f.doc->m_qrData;
+  d.m_arAlign = QList<KvqrPair>(20, KvqrPair{1, 2});
+  d.m_arSpanStart.clear();
+  d.m_arSpanEnd.clear();
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 4; ++c) {
+      d.m_arSpanStart.append({c, r});
+      d.m_arSpanEnd.append({c, r});
+    }
+  d.m_arAlign[1] = {2, 2};
+  f.SelectArea(0, 0, 1, 0);
+  f.View()->RefreshFormatBar();
+  EXPECT_EQ(f.doc->m_nCurHAlign, -1);
+  EXPECT_EQ(f.doc->m_nCurVAlign, 2);
 }
 
 }  // namespace

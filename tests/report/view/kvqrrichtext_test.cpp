@@ -2,7 +2,11 @@
 // form of codes, applying a font change and the mixed set of a selection.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "report/view/kvqrdoc.h"
+#include "report/view/qrselection.h"
+#include "util/kvgbk.h"
 #include "util/kvreporttool.h"
 
 namespace {
@@ -196,7 +200,8 @@ TEST(QrRichText, CodeValuesCoverageAndRemoval) {
       {"{P20}a{O黑体}b", "{P14}", "a{O黑体}b"},
       {"a[G]b\x1b", "[G]", "ab\x1b"},          // a lone ESC at the end stays
       {"a\x1bPx[G]", "[G]", "a\x1bPx[G]"},     // a P without its FS ends the walk
-      {"a[R]b[G]c", "[H]", "a[R]bc"},          // an ESC before a foreign letter is skipped alone
+      {"a[R]b[G]c", "[H]", "a[R]b[G]c"},       // so does a foreign code without FS
+      {"a[K]b[G]c", "[H]", "a[K]bc"},          // below O: two characters
   };
   for (const Remove& r : removes)
     EXPECT_EQ(R(CKvqrDoc::RemoveCoveredCodes(T(r.text), T(r.codes))), R(T(r.want))) << R(T(r.text));
@@ -287,16 +292,7 @@ struct SheetDoc {
     d.m_arNumFormat = QList<KvqrPair>(cells.size(), KvqrPair{-1, 0});
   }
   QString Cell(int col, int row) const { return doc.m_qrData.m_arCell[row * doc.m_qrData.m_nColNum + col]; }
-  void SelectArea(int l, int t, int r, int b) {
-    CKvqrData& d = doc.m_qrData;
-    d.m_nSelMode = 2;
-    d.m_nSelAnchorCol = l;
-    d.m_nSelAnchorRow = t;
-    d.m_nSelEndCol = r;
-    d.m_nSelEndRow = b;
-    d.m_nCurCol = l;
-    d.m_nCurRow = t;
-  }
+  void SelectArea(int l, int t, int r, int b) { qrtest::SelectArea(doc.m_qrData, l, t, r, b); }
 };
 
 TEST(QrRichText, ApplyFormatOnAnAreaIsOneBlockRecord) {
@@ -435,6 +431,139 @@ TEST(QrRichText, AreaHelpersAndHitTests) {
   EXPECT_TRUE(s.doc.IsCellSelected(2, 3));
   EXPECT_TRUE(s.doc.IsCellSelected(0, 7));
   EXPECT_FALSE(s.doc.IsCellSelected(0, 6));
+}
+
+// Random texts of plain runs and well-formed codes: every edit keeps the
+// visible text as expected and the look of every character it did not touch.
+struct Look {
+  KvLogFont font;
+  KvColorRef colour = 0;
+  bool operator==(const Look&) const = default;
+};
+
+// The look of each visible character of an ASCII text.
+QList<Look> Looks(const QString& text) {
+  QList<Look> looks;
+  const int n = static_cast<int>(CKvqrDoc::GetPlainText(text).size());
+  for (int p = 1; p <= n; ++p) {
+    Look l;
+    CKvqrDoc::ApplyFormatCodes(text, p, &l.font, &l.colour);
+    looks.append(l);
+  }
+  return looks;
+}
+
+QString RandomText(std::mt19937& rng, bool chinese) {
+  static const char* const kCodes[] = {"[A]", "[B]", "[C]", "[D]", "[E]", "[F]", "[G]", "[H]",
+                                       "{P20}", "{P14}", "{Q255}", "{Q0}", "{O黑体}", "{O宋体}"};
+  QString out;
+  const int parts = static_cast<int>(rng() % 8);
+  for (int i = 0; i < parts; ++i) {
+    if (rng() % 2) {
+      out += T(kCodes[rng() % std::size(kCodes)]);
+    } else {
+      const int len = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < len; ++k) out += chinese && rng() % 3 == 0 ? QString("中") : QString(QChar(char16_t(u'a' + rng() % 26)));
+    }
+  }
+  return out;
+}
+
+TEST(QrRichText, EditsKeepTheLookOfWhatTheyDoNotTouch) {
+  std::mt19937 rng(39);
+  const KvLogFont lf = Default();
+  for (int round = 0; round < 3000; ++round) {
+    const QString text = RandomText(rng, false);
+    const QString plain = CKvqrDoc::GetPlainText(text);
+    const QList<Look> looks = Looks(text);
+    const int n = static_cast<int>(plain.size());
+    const std::string at = R(text);
+
+    // The shortest form looks the same.
+    EXPECT_EQ(Looks(CKvqrDoc::NormalizeFormatCodes(text)), looks) << at;
+    EXPECT_EQ(CKvqrDoc::GetPlainText(CKvqrDoc::NormalizeFormatCodes(text)), plain) << at;
+
+    // Inserting: the new character looks like the one before it.
+    const int c = n ? static_cast<int>(rng() % (n + 1)) : 0;
+    QString inserted = text;
+    int caret = c;
+    CKvqrDoc::InsertAtCaret(&inserted, "x", &caret);
+    EXPECT_EQ(caret, c + 1) << at;
+    EXPECT_EQ(CKvqrDoc::GetPlainText(inserted), plain.left(c) + "x" + plain.mid(c)) << at << " " << c;
+    QList<Look> want = looks;
+    if (c > 0) want.insert(c, looks[c - 1]);
+    QList<Look> got = Looks(inserted);
+    if (c == 0 && !got.isEmpty()) got.removeFirst();  // it takes the leading codes
+    else if (c > 0) EXPECT_EQ(got, want) << at << " " << c;
+
+    // Deleting either way.
+    for (const int count : {-1, 1}) {
+      QString deleted = text;
+      int dc = c;
+      CKvqrDoc::DeleteChars(&deleted, &dc, count);
+      const int gone = count < 0 ? c - 1 : c;
+      if (gone < 0 || gone >= n) {
+        EXPECT_EQ(CKvqrDoc::GetPlainText(deleted), plain) << at;
+        continue;
+      }
+      EXPECT_EQ(dc, gone) << at;
+      EXPECT_EQ(CKvqrDoc::GetPlainText(deleted), plain.left(gone) + plain.mid(gone + 1)) << at << " " << c;
+      QList<Look> rest = looks;
+      rest.removeAt(gone);
+      EXPECT_EQ(Looks(deleted), rest) << at << " " << c << " " << count;
+    }
+
+    // Cutting a range: the rest keeps its look.
+    int s = n ? static_cast<int>(rng() % (n + 1)) : 0, e = n ? static_cast<int>(rng() % (n + 1)) : 0;
+    QString cut = text;
+    const QString removed = CKvqrDoc::CutTextRange(&cut, s, e);
+    if (s > e) std::swap(s, e);
+    EXPECT_EQ(removed, plain.mid(s, e - s)) << at;
+    EXPECT_EQ(CKvqrDoc::GetPlainText(cut), plain.left(s) + plain.mid(e)) << at << " " << s << "-" << e;
+    QList<Look> kept = looks.mid(0, s) + looks.mid(e);
+    EXPECT_EQ(Looks(cut), kept) << at << " " << s << "-" << e;
+
+    // Bold over a range: bold inside, the rest as it was.
+    const QString bold = CKvqrDoc::ApplyFormatToText(text, s, e, lf, 0, T("[G]"));
+    EXPECT_EQ(CKvqrDoc::GetPlainText(bold), plain) << at;
+    QList<Look> boldWant = looks;
+    for (int i = s; i < e; ++i) boldWant[i].font.lfWeight = 700;
+    EXPECT_EQ(Looks(bold), boldWant) << at << " " << s << "-" << e;
+
+    // The mixed set of the range against its first character.
+    if (s < e) {
+      QString mixed;
+      CKvqrDoc::CollectMixedCodes(text, s, e, looks[s].font, looks[s].colour, &mixed);
+      bool boldDiffers = false;
+      for (int i = s; i < e; ++i) boldDiffers |= (looks[i].font.lfWeight == 700) != (looks[s].font.lfWeight == 700);
+      EXPECT_EQ(mixed.contains(T(looks[s].font.lfWeight == 700 ? "[G]" : "[H]")), boldDiffers) << at << " " << s << "-" << e;
+    }
+  }
+}
+
+TEST(QrRichText, DoubleByteCharactersAreNeverSplit) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 2000; ++round) {
+    const QString text = RandomText(rng, true);
+    const QString plain = CKvqrDoc::GetPlainText(text);
+    const int bytes = kvgbk::Length(plain);
+    const int c = static_cast<int>(rng() % (bytes + 2));
+    QString t = text;
+    int caret = c;
+    CKvqrDoc::DeleteChars(&t, &caret, rng() % 2 ? 1 : -1);
+    const QString left = CKvqrDoc::GetPlainText(t);
+    // Whole characters only, and the caret on a character boundary.
+    EXPECT_TRUE(plain.startsWith(left.left(0)));
+    EXPECT_LE(caret, kvgbk::Length(left)) << R(text);
+    EXPECT_EQ(kvgbk::Length(kvgbk::Left(left, caret)), caret) << R(text) << " " << c;
+    const QString bolded = CKvqrDoc::ApplyFormatToText(text, static_cast<int>(rng() % (bytes + 1)),
+                                                       static_cast<int>(rng() % (bytes + 1)), Default(), 0, T("[G]"));
+    EXPECT_EQ(CKvqrDoc::GetPlainText(bolded), plain) << R(text);
+    QString cut = text;
+    const QString removed = CKvqrDoc::CutTextRange(&cut, static_cast<int>(rng() % (bytes + 1)),
+                                                   static_cast<int>(rng() % (bytes + 1)));
+    EXPECT_EQ(kvgbk::Length(removed) + kvgbk::Length(CKvqrDoc::GetPlainText(cut)), bytes) << R(text);
+  }
 }
 
 }  // namespace
