@@ -377,6 +377,42 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // ==== Clipboard, inserting and deleting rows and columns (kvqrclip.cpp) ==
  public:
   void MapClipboardCommands();
+  // Copy (57634): the current area as text, TAB between cells and a line
+  // feed after each row, the sheets' own copy keeping the format codes; or
+  // the selected text of the current cell. True when text went onto the
+  // system clipboard. Nothing with several areas or without a selection.
+  bool OnEditCopy();
+  // Cut (57635): copy, then delete the selection (a read-only report only
+  // copies).
+  void OnEditCut();
+  // Paste (57637): one value is inserted at the caret; a block overwrites
+  // the cells from the current one, cut off at the table's edge, formatted
+  // when the clipboard still holds what the sheets last copied. With an
+  // area selected the area only collapses.
+  void OnEditPaste();
+  bool CanCopy() const;
+  bool CanCut() const;
+  bool CanPaste() const;
+  // The sheets' own copy of the cells last copied, with their format codes
+  // (one for the whole program).
+  static QString& SheetClipboard();
+  // Commands 43302 and 43317: the dialog, then InsertRowsCols or
+  // DeleteRowsCols.
+  void OnInsertRowsCols();
+  void OnDeleteRowsCols();
+  bool CanInsertRowsCols() const;
+  // The change after the dialog: its undo snapshot and change entry first,
+  // then the table; every pane redrawn with new scroll sizes.
+  void InsertRowsCols(int startCol, int startRow, int colCount, int rowCount);
+  void DeleteRowsCols(int startCol, int startRow, int colCount, int rowCount);
+
+ private:
+  // Every pane with its scroll sizes recomputed, its first cell kept inside
+  // the table, repainted.
+  void RedrawPanesResized();
+  // Dialog 825 with the report's counts and current cell; false when
+  // cancelled.
+  bool AskRowCol(bool bInsert, int* pStartCol, int* pStartRow, int* pColCount, int* pRowCount);
 
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:
