@@ -171,15 +171,9 @@ bool KvExportDocText(CKvDoc* pDoc, const QString& path) {
 bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& format,
                       const KvDocSheetLayout& layout) {
   CExcelApplication app;
-  if (!app.CreateDispatch(QStringLiteral("Excel.Application"))) {
-    KvMessageBox(QStringLiteral("创建 Excel 服务失败，可能是你没有安装Microsoft Excel软件！"), QString(),
-                 KVMB_ICONERROR);
-    return false;
-  }
-  app.SetUserControl(true);
-  app.SetDisplayAlerts(false);
-  CExcelWorkbook book = app.GetWorkbooks().Add();
-  CExcelWorksheet sheet = book.GetSheets().GetItem(1);
+  CExcelWorkbook book;
+  CExcelWorksheet sheet;
+  if (!KvStartWorkbook(app, &book, &sheet)) return false;
 
   const int k = pDoc->m_nVisibleCols;
   const int h = layout.nHeadRows;

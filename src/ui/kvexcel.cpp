@@ -4,18 +4,19 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <bit>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <xlsxwriter.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
 
+#include "framework/kvmessagebox.h"
 #include "ui/kvlistctrl.h"
 #include "util/kvgbk.h"
 #include "util/kvpathname.h"
@@ -577,4 +578,17 @@ bool KvExportRowsToText(const QString& path, int nRows, const std::function<void
   }
   if (file.write(buf) != buf.size()) return false;
   return file.commit();
+}
+
+bool KvStartWorkbook(CExcelApplication& app, CExcelWorkbook* pBook, CExcelWorksheet* pSheet) {
+  if (!app.CreateDispatch(QStringLiteral("Excel.Application"))) {
+    KvMessageBox(QStringLiteral("创建 Excel 服务失败，可能是你没有安装Microsoft Excel软件！"), QString(),
+                 KVMB_ICONERROR);
+    return false;
+  }
+  app.SetUserControl(true);
+  app.SetDisplayAlerts(false);
+  *pBook = app.GetWorkbooks().Add();
+  *pSheet = pBook->GetSheets().GetItem(1);
+  return true;
 }

@@ -158,6 +158,11 @@ class CExcelApplication {
   void Quit() {}
 };
 
+// Starts the spreadsheet service for an export: user control on, alerts
+// off, a new workbook and its first sheet. False, after the message that
+// the service cannot be created, when it cannot.
+bool KvStartWorkbook(CExcelApplication& app, CExcelWorkbook* pBook, CExcelWorksheet* pSheet);
+
 // A whole table as a workbook: a header row (bold, bordered) and the rows;
 // texts that read as numbers in a column marked numeric are written as
 // numbers. Written through a temporary file, so an existing file is replaced

@@ -19,18 +19,6 @@ namespace {
 using formstest::FormsTest;
 using formstest::TestFormDoc;
 
-QByteArray FileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString Part(const QString& xlsx, const QString& part) {
-  QProcess p;
-  p.start("unzip", {"-p", xlsx, part});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 CKvColumn TextColumn(int width = 10) {
   CKvColumn c;
   c.m_strType = "STRING";
@@ -68,11 +56,11 @@ TEST_F(DocExchangeTest, TextExportIsGbkTabAndCrLfWithoutAFinalBreak) {
   doc->m_rows = {{"a", "b"}, {"c", "d"}, {"e", "f"}};
   const QString file = dir + "/out.txt";
   ASSERT_TRUE(KvExportDocText(doc.get(), file));
-  EXPECT_EQ(FileBytes(file), QByteArray("a\tb\r\nc\td\r\ne\tf"));
+  EXPECT_EQ(kvtest::FileBytes(file), QByteArray("a\tb\r\nc\td\r\ne\tf"));
 
   doc->m_rows = {{"甲乙", ""}};
   ASSERT_TRUE(KvExportDocText(doc.get(), file));
-  EXPECT_EQ(FileBytes(file), kvgbk::Encode(u"甲乙") + "\t");
+  EXPECT_EQ(kvtest::FileBytes(file), kvgbk::Encode(u"甲乙") + "\t");
 }
 
 TEST_F(DocExchangeTest, ImportGivesOneRowPerLineWithOrWithoutTheFinalBreak) {
@@ -164,7 +152,7 @@ TEST_F(DocExchangeTest, ExportNeedsTheRightAndIsLoggedOnlyOnceWritten) {
   EXPECT_TRUE(LogNotes(29).isEmpty());
 
   EXPECT_TRUE(KvDocExportFile(doc.get(), kDocExportText, file, {}));
-  EXPECT_EQ(FileBytes(file), kvgbk::Encode(u"1\t2\t甲\t"));
+  EXPECT_EQ(kvtest::FileBytes(file), kvgbk::Encode(u"1\t2\t甲\t"));
   EXPECT_EQ(LogNotes(29), QStringList{QString("“测试表”导出：“%1”").arg(file)});
 }
 
@@ -180,8 +168,8 @@ TEST_F(DocExchangeTest, SaveAsWritesTheKindOfTheChosenFile) {
   CKvSaveAsDlg::s_runHook = [](CKvSaveAsDlg*) { return int(QDialog::Rejected); };
   EXPECT_FALSE(KvDocSaveAs(doc.get(), {}));
   CKvSaveAsDlg::s_runHook = nullptr;
-  EXPECT_TRUE(FileBytes(dir + "/a.xlsx").startsWith("PK"));
-  EXPECT_EQ(FileBytes(dir + "/b.txt"), kvgbk::Encode(u"1\t2\t甲\t"));
+  EXPECT_TRUE(kvtest::FileBytes(dir + "/a.xlsx").startsWith("PK"));
+  EXPECT_EQ(kvtest::FileBytes(dir + "/b.txt"), kvgbk::Encode(u"1\t2\t甲\t"));
   EXPECT_EQ(LogNotes(29).size(), 2);
 }
 
@@ -202,9 +190,9 @@ TEST_F(DocExchangeTest, WorkbookReproducesThePrintedForm) {
   const QString file = dir + "/form.xlsx";
   ASSERT_TRUE(KvExportDocExcel(doc.get(), file, format, layout));
 
-  const QString xml = Part(file, "xl/worksheets/sheet1.xml");
-  const QString strings = Part(file, "xl/sharedStrings.xml");
-  const QString styles = Part(file, "xl/styles.xml");
+  const QString xml = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
+  const QString strings = kvtest::ZipPart(file, "xl/sharedStrings.xml");
+  const QString styles = kvtest::ZipPart(file, "xl/styles.xml");
   ASSERT_FALSE(xml.isEmpty());
   // Title over the four columns, head field on row 2, header blocks on rows
   // 3-4, data from row 5, totals on row 7, the foot field on row 8.
@@ -231,12 +219,12 @@ TEST_F(DocExchangeTest, WorkbookReproducesThePrintedForm) {
   layout.bHasSums = true;
   layout.sums = {1202, 7.5, 0, 3600};
   ASSERT_TRUE(KvExportDocExcel(doc.get(), file, format, layout));
-  EXPECT_TRUE(Part(file, "xl/worksheets/sheet1.xml").contains(QRegularExpression("<c r=\"A7\" s=\"\\d+\"><v>1202</v>")));
+  EXPECT_TRUE(kvtest::ZipPart(file, "xl/worksheets/sheet1.xml").contains(QRegularExpression("<c r=\"A7\" s=\"\\d+\"><v>1202</v>")));
   layout.nTotalRows = 0;
   ASSERT_TRUE(KvExportDocExcel(doc.get(), file, format, layout));
-  const QString plain = Part(file, "xl/worksheets/sheet1.xml");
+  const QString plain = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
   EXPECT_TRUE(plain.contains(QRegularExpression("<c r=\"A7\" s=\"\\d+\" t=\"s\">"))) << plain.toStdString();
-  EXPECT_FALSE(Part(file, "xl/sharedStrings.xml").contains("合计"));
+  EXPECT_FALSE(kvtest::ZipPart(file, "xl/sharedStrings.xml").contains("合计"));
 }
 
 TEST_F(DocExchangeTest, FootTextsOfOneColumnJoinAfterAColon) {
@@ -261,7 +249,7 @@ TEST_F(DocExchangeTest, FootTextsOfOneColumnJoinAfterAColon) {
   format.FieldWidths = {10, 10};
   const QString file = dir + "/foot.xlsx";
   ASSERT_TRUE(KvExportDocExcel(doc.get(), file, format, layout));
-  const QString strings = Part(file, "xl/sharedStrings.xml");
+  const QString strings = kvtest::ZipPart(file, "xl/sharedStrings.xml");
   EXPECT_TRUE(strings.contains("制表人：管理员(101)")) << strings.toStdString();
   EXPECT_TRUE(strings.contains("主管    张三")) << strings.toStdString();
 }

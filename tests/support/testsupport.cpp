@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -109,6 +110,18 @@ QStringList FolderEvents::Read() {
     }
   }
   return out;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString ZipPart(const QString& zip, const QString& part) {
+  QProcess p;
+  p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 }  // namespace kvtest

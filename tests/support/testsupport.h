@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by every test executable and the benchmarks.
-#include <QString>
+#include <QByteArray>
 #include <QDateTime>
+#include <QString>
 
 namespace kvtest {
 
@@ -17,6 +18,12 @@ QString NewTempDir(const QString& hint = QStringLiteral("t"));
 
 // The instant every test starts at: 2026-12-14 10:00:00 local time.
 QDateTime DefaultTestNow();
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
+// One part of a zip container (a workbook's "xl/worksheets/sheet1.xml"), read
+// with the unzip tool; empty when there is none.
+QString ZipPart(const QString& zip, const QString& part);
 
 // Sets up a QApplication-ready process: offscreen platform, isolated folders,
 // the clock fixed at DefaultTestNow().

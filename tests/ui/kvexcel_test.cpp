@@ -12,14 +12,6 @@
 
 namespace {
 
-// One part of the zip container, read with the unzip tool.
-QString Part(const QString& xlsx, const QString& part) {
-  QProcess p;
-  p.start("unzip", {"-p", xlsx, part});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TEST(SpreadsheetOutput, SavingOverAFileReplacesItWithoutDeletingItFirst) {
   const QString dir = kvtest::NewTempDir("xlsover");
   const QString file = dir + "/book.xlsx";
@@ -35,7 +27,7 @@ TEST(SpreadsheetOutput, SavingOverAFileReplacesItWithoutDeletingItFirst) {
   ASSERT_TRUE(book.SaveAs(file));
   // The name never stood empty: the new book took it in one rename.
   EXPECT_EQ(events.Read(), QStringList{"moved:book.xlsx"});
-  EXPECT_TRUE(Part(file, "xl/sharedStrings.xml").contains("新"));
+  EXPECT_TRUE(kvtest::ZipPart(file, "xl/sharedStrings.xml").contains("新"));
   EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"book.xlsx"});
 }
 
@@ -75,17 +67,17 @@ TEST(SpreadsheetOutput, CellsMergesFormatsAndWidthsReachTheFile) {
   none.SetValue(1);
   ASSERT_TRUE(book.SaveAs(file));
 
-  const QString xml = Part(file, "xl/worksheets/sheet1.xml");
+  const QString xml = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
   ASSERT_FALSE(xml.isEmpty());
   EXPECT_TRUE(xml.contains("<mergeCell ref=\"A1:C1\"/>")) << xml.toStdString();
   EXPECT_TRUE(xml.contains("<v>1234.5</v>"));
   EXPECT_TRUE(xml.contains("<f>B2*2</f>"));
   EXPECT_TRUE(xml.contains("customWidth=\"1\"") && xml.contains("width=\"23.")) << xml.toStdString();
   EXPECT_TRUE(xml.contains("ht=\"30\""));
-  const QString strings = Part(file, "xl/sharedStrings.xml");
+  const QString strings = kvtest::ZipPart(file, "xl/sharedStrings.xml");
   EXPECT_TRUE(strings.contains("收费汇总表"));
   EXPECT_TRUE(strings.contains("0012"));
-  const QString styles = Part(file, "xl/styles.xml");
+  const QString styles = kvtest::ZipPart(file, "xl/styles.xml");
   EXPECT_TRUE(styles.contains("formatCode=\"#,##0.00\""));
   EXPECT_TRUE(styles.contains("黑体"));
   EXPECT_TRUE(styles.contains("<bottom style=\"medium\">"));
@@ -96,10 +88,10 @@ TEST(SpreadsheetOutput, TablesAsWorkbookAndAsText) {
   const QString dir = kvtest::NewTempDir("table");
   std::vector<QStringList> rows{{"0001", "张三", "12.50"}, {"0002", "李四", "x"}};
   ASSERT_TRUE(KvExportTableToXlsx(dir + "/t.xlsx", {"代码", "姓名", "金额"}, rows, {false, false, true}));
-  const QString xml = Part(dir + "/t.xlsx", "xl/worksheets/sheet1.xml");
+  const QString xml = kvtest::ZipPart(dir + "/t.xlsx", "xl/worksheets/sheet1.xml");
   EXPECT_TRUE(xml.contains("<c r=\"C2\" t=\"n\"><v>12.5</v>") || xml.contains("<c r=\"C2\"><v>12.5</v>"))
       << xml.toStdString();
-  EXPECT_TRUE(Part(dir + "/t.xlsx", "xl/sharedStrings.xml").contains("0001"));
+  EXPECT_TRUE(kvtest::ZipPart(dir + "/t.xlsx", "xl/sharedStrings.xml").contains("0001"));
 
   ASSERT_TRUE(KvExportTableToText(dir + "/t.txt", {"代码", "姓名"}, rows));
   QFile f(dir + "/t.txt");
@@ -125,7 +117,7 @@ TEST(SpreadsheetOutput, ListNumbersExportAsTheirValues) {
   model.Append(row);
   ASSERT_EQ(model.Text(0, 1), "10,000.00");
   ASSERT_TRUE(KvExportListToXlsx(dir + "/l.xlsx", model));
-  const QString xml = Part(dir + "/l.xlsx", "xl/worksheets/sheet1.xml");
+  const QString xml = kvtest::ZipPart(dir + "/l.xlsx", "xl/worksheets/sheet1.xml");
   EXPECT_TRUE(xml.contains("<v>10000</v>")) << xml.toStdString();
   ASSERT_TRUE(KvExportListToText(dir + "/l.txt", model));
   QFile f(dir + "/l.txt");

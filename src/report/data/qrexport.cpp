@@ -62,15 +62,9 @@ void SetEdge(CExcelRange& range, int edge, int style) {
 bool CKvqrData::ExportExcel(const QString& sPath, int nPart) const {
   if (!CheckShape().isEmpty()) return false;
   CExcelApplication app;
-  if (!app.CreateDispatch(QStringLiteral("Excel.Application"))) {
-    KvMessageBox(QStringLiteral("创建 Excel 服务失败，可能是你没有安装Microsoft Excel软件！"), QString(),
-                 KVMB_ICONERROR);
-    return false;
-  }
-  app.SetUserControl(true);
-  app.SetDisplayAlerts(false);
-  CExcelWorkbook book = app.GetWorkbooks().Add();
-  CExcelWorksheet sheet = book.GetSheets().GetItem(1);
+  CExcelWorkbook book;
+  CExcelWorksheet sheet;
+  if (!KvStartWorkbook(app, &book, &sheet)) return false;
   const auto cellRange = [&sheet](int col, int row) {
     return sheet.GetRange(GetExcelColumnName(col) + QString::number(row + 1));
   };

@@ -16,18 +16,6 @@
 
 namespace {
 
-QByteArray FileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString Part(const QString& xlsx, const QString& part) {
-  QProcess p;
-  p.start("unzip", {"-p", xlsx, part});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString Cell(const QString& master, const QString& fetch = {}) {
   return master + QChar(CKvqrData::kPartSep) + fetch;
 }
@@ -37,12 +25,12 @@ TEST(QrExport, TextIsTabAndCrLfWithoutAFinalBreakAndBlankMasterTextsShowThePart)
   CKvqrData t = qrtest::MakeTable(2, 2);
   t.m_arCell = {Cell("a"), Cell("\x1bGb"), Cell("c"), Cell("d")};
   ASSERT_TRUE(t.ExportText(dir + "/a.txt", 0));
-  EXPECT_EQ(FileBytes(dir + "/a.txt").toHex(' '), QByteArray("61 09 62 0d 0a 63 09 64"));
+  EXPECT_EQ(kvtest::FileBytes(dir + "/a.txt").toHex(' '), QByteArray("61 09 62 0d 0a 63 09 64"));
 
   // A master text of codes and blanks only gives way to the part shown.
   t.m_arCell = {Cell("\x1bG  ", "=get(\"A1\")"), Cell("甲"), Cell(""), Cell(" ", "")};
   ASSERT_TRUE(t.ExportText(dir + "/b.txt", 1));
-  EXPECT_EQ(FileBytes(dir + "/b.txt"), kvgbk::Encode(u"=get(\"A1\")\t甲\r\n\t"));
+  EXPECT_EQ(kvtest::FileBytes(dir + "/b.txt"), kvgbk::Encode(u"=get(\"A1\")\t甲\r\n\t"));
   EXPECT_FALSE(t.ExportText(dir + "/no/such/dir/c.txt", 0));
 }
 
@@ -68,9 +56,9 @@ TEST(QrExport, WorkbookKeepsSizesBlocksBordersAlignmentFormatsAndFonts) {
   const QString file = dir + "/r.xlsx";
   ASSERT_TRUE(t.ExportExcel(file, 0));
 
-  const QString xml = Part(file, "xl/worksheets/sheet1.xml");
-  const QString strings = Part(file, "xl/sharedStrings.xml");
-  const QString styles = Part(file, "xl/styles.xml");
+  const QString xml = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
+  const QString strings = kvtest::ZipPart(file, "xl/sharedStrings.xml");
+  const QString styles = kvtest::ZipPart(file, "xl/styles.xml");
   ASSERT_FALSE(xml.isEmpty());
   EXPECT_TRUE(xml.contains("<mergeCell ref=\"B1:D1\"/>")) << xml.toStdString();
   EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"C1\" s=\"\\d+\"/>"))) << xml.toStdString();  // no value of its own
@@ -149,7 +137,7 @@ TEST_F(QrExportLog, SaveAsWritesTheChosenKindAndLogsOnlyWhatWasWritten) {
     return true;
   };
   EXPECT_TRUE(t.Export(0));
-  EXPECT_TRUE(FileBytes(good).startsWith("PK"));
+  EXPECT_TRUE(kvtest::FileBytes(good).startsWith("PK"));
   EXPECT_EQ(LogNotes(29), QStringList{QString("“资产表”导出：“%1”").arg(good)});
 }
 
