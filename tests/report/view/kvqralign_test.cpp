@@ -11,24 +11,14 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrselection.h"
+#include "report/view/sheetfixture.h"
 #include "res/kvresid.h"
 
 namespace {
 
-struct AlignFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
-  CKvqrData& d = doc->m_qrData;
-  explicit AlignFixture(int cols = 6, int rows = 8) {
-    doc->m_bAutoDelete = false;
-    d = qrtest::MakeTable(rows, cols);
-    doc->AddView(&view);
-  }
-  ~AlignFixture() {
-    CKvqrAlignDlg::s_runHook = nullptr;
-    doc->RemoveView(&view);
-    delete doc;
-  }
+struct AlignFixture : qrtest::SheetWindow {
+  explicit AlignFixture(int cols = 6, int rows = 8) { d = qrtest::MakeTable(rows, cols); }
+  ~AlignFixture() { CKvqrAlignDlg::s_runHook = nullptr; }
   KvqrPair& Align(int c, int r) { return d.m_arAlign[r * d.m_nColNum + c]; }
   KvqrPair& Start(int c, int r) { return d.m_arSpanStart[r * d.m_nColNum + c]; }
   KvqrPair& End(int c, int r) { return d.m_arSpanEnd[r * d.m_nColNum + c]; }

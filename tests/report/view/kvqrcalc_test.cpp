@@ -16,6 +16,7 @@
 #include "report/view/kvqrcalcrun.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 #include "ui/kvcalcdlg.h"
 #include "ui/kvlistctrl.h"
 #include "ui/kvvardlg.h"
@@ -27,14 +28,10 @@ const QChar kSep(1);
 // A sub-table document of rows x cols whose cells hold "value|fetch|audit":
 // the value becomes part 3, the formulas parts 1 and 2. Numbers show with
 // up to six decimals.
-struct CalcFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
+struct CalcFixture : qrtest::SheetWindow {
   qrtest::FunctionHost host;
 
   CalcFixture(int rows, int cols, const QStringList& cells = {}) {
-    doc->m_bAutoDelete = false;
-    CKvqrData& d = doc->m_qrData;
     d.m_nRowNum = rows;
     d.m_nColNum = cols;
     d.m_arColWidth = QList<int>(cols, 200);
@@ -50,14 +47,9 @@ struct CalcFixture {
     doc->m_nTableNo = 7;
     doc->m_strSubNo = QStringLiteral("3");
     doc->m_nEditState = EDIT_SUB_TEXT;
-    doc->AddView(&view);
-    view.resize(400, 300);
+    view.resize(kWindow);
   }
-  ~CalcFixture() {
-    KvqrSetDialogHook({});
-    doc->RemoveView(&view);
-    delete doc;
-  }
+  ~CalcFixture() { KvqrSetDialogHook({}); }
   QString Part(int col, int row, int part) const {
     return CKvqrDoc::GetPlainPart(doc->GetCellString(col, row), part);
   }

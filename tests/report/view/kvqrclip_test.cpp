@@ -9,6 +9,7 @@
 #include "report/data/qrclipblock.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 #include "res/kvresid.h"
 
 namespace {
@@ -53,34 +54,13 @@ TEST(QrClipBlock, TheLayoutOfOtherProgramsAndItsBounds) {
 
 // A sheet of `cols` x `rows` cells "c,r" in a window, the clipboard and the
 // sheets' own copy empty.
-struct ClipFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
-  explicit ClipFixture(int cols = 4, int rows = 4) {
-    doc->m_bAutoDelete = false;
-    CKvqrData& d = doc->m_qrData;
-    d.m_nColNum = cols;
-    d.m_nRowNum = rows;
-    d.m_arColWidth = QList<int>(cols, 300);
-    d.m_arRowHeight = QList<int>(rows, 70);
-    d.m_arLineStyle = QList<KvqrPair>((cols + 1) * (rows + 1), KvqrPair{1, 1});
-    d.m_arLineColor = QList<KvqrColorPair>((cols + 1) * (rows + 1), KvqrColorPair{0xC0C0C0, 0xC0C0C0});
-    d.m_arBkColor = QList<KvColorRef>(cols * rows, 0xFFFFFF);
-    d.m_arAlign = d.m_arSpanStart = d.m_arSpanEnd = QList<KvqrPair>(cols * rows);
-    d.m_arNumFormat = QList<KvqrPair>(cols * rows, KvqrPair{2, 2});
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) d.m_arCell.append(QStringLiteral("%1,%2").arg(c).arg(r));
-    doc->AddView(&view);
-    view.resize(400, 300);
-    view.show();
-    view.OnInitialUpdate();
+struct ClipFixture : qrtest::SheetWindow {
+  explicit ClipFixture(int cols = 4, int rows = 4)
+      : SheetWindow(cols, rows, [](int c, int r) { return QStringLiteral("%1,%2").arg(c).arg(r); }) {
+    qrtest::FillSheetGrid(d);
     QApplication::clipboard()->clear();
     CKvqrView::SheetClipboard().clear();
-    QApplication::processEvents();
-  }
-  ~ClipFixture() {
-    doc->RemoveView(&view);
-    delete doc;
+    Show();
   }
   CKvqrData& D() { return doc->m_qrData; }
   QString At(int c, int r) const { return doc->GetCellString(c, r); }

@@ -14,31 +14,17 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 #include "support/testsupport.h"
 
 namespace {
 
-struct KeysFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
-  CKvqrData& d = doc->m_qrData;
-  explicit KeysFixture(int cols = 10, int rows = 60) {
-    doc->m_bAutoDelete = false;
-    d.m_nColNum = cols;
-    d.m_nRowNum = rows;
-    d.m_arColWidth = QList<int>(cols, 300);   // 113 pixels
-    d.m_arRowHeight = QList<int>(rows, 70);   // 26 pixels
-    d.m_arCell = QStringList(cols * rows, QString());
-    doc->AddView(&view);
-    view.resize(400, 300);
-    view.show();
-    view.OnInitialUpdate();
+// Columns of 113 pixels, rows of 26.
+struct KeysFixture : qrtest::SheetWindow {
+  explicit KeysFixture(int cols = 10, int rows = 60) : SheetWindow(cols, rows) {
+    Show();
     view.setFocus();
     QApplication::processEvents();
-  }
-  ~KeysFixture() {
-    doc->RemoveView(&view);
-    delete doc;
   }
   QString& Cell(int col, int row) { return d.m_arCell[row * d.m_nColNum + col]; }
   QPoint Current() const { return {d.m_nCurCol, d.m_nCurRow}; }

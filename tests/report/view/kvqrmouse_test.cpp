@@ -12,6 +12,7 @@
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrsizedlg.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 
 namespace {
 
@@ -34,30 +35,14 @@ int ColRight(int c) { return kHeadW + kColW * (c + 1); }
 int RowBottom(int r) { return kHeadH + kRowH * (r + 1); }
 
 void FillReport(CKvqrDoc* doc, int cols, int rows) {
-  CKvqrData& d = doc->m_qrData;
-  d.m_nColNum = cols;
-  d.m_nRowNum = rows;
-  d.m_arColWidth = QList<int>(cols, 300);
-  d.m_arRowHeight = QList<int>(rows, 70);
-  d.m_arCell = QStringList(cols * rows, "abcdefgh");
+  qrtest::FillSheet(doc->m_qrData, cols, rows, [](int, int) { return QStringLiteral("abcdefgh"); });
 }
 
-struct MouseFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
+struct MouseFixture : qrtest::SheetWindow {
   explicit MouseFixture(int cols = 10, int rows = 60) {
-    doc->m_bAutoDelete = false;
     FillReport(doc, cols, rows);
-    doc->AddView(&view);
     view.SetMeasurer(std::make_shared<FakeMeasurer>());
-    view.resize(400, 300);
-    view.show();
-    view.OnInitialUpdate();
-    QApplication::processEvents();
-  }
-  ~MouseFixture() {
-    doc->RemoveView(&view);
-    delete doc;
+    Show();
   }
   CKvqrData& d() { return doc->m_qrData; }
   QWidget* vp() { return view.viewport(); }

@@ -15,24 +15,14 @@
 #include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrselection.h"
+#include "report/view/sheetfixture.h"
 #include "res/kvresid.h"
 
 namespace {
 
-struct NumFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
-  CKvqrData& d = doc->m_qrData;
-  NumFixture() {
-    doc->m_bAutoDelete = false;
-    d = qrtest::MakeTable(6, 5);
-    doc->AddView(&view);
-  }
-  ~NumFixture() {
-    CKvqrNumFormatDlg::s_runHook = nullptr;
-    doc->RemoveView(&view);
-    delete doc;
-  }
+struct NumFixture : qrtest::SheetWindow {
+  NumFixture() { d = qrtest::MakeTable(6, 5); }
+  ~NumFixture() { CKvqrNumFormatDlg::s_runHook = nullptr; }
   KvqrPair& Format(int c, int r) { return d.m_arNumFormat[r * d.m_nColNum + c]; }
   void Area(int c0, int r0, int c1, int r1) { qrtest::SelectArea(d, c0, r0, c1, r1); }
 };

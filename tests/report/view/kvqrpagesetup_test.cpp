@@ -13,6 +13,7 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -322,13 +323,12 @@ TEST(QrPageSetup, PaperPreviewAndOrderPictures) {
 
 // The command on a report window: OK stores, Cancel leaves the report.
 TEST(QrPageSetup, OkStoresWithTheLandscapeSwapAndCountsEveryTime) {
-  CKvqrDoc* doc = new CKvqrDoc;
-  doc->m_bAutoDelete = false;
+  qrtest::SheetWindow window;
+  CKvqrDoc* doc = window.doc;
+  CKvqrView& view = window.view;
   doc->m_qrData = NewReport();
   doc->m_qrData.m_nPrintFlags = 2;
   doc->m_qrData.m_sizePaper = {2970, 2100};
-  CKvqrView view;
-  doc->AddView(&view);
   doc->m_bReadOnly = true;  // a read-only report is set up as well
   QString width;
   Dlg::s_runHook = [&](Dlg& dlg) {
@@ -368,8 +368,6 @@ TEST(QrPageSetup, OkStoresWithTheLandscapeSwapAndCountsEveryTime) {
   EXPECT_EQ(doc->m_qrData.m_rectBound.left, 250);
   EXPECT_EQ(doc->m_nChanges[8], 3);
   Dlg::s_runHook = nullptr;
-  doc->RemoveView(&view);
-  delete doc;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrrowcoldlg.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 
@@ -387,23 +388,12 @@ QList<int> Entry(const KvqrRowColChange& c) { return {c.nStartCol, c.nStartRow, 
 
 // ---- The commands ------------------------------------------------------------------------
 
-struct SheetFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
+struct SheetFixture : qrtest::SheetWindow {
   explicit SheetFixture(int cols = 4, int rows = 5) {
-    doc->m_bAutoDelete = false;
-    doc->m_qrData = MakeTable(cols, rows);
-    doc->AddView(&view);
-    view.resize(400, 300);
-    view.show();
-    view.OnInitialUpdate();
-    QApplication::processEvents();
+    d = MakeTable(cols, rows);
+    Show();
   }
-  ~SheetFixture() {
-    CKvqrRowColDlg::s_runHook = nullptr;
-    doc->RemoveView(&view);
-    delete doc;
-  }
+  ~SheetFixture() { CKvqrRowColDlg::s_runHook = nullptr; }
   // Answers the next dialog with these texts (start row from 1).
   void Answer(const QString& row, const QString& col, const QString& rows, const QString& cols) {
     CKvqrRowColDlg::s_runHook = [=](CKvqrRowColDlg& dlg) {

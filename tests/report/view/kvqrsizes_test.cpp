@@ -12,25 +12,19 @@
 #include "report/view/kvqrsizedlg.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrselection.h"
+#include "report/view/sheetfixture.h"
 
 namespace {
 
 using Dlg = CKvqrCellSizeDlg;
 
-void FillReport(CKvqrData& d, int cols, int rows) {
-  d.m_nColNum = cols;
-  d.m_nRowNum = rows;
-  d.m_arColWidth = QList<int>(cols, 300);
-  d.m_arRowHeight = QList<int>(rows, 70);
-  d.m_arCell = QStringList(cols * rows);
-}
-
+using qrtest::FillSheet;
 using qrtest::SelectArea;
 
 TEST(QrSizes, TheSizesOfTheSelection) {
   CKvqrDoc doc;
   CKvqrData& d = doc.m_qrData;
-  FillReport(d, 6, 8);
+  FillSheet(d, 6, 8);
   d.m_arColWidth[2] = 250;
   d.m_arRowHeight[6] = 90;
   struct Case {
@@ -64,7 +58,7 @@ TEST(QrSizes, TheSizesOfTheSelection) {
 TEST(QrSizes, SettingSizesAndPixels) {
   CKvqrDoc doc;
   CKvqrData& d = doc.m_qrData;
-  FillReport(d, 4, 4);
+  FillSheet(d, 4, 4);
   doc.SetSizes({3, 3, 1, 1}, 55, 66, true, false);  // corners in any order
   EXPECT_EQ(d.m_arColWidth, (QList<int>{300, 55, 55, 55}));
   EXPECT_EQ(d.m_arRowHeight, (QList<int>{70, 70, 70, 70}));
@@ -86,7 +80,7 @@ TEST(QrSizes, SettingSizesAndPixels) {
 TEST(QrSizes, ADraggedSizeGoesToEveryWholeRowOrColumnSelected) {
   CKvqrDoc doc;
   CKvqrData& d = doc.m_qrData;
-  FillReport(d, 4, 6);
+  FillSheet(d, 4, 6);
   struct Case {
     int c0, r0, c1, r1;
     int col, row;
@@ -101,7 +95,7 @@ TEST(QrSizes, ADraggedSizeGoesToEveryWholeRowOrColumnSelected) {
       {2, 5, 1, 0, 1, -1, false, {70, 70, 70, 70, 70, 70}, {300, 26, 26, 300}},    // columns 1-2
   };
   for (const Case& c : cases) {
-    FillReport(d, 4, 6);
+    FillSheet(d, 4, 6);
     SelectArea(d, c.c0, c.r0, c.c1, c.r1);
     if (c.extraArea) d.m_arSelAreas.append({0, 0, 0, 0});
     doc.SetSelectedSizesFromPixels(c.col, c.row, 10);
@@ -291,21 +285,10 @@ TEST(QrSizeDialog, TheChecksOfOk) {
   KvSetMessageBoxHandler(old);
 }
 
-struct ViewFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
-  ViewFixture() {
-    doc->m_bAutoDelete = false;
-    FillReport(doc->m_qrData, 10, 30);
-    doc->AddView(&view);
-    view.resize(400, 300);
-    view.OnInitialUpdate();
-  }
-  ~ViewFixture() {
-    CKvqrCellSizeDlg::s_runHook = nullptr;
-    doc->RemoveView(&view);
-    delete doc;
-  }
+// Laid out in a window that is never shown.
+struct ViewFixture : qrtest::SheetWindow {
+  ViewFixture() : SheetWindow(10, 30) { Show(kWindow, false); }
+  ~ViewFixture() { CKvqrCellSizeDlg::s_runHook = nullptr; }
 };
 
 TEST(QrSizeCommand, RowsThreeToFiveTakeTheTypedHeightWithOneUndoRecord) {

@@ -8,6 +8,7 @@
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 
 namespace {
 
@@ -15,26 +16,13 @@ constexpr int ID_EDIT_UNDO = 57643;
 constexpr int ID_EDIT_REDO = 57644;
 
 // A table of cols x rows with every array filled.
+// Cell i holds "ci", is its own span and a text cell.
 void MakeTable(CKvqrData& d, int cols, int rows) {
-  d.m_nColNum = cols;
-  d.m_nRowNum = rows;
-  d.m_arColWidth = QList<int>(cols, 300);
-  d.m_arRowHeight = QList<int>(rows, 70);
-  const int cells = cols * rows, nodes = (cols + 1) * (rows + 1);
-  d.m_arLineStyle = QList<KvqrPair>(nodes, KvqrPair{1, 1});
-  d.m_arLineColor = QList<KvqrColorPair>(nodes, KvqrColorPair{0xC0C0C0, 0xC0C0C0});
-  d.m_arBkColor = QList<KvColorRef>(cells, 0xFFFFFF);
-  d.m_arAlign = QList<KvqrPair>(cells, KvqrPair{0, 0});
-  d.m_arSpanStart.clear();
-  d.m_arSpanEnd.clear();
+  qrtest::FillSheet(d, cols, rows, [cols](int c, int r) { return QStringLiteral("c%1").arg(r * cols + c); });
+  qrtest::FillSheetGrid(d);
   for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      d.m_arSpanStart.append({c, r});
-      d.m_arSpanEnd.append({c, r});
-    }
-  d.m_arNumFormat = QList<KvqrPair>(cells, KvqrPair{-1, 0});
-  d.m_arCell = QStringList(cells, QString());
-  for (int i = 0; i < cells; ++i) d.m_arCell[i] = QStringLiteral("c%1").arg(i);
+    for (int c = 0; c < cols; ++c) d.m_arSpanStart[r * cols + c] = d.m_arSpanEnd[r * cols + c] = {c, r};
+  d.m_arNumFormat.fill(KvqrPair{-1, 0});
 }
 
 struct Doc {
@@ -447,21 +435,10 @@ TEST(QrUndo, RecordsThatChangeNothingAreConsumed) {
 
 // ---- The commands of the sheet ----------------------------------------------------------------
 
-struct ViewFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
+struct ViewFixture : qrtest::SheetWindow {
   ViewFixture() {
-    doc->m_bAutoDelete = false;
-    MakeTable(doc->m_qrData, 6, 60);
-    doc->AddView(&view);
-    view.resize(400, 300);
-    view.show();
-    view.OnInitialUpdate();
-    QApplication::processEvents();
-  }
-  ~ViewFixture() {
-    doc->RemoveView(&view);
-    delete doc;
+    MakeTable(d, 6, 60);
+    Show();
   }
   bool Enabled(int id) {
     CKvCmdUI ui(id);

@@ -7,29 +7,14 @@
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
+#include "report/view/sheetfixture.h"
 
 namespace {
 
-struct ViewFixture {
-  CKvqrDoc* doc = new CKvqrDoc;
-  CKvqrView view;
-  explicit ViewFixture(int cols = 10, int rows = 60) {
-    doc->m_bAutoDelete = false;
-    CKvqrData& d = doc->m_qrData;
-    d.m_nColNum = cols;
-    d.m_nRowNum = rows;
-    d.m_arColWidth = QList<int>(cols, 300);
-    d.m_arRowHeight = QList<int>(rows, 70);
-    d.m_arCell = QStringList(cols * rows, "x");
-    doc->AddView(&view);
-    view.resize(400, 300);
-    view.show();
-    view.OnInitialUpdate();
-    QApplication::processEvents();
-  }
-  ~ViewFixture() {
-    doc->RemoveView(&view);
-    delete doc;
+struct ViewFixture : qrtest::SheetWindow {
+  explicit ViewFixture(int cols = 10, int rows = 60)
+      : SheetWindow(cols, rows, [](int, int) { return QStringLiteral("x"); }) {
+    Show();
   }
 };
 
