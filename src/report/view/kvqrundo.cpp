@@ -641,28 +641,7 @@ void CKvqrView::ReapplySnapshot(const CKvqrUndoRec& rec, bool bUndo) {
 }
 
 void CKvqrView::RefreshAfterUndo() {
-  CKvqrDoc* doc = GetDocument();
-  CKvqrData& d = doc->m_qrData;
-  // The selection, further areas included, collapses to the current cell.
-  const bool collapsed = !d.m_arSelAreas.isEmpty() || d.m_nSelMode != 0 || d.m_nSelAnchorCol != d.m_nCurCol ||
-                         d.m_nSelAnchorRow != d.m_nCurRow || d.m_nSelEndCol != d.m_nCurCol ||
-                         d.m_nSelEndRow != d.m_nCurRow;
-  d.m_arSelAreas.clear();
-  d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
-  d.m_nSelAnchorCol = d.m_nSelEndCol = d.m_nCurCol;
-  d.m_nSelAnchorRow = d.m_nSelEndRow = d.m_nCurRow;
-  d.m_nSelMode = 0;
-  bool scrolled = false;
-  if (m_geom.HasCells()) {
-    // The current cell comes into view at the bottom or right edge.
-    const QRect cell = m_geom.GetCellRect(d.m_nCurCol, d.m_nCurRow);
-    const QRect data = m_geom.GetDataRect(false);
-    if (!data.contains(cell.topLeft())) {
-      if (!data.contains(QPoint(data.left(), cell.top())))
-        scrolled |= OnVScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.bottom() + 1 - data.height());
-      if (!data.contains(QPoint(cell.left(), data.top())))
-        scrolled |= OnHScroll(CKvqrSheetGeometry::SB_THUMBTRACK, cell.right() + 1 - data.width());
-    }
-  }
-  if (collapsed || scrolled) RedrawAllPanes();
+  // The common refresh after a key, as without Shift or Ctrl: the
+  // selection collapses to the current cell, which comes into view.
+  ResetSelection(0, Qt::NoModifier);
 }
