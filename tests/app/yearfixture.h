@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "app/kvapp.h"
+#include "app/kvlogtask.h"
 #include "app/kvdatatype.h"
 #include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
@@ -103,6 +104,16 @@ inline QString MakeYearFile(CKvApp& app, const QString& dir, int year,
   app.CreateSystemTables(&db);
   app.InsertInitialRows(&db, year);
   return path;
+}
+
+// The notes of the running task's log entries with that operation code.
+inline QStringList LogNotes(CKvApp& app, int code) {
+  CKvLogEntryArray entries;
+  CKvLogTask::ReadEntries(app.GetLogTask()->nTask, &entries, app.GetLogDatabase());
+  QStringList notes;
+  for (const CKvLogEntry& e : entries)
+    if (e.nTaskID == code) notes.append(e.sNote);
+  return notes;
 }
 
 // Runs one statement on a data file.

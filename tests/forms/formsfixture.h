@@ -175,14 +175,7 @@ class FormsTest : public ::testing::Test {
     ASSERT_TRUE(app.GetAccountSet()->LoadRights());
   }
   // The notes of the run's log entries with that operation code.
-  QStringList LogNotes(int code) {
-    CKvLogEntryArray entries;
-    CKvLogTask::ReadEntries(app.GetLogTask()->nTask, &entries, app.GetLogDatabase());
-    QStringList notes;
-    for (const CKvLogEntry& e : entries)
-      if (e.nTaskID == code) notes.append(e.sNote);
-    return notes;
-  }
+  QStringList LogNotes(int code) { return yeartest::LogNotes(app, code); }
   CKvDocTemplate* Template(int moduleId) { return app.module->FindTemplate(moduleId); }
   // A document of entry `entryId` of template 501 prepared as the template
   // does, without a window.

@@ -92,14 +92,7 @@ class QrExportLog : public yeartest::YearFileTest {
     CKvqrData::s_exportFileHook = nullptr;
     YearFileTest::TearDown();
   }
-  QStringList LogNotes(int code) {
-    CKvLogEntryArray entries;
-    CKvLogTask::ReadEntries(app.GetLogTask()->nTask, &entries, app.GetLogDatabase());
-    QStringList notes;
-    for (const CKvLogEntry& e : entries)
-      if (e.nTaskID == code) notes.append(e.sNote);
-    return notes;
-  }
+  QStringList LogNotes(int code) { return yeartest::LogNotes(app, code); }
   QString year;
 };
 
