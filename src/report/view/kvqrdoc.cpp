@@ -1,7 +1,7 @@
 #include "report/view/kvqrdoc.h"
 
-#include <QFileDialog>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStatusBar>
 
