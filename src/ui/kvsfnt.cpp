@@ -365,6 +365,10 @@ bool ReadFace(Reader& r, int faceIndex, Face* face) {
     TableRecord& t = face->tables[i];
     t = {r.U32(rec), r.U32(rec + 4), r.U32(rec + 8), r.U32(rec + 12)};
     if (!r.Ok() || !r.Has(t.offset, t.length)) return false;
+    // A table over a directory or the collection's header is no font.
+    if (Overlaps(t.offset, t.End(), face->directory, face->directoryEnd) ||
+        (face->collection && Overlaps(t.offset, t.End(), 0, face->headerEnd)))
+      return false;
     if (t.tag == Tag("cmap")) face->cmapAt = int(i);
     if (t.tag == Tag("GSUB")) face->gsubAt = int(i);
     if (t.tag == Tag("name")) face->nameAt = int(i);
@@ -382,7 +386,8 @@ bool KvSfntReadCharacterMap(const char* data, qsizetype size, int faceIndex, std
   std::vector<Group> groups;
   if (!ReadFace(r, faceIndex, &face) || !ReadCmap(r, face.tables[face.cmapAt], &groups)) return false;
   for (const Group& g : groups)
-    for (quint64 cp = g.first; cp <= g.last; ++cp) map->emplace(char32_t(cp), g.glyph + quint32(cp - g.first));
+    for (quint64 cp = g.first; cp <= std::min<quint32>(g.last, 0xFFFF); ++cp)
+      map->emplace(char32_t(cp), g.glyph + quint32(cp - g.first));
   return true;
 }
 

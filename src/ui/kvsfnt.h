@@ -47,6 +47,7 @@ bool KvSfntMakeOneCharPerGlyph(char* data, qsizetype size, int faceIndex, const 
 // then the lower code point.
 quint64 KvSfntCodePointRank(char32_t cp);
 
-// The Unicode character map of face `faceIndex` (code point to glyph), as
-// the rewrite reads it; false when it cannot be read.
+// The BMP part of the Unicode character map of face `faceIndex` (code point
+// to glyph, the part Qt's PDF writer looks glyphs up in), as the rewrite
+// reads it; false when it cannot be read.
 bool KvSfntReadCharacterMap(const char* data, qsizetype size, int faceIndex, std::map<char32_t, quint32>* map);
