@@ -52,10 +52,6 @@ void Put16(QByteArray* out, quint32 v) {
   out->append(char(v >> 8));
   out->append(char(v));
 }
-void Put32(QByteArray* out, quint32 v) {
-  Put16(out, v >> 16);
-  Put16(out, v & 0xFFFF);
-}
 void Write16(char* p, quint32 v) {
   p[0] = char(v >> 8);
   p[1] = char(v);
@@ -186,24 +182,33 @@ bool SubstitutesByDefault(Reader& r, const TableRecord& gsub) {
 // The BMP code points to leave out: of every group of code points sharing a
 // glyph, all but the best-ranked one (ascending).
 std::vector<quint32> SharedCodePoints(const std::vector<Group>& groups) {
+  // Glyph ids are 16-bit: count the BMP code points of each glyph, then sort
+  // only those of the glyphs reached more than once.
+  std::vector<quint16> uses(0x10000, 0);
+  auto eachBmp = [&](auto&& fn) {
+    for (const Group& g : groups) {
+      if (g.first > 0xFFFF) break;
+      const quint32 last = std::min<quint32>(g.last, 0xFFFF);
+      for (quint32 cp = g.first; cp <= last; ++cp) fn(cp, (g.glyph + (cp - g.first)) & 0xFFFF);
+    }
+  };
+  eachBmp([&](quint32, quint32 glyph) {
+    if (uses[glyph] < 2) ++uses[glyph];
+  });
   std::vector<std::pair<quint32, quint32>> byGlyph;  // glyph, code point
-  for (const Group& g : groups) {
-    if (g.first > 0xFFFF) break;
-    const quint32 last = std::min<quint32>(g.last, 0xFFFF);
-    for (quint32 cp = g.first; cp <= last; ++cp) byGlyph.emplace_back(g.glyph + (cp - g.first), cp);
-  }
+  eachBmp([&](quint32 cp, quint32 glyph) {
+    if (uses[glyph] > 1) byGlyph.emplace_back(glyph, cp);
+  });
   std::sort(byGlyph.begin(), byGlyph.end());
   std::vector<quint32> dropped;
   for (size_t i = 0; i < byGlyph.size();) {
     size_t j = i + 1;
     while (j < byGlyph.size() && byGlyph[j].first == byGlyph[i].first) ++j;
-    if (j - i > 1) {
-      size_t keep = i;
-      for (size_t k = i + 1; k < j; ++k)
-        if (KvSfntCodePointRank(byGlyph[k].second) < KvSfntCodePointRank(byGlyph[keep].second)) keep = k;
-      for (size_t k = i; k < j; ++k)
-        if (k != keep) dropped.push_back(byGlyph[k].second);
-    }
+    size_t keep = i;
+    for (size_t k = i + 1; k < j; ++k)
+      if (KvSfntCodePointRank(byGlyph[k].second) < KvSfntCodePointRank(byGlyph[keep].second)) keep = k;
+    for (size_t k = i; k < j; ++k)
+      if (k != keep) dropped.push_back(byGlyph[k].second);
     i = j;
   }
   std::sort(dropped.begin(), dropped.end());
@@ -225,28 +230,30 @@ QByteArray BuildCmap(const std::vector<Group>& groups, const std::vector<quint32
       first = last + 2;  // past the dropped code point
     }
   }
-  QByteArray cmap;
-  cmap.reserve(qsizetype(20 + 16 + 12 * out.size()));
+  QByteArray cmap(qsizetype(20 + 16 + 12 * out.size()), Qt::Uninitialized);
+  char* p = cmap.data();
   // Listed for the Unicode platform as well: FreeType gives a CFF face
   // without a Unicode-platform or Windows BMP entry a character map made up
   // from glyph names, which Qt would then take in place of this one.
-  Put16(&cmap, 0);   // version
-  Put16(&cmap, 2);   // encoding records, one subtable
-  Put16(&cmap, 0);   // Unicode
-  Put16(&cmap, 4);   // full repertoire
-  Put32(&cmap, 20);  // offset of the subtable
-  Put16(&cmap, 3);   // Windows
-  Put16(&cmap, 10);  // full Unicode
-  Put32(&cmap, 20);
-  Put16(&cmap, 12);  // format
-  Put16(&cmap, 0);
-  Put32(&cmap, quint32(16 + 12 * out.size()));
-  Put32(&cmap, 0);  // language
-  Put32(&cmap, quint32(out.size()));
+  Write16(p, 0);        // version
+  Write16(p + 2, 2);    // encoding records, one subtable
+  Write16(p + 4, 0);    // Unicode
+  Write16(p + 6, 4);    // full repertoire
+  Write32(p + 8, 20);   // offset of the subtable
+  Write16(p + 12, 3);   // Windows
+  Write16(p + 14, 10);  // full Unicode
+  Write32(p + 16, 20);
+  Write16(p + 20, 12);  // format
+  Write16(p + 22, 0);
+  Write32(p + 24, quint32(16 + 12 * out.size()));
+  Write32(p + 28, 0);  // language
+  Write32(p + 32, quint32(out.size()));
+  p += 36;
   for (const Group& g : out) {
-    Put32(&cmap, g.first);
-    Put32(&cmap, g.last);
-    Put32(&cmap, g.glyph);
+    Write32(p, g.first);
+    Write32(p + 4, g.last);
+    Write32(p + 8, g.glyph);
+    p += 12;
   }
   return cmap;
 }
