@@ -339,14 +339,12 @@ class ReportWindowTest : public ReportModuleTest {
     for (CKvDocTemplateBase* t : app.GetDocTemplates()) docs += t->GetDocuments();
     return Windows().size() == 1 && docs.size() == 1 ? qobject_cast<CKvqrDoc*>(docs.first()) : nullptr;
   }
-  // The report window's first pane as the active view.
-  // TODO(frame): the frame makes its first pane active itself once its
-  // client creation does; this call goes then.
+  // The report window's first pane, which the window makes the active view.
   CKvqrView* ActivateFirstPane() {
     const QList<CKvqrChildFrm*> w = Windows();
     if (w.size() != 1) return nullptr;
     CKvqrView* pane = w.first()->GetPanes()->Pane(0, 0);
-    w.first()->SetActiveView(pane);
+    EXPECT_EQ(w.first()->GetActiveView(), pane);
     return pane;
   }
   bool Enabled(int id) {
