@@ -5,6 +5,8 @@
 // over the year.
 #include <benchmark/benchmark.h>
 
+#include "benchsize.h"
+
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -12,11 +14,13 @@
 #include "fee/wtlists.h"
 #include "forms/kvformtotals.h"
 #include "formula/caculatechild.h"
+#include "rawsqlite.h"
+#include "sqlite3.h"
 #include "support/testsupport.h"
 
 namespace {
 
-constexpr int kCustomers = 100000;
+int Customers() { return kvbench::Scaled(100000); }
 constexpr int kMonths = 12;
 constexpr int kScreenRows = 50;
 
@@ -51,7 +55,7 @@ QString ListsFile() {
   CKvBulkInsert pds(&db,
                     "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
                     "VALUES(?,?,'101','01',?,?,?,1,1,15,0.5,'1101000','0.090000 0.000000')");
-  for (int i = 0; i < kCustomers; ++i) {
+  for (int i = 0; i < Customers(); ++i) {
     const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
     const QByteArray lb = QByteArray::number(i % 9 + 1);
     const QByteArray paid = QString::asprintf("2026%02d", i % 12 + 1).toUtf8();
@@ -65,7 +69,7 @@ QString ListsFile() {
   // Payments in the order they are taken: by date.
   for (int m = 1; m <= kMonths; ++m) {
     const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
-    for (int i = 0; i < kCustomers; ++i) {
+    for (int i = 0; i < Customers(); ++i) {
       const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
       const QByteArray lb = QByteArray::number(i % 9 + 1);
       const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
@@ -161,5 +165,31 @@ void BM_FeeWtyOverTheYear(benchmark::State& state) {
   state.counters["sum"] = result.toDouble();
 }
 BENCHMARK(BM_FeeWtyOverTheYear)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the statement wty() runs for the year, run bare on the
+// engine's own connection (prepared once).
+void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
+  kvbench::RawConnection raw;
+  if (!raw.Open(ListsFile())) {
+    state.SkipWithError(raw.Error());
+    return;
+  }
+  const QByteArray sql =
+      kvjet::Translate(QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From PDS Where T>='2026' And T<'2027'")).toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(raw.Db(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(raw.Db()));
+    return;
+  }
+  double sum = 0;
+  for (auto _ : state) {
+    if (sqlite3_step(stmt) != SQLITE_ROW) state.SkipWithError(sqlite3_errmsg(raw.Db()));
+    sum = sqlite3_column_double(stmt, 0);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  state.counters["sum"] = sum;
+}
+BENCHMARK(BM_FeeWtyOverTheYearBareQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace

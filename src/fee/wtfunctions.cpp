@@ -37,6 +37,33 @@ QString DatePart(const QString& field, const QString& bound) {
   return field;
 }
 
+// A bound of digits only: a year, a month or a day.
+bool IsDigits(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+// The condition of a date bound on the payment date T: the compared part
+// (DatePart) against the bound, ">=" for the first bound, "<=" for the last.
+// A bound of digits compares alike as text and in the file's collation, so
+// that the condition becomes one on T itself, which the engine answers from
+// the index on T without calling a function for every payment:
+// Left(T,n)>=s is T>=s; Left(T,n)<=s is T<=s when s is shorter than n, and
+// T below s with its last digit raised when s has n characters (every T
+// beginning with s).
+QString DateCondition(const QString& bound, bool first) {
+  const QString part = DatePart(QStringLiteral("T"), bound);
+  if (!IsDigits(bound) || part == u"T")
+    return part + (first ? QStringLiteral(">=") : QStringLiteral("<=")) + SqlQuote(bound);
+  if (first) return QStringLiteral("T>=") + SqlQuote(bound);
+  if (bound.size() != 4 && bound.size() != 6) return QStringLiteral("T<=") + SqlQuote(bound);
+  QString above = bound;
+  above.back() = QChar(above.back().unicode() + 1);  // after '9' comes ':', still above every digit
+  return QStringLiteral("T<") + SqlQuote(above);
+}
+
 // A count as the functions give it: zero blank, no groups.
 QString CountText(long value) {
   return ReplaceAll(FormatIntNumber(static_cast<int>(value), 0, 0, 0, false), QStringLiteral(","), QString());
@@ -61,8 +88,8 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
   if (a[4].isEmpty()) a[4] = a[3];
   // The dates come from formulas: they reach the statement quoted.
   QStringList dates;
-  if (!IsBlank(a[3])) dates << DatePart(QStringLiteral("T"), a[3]) + QStringLiteral(">=") + SqlQuote(a[3]);
-  if (!IsBlank(a[4])) dates << DatePart(QStringLiteral("T"), a[4]) + QStringLiteral("<=") + SqlQuote(a[4]);
+  if (!IsBlank(a[3])) dates << DateCondition(a[3], true);
+  if (!IsBlank(a[4])) dates << DateCondition(a[4], false);
   a[3] = dates.join(QStringLiteral(" And "));
   static const char* const kFields[] = {"SFDW", "OPR", "LB"};
   for (int i = 0; i < 3; ++i)

@@ -72,8 +72,13 @@ class CWtFeeListDoc : public CKvDoc {
   // `sumSql` (with the same parameters) sums the number columns over the
   // rows, one result column per entry of `sums` (visible position and the
   // decimals of its cells), so that the totals read no row.
+  // With `groupSql` (the same parameters; the values of the first column of
+  // the order and the count of rows of each, in order) the rows are read in
+  // those groups: `keysSql` then gives the keys of one group in order, with
+  // the group's value as one more parameter, when a row of it is first read.
   void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
-                    const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {});
+                    const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {},
+                    const QString& groupSql = QString());
   int m_nListed = 0;
 };
 
