@@ -5,6 +5,8 @@
 // over the year.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
 #include "benchsize.h"
 
 #include "app/kvapp.h"
@@ -105,21 +107,33 @@ void OpenList(benchmark::State& state, int moduleId, Setup setup) {
   setup(doc);
   doc.BuildColumns();
   int rows = 0;
+  double loadMs = 0, screenMs = 0, totalMs = 0;
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     doc.LoadRows();
     if (doc.GetRowCount() == 0) doc.AddEmptyRow();
     doc.CalcFormulaColumns();
     doc.ScaleNumberColumns();
     rows = doc.GetRowCount();
+    loadMs += t.nsecsElapsed() / 1e6;
+    t.restart();
     QString text, type;
     int width = 0, decimals = 0;
     for (int r = 0; r < kScreenRows && r < rows; ++r)
       for (int c = 0; c < doc.m_nVisibleCols; ++c) doc.GetCellText(r, c, "TEXT", text, type, width, decimals);
     benchmark::DoNotOptimize(text);
+    screenMs += t.nsecsElapsed() / 1e6;
+    t.restart();
     CKvFormTotals totals(&doc);
     benchmark::DoNotOptimize(totals.TotalRow(0, rows));
+    totalMs += t.nsecsElapsed() / 1e6;
   }
   state.counters["rows"] = rows;
+  // Where the time goes: the count, the first screen, the total row.
+  state.counters["load ms"] = loadMs / state.iterations();
+  state.counters["screen ms"] = screenMs / state.iterations();
+  state.counters["total row ms"] = totalMs / state.iterations();
 }
 
 void BM_FeeArrearsListToCutoff(benchmark::State& state) {
@@ -166,7 +180,7 @@ void BM_FeeWtyOverTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeWtyOverTheYear)->Unit(benchmark::kMillisecond);
 
-// The yardstick: the statement wty() runs for the year, run bare on the
+// The yardstick: the statement wty(,,,"2026") runs, run bare on the
 // engine's own connection (prepared once).
 void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
   kvbench::RawConnection raw;
@@ -175,7 +189,9 @@ void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
     return;
   }
   const QByteArray sql =
-      kvjet::Translate(QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From PDS Where T>='2026' And T<'2027'")).toUtf8();
+      kvjet::Translate(
+          QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From PDS Not Indexed Where T>='2026' And T<'2027'"))
+          .toUtf8();
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(raw.Db(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(raw.Db()));

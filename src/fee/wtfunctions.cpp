@@ -5,6 +5,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtpds.h"
 #include "formula/caculatechild.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
@@ -47,12 +48,11 @@ bool IsDigits(const QString& text) {
 
 // The condition of a date bound on the payment date T: the compared part
 // (DatePart) against the bound, ">=" for the first bound, "<=" for the last.
-// A bound of digits compares alike as text and in the file's collation, so
-// that the condition becomes one on T itself, which the engine answers from
-// the index on T without calling a function for every payment:
+// For a bound of digits it becomes the same condition on T itself, so that
+// the engine can take the index on T and calls no function per payment:
 // Left(T,n)>=s is T>=s; Left(T,n)<=s is T<=s when s is shorter than n, and
 // T below s with its last digit raised when s has n characters (every T
-// beginning with s).
+// beginning with s; no character sorts between a digit and the next).
 QString DateCondition(const QString& bound, bool first) {
   const QString part = DatePart(QStringLiteral("T"), bound);
   if (!IsDigits(bound) || part == u"T")
@@ -86,6 +86,10 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
   QStringList a;
   if (!EvaluateArguments(pCalc, strArgs, 6, a, nType)) return -1;
   if (a[4].isEmpty()) a[4] = a[3];
+  // Dates of digits compare on T itself: through its index for a part of
+  // the year, straight through the table for most of it (or no bounds).
+  const bool digits = (IsBlank(a[3]) || IsDigits(a[3])) && (IsBlank(a[4]) || IsDigits(a[4]));
+  const bool wide = digits && WtPaymentRangeIsWide(IsBlank(a[3]) ? QString() : a[3], IsBlank(a[4]) ? QString() : a[4]);
   // The dates come from formulas: they reach the statement quoted.
   QStringList dates;
   if (!IsBlank(a[3])) dates << DateCondition(a[3], true);
@@ -97,8 +101,9 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
 
   static const char* const kExpressions[] = {"Count(*)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MY+ZN)"};
   const QString expression = QString::fromLatin1(kExpressions[kind]);
-  QString sql = kind == 0 ? QStringLiteral("Select %1 From PDS").arg(expression)
-                          : QStringLiteral("Select iif(Count(*)>0,%1,0) From PDS").arg(expression);
+  const QString from = wide ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
+  QString sql = kind == 0 ? QStringLiteral("Select %1 From %2").arg(expression, from)
+                          : QStringLiteral("Select iif(Count(*)>0,%1,0) From %2").arg(expression, from);
   bool first = true;
   for (int i = 0; i < 4; ++i) {
     if (IsBlank(a[i])) continue;
