@@ -1,5 +1,6 @@
 // Backup archive: unloading and restoring a yearly file whose largest table
-// holds a million rows, beside the data layer's bulk copy of the same rows.
+// holds a million rows (--full; a tenth by default), beside the data layer's
+// bulk copy of the same rows.
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"

@@ -1,4 +1,5 @@
-// Compaction of a yearly file whose largest table holds a million rows,
+// Compaction of a yearly file whose largest table holds a million rows
+// (--full; a tenth by default),
 // beside the engine's own export of the same file into a new keyed file
 // (sqlcipher_export), in one run.
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
-// Exporting a list of 100,000 rows and 10 columns as a workbook and as text.
+// Exporting a list of 100,000 rows (--full; a tenth by default) and 10
+// columns as a workbook and as text.
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"
-
 #include "support/testsupport.h"
 #include "ui/kvexcel.h"
 

@@ -1,6 +1,7 @@
 // Fee records: inserting customers through the record layer, and re-coding
 // customers and their payments to a longer code, each beside the bare SQL
-// that does the same in one run.
+// that does the same in one run: 100,000 customers and 1,200,000 payments
+// with --full, a tenth by default.
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"

@@ -1,5 +1,5 @@
 // The fee lists and the fee formula functions on a yearly file of 100,000
-// customers and 1,200,000 payments: opening the arrears list to a cut-off
+// customers and 1,200,000 payments (--full; a tenth by default): opening the arrears list to a cut-off
 // month, a month's and a whole year's payment detail sheet, one customer's
 // ledger (each up to its first screen of rows and its total row), and wty()
 // over the year.
@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 
 #include "benchsize.h"
-
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"

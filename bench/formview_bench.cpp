@@ -1,6 +1,6 @@
 // The grid view of table forms on a document of 100,000 rows × 10 columns:
 // opening the view and its first paint, a repaint after scrolling one page,
-// and printing 1,000 pages into a PDF file (the default A4 print format,
+// and printing 1,000 pages (--full; 100 by default) into a PDF file (the default A4 print format,
 // 36 rows a page). Each paint draws only the rows and columns in sight,
 // straight from the document.
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 // Printing a list of 100,000 rows of four columns to PDF with the default
-// list print format: 27 rows on each A4 page, 3,704 pages.
+// list print format: 27 rows on each A4 page, 3,704 pages (--full; a tenth
+// by default).
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"

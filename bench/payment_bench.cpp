@@ -1,7 +1,8 @@
 // Payments: posting 10,000 payments one by one (each its own transaction with
 // all its checks, the move of the paid-up month and the cashier's
 // registration) beside the bare INSERT of the same rows, each in its own
-// transaction; and printing 1,000 receipts to PDF.
+// transaction; and printing 1,000 receipts to PDF. A default run posts 200
+// payments and prints 100 receipts (--full: the numbers above).
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-// Each posting is a commit to the disk: a default run posts a twentieth.
-int Payments() { return kvbench::FullSizes() ? 10000 : 500; }
+// Each posting is a commit to the disk: a default run posts a fiftieth.
+int Payments() { return kvbench::FullSizes() ? 10000 : 200; }
 int Receipts() { return kvbench::Scaled(1000); }
 
 // A fee file with `customers` customers paid up to 2026-12, one category and one unit.

@@ -1,7 +1,8 @@
 // The payment entry form: from the customer code typed to the amounts shown
 // (the customer and its category read, months, charge and late fee computed,
 // the form written, and the Enter key's look-up of the code), on a yearly
-// file of 100,000 customers and 1,200,000 payments.
+// file of 100,000 customers and 1,200,000 payments (--full; a tenth by
+// default).
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"

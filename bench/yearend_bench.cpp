@@ -1,5 +1,5 @@
 // Year-end transfer of a yearly file whose fee tables hold 100,000 customers
-// and 1,200,000 payments, through the modules' transfer items (each in a
+// and 1,200,000 payments (--full; a tenth by default), through the modules' transfer items (each in a
 // transaction of its own, progress into a status label), beside the data
 // layer's bulk copy of the same two tables in one run.
 #include <benchmark/benchmark.h>

@@ -89,7 +89,8 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
   // Dates of digits compare on T itself: through its index for a part of
   // the year, straight through the table for most of it (or no bounds).
   const bool digits = (IsBlank(a[3]) || IsDigits(a[3])) && (IsBlank(a[4]) || IsDigits(a[4]));
-  const bool wide = digits && WtPaymentRangeIsWide(IsBlank(a[3]) ? QString() : a[3], IsBlank(a[4]) ? QString() : a[4]);
+  const bool wide =
+      digits && WtPaymentRangeIsWide(IsBlank(a[3]) ? QString() : a[3], IsBlank(a[4]) ? QString() : a[4]);
   // The dates come from formulas: they reach the statement quoted.
   QStringList dates;
   if (!IsBlank(a[3])) dates << DateCondition(a[3], true);

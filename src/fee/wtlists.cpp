@@ -115,11 +115,15 @@ class CWtListRows : public CKvRowSource {
     sqlite3_reset(s);
     QHash<qint64, int> at;
     for (int i = 0; i < count; ++i) {
-      // A key the list no longer has (a group that shrank since the count)
-      // binds no row.
-      const qint64 key = KeyAt(first + i);
+      // A row its day no longer has (payments deleted since the count)
+      // binds no key.
+      qint64 key = 0;
+      if (!KeyAt(first + i, &key)) {
+        sqlite3_bind_null(s, i + 1);
+        continue;
+      }
       sqlite3_bind_int64(s, i + 1, key);
-      if (key >= 0) at.insert(key, i);
+      at.insert(key, i);
     }
     // A row deleted since the list was opened stays empty.
     int rc;
@@ -151,8 +155,9 @@ class CWtListRows : public CKvRowSource {
     if (rc != SQLITE_DONE) Fail(stmt.get());
     return keys;
   }
-  // The key of row `index`, -1 when its group holds fewer rows than counted.
-  qint64 KeyAt(int index) {
+  // The key of row `index`; false when its group holds fewer rows than
+  // were counted.
+  bool KeyAt(int index, qint64* pKey) {
     auto it = std::upper_bound(m_groups.begin(), m_groups.end(), index,
                                [](int i, const Group& g) { return i < g.first; });
     Group& g = *(it - 1);
@@ -163,7 +168,9 @@ class CWtListRows : public CKvRowSource {
       g.loaded = true;
     }
     const size_t at = size_t(index - g.first);
-    return at < g.keys.size() ? g.keys[at] : -1;
+    if (at >= g.keys.size()) return false;
+    *pKey = g.keys[at];
+    return true;
   }
   CKvDatabase* m_pDb;
   QString m_rowSql;

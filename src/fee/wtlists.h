@@ -8,9 +8,11 @@
 // Each is a table-form document with a default form definition, open
 // parameters remembered by its template, and rows fetched from the fee
 // tables as they are read (a whole year's sheet holds no texts of its
-// rows): the list's query gives the keys of its rows in order, so the row
-// count is known at once, and a row is read by its key when a view, the
-// totals or the printer asks for it. The cells go by column id, so a column
+// rows): the list's query gives the keys of its rows in order (the sheet:
+// the number of payments of each day, and a day's keys in order when one of
+// its rows is first read), so the row count is known at once, and a row is
+// read by its key when a view, the totals or the printer asks for it; the
+// totals are summed by the engine. The cells go by column id, so a column
 // the user hid is not filled. The print fields the lists fill themselves
 // come from HeadText.
 #include <QList>
