@@ -293,10 +293,10 @@ TEST_F(WtListsTest, DetailSheetKeepsItsOrderAndTotalsAcrossDaysAndBlocks) {
         i % 4 ? "102" : "101");
     ++n;
   }
-  auto expected = [&](const QString& opr) {
+  auto expected = [&](const QString& from, const QString& opr) {
     QList<QStringList> rows;
-    QString sql = "Select Rtrim(T),Rtrim(KNO),Rtrim(T1),MY,ZN,Rtrim(OPR) From PDS Where T>='20261201' And "
-                  "T<='20261231'";
+    QString sql = "Select Rtrim(T),Rtrim(KNO),Rtrim(T1),MY,ZN,Rtrim(OPR) From PDS Where T>='2026" + from +
+                  "' And T<='20261231'";
     if (!opr.isEmpty()) sql += " And OPR='" + opr + "'";
     const KvStatement stmt = Db()->PrepareQuery(sql + " Order By T,KNO,T1");
     while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
@@ -318,11 +318,15 @@ TEST_F(WtListsTest, DetailSheetKeepsItsOrderAndTotalsAcrossDaysAndBlocks) {
     }
     return rows;
   };
-  for (const QString& opr : {QString(), QString("102")}) {
-    answer = {"1201", "1231", "", "", opr};
+  // December (its sums through the index on T) and the whole year (summed
+  // straight through the table), with and without a cashier.
+  const QStringList cases[] = {{"1201", ""}, {"1201", "102"}, {"0101", ""}, {"0101", "102"}};
+  for (const QStringList& c : cases) {
+    const QString& opr = c[1];
+    answer = {c[0], "1231", "", "", opr};
     auto* doc = Open<CWtSheetDoc>(222);
     ASSERT_NE(doc, nullptr);
-    const QList<QStringList> want = expected(opr);
+    const QList<QStringList> want = expected(c[0], opr);
     ASSERT_GT(want.size(), 300);
     EXPECT_EQ(doc->GetListedCount(), want.size());
     // Day, customer and paid-up month differ between any two payments here:
