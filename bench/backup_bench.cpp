@@ -1,6 +1,9 @@
 // Backup archive: unloading and restoring a yearly file whose largest table
-// holds a million rows, beside the data layer's bulk copy of the same rows.
+// holds a million rows (--full; a tenth by default), beside the data layer's
+// bulk copy of the same rows.
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QFile>
 
@@ -12,7 +15,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+int Rows() { return kvbench::Scaled(1000000); }
 
 struct BackupFixture {
   yeartest::TestApp app;
@@ -25,7 +28,7 @@ struct BackupFixture {
     app.GetAccountSet()->Open(path, "101", false, "wtd");
     CKvDatabase* db = app.GetYearDatabase();
     db->BeginTrans();
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < Rows(); ++i)
       db->Execute("Insert Into PDS(OPR,JE) Values(?,?)", {QString::number(100 + i % 900), 12.5 * (i % 7)});
     db->CommitTrans();
     archive = dir + "/2016.wtd.bak";
@@ -43,7 +46,7 @@ void BM_BackupMillionRows(benchmark::State& state) {
     CKvMDBBak bak(f.app.GetYearDatabase());
     if (!bak.Backup(f.archive)) state.SkipWithError("backup failed");
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * Rows());
 }
 BENCHMARK(BM_BackupMillionRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -54,7 +57,7 @@ void BM_RestoreMillionRows(benchmark::State& state) {
     CKvMDBBak bak(f.app.GetYearDatabase());
     if (!bak.Restore(f.archive, CKvMDBBak::modeRestoreYear)) state.SkipWithError("restore failed");
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * Rows());
 }
 BENCHMARK(BM_RestoreMillionRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -70,7 +73,7 @@ void BM_BulkCopyMillionRows(benchmark::State& state) {
     state.ResumeTiming();
     if (!CopyTableRows(f.app.GetYearDatabase(), &dst, "PDS")) state.SkipWithError("copy failed");
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * Rows());
 }
 BENCHMARK(BM_BulkCopyMillionRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,7 +1,10 @@
-// Compaction of a yearly file whose largest table holds a million rows,
+// Compaction of a yearly file whose largest table holds a million rows
+// (--full; a tenth by default),
 // beside the engine's own export of the same file into a new keyed file
 // (sqlcipher_export), in one run.
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +18,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+int Rows() { return kvbench::Scaled(1000000); }
 
 struct CompactFixture {
   yeartest::TestApp app;
@@ -27,7 +30,7 @@ struct CompactFixture {
     CKvDatabase db;
     OpenDataFile(&db, path);
     db.BeginTrans();
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < Rows(); ++i)
       db.Execute("Insert Into PDS(OPR,JE) Values(?,?)", {QString::number(100 + i % 900), 12.5 * (i % 7)});
     db.CommitTrans();
   }
@@ -48,14 +51,14 @@ void BM_CompactMillionRows(benchmark::State& state) {
     }
     state.PauseTiming();
     CKvDatabase db;
-    if (!OpenDataFile(&db, f.path) || QueryLong(&db, "Select Count(*) From PDS") != kRows) {
+    if (!OpenDataFile(&db, f.path) || QueryLong(&db, "Select Count(*) From PDS") != Rows()) {
       state.SkipWithError("rows missing");
       break;
     }
     db.Close();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * Rows());
   state.counters["bytes"] = double(QFileInfo(f.path).size());
 }
 BENCHMARK(BM_CompactMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -77,14 +80,14 @@ void BM_SqlcipherExportMillionRows(benchmark::State& state) {
     db.Close();
     state.PauseTiming();
     kvbench::RawConnection check;
-    if (!check.Open(copy) || check.Count("PDS") != kRows) {
+    if (!check.Open(copy) || check.Count("PDS") != Rows()) {
       state.SkipWithError("the export lacks rows");
       break;
     }
     check.Close();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * Rows());
   state.counters["bytes"] = double(QFileInfo(copy).size());
   QFile::remove(copy);
 }

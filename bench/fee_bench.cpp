@@ -1,7 +1,10 @@
 // Fee records: inserting customers through the record layer, and re-coding
 // customers and their payments to a longer code, each beside the bare SQL
-// that does the same in one run.
+// that does the same in one run: 100,000 customers and 1,200,000 payments
+// with --full, a tenth by default.
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QFile>
 
@@ -20,8 +23,8 @@
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kPayments = 1200000;
+int Customers() { return kvbench::Scaled(100000); }
+int Payments() { return kvbench::Scaled(1200000); }
 
 QString NewFeeFile(const QString& name) {
   SetDataFilePasswordsForProcess("bench-pw", "bench-prev", "bench-mig");
@@ -55,13 +58,13 @@ void BM_FeeInsertCustomersRecordLayer(benchmark::State& state) {
     CKvTransaction trans(&db);
     CWtKhTable kh(&db);
     try {
-      for (int i = 0; i < kCustomers; ++i) kh.Insert(Customer(i));
+      for (int i = 0; i < Customers(); ++i) kh.Insert(Customer(i));
     } catch (const std::exception&) {
       state.SkipWithError("insert refused");
     }
     trans.Commit();
   }
-  state.SetItemsProcessed(state.iterations() * kCustomers);
+  state.SetItemsProcessed(state.iterations() * Customers());
 }
 BENCHMARK(BM_FeeInsertCustomersRecordLayer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -81,7 +84,7 @@ void BM_FeeInsertCustomersBareSql(benchmark::State& state) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) VALUES(?,?,'','',?,?,?,?,'0',1)", -1,
                        &stmt, nullptr);
-    for (int i = 0; i < kCustomers; ++i) {
+    for (int i = 0; i < Customers(); ++i) {
       const CWtKhRec rec = Customer(i);
       const QByteArray kno = rec.m_sKno.toUtf8(), na = rec.m_sNa.toUtf8(), adr = rec.m_sAdr.toUtf8(),
                        lb = rec.m_sLb.toUtf8(), t = rec.m_sT[0].toUtf8();
@@ -97,7 +100,7 @@ void BM_FeeInsertCustomersBareSql(benchmark::State& state) {
     sqlite3_finalize(stmt);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
   }
-  state.SetItemsProcessed(state.iterations() * kCustomers);
+  state.SetItemsProcessed(state.iterations() * Customers());
 }
 BENCHMARK(BM_FeeInsertCustomersBareSql)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -112,15 +115,15 @@ const QString& RecodeSource() {
   {
     CKvTransaction trans(&db);
     CKvBulkInsert kh(&db, "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) VALUES(?,'客户','','','','1','202612','202612','0',1)");
-    for (int i = 0; i < kCustomers; ++i) {
+    for (int i = 0; i < Customers(); ++i) {
       const QByteArray kno = QByteArray::number(i).rightJustified(6, '0');
       kh.BindUtf8(0, kno.constData(), kno.size());
       kh.Insert();
     }
     CKvBulkInsert pds(&db, "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
                            "VALUES(?,'1','102','01','20261214','202701','202701',1,1,10,0,'','')");
-    for (int i = 0; i < kPayments; ++i) {
-      const QByteArray kno = QByteArray::number(i % kCustomers).rightJustified(6, '0');
+    for (int i = 0; i < Payments(); ++i) {
+      const QByteArray kno = QByteArray::number(i % Customers()).rightJustified(6, '0');
       pds.BindUtf8(0, kno.constData(), kno.size());
       pds.Insert();
     }
@@ -150,11 +153,11 @@ void BM_FeeRecodeCustomersRecordLayer(benchmark::State& state) {
     if (!CWtParamEditor(&db, &params).CheckAndApply(WT_PARAM_INT, WT_CUSTOMER_CODE_LEN, "8"))
       state.SkipWithError("recode failed");
     state.PauseTiming();
-    if (QueryLong(&db, "Select Count(*) From PDS Where Len(KNO)=8") != kPayments) state.SkipWithError("rows missed");
+    if (QueryLong(&db, "Select Count(*) From PDS Where Len(KNO)=8") != Payments()) state.SkipWithError("rows missed");
     state.ResumeTiming();
   }
   KvSetMessageBoxHandler(previous);
-  state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
+  state.SetItemsProcessed(state.iterations() * (Customers() + Payments()));
 }
 BENCHMARK(BM_FeeRecodeCustomersRecordLayer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -175,7 +178,7 @@ void BM_FeeRecodeCustomersBareSql(benchmark::State& state) {
       state.SkipWithError(db.Error());
     }
   }
-  state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
+  state.SetItemsProcessed(state.iterations() * (Customers() + Payments()));
 }
 BENCHMARK(BM_FeeRecodeCustomersBareSql)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,10 +1,13 @@
 // The fee lists and the fee formula functions on a yearly file of 100,000
-// customers and 1,200,000 payments: opening the arrears list to a cut-off
+// customers and 1,200,000 payments (--full; a tenth by default): opening the arrears list to a cut-off
 // month, a month's and a whole year's payment detail sheet, one customer's
 // ledger (each up to its first screen of rows and its total row), and wty()
 // over the year.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+
+#include "benchsize.h"
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -12,11 +15,13 @@
 #include "fee/wtlists.h"
 #include "forms/kvformtotals.h"
 #include "formula/caculatechild.h"
+#include "rawsqlite.h"
+#include "sqlite3.h"
 #include "support/testsupport.h"
 
 namespace {
 
-constexpr int kCustomers = 100000;
+int Customers() { return kvbench::Scaled(100000); }
 constexpr int kMonths = 12;
 constexpr int kScreenRows = 50;
 
@@ -51,7 +56,7 @@ QString ListsFile() {
   CKvBulkInsert pds(&db,
                     "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
                     "VALUES(?,?,'101','01',?,?,?,1,1,15,0.5,'1101000','0.090000 0.000000')");
-  for (int i = 0; i < kCustomers; ++i) {
+  for (int i = 0; i < Customers(); ++i) {
     const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
     const QByteArray lb = QByteArray::number(i % 9 + 1);
     const QByteArray paid = QString::asprintf("2026%02d", i % 12 + 1).toUtf8();
@@ -65,7 +70,7 @@ QString ListsFile() {
   // Payments in the order they are taken: by date.
   for (int m = 1; m <= kMonths; ++m) {
     const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
-    for (int i = 0; i < kCustomers; ++i) {
+    for (int i = 0; i < Customers(); ++i) {
       const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
       const QByteArray lb = QByteArray::number(i % 9 + 1);
       const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
@@ -101,21 +106,33 @@ void OpenList(benchmark::State& state, int moduleId, Setup setup) {
   setup(doc);
   doc.BuildColumns();
   int rows = 0;
+  double loadMs = 0, screenMs = 0, totalMs = 0;
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     doc.LoadRows();
     if (doc.GetRowCount() == 0) doc.AddEmptyRow();
     doc.CalcFormulaColumns();
     doc.ScaleNumberColumns();
     rows = doc.GetRowCount();
+    loadMs += t.nsecsElapsed() / 1e6;
+    t.restart();
     QString text, type;
     int width = 0, decimals = 0;
     for (int r = 0; r < kScreenRows && r < rows; ++r)
       for (int c = 0; c < doc.m_nVisibleCols; ++c) doc.GetCellText(r, c, "TEXT", text, type, width, decimals);
     benchmark::DoNotOptimize(text);
+    screenMs += t.nsecsElapsed() / 1e6;
+    t.restart();
     CKvFormTotals totals(&doc);
     benchmark::DoNotOptimize(totals.TotalRow(0, rows));
+    totalMs += t.nsecsElapsed() / 1e6;
   }
   state.counters["rows"] = rows;
+  // Where the time goes: the count, the first screen, the total row.
+  state.counters["load ms"] = loadMs / state.iterations();
+  state.counters["screen ms"] = screenMs / state.iterations();
+  state.counters["total row ms"] = totalMs / state.iterations();
 }
 
 void BM_FeeArrearsListToCutoff(benchmark::State& state) {
@@ -161,5 +178,33 @@ void BM_FeeWtyOverTheYear(benchmark::State& state) {
   state.counters["sum"] = result.toDouble();
 }
 BENCHMARK(BM_FeeWtyOverTheYear)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the statement wty(,,,"2026") runs, run bare on the
+// engine's own connection (prepared once).
+void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
+  kvbench::RawConnection raw;
+  if (!raw.Open(ListsFile())) {
+    state.SkipWithError(raw.Error());
+    return;
+  }
+  const QByteArray sql =
+      kvjet::Translate(
+          QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From PDS Not Indexed Where T>='2026' And T<'2027'"))
+          .toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(raw.Db(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(raw.Db()));
+    return;
+  }
+  double sum = 0;
+  for (auto _ : state) {
+    if (sqlite3_step(stmt) != SQLITE_ROW) state.SkipWithError(sqlite3_errmsg(raw.Db()));
+    sum = sqlite3_column_double(stmt, 0);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  state.counters["sum"] = sum;
+}
+BENCHMARK(BM_FeeWtyOverTheYearBareQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace

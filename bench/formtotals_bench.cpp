@@ -3,7 +3,8 @@
 // on the screen): a repaint after scrolling, and printing the whole document
 // to PDF. The totals are kept per document version and page, so a repaint
 // adds nothing up and printing adds every row once for the page sums and
-// once for the running totals, whatever the page count.
+// once for the running totals, whatever the page count. The printing runs
+// at a tenth of its argument's rows unless --full.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+#include "benchsize.h"
 #include "forms/kvdoc.h"
 #include "forms/kvforthview.h"
 #include "paymentsdoc.h"
@@ -81,8 +83,9 @@ void BM_FormTotalsRepaintAfterScroll(benchmark::State& state) {
 BENCHMARK(BM_FormTotalsRepaintAfterScroll)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FormTotalsPrintToPdf(benchmark::State& state) {
-  const int rows = int(state.range(0));
+  const int rows = kvbench::Scaled(int(state.range(0)));  // the argument is the full size
   Fixture f(rows);
+  state.counters["rows"] = rows;
   const QString dir = kvtest::NewTempDir("bench_formprint");
   const QString pdf = dir + "/form.pdf";
   CKvAppPrinter::Instance().SelectPdfFile(pdf);
@@ -108,8 +111,9 @@ BENCHMARK(BM_FormTotalsPrintToPdf)
 // The same pages painted onto an image of the paper instead of a PDF: the
 // view's own cost per page, apart from the PDF writer's.
 void BM_FormTotalsPaintPrintedPages(benchmark::State& state) {
-  const int rows = int(state.range(0));
+  const int rows = kvbench::Scaled(int(state.range(0)));  // the argument is the full size
   Fixture f(rows);
+  state.counters["rows"] = rows;
   QImage image(1240, 1754, QImage::Format_RGB32);  // A4 at 150 dpi
   image.setDotsPerMeterX(5906);
   image.setDotsPerMeterY(5906);

@@ -1,9 +1,11 @@
 // The grid view of table forms on a document of 100,000 rows × 10 columns:
 // opening the view and its first paint, a repaint after scrolling one page,
-// and printing 1,000 pages into a PDF file (the default A4 print format,
+// and printing 1,000 pages (--full; 100 by default) into a PDF file (the default A4 print format,
 // 36 rows a page). Each paint draws only the rows and columns in sight,
 // straight from the document.
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +24,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kExtraColumns = 6;  // with the four of the form: 10
-constexpr int kPages = 1000;
+int Pages() { return kvbench::Scaled(1000); }
 
 formstest::TableDoc* Document() {
   static std::unique_ptr<formstest::TableDoc> doc = formstest::MakeTableDoc(kRows, kExtraColumns);
@@ -46,6 +48,7 @@ void BM_FormViewOpenAndFirstPaint(benchmark::State& state) {
     t.restart();
     view.UpdateScrollSizes(false);
     openMs += t.nsecsElapsed() / 1e6;
+    view.m_nDrawnCells = 0;  // what this paint draws, not the exposure's
     t.restart();
     view.viewport()->repaint();
     paintMs += t.nsecsElapsed() / 1e6;
@@ -67,14 +70,15 @@ void BM_FormViewRepaintAfterPageScroll(benchmark::State& state) {
   view.viewport()->repaint();
   double slowestMs = 0;
   for (auto _ : state) {
+    view.m_nDrawnCells = 0;  // counted per repaint
     QElapsedTimer t;
     t.start();
     if (!view.ScrollRows(CKvFormGrid::SB_PAGEDOWN)) view.ScrollRows(CKvFormGrid::SB_TOP);
     view.verticalScrollBar()->setValue(view.GetFirstRow());
     view.viewport()->repaint();
     slowestMs = std::max(slowestMs, t.nsecsElapsed() / 1e6);
+    if (view.m_nDrawnCells == 0) state.SkipWithError("nothing painted");
   }
-  if (view.m_nDrawnCells == 0) state.SkipWithError("nothing painted");
   state.counters["rows a page"] = view.GetRowsPerPage(false);
   state.counters["slowest ms"] = slowestMs;
 }
@@ -102,14 +106,14 @@ void BM_FormViewPrint1000PagesToPdf(benchmark::State& state) {
     }
     view.SetPrinterScales(doc.DC()->Metrics());
     rowsPerPage = view.GetRowsPerPage(true);
-    for (int page = 1; page <= kPages; ++page) {
+    for (int page = 1; page <= Pages(); ++page) {
       doc.StartPage();
       view.PrintPage(doc.DC(), page);
     }
     if (!doc.EndDoc()) state.SkipWithError("PDF not written");
   }
   state.counters["rows a page"] = rowsPerPage;
-  state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["pages/s"] = benchmark::Counter(double(Pages()) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["PDF MB"] = double(QFile(pdf).size()) / 1e6;
 }
 BENCHMARK(BM_FormViewPrint1000PagesToPdf)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

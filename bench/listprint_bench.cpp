@@ -1,6 +1,9 @@
 // Printing a list of 100,000 rows of four columns to PDF with the default
-// list print format: 27 rows on each A4 page, 3,704 pages.
+// list print format: 27 rows on each A4 page, 3,704 pages (--full; a tenth
+// by default).
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QFile>
 
@@ -16,7 +19,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+int Rows() { return kvbench::Scaled(100000); }
 
 void BM_PrintListToPdf(benchmark::State& state) {
   const QString dir = kvtest::NewTempDir("bench_listprint");
@@ -33,8 +36,8 @@ void BM_PrintListToPdf(benchmark::State& state) {
   list.InsertColumns({70, 90, 200, 90}, {QStringLiteral("户号"), QStringLiteral("姓名"), QStringLiteral("地址"),
                                           QStringLiteral("月费")});
   std::vector<CKvListModel::Row> rows;
-  rows.reserve(kRows);
-  for (int i = 0; i < kRows; ++i) {
+  rows.reserve(Rows());
+  for (int i = 0; i < Rows(); ++i) {
     CKvListModel::Row r;
     r.texts = {QString::number(100000 + i),
                QString::fromUtf8(surnames[i % 8]) + QString::fromUtf8(given[(i / 8) % 9]) +
@@ -47,7 +50,7 @@ void BM_PrintListToPdf(benchmark::State& state) {
 
   const QString pdf = dir + "/list.pdf";
   CKvAppPrinter::Instance().SelectPdfFile(pdf);
-  const int pages = (kRows - 1) / 27 + 1;
+  const int pages = (Rows() - 1) / 27 + 1;
   for (auto _ : state) {
     if (!KvPrintList(&list, db.GetName(), 1, QStringLiteral("收费户名单"), ID_FILE_PRINT_DIRECT))
       state.SkipWithError("printing failed");

@@ -4,8 +4,10 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "benchsize.h"
 #include "support/testsupport.h"
 #include "ui/kvfonts.h"
 
@@ -26,6 +28,16 @@ class CheckingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --full: the full sizes (benchsize.h); the flag is ours, not the library's.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--full") == 0)
+      kvbench::FullSizes() = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
   kvtest::PrepareProcess();
   QApplication app(argc, argv);
   KvSetFontSubstitutions();

@@ -1,8 +1,11 @@
 // Payments: posting 10,000 payments one by one (each its own transaction with
 // all its checks, the move of the paid-up month and the cashier's
 // registration) beside the bare INSERT of the same rows, each in its own
-// transaction; and printing 1,000 receipts to PDF.
+// transaction; and printing 1,000 receipts to PDF. A default run posts 200
+// payments and prints 100 receipts (--full: the numbers above).
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,8 +23,9 @@
 
 namespace {
 
-constexpr int kPayments = 10000;
-constexpr int kReceipts = 1000;
+// Each posting is a commit to the disk: a default run posts a fiftieth.
+int Payments() { return kvbench::FullSizes() ? 10000 : 200; }
+int Receipts() { return kvbench::Scaled(1000); }
 
 // A fee file with `customers` customers paid up to 2026-12, one category and one unit.
 QString NewPaymentFile(const QString& name, int customers) {
@@ -82,18 +86,18 @@ void BM_FeePostPayments(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     CKvDatabase db;
-    OpenDataFile(&db, NewPaymentFile(QString("post%1.wtd").arg(n++), kPayments));
+    OpenDataFile(&db, NewPaymentFile(QString("post%1.wtd").arg(n++), Payments()));
     state.ResumeTiming();
-    for (int i = 0; i < kPayments; ++i) {
+    for (int i = 0; i < Payments(); ++i) {
       CWtPdsRec rec = Payment(i);
       if (!Posted(rec, &db)) state.SkipWithError("posting refused");
     }
     state.PauseTiming();
-    if (QueryLong(&db, "Select Count(*) From KH Where T1='202703'") != kPayments) state.SkipWithError("months not moved");
+    if (QueryLong(&db, "Select Count(*) From KH Where T1='202703'") != Payments()) state.SkipWithError("months not moved");
     state.ResumeTiming();
   }
   if (boxes.shown) state.SkipWithError("a message was shown");
-  state.SetItemsProcessed(state.iterations() * kPayments);
+  state.SetItemsProcessed(state.iterations() * Payments());
 }
 BENCHMARK(BM_FeePostPayments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -102,7 +106,7 @@ void BM_FeePostPaymentsBareInsert(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     kvbench::RawConnection db;
-    if (!db.Open(NewPaymentFile(QString("bare%1.wtd").arg(n++), kPayments))) {
+    if (!db.Open(NewPaymentFile(QString("bare%1.wtd").arg(n++), Payments()))) {
       state.SkipWithError(db.Error());
       break;
     }
@@ -112,7 +116,7 @@ void BM_FeePostPaymentsBareInsert(benchmark::State& state) {
                           "VALUES(1,3,45.0,0.0,?,'1','102','01','20261214','202701','202703','111 0000','0.090000 0.000000')",
                        -1, &stmt, nullptr);
     state.ResumeTiming();
-    for (int i = 0; i < kPayments; ++i) {
+    for (int i = 0; i < Payments(); ++i) {
       const QByteArray kno = QByteArray::number(i).rightJustified(6, '0');
       sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       sqlite3_bind_text(stmt, 1, kno.constData(), -1, SQLITE_TRANSIENT);
@@ -124,7 +128,7 @@ void BM_FeePostPaymentsBareInsert(benchmark::State& state) {
     sqlite3_finalize(stmt);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kPayments);
+  state.SetItemsProcessed(state.iterations() * Payments());
 }
 BENCHMARK(BM_FeePostPaymentsBareInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -132,14 +136,14 @@ BENCHMARK(BM_FeePostPaymentsBareInsert)->Unit(benchmark::kMillisecond)->Iteratio
 // load of the disk: the time of each and their ratio.
 void BM_FeePostVsBareInterleaved(benchmark::State& state) {
   QuietBoxes boxes;
-  constexpr int kBlock = 500;
+  const int kBlock = Payments() / 20;
   double postMs = 0, bareMs = 0;
   int n = 0;
   for (auto _ : state) {
     CKvDatabase postDb;
-    OpenDataFile(&postDb, NewPaymentFile(QString("ipost%1.wtd").arg(n), kPayments));
+    OpenDataFile(&postDb, NewPaymentFile(QString("ipost%1.wtd").arg(n), Payments()));
     kvbench::RawConnection bareDb;
-    if (!bareDb.Open(NewPaymentFile(QString("ibare%1.wtd").arg(n++), kPayments))) {
+    if (!bareDb.Open(NewPaymentFile(QString("ibare%1.wtd").arg(n++), Payments()))) {
       state.SkipWithError(bareDb.Error());
       break;
     }
@@ -149,7 +153,7 @@ void BM_FeePostVsBareInterleaved(benchmark::State& state) {
                           "VALUES(1,3,45.0,0.0,?,'1','102','01','20261214','202701','202703','111 0000','0.090000 0.000000')",
                        -1, &stmt, nullptr);
     QElapsedTimer timer;
-    for (int start = 0; start < kPayments; start += kBlock) {
+    for (int start = 0; start < Payments(); start += kBlock) {
       timer.start();
       for (int i = start; i < start + kBlock; ++i) {
         CWtPdsRec rec = Payment(i);
@@ -180,8 +184,8 @@ BENCHMARK(BM_FeePostVsBareInterleaved)->Unit(benchmark::kMillisecond)->Iteration
 void BM_FeePrintReceiptsToPdf(benchmark::State& state) {
   QuietBoxes boxes;
   CKvDatabase db;
-  OpenDataFile(&db, NewPaymentFile("receipts.wtd", kReceipts));
-  for (int i = 0; i < kReceipts; ++i) {
+  OpenDataFile(&db, NewPaymentFile("receipts.wtd", Receipts()));
+  for (int i = 0; i < Receipts(); ++i) {
     CWtPdsRec rec = Payment(i);
     Posted(rec, &db);
   }
@@ -189,14 +193,14 @@ void BM_FeePrintReceiptsToPdf(benchmark::State& state) {
   const QString pdf = kvtest::NewTempDir("pay-bench-pdf") + "/receipt.pdf";
   CKvAppPrinter::Instance().SelectPdfFile(pdf);
   for (auto _ : state) {
-    for (int i = 0; i < kReceipts; ++i) {
+    for (int i = 0; i < Receipts(); ++i) {
       CWtPdsRec rec = Payment(i);
       if (!rec.PrintReceipt(&db)) state.SkipWithError("receipt not printed");
     }
   }
   if (boxes.shown) state.SkipWithError("a message was shown");
   state.counters["receipts/s"] =
-      benchmark::Counter(double(kReceipts) * state.iterations(), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(Receipts()) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["PDF bytes"] = double(QFile(pdf).size());
   CKvAppPrinter::Instance().Reset();
 }

@@ -20,15 +20,13 @@ struct ReportFixture {
   }
 };
 
-ReportFixture& Fixture() {
-  static ReportFixture f;
-  return f;
-}
+// Each benchmark makes its own file, so that what one saves is not what
+// the next one loads.
 
 // A report the file does not hold yet (its rows are removed, untimed,
 // before each save).
 void BM_ReportSaveNewToYearFile(benchmark::State& state) {
-  ReportFixture& f = Fixture();
+  ReportFixture f;
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -45,13 +43,13 @@ BENCHMARK(BM_ReportSaveNewToYearFile)->Unit(benchmark::kMillisecond)->Iterations
 
 // Every part rewritten over the stored copy (its rows deleted first).
 void BM_ReportSaveAllOverStored(benchmark::State& state) {
-  ReportFixture& f = Fixture();
+  ReportFixture f;
   for (auto _ : state) f.report.SaveToDb(nullptr, false, 1, QString(), &f.db);
 }
 BENCHMARK(BM_ReportSaveAllOverStored)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportLoadFromYearFile(benchmark::State& state) {
-  ReportFixture& f = Fixture();
+  ReportFixture f;
   for (auto _ : state) {
     CKvqrData table;
     if (!table.LoadFromDb(1, QString(), false, &f.db) || table.m_arCell != f.report.m_arCell)
@@ -61,7 +59,7 @@ void BM_ReportLoadFromYearFile(benchmark::State& state) {
 BENCHMARK(BM_ReportLoadFromYearFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportSaveOneCellToYearFile(benchmark::State& state) {
-  ReportFixture& f = Fixture();
+  ReportFixture f;
   CKvqrData saved;
   saved.LoadFromDb(1, QString(), false, &f.db);
   CKvqrData doc(saved);
@@ -78,14 +76,14 @@ void BM_ReportSaveOneCellToYearFile(benchmark::State& state) {
 BENCHMARK(BM_ReportSaveOneCellToYearFile)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ReportSaveToQjr(benchmark::State& state) {
-  ReportFixture& f = Fixture();
+  ReportFixture f;
   for (auto _ : state)
     if (!f.report.SaveFile(f.dir + "/full.QJR")) state.SkipWithError("save failed");
 }
 BENCHMARK(BM_ReportSaveToQjr)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportLoadFromQjr(benchmark::State& state) {
-  ReportFixture& f = Fixture();
+  ReportFixture f;
   f.report.SaveFile(f.dir + "/full.QJR");
   for (auto _ : state) {
     CKvqrData table;

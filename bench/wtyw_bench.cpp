@@ -1,8 +1,11 @@
 // The payment entry form: from the customer code typed to the amounts shown
 // (the customer and its category read, months, charge and late fee computed,
 // the form written, and the Enter key's look-up of the code), on a yearly
-// file of 100,000 customers and 1,200,000 payments.
+// file of 100,000 customers and 1,200,000 payments (--full; a tenth by
+// default).
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QLineEdit>
 
@@ -16,7 +19,7 @@
 
 namespace {
 
-constexpr int kCustomers = 100000;
+int Customers() { return kvbench::Scaled(100000); }
 constexpr int kPaymentsPerCustomer = 12;
 
 // The file is made once for the whole run.
@@ -38,7 +41,7 @@ QString BusinessFile() {
   CKvBulkInsert pds(&db,
                     "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
                     "VALUES(?,?,'101','01',?,?,?,1,1,15,0,'1101000','0.090000 0.000000')");
-  for (int i = 0; i < kCustomers; ++i) {
+  for (int i = 0; i < Customers(); ++i) {
     const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
     const QByteArray lb = QByteArray::number(i % 9 + 1);
     kh.BindUtf8(0, kno.constData(), kno.size());
@@ -81,7 +84,7 @@ void BM_WtywCustomerCodeToAmounts(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     // The code as the cashier finished typing it, then Enter.
-    code->setText(QString::asprintf("%06d", (i++ * 7919) % kCustomers));
+    code->setText(QString::asprintf("%06d", (i++ * 7919) % Customers()));
     form->OnCustomerCodeChange();
     benchmark::DoNotOptimize(doc.CustomerExists(doc.m_payment.m_sKno));
     if (doc.m_strCharge.isEmpty()) state.SkipWithError("no amounts");

@@ -1,8 +1,10 @@
 // Year-end transfer of a yearly file whose fee tables hold 100,000 customers
-// and 1,200,000 payments, through the modules' transfer items (each in a
+// and 1,200,000 payments (--full; a tenth by default), through the modules' transfer items (each in a
 // transaction of its own, progress into a status label), beside the data
 // layer's bulk copy of the same two tables in one run.
 #include <benchmark/benchmark.h>
+
+#include "benchsize.h"
 
 #include <QLabel>
 
@@ -17,8 +19,8 @@
 
 namespace {
 
-constexpr int kCustomers = 100000;
-constexpr int kPayments = 1200000;
+int Customers() { return kvbench::Scaled(100000); }
+int Payments() { return kvbench::Scaled(1200000); }
 
 // Two items over the fee module's own tables: the customer list through the
 // fee module's own transfer (by code, paid-up month carried, closed accounts
@@ -67,17 +69,17 @@ struct YearEndFixture {
     source = NewFeeFile(dir + "/2016.wtd");
     OpenDataFile(&src, source);
     src.BeginTrans();
-    for (int i = 0; i < kCustomers; ++i)
+    for (int i = 0; i < Customers(); ++i)
       src.Execute("Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values(?,?,?,?,?,?,?,?,?,?)",
                   {QString::asprintf("%06d", i), QString("客户%1").arg(i % 1000), "", "",
                    QString("幸福路%1号").arg(i % 900), QString::number(i % 9 + 1), "201512", "201612",
                    i % 50 == 0 ? "2" : "1", 1});
-    for (int i = 0; i < kPayments; ++i)
+    for (int i = 0; i < Payments(); ++i)
       src.Execute("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
                   "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                  {QString::asprintf("%06d", i % kCustomers), QString::number(i % 9 + 1), "101", "0001",
-                   "20160115", QString::number(201601 + i / kCustomers),
-                   QString::number(201601 + i / kCustomers), 1, 1, 25.5, 0.0, "20160115100000", ""});
+                  {QString::asprintf("%06d", i % Customers()), QString::number(i % 9 + 1), "101", "0001",
+                   "20160115", QString::number(201601 + i / Customers()),
+                   QString::number(201601 + i / Customers()), 1, 1, 25.5, 0.0, "20160115100000", ""});
     src.CommitTrans();
   }
   // An empty file of the next year with the fee tables.
@@ -103,12 +105,12 @@ void BM_YearEndTransfer(benchmark::State& state) {
     if (!failures.isEmpty()) state.SkipWithError("transfer failed");
     state.PauseTiming();
     // Closed accounts stay behind: one customer in fifty.
-    if (QueryLong(&dst, "Select Count(*) From KH") != kCustomers - kCustomers / 50 ||
-        QueryLong(&dst, "Select Count(*) From PDS") != kPayments)
+    if (QueryLong(&dst, "Select Count(*) From KH") != Customers() - Customers() / 50 ||
+        QueryLong(&dst, "Select Count(*) From PDS") != Payments())
       state.SkipWithError("rows missing");
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
+  state.SetItemsProcessed(state.iterations() * (Customers() + Payments()));
 }
 BENCHMARK(BM_YearEndTransfer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -125,11 +127,11 @@ void BM_YearEndBulkCopy(benchmark::State& state) {
       state.SkipWithError("copy failed");
     state.PauseTiming();
     if (QueryLong(&dst, "Select Count(*) From KH") + QueryLong(&dst, "Select Count(*) From PDS") !=
-        kCustomers + kPayments)
+        Customers() + Payments())
       state.SkipWithError("rows missing");
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
+  state.SetItemsProcessed(state.iterations() * (Customers() + Payments()));
 }
 BENCHMARK(BM_YearEndBulkCopy)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -152,14 +154,14 @@ void BM_YearEndSqliteInsertSelect(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    if (dst.Count("main.KH") + dst.Count("main.PDS") != kCustomers + kPayments) {
+    if (dst.Count("main.KH") + dst.Count("main.PDS") != Customers() + Payments()) {
       state.SkipWithError("rows missing");
       break;
     }
     dst.Close();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * (kCustomers + kPayments));
+  state.SetItemsProcessed(state.iterations() * (Customers() + Payments()));
 }
 BENCHMARK(BM_YearEndSqliteInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(2);
 

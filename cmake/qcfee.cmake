@@ -17,6 +17,11 @@ function(qcfee_library name dir)
   endif()
 endfunction()
 
+# Tests and benchmarks keep line tables only (-g1: backtraces and sanitizer
+# reports still name files and lines): full debug information costs about a
+# quarter of their compile time and most of their link time.
+set(QCFEE_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # qcfee_test(name dir deps...): one test executable of every test source in dir.
 function(qcfee_test name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
@@ -26,7 +31,7 @@ function(qcfee_test name dir)
   set(target test_${name})
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE qcfee_testsupport ${ARGN})
-  target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wno-unused-parameter ${QCFEE_TEST_DEBUG_INFO})
   add_test(NAME ${name} COMMAND ${target})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QCFEE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/fixtures"

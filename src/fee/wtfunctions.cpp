@@ -5,6 +5,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtpds.h"
 #include "formula/caculatechild.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
@@ -37,6 +38,32 @@ QString DatePart(const QString& field, const QString& bound) {
   return field;
 }
 
+// A bound of digits only: a year, a month or a day.
+bool IsDigits(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+// The condition of a date bound on the payment date T: the compared part
+// (DatePart) against the bound, ">=" for the first bound, "<=" for the last.
+// For a bound of digits it becomes the same condition on T itself, so that
+// the engine can take the index on T and calls no function per payment:
+// Left(T,n)>=s is T>=s; Left(T,n)<=s is T<=s when s is shorter than n, and
+// T below s with its last digit raised when s has n characters (every T
+// beginning with s; no character sorts between a digit and the next).
+QString DateCondition(const QString& bound, bool first) {
+  const QString part = DatePart(QStringLiteral("T"), bound);
+  if (!IsDigits(bound) || part == u"T")
+    return part + (first ? QStringLiteral(">=") : QStringLiteral("<=")) + SqlQuote(bound);
+  if (first) return QStringLiteral("T>=") + SqlQuote(bound);
+  if (bound.size() != 4 && bound.size() != 6) return QStringLiteral("T<=") + SqlQuote(bound);
+  QString above = bound;
+  above.back() = QChar(above.back().unicode() + 1);  // after '9' comes ':', still above every digit
+  return QStringLiteral("T<") + SqlQuote(above);
+}
+
 // A count as the functions give it: zero blank, no groups.
 QString CountText(long value) {
   return ReplaceAll(FormatIntNumber(static_cast<int>(value), 0, 0, 0, false), QStringLiteral(","), QString());
@@ -59,10 +86,15 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
   QStringList a;
   if (!EvaluateArguments(pCalc, strArgs, 6, a, nType)) return -1;
   if (a[4].isEmpty()) a[4] = a[3];
+  // Dates of digits compare on T itself: through its index for a part of
+  // the year, straight through the table for most of it (or no bounds).
+  const bool digits = (IsBlank(a[3]) || IsDigits(a[3])) && (IsBlank(a[4]) || IsDigits(a[4]));
+  const bool wide =
+      digits && WtPaymentRangeIsWide(IsBlank(a[3]) ? QString() : a[3], IsBlank(a[4]) ? QString() : a[4]);
   // The dates come from formulas: they reach the statement quoted.
   QStringList dates;
-  if (!IsBlank(a[3])) dates << DatePart(QStringLiteral("T"), a[3]) + QStringLiteral(">=") + SqlQuote(a[3]);
-  if (!IsBlank(a[4])) dates << DatePart(QStringLiteral("T"), a[4]) + QStringLiteral("<=") + SqlQuote(a[4]);
+  if (!IsBlank(a[3])) dates << DateCondition(a[3], true);
+  if (!IsBlank(a[4])) dates << DateCondition(a[4], false);
   a[3] = dates.join(QStringLiteral(" And "));
   static const char* const kFields[] = {"SFDW", "OPR", "LB"};
   for (int i = 0; i < 3; ++i)
@@ -70,8 +102,9 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
 
   static const char* const kExpressions[] = {"Count(*)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MY+ZN)"};
   const QString expression = QString::fromLatin1(kExpressions[kind]);
-  QString sql = kind == 0 ? QStringLiteral("Select %1 From PDS").arg(expression)
-                          : QStringLiteral("Select iif(Count(*)>0,%1,0) From PDS").arg(expression);
+  const QString from = wide ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
+  QString sql = kind == 0 ? QStringLiteral("Select %1 From %2").arg(expression, from)
+                          : QStringLiteral("Select iif(Count(*)>0,%1,0) From %2").arg(expression, from);
   bool first = true;
   for (int i = 0; i < 4; ++i) {
     if (IsBlank(a[i])) continue;

@@ -37,19 +37,45 @@ void Put(QStringList& cells, int position, const QString& text) {
 // The rows of a fee list: the keys of its query in order, the rows of a
 // block read by their keys with one statement (one read of the file's state
 // per block, not per row).
+//
+// A list whose order begins with an indexed column (the sheet: by day) is
+// read in groups of that column's value: the count of each group comes from
+// the index at once, and the keys of a group are sorted when a row of it is
+// first read, so that opening never sorts the whole year.
 class CWtListRows : public CKvRowSource {
  public:
   // `rowSql` selects rowid first, then the filler's columns, "Where rowid
-  // In (%1)".
+  // In (%1)". `keysSql` selects the keys in order: of every row, or with
+  // `groupSql` (the group values and their row counts, in order) of the
+  // rows of one group, whose value is its last parameter.
   CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
-              CWtFeeListDoc::RowFiller fill)
-      : m_pDb(pDb), m_rowSql(rowSql), m_fill(std::move(fill)) {
-    const KvStatement keys = pDb->PrepareQuery(keysSql, params);
-    int rc;
-    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) m_keys.push_back(sqlite3_column_int64(keys.get(), 0));
-    if (rc != SQLITE_DONE) Fail(keys.get());
+              CWtFeeListDoc::RowFiller fill, const QString& groupSql = QString())
+      : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(params), m_fill(std::move(fill)) {
+    if (groupSql.isEmpty()) {
+      Group all;
+      all.keys = ReadKeys(keysSql, params);
+      all.count = static_cast<int>(all.keys.size());
+      all.loaded = true;
+      if (all.count > 0) m_groups.push_back(std::move(all));
+    } else {
+      const KvStatement groups = pDb->PrepareQuery(groupSql, params);
+      int rc;
+      int first = 0;
+      while ((rc = sqlite3_step(groups.get())) == SQLITE_ROW) {
+        Group g;
+        // The value as stored (not trimmed), to find the group's rows again.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(groups.get(), 0));
+        g.value = QString::fromUtf8(text, sqlite3_column_bytes(groups.get(), 0));
+        g.first = first;
+        g.count = static_cast<int>(KvColumnLong(groups.get(), 1));
+        first += g.count;
+        m_groups.push_back(std::move(g));
+      }
+      if (rc != SQLITE_DONE) Fail(groups.get());
+    }
+    for (const Group& g : m_groups) m_nRows += g.count;
   }
-  int RowCount() override { return static_cast<int>(m_keys.size()); }
+  int RowCount() override { return m_nRows; }
   // The statement that sums the number columns over the rows (one result
   // column per entry of `columns`: visible position and decimals of the cells).
   void SetSums(const QString& sql, const QVariantList& params, const QList<QPair<int, int>>& columns) {
@@ -89,7 +115,13 @@ class CWtListRows : public CKvRowSource {
     sqlite3_reset(s);
     QHash<qint64, int> at;
     for (int i = 0; i < count; ++i) {
-      const qint64 key = m_keys[size_t(first + i)];
+      // A row its day no longer has (payments deleted since the count)
+      // binds no key.
+      qint64 key = 0;
+      if (!KeyAt(first + i, &key)) {
+        sqlite3_bind_null(s, i + 1);
+        continue;
+      }
       sqlite3_bind_int64(s, i + 1, key);
       at.insert(key, i);
     }
@@ -104,13 +136,48 @@ class CWtListRows : public CKvRowSource {
   }
 
  private:
+  struct Group {
+    QString value;
+    int first = 0;
+    int count = 0;
+    bool loaded = false;
+    std::vector<qint64> keys;
+  };
   [[noreturn]] static void Fail(sqlite3_stmt* stmt) {
     throw CKvDbException(sqlite3_errcode(sqlite3_db_handle(stmt)),
                          QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
   }
+  std::vector<qint64> ReadKeys(const QString& sql, const QVariantList& params) {
+    std::vector<qint64> keys;
+    const KvStatement stmt = m_pDb->PrepareQuery(sql, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(stmt.get(), 0));
+    if (rc != SQLITE_DONE) Fail(stmt.get());
+    return keys;
+  }
+  // The key of row `index`; false when its group holds fewer rows than
+  // were counted.
+  bool KeyAt(int index, qint64* pKey) {
+    auto it = std::upper_bound(m_groups.begin(), m_groups.end(), index,
+                               [](int i, const Group& g) { return i < g.first; });
+    Group& g = *(it - 1);
+    if (!g.loaded) {
+      QVariantList params = m_params;
+      params << g.value;
+      g.keys = ReadKeys(m_keysSql, params);
+      g.loaded = true;
+    }
+    const size_t at = size_t(index - g.first);
+    if (at >= g.keys.size()) return false;
+    *pKey = g.keys[at];
+    return true;
+  }
   CKvDatabase* m_pDb;
   QString m_rowSql;
-  std::vector<qint64> m_keys;
+  QString m_keysSql;
+  QVariantList m_params;
+  std::vector<Group> m_groups;
+  int m_nRows = 0;
   // One statement per block size (the last block is shorter).
   std::map<int, KvStatement> m_statements;
   CWtFeeListDoc::RowFiller m_fill;
@@ -258,11 +325,12 @@ void CWtFeeListDoc::AddColumn(CFormDefine* pDef, int type, int fact, int less, i
 }
 
 void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql,
-                                 RowFiller fill, const QString& sumSql, const QList<QPair<int, int>>& sums) {
+                                 RowFiller fill, const QString& sumSql, const QList<QPair<int, int>>& sums,
+                                 const QString& groupSql) {
   CKvDoc::LoadRows();
   CKvWaitSplash splash;
   SetRowSource(nullptr);
-  auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill));
+  auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill), groupSql);
   if (!sumSql.isEmpty() && !sums.isEmpty()) rows->SetSums(sumSql, params, sums);
   m_nListed = rows->RowCount();
   SetRowSource(std::move(rows));
@@ -462,8 +530,10 @@ void CWtSheetDoc::LoadRows() {
   }
   QList<QPair<int, int>> sums;
   const QString select = PaymentSums(pos, 5, 7, &sums);
+  // By day: the days and their counts from the index on T, the payments of
+  // a day in order when the first of them is read.
   LoadListRows(
-      QStringLiteral("Select rowid From PDS Where %1 Order By T,KNO,T1").arg(where), params, kPaymentRow,
+      QStringLiteral("Select rowid From PDS Where %1 And T=? Order By KNO,T1").arg(where), params, kPaymentRow,
       [pos](sqlite3_stmt* row, QStringList& cells) {
         const CWtPdsRec p = ReadPayment(row);
         Put(cells, pos.at[1], p.m_sT.mid(4, 2));
@@ -471,7 +541,14 @@ void CWtSheetDoc::LoadRows() {
         Put(cells, pos.at[3], KvColumnText(row, 10));
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
-      QStringLiteral("Select %1 From PDS Where %2").arg(select, where), sums);
+      // Most of the year's payments are summed straight through the table.
+      QStringLiteral("Select %1 From %2 Where %3")
+          .arg(select,
+               WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo) ? QStringLiteral("PDS Not Indexed")
+                                                                      : QStringLiteral("PDS"),
+               where),
+      sums,
+      QStringLiteral("Select T,Count(*) From PDS Where %1 Group By T Order By T").arg(where));
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -8,9 +8,11 @@
 // Each is a table-form document with a default form definition, open
 // parameters remembered by its template, and rows fetched from the fee
 // tables as they are read (a whole year's sheet holds no texts of its
-// rows): the list's query gives the keys of its rows in order, so the row
-// count is known at once, and a row is read by its key when a view, the
-// totals or the printer asks for it. The cells go by column id, so a column
+// rows): the list's query gives the keys of its rows in order (the sheet:
+// the number of payments of each day, and a day's keys in order when one of
+// its rows is first read), so the row count is known at once, and a row is
+// read by its key when a view, the totals or the printer asks for it; the
+// totals are summed by the engine. The cells go by column id, so a column
 // the user hid is not filled. The print fields the lists fill themselves
 // come from HeadText.
 #include <QList>
@@ -72,8 +74,13 @@ class CWtFeeListDoc : public CKvDoc {
   // `sumSql` (with the same parameters) sums the number columns over the
   // rows, one result column per entry of `sums` (visible position and the
   // decimals of its cells), so that the totals read no row.
+  // With `groupSql` (the same parameters; the values of the first column of
+  // the order and the count of rows of each, in order) the rows are read in
+  // those groups: `keysSql` then gives the keys of one group in order, with
+  // the group's value as one more parameter, when a row of it is first read.
   void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
-                    const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {});
+                    const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {},
+                    const QString& groupSql = QString());
   int m_nListed = 0;
 };
 

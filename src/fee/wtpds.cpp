@@ -433,3 +433,13 @@ void CWtPdsRec::ComputeLateFee(double monthlyFee) {
     m_dZn = days * m_dRate[WT_PDS_DAILY_RATE] * monthlyFee * 0.001;
   m_dZn = RoundTo(m_nNu * m_dZn, 2);
 }
+
+bool WtPaymentRangeIsWide(const QString& first, const QString& last) {
+  if (first.size() < 4 || last.size() < 4) return true;
+  // Year and month of each end; a month left out is the year's first or last.
+  auto month = [](const QString& date, int absent) {
+    const int m = date.size() >= 6 ? date.mid(4, 2).toInt() : absent;
+    return date.left(4).toInt() * 12 + std::clamp(m, 1, 12);
+  };
+  return month(last, 12) - month(first, 1) + 1 >= 6;
+}

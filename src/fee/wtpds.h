@@ -167,3 +167,10 @@ using CWtPdsArray = QList<CWtPdsRec>;
 // Writes the receipt template's default print fields (group 9601 replaced
 // by the 21 defaults) in one transaction. Engine errors reach the caller.
 void WtWriteReceiptDefaults(CKvDatabase* pDb);
+
+// Whether payments dated from `first` to `last` (digits: a year, a month or
+// a day; a bound cut short stands for its first or last day; "" for no
+// bound) make up so large a part of a year's file that the engine reads them
+// quicker straight through the table ("Not Indexed") than through the index
+// on T, which costs a look-up per payment: half a year or more.
+bool WtPaymentRangeIsWide(const QString& first, const QString& last);

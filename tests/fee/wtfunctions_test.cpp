@@ -84,6 +84,37 @@ TEST_F(WtFunctionsTest, ArrearsCountCountsNormalCustomersBeforeTheBound) {
   EXPECT_EQ(lastType, 4);
 }
 
+// Date bounds of digits are compared on T itself (the index): the counts
+// are those of the first characters compared as the bound's length says, for
+// stored dates of every length and dates with letters and other characters.
+TEST_F(WtFunctionsTest, DateBoundsCountAsTheirLeadingCharactersSay) {
+  const char* stored[] = {"2026",     "20260",   "202601",   "20260115", "20261231", "2025",     "20251231",
+                          "2027",     "202",     "20261",    "2026123",  "20261231", "2026a",   "2026A1",
+                          "2026:",    "2026中",  "2026 1",   "1999",     "20269",    "2026129",  "202613",
+                          "2026",     "2026Z",   "2026_",    "9",        "2019",     "20191231", "2019:", "202609x"};
+  for (const char* t : stored) Pay("0001", t, "102", "01", "1", 1, 1, 0);
+  const char* bounds[] = {"", "2026", "202", "20", "2025", "2027", "202601", "202612", "20260", "2026011",
+                          "20260115", "20261231", "2026123199", "9", "1", "2026a", "2026A", "2026中", "20269", "2019", "202609"};
+  // The first characters of T compared as the function has always compared
+  // them, as text.
+  auto part = [](const QString& bound) {
+    return bound.size() <= 4 ? QString("Left(T,4)") : bound.size() <= 6 ? QString("Left(T,6)") : QString("T");
+  };
+  for (const char* from : bounds) {
+    for (const char* to : bounds) {
+      QString a = from, b = to;
+      if (b.isEmpty()) b = a;
+      QStringList where;
+      if (!a.isEmpty()) where << part(a) + ">=" + SqlQuote(a);
+      if (!b.isEmpty()) where << part(b) + "<=" + SqlQuote(b);
+      const long expected =
+          QueryLong(&db, "Select Count(*) From PDS" + (where.isEmpty() ? QString() : " Where " + where.join(" And ")));
+      const QString formula = QString("wts(,,,\"%1\",\"%2\")").arg(from, to);
+      EXPECT_EQ(Eval(formula), expected ? QString::number(expected) : QString()) << formula.toStdString();
+    }
+  }
+}
+
 TEST_F(WtFunctionsTest, AQuoteInADateReachesTheStatementAsText) {
   Pay("0001", "20260105", "102", "01", "1", 1, 10, 0);
   EXPECT_EQ(Eval("wts(,,,\"2026' Or '1'='1\")"), "");

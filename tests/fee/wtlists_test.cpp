@@ -10,6 +10,7 @@
 #include "fee/wtlists.h"
 #include "fee/wtlistview.h"
 #include "fee/wtpds.h"
+#include "sqlite3.h"
 #include "framework/kverroredge.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
@@ -298,6 +299,85 @@ TEST_F(WtListsTest, DetailSheetFiltersAndFillsItsColumnsById) {
   doc = Open<CWtSheetDoc>(222);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(Rows(doc), (QList<QStringList>{{"12", "15", "张三", "2", "1", "15", "", "15", "01-102"}}));
+}
+
+// The sheet reads its rows by day, a day's rows sorted when its first row is
+// read, in blocks that end inside a day: the rows and totals are those of
+// the whole query in order.
+TEST_F(WtListsTest, DetailSheetKeepsItsOrderAndTotalsAcrossDaysAndBlocks) {
+  for (int k = 0; k < 40; ++k) AddCustomer(QString::asprintf("%04d", k), QString("客户%1").arg(k), "202612");
+  // Payments taken out of order: days, customers and periods mixed, 300 on
+  // one day (more than a block), some of another year and outside the range.
+  const char* days[] = {"20261201", "20261203", "20261202", "20261203", "20261130", "20251202", "20261204"};
+  int n = 0;
+  for (int i = 0; i < 700; ++i) {
+    const QString day = days[(i * 5) % 7];
+    const int k = (i * 17) % 40;
+    const QString t1 = QString::asprintf("2026%02d", (i * 7) % 12 + 1);
+    Pay(QString::asprintf("%04d", k), day, "202601", t1, 1 + i % 3, 10 + i * 0.37, (i % 5) * 0.25,
+        i % 4 ? "102" : "101");
+    ++n;
+  }
+  auto expected = [&](const QString& from, const QString& opr) {
+    QList<QStringList> rows;
+    QString sql = "Select Rtrim(T),Rtrim(KNO),Rtrim(T1),MY,ZN,Rtrim(OPR) From PDS Where T>='2026" + from +
+                  "' And T<='20261231'";
+    if (!opr.isEmpty()) sql += " And OPR='" + opr + "'";
+    const KvStatement stmt = Db()->PrepareQuery(sql + " Order By T,KNO,T1");
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+      const QString t = KvColumnText(stmt.get(), 0);
+      rows << QStringList{t.mid(4, 2), t.mid(6, 2), QString("客户%1").arg(KvColumnText(stmt.get(), 1).toInt()),
+                          QString::number(KvColumnDouble(stmt.get(), 3), 'f', 2),
+                          QString::number(KvColumnDouble(stmt.get(), 4), 'f', 2), KvColumnText(stmt.get(), 5)};
+    }
+    return rows;
+  };
+  // The cells compared: 月, 日, 客户, 收费, 滞纳金 (read as numbers) and the
+  // cashier of 操作.
+  auto shown = [](CKvDoc* doc) {
+    QList<QStringList> rows;
+    for (int r = 0; r < doc->GetRowCount(); ++r) {
+      const QStringList& c = doc->GetRow(r);
+      rows << QStringList{c[0], c[1], c[2], QString::number(c[6].toDouble(), 'f', 2),
+                          QString::number(c[7].toDouble(), 'f', 2), c[9].mid(3)};
+    }
+    return rows;
+  };
+  // December (its sums through the index on T) and the whole year (summed
+  // straight through the table), with and without a cashier.
+  const QStringList cases[] = {{"1201", ""}, {"1201", "102"}, {"0101", ""}, {"0101", "102"}};
+  for (const QStringList& c : cases) {
+    const QString& opr = c[1];
+    answer = {c[0], "1231", "", "", opr};
+    auto* doc = Open<CWtSheetDoc>(222);
+    ASSERT_NE(doc, nullptr);
+    const QList<QStringList> want = expected(c[0], opr);
+    ASSERT_GT(want.size(), 300);
+    EXPECT_EQ(doc->GetListedCount(), want.size());
+    // Day, customer and paid-up month differ between any two payments here:
+    // one order only.
+    EXPECT_EQ(shown(doc), want);
+    // The total row equals the sums of the rows.
+    auto* view = dynamic_cast<CWtSheetView*>(doc->GetViews().value(0));
+    ASSERT_NE(view, nullptr);
+    const QStringList totals = view->Totals().TotalRow(0, doc->GetRowCount());
+    double my = 0, zn = 0;
+    for (const QStringList& row : want) my += row[3].toDouble(), zn += row[4].toDouble();
+    EXPECT_NEAR(QString(totals.value(6)).remove(',').toDouble(), my, 0.001) << totals.value(6).toStdString();
+    EXPECT_NEAR(QString(totals.value(7)).remove(',').toDouble(), zn, 0.001) << totals.value(7).toStdString();
+    doc->OnCloseDocument();
+  }
+
+  // A day whose payments were deleted after the sheet counted them: its
+  // rows stay empty, the others are read as counted.
+  answer = {"1201", "1231", "", "", ""};
+  auto* doc = Open<CWtSheetDoc>(222);
+  ASSERT_NE(doc, nullptr);
+  const int count = doc->GetRowCount();
+  Exec("Delete From PDS Where T='20261204'");
+  EXPECT_EQ(doc->GetRowCount(), count);
+  EXPECT_EQ(doc->GetRow(count - 1).value(0), "");
+  EXPECT_EQ(doc->GetRow(0).value(1), "01");
 }
 
 TEST_F(WtListsTest, LedgerShowsOneCustomersPaymentsOfTheYear) {
