@@ -50,11 +50,16 @@ enum NodeKind : quint8 {
 // a report evaluates thousands of formulas in turn.
 struct Node {
   NodeKind kind = N_FAIL;
-  quint8 op = 0;      // Op, unary operator character or FunctionId
-  int a = -1;         // operand, left operand, first entry in Program::args, or where a text starts in Program::body
-  int b = -1;         // right operand, the number of arguments, or the text's length
-  int integer = 0;    // a number literal's integer prefix
-  double number = 0;  // and its value
+  quint8 op = 0;  // Op, unary operator character or FunctionId
+  int a = -1;     // operand, left operand, first entry in Program::args, or where a text starts in Program::body
+  int b = -1;     // right operand, the number of arguments, or the text's length
+  int c = -1;     // a number literal's entry in Program::numbers
+};
+
+// A number literal's value and integer prefix, read when it is compiled.
+struct Number {
+  double value = 0;
+  int integer = 0;
 };
 
 struct Arg {
@@ -67,33 +72,37 @@ struct Program {
   // recursion, one level a node, and must not exhaust the stack.
   static constexpr int kMaxNesting = 64;   // brackets and calls within each other
   static constexpr int kMaxHeight = 1000;  // nodes within each other
-  QString source;  // the formula as given
-  // What the tree was read from: the source, or what is left of it once
-  // comments are removed. The texts of literals, names and calls are views
-  // into it.
-  QString body;
+  // What every evaluation reads comes first, in as few cache lines as may
+  // be: a report evaluates thousands of programs in turn.
   bool comments = false;
   bool declined = false;  // read step by step
   bool empty = false;     // nothing left once comments are removed
   bool inlineArgs = false;  // evaluates function arguments in the object itself
   // Asked for since the store last looked (see ProgramStore).
   mutable bool used = false;
+  bool hasFinalContext = false;
+  bool finalContextFromHook = false;
   int pass = 0;
   int root = -1;
-  QString note;
   std::vector<Node> nodes;
   std::vector<Arg> args;
+  std::vector<Number> numbers;
+  // What the tree was read from: the source, or what is left of it once
+  // comments are removed. The texts of literals, names and calls are views
+  // into it.
+  QString body;
   // The context a successful evaluation leaves: the last operator, name or
   // call token, unless the last one was a hook's, which leaves it itself.
   QString finalContext;
-  bool hasFinalContext = false;
-  bool finalContextFromHook = false;
+  QString note;
+  QString source;  // the formula as given
 
   QStringView Text(const Node& n) const { return QStringView(body).mid(n.a, n.b); }
   // Memory the program holds, roughly: what the store counts.
   qsizetype Bytes() const {
     qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(nodes.capacity() * sizeof(Node)) +
-                      qsizetype(args.capacity() * sizeof(Arg)) + 2 * (source.capacity() + note.size() + finalContext.size());
+                      qsizetype(args.capacity() * sizeof(Arg)) + qsizetype(numbers.capacity() * sizeof(Number)) +
+                      2 * (source.capacity() + note.size() + finalContext.size());
     if (!body.isSharedWith(source)) bytes += 2 * body.capacity();
     return bytes;
   }
@@ -441,8 +450,8 @@ class CCaculate::Compiler {
       }
       case TOKEN_NUMBER: {
         Node n = TextNode(N_NUMBER, token);
-        n.number = ReadNumber(token);
-        n.integer = ReadInt(token);
+        n.c = static_cast<int>(m_program.numbers.size());
+        m_program.numbers.push_back({ReadNumber(token), ReadInt(token)});
         node = Add(n);
         break;
       }
@@ -608,6 +617,7 @@ std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
   // About a node for every three characters: one allocation for most formulas.
   const size_t guess = static_cast<size_t>(program->body.size() / 3 + 4);
   program->nodes.reserve(guess);
+  program->numbers.reserve(guess / 3 + 1);
   build.heights.reserve(guess);
   Compiler compiler(build, program->body);
   const int root = compiler.Run();
@@ -615,6 +625,7 @@ std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
     program->declined = true;
     program->nodes = {};
     program->args = {};
+    program->numbers = {};
     return program;
   }
   program->root = root;
@@ -869,9 +880,9 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
   switch (node.kind) {
     case N_NUMBER:
       out.SetLiteral(program.Text(node), TYPE_NUMBER);
-      out.number = node.number;
+      out.number = program.numbers[node.c].value;
       out.hasNumber = true;
-      out.integer = node.integer;
+      out.integer = program.numbers[node.c].integer;
       out.hasInteger = true;
       return true;
     case N_TEXT:
