@@ -1,6 +1,8 @@
 // Formula evaluation speed: a report calculation evaluates every cell of a
 // sheet, one formula each. Argument 1 runs the compiled evaluation, 0 the
-// step-by-step reading, side by side.
+// step-by-step reading, side by side. Evaluating one text again and again
+// takes the shortcut to the last program (the best case); the "Texts"
+// benchmarks go through many texts in turn, as a report does.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -58,6 +60,42 @@ void BM_Formula_Typical(benchmark::State& state) {
              QStringLiteral("iif(#a>#b, round(#x*1.17, 2), 0) + round((#y-#z)*0.13, 2)*2 - #z/4"));
 }
 BENCHMARK(BM_Formula_Typical)->Arg(1)->Arg(0);
+
+// The typical formula as a report's cells hold it: many texts of that shape
+// (their constants differ), evaluated in turn by one calculator, as a
+// calculation walks the cells. Argument 0 is the number of texts: 1,000 (a
+// report's share), 8,192 (more than the store held before) and 100,000
+// (more than it holds now, so that most evaluations find no compiled
+// form); argument 1 as above.
+void BM_Formula_TypicalTexts(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  QStringList texts;
+  texts.reserve(count);
+  for (int i = 0; i < count; ++i)
+    texts.append(QString::asprintf("iif(#a>#b, round(#x*1.%03d, 2), 0) + round((#y-#z)*0.%02d, 2)*2 - #z/4",
+                                   i % 1000, i / 1000 % 100));
+  BenchCalc calc;
+  calc.m_bCompiled = state.range(1) != 0;
+  QString result;
+  int type = 0;
+  // Once through all of them: what the store holds afterwards is what a
+  // second calculation of the report finds.
+  for (const QString& text : texts) {
+    if (!calc.Calculate(result, type, text)) {
+      state.SkipWithError("formula failed");
+      return;
+    }
+  }
+  qsizetype next = 0;
+  for (auto _ : state) {
+    calc.Calculate(result, type, texts[next]);
+    benchmark::DoNotOptimize(result);
+    if (++next == texts.size()) next = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(result.toStdString());
+}
+BENCHMARK(BM_Formula_TypicalTexts)->ArgsProduct({{1000, 8192, 100000}, {1, 0}});
 
 void BM_Formula_TwoVariables(benchmark::State& state) {
   BenchCalc calc;

@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QMutex>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -51,8 +52,26 @@ int FontIndexOf(const QString& area) {
 }
 
 int MeasureWithFont(const KvLogFont& font, const QString& text) {
-  const QFontMetricsF fm(KvCreateFont(font));
-  return int(std::ceil(fm.horizontalAdvance(text)));
+  // The metrics of the last fonts, kept: making them costs more than most
+  // texts of a cell take to measure.
+  // Like a font, the metrics must not outlive the application object:
+  // they are never destroyed.
+  struct Metrics {
+    KvLogFont font;
+    QFontMetricsF fm;
+  };
+  static QList<Metrics>* known = new QList<Metrics>;
+  static QMutex lock;
+  const QMutexLocker locker(&lock);
+  const QFontMetricsF* fm = nullptr;
+  for (const Metrics& m : std::as_const(*known))
+    if (m.font == font) fm = &m.fm;
+  if (!fm) {
+    if (known->size() >= 8) known->removeFirst();
+    known->append({font, QFontMetricsF(KvCreateFont(font))});
+    fm = &known->last().fm;
+  }
+  return int(std::ceil(fm->horizontalAdvance(text)));
 }
 
 // A rectangle from its edges, right and bottom outside it.

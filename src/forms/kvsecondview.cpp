@@ -218,13 +218,14 @@ void CSecondView::DrawTemplateText(int row, int column, CKvFormDC* pDC, const QS
     const int half = GetAreaCharWidth(area, printing) / 2;
     const int innerLeft = r.left() + half;
     const int innerRight = right - half;
-    const int x = KvAlignInCell(innerLeft, innerRight, MeasureText(text, pDC, area).width(), alignment);
+    const QSize extent = MeasureText(text, pDC, area);
+    const int x = KvAlignInCell(innerLeft, innerRight, extent.width(), alignment);
     dc->SetTextColor(KvColorOf(GetCellTextColor(column, row, area)));
     const int cut = std::max(r.left(), innerRight - 1);
     dc->FillRect(QRect(r.left(), r.top(), right - r.left(), r.height()), Qt::white);
     // Clipped at the cell's right only: a font's line can be taller than
     // the row it is written in, and its text must still show whole.
-    const int h = MeasureText(text, pDC, area).height();
+    const int h = extent.height();
     dc->ExtTextOut(x, y, CKvPrintDC::TA_LEFT, QRect(r.left(), y - h, cut - r.left(), 3 * h), text, false);
   }
   dc->SetTextColor(Qt::black);

@@ -172,13 +172,16 @@ bool CCaculate::Calculate(QString& result, int& type, const QString& formula) {
 
 bool CCaculate::CalculateNumber(double& value, const QString& formula) {
   const QString held = formula;
-  return EvaluateNumber(value, held);
+  return EvaluateNumber(value, held, &held);
 }
 
 bool CCaculate::EvaluateStepwise(QString& result, int& type, QStringView formula) {
   type = TYPE_NUMBER;
   m_strNote.clear();
   m_nFormulaPass = 0;
+  // A failure that reads no token of its own (a text where a number is
+  // asked for) must not be reported with a token of the formula before.
+  m_strContext.clear();
   if (formula.isEmpty()) {
     result.clear();
     return true;
@@ -221,11 +224,11 @@ bool CCaculate::EvaluateStepwise(QString& result, int& type, QStringView formula
   return ok;
 }
 
-bool CCaculate::EvaluateNumber(double& value, QStringView formula) {
+bool CCaculate::EvaluateNumber(double& value, QStringView formula, const QString* owner) {
   value = 0;
   QString text;
   int type = TYPE_NUMBER;
-  if (!Evaluate(text, type, formula)) return false;
+  if (!Evaluate(text, type, formula, owner)) return false;
   if (type != TYPE_NUMBER) return Fail(-14);
   value = ReadNumber(text);
   return true;

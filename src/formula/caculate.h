@@ -126,7 +126,8 @@ class CCaculate {
 
   // Error code of the last evaluation: 0 none, negative an error.
   int m_nError = 0;
-  // Text of the last operator, name or function-call token read.
+  // Text of the last operator, name or function-call token the last
+  // evaluation read; empty when it read none.
   QString m_strContext;
   // Inner text of the last note ({...}) removed from the formula.
   QString m_strNote;
@@ -207,7 +208,7 @@ class CCaculate {
   bool CombineValues(int op, caculate_detail::FastValue& left, const caculate_detail::FastValue& right);
   // Whether NewInstance() makes objects of this object's own class.
   bool MakesOwnKind();
-  bool EvaluateNumber(double& value, QStringView formula);
+  bool EvaluateNumber(double& value, QStringView formula, const QString* owner = nullptr);
   bool Preprocess(QString& text);
   bool NextToken();
   // Reads the next token: 0, or the code of a scanning error. `context` is
@@ -234,8 +235,8 @@ class CCaculate {
   // into m_strContext only when somebody may look at it.
   QStringView m_pendingContext;
   bool m_contextPending = false;
-  // The last formula evaluated and its compiled form.
-  QString m_lastFormula;
+  // The last formula evaluated without a text of its own (an argument) and
+  // its compiled form.
   std::shared_ptr<const caculate_detail::Program> m_lastProgram;
   // Whether NewInstance() makes this class: -1 not known yet.
   signed char m_ownKind = -1;

@@ -46,15 +46,20 @@ enum NodeKind : quint8 {
   N_FAIL,  // something that fails whenever it is evaluated
 };
 
+// One node of a tree, kept small: a formula's nodes lie side by side, and
+// a report evaluates thousands of formulas in turn.
 struct Node {
   NodeKind kind = N_FAIL;
-  int op = 0;       // Op, unary operator character or FunctionId
-  int a = -1;       // operand, left operand, or first entry in Program::args
-  int b = -1;       // right operand, or the number of arguments
-  double number = 0;  // a number literal's value
-  int integer = 0;    // and its integer prefix
-  int height = 1;     // levels of nodes from here down
-  QString text;       // literal text, variable name or call token
+  quint8 op = 0;  // Op, unary operator character or FunctionId
+  int a = -1;     // operand, left operand, first entry in Program::args, or where a text starts in Program::body
+  int b = -1;     // right operand, the number of arguments, or the text's length
+  int c = -1;     // a number literal's entry in Program::numbers
+};
+
+// A number literal's value and integer prefix, read when it is compiled.
+struct Number {
+  double value = 0;
+  int integer = 0;
 };
 
 struct Arg {
@@ -67,23 +72,40 @@ struct Program {
   // recursion, one level a node, and must not exhaust the stack.
   static constexpr int kMaxNesting = 64;   // brackets and calls within each other
   static constexpr int kMaxHeight = 1000;  // nodes within each other
-  QString source;  // the formula as given
+  // What every evaluation reads comes first, in as few cache lines as may
+  // be: a report evaluates thousands of programs in turn.
   bool comments = false;
   bool declined = false;  // read step by step
   bool empty = false;     // nothing left once comments are removed
-  QString note;
+  bool inlineArgs = false;  // evaluates function arguments in the object itself
+  // Asked for since the store last looked (see ProgramStore).
+  mutable bool used = false;
+  bool hasFinalContext = false;
+  bool finalContextFromHook = false;
   int pass = 0;
+  int root = -1;
   std::vector<Node> nodes;
   std::vector<Arg> args;
-  int root = -1;
-  int nesting = 0;        // while compiling: brackets and calls open
-  bool tooDeep = false;
-  bool inlineArgs = false;  // evaluates function arguments in the object itself
+  std::vector<Number> numbers;
+  // What the tree was read from: the source, or what is left of it once
+  // comments are removed. The texts of literals, names and calls are views
+  // into it.
+  QString body;
   // The context a successful evaluation leaves: the last operator, name or
   // call token, unless the last one was a hook's, which leaves it itself.
   QString finalContext;
-  bool hasFinalContext = false;
-  bool finalContextFromHook = false;
+  QString note;
+  QString source;  // the formula as given
+
+  QStringView Text(const Node& n) const { return QStringView(body).mid(n.a, n.b); }
+  // Memory the program holds, roughly: what the store counts.
+  qsizetype Bytes() const {
+    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(nodes.capacity() * sizeof(Node)) +
+                      qsizetype(args.capacity() * sizeof(Arg)) + qsizetype(numbers.capacity() * sizeof(Number)) +
+                      2 * (source.capacity() + note.size() + finalContext.size());
+    if (!body.isSharedWith(source)) bytes += 2 * body.capacity();
+    return bytes;
+  }
 };
 
 namespace {
@@ -191,6 +213,16 @@ void WriteScaled(double scaled, int decimals, int minDecimals, QString& out) {
   std::memcpy(out.data(), buf, len * sizeof(char16_t));
 }
 
+// A text into `out`, reusing its buffer when it has one of its own.
+void CopyText(QStringView text, QString& out) {
+  if (text.isEmpty()) {
+    out.clear();
+    return;
+  }
+  out.resize(text.size());
+  std::memcpy(out.data(), text.data(), text.size() * sizeof(QChar));
+}
+
 }  // namespace
 
 // A value of a compiled evaluation: its type, and its number and text, each
@@ -208,18 +240,18 @@ struct FastValue {
   mutable int integer = 0;
   mutable double number = 0;
   double scaled = 0;  // without its text: the number times 10^maxDecimals, an integer
-  const QString* literal = nullptr;  // a literal's text, in the program
+  QStringView literal;  // a literal's text, in the program
   mutable QString text;
 
   double Number() const {
     if (!hasNumber) {
-      number = QuickNumber(form == TEXT_LITERAL ? *literal : text);
+      number = QuickNumber(form == TEXT_LITERAL ? literal : QStringView(text));
       hasNumber = true;
     }
     return number;
   }
-  const QString& Text() const {
-    if (form == TEXT_LITERAL) return *literal;
+  QStringView Text() const {
+    if (form == TEXT_LITERAL) return literal;
     if (form != TEXT_SET) {
       WriteTo(text);
       form = TEXT_SET;
@@ -231,12 +263,12 @@ struct FastValue {
     if (form == TEXT_SET)
       out = text;
     else if (form == TEXT_LITERAL)
-      out = *literal;
+      CopyText(literal, out);
     else
       WriteScaled(scaled, maxDecimals, form == TEXT_NUMBER ? 0 : minDecimals, out);
   }
-  void SetLiteral(const QString& t, int valueType) {
-    literal = &t;
+  void SetLiteral(QStringView t, int valueType) {
+    literal = t;
     type = valueType;
     form = TEXT_LITERAL;
     hasNumber = hasInteger = false;
@@ -288,11 +320,24 @@ struct FastValue {
 // ---------------------------------------------------------------------------
 // Compiling
 
+namespace {
+
+// What the compilers of one formula share while they build its tree.
+struct Build {
+  Program& program;
+  QStringView body;          // the text the tree is read from
+  std::vector<int> heights;  // levels of nodes from each node down
+  int nesting = 0;           // brackets and calls open
+  bool tooDeep = false;
+};
+
+}  // namespace
+
 // Builds the tree of one formula (the whole or one argument) by the rules of
 // the step-by-step parser. Run() gives -1 where the reading would fail.
 class CCaculate::Compiler {
  public:
-  Compiler(Program& program, QStringView text) : m_program(program) { m_scan.src = text; }
+  Compiler(Build& build, QStringView text) : m_build(build), m_program(build.program) { m_scan.src = text; }
 
   int Run() {
     if (!Next()) return -1;
@@ -317,12 +362,23 @@ class CCaculate::Compiler {
     return error == 0;
   }
 
-  int Add(Node node) {
-    for (int child : {node.a, node.b})
-      if (child >= 0 && node.kind <= N_UNARY && node.kind >= N_BINARY)
-        node.height = std::max(node.height, m_program.nodes[child].height + 1);
-    if (node.height > Program::kMaxHeight) m_program.tooDeep = true;
-    m_program.nodes.push_back(std::move(node));
+  // A node whose text is `text`, a view into the body.
+  Node TextNode(NodeKind kind, QStringView text) const {
+    Node n;
+    n.kind = kind;
+    n.a = static_cast<int>(text.data() - m_build.body.data());
+    n.b = static_cast<int>(text.size());
+    return n;
+  }
+
+  int Add(const Node& node, int height = 1) {
+    if (node.kind >= N_BINARY && node.kind <= N_UNARY) {
+      for (int child : {node.a, node.b})
+        if (child >= 0) height = std::max(height, m_build.heights[child] + 1);
+    }
+    if (height > Program::kMaxHeight) m_build.tooDeep = true;
+    m_program.nodes.push_back(node);
+    m_build.heights.push_back(height);
     return static_cast<int>(m_program.nodes.size()) - 1;
   }
 
@@ -335,10 +391,10 @@ class CCaculate::Compiler {
       if (right < 0) return -1;
       Node n;
       n.kind = N_BINARY;
-      n.op = op;
+      n.op = static_cast<quint8>(op);
       n.a = left;
       n.b = right;
-      left = Add(std::move(n));
+      left = Add(n);
     }
     return left;
   }
@@ -356,7 +412,7 @@ class CCaculate::Compiler {
     n.op = OP_POW;
     n.a = left;
     n.b = right;
-    return Add(std::move(n));
+    return Add(n);
   }
 
   int Unary() {
@@ -368,9 +424,9 @@ class CCaculate::Compiler {
     if (operand < 0) return -1;
     Node n;
     n.kind = N_UNARY;
-    n.op = op;
+    n.op = static_cast<quint8>(op);
     n.a = operand;
-    return Add(std::move(n));
+    return Add(n);
   }
 
   int Primary() {
@@ -380,12 +436,12 @@ class CCaculate::Compiler {
       case TOKEN_OPERATOR: {
         if (token.size() != 1 || (token[0] != u'(' && token[0] != u'[')) return -1;
         if (!Next()) return -1;
-        if (++m_program.nesting > Program::kMaxNesting) {
-          m_program.tooDeep = true;
+        if (++m_build.nesting > Program::kMaxNesting) {
+          m_build.tooDeep = true;
           return -1;
         }
         node = Infix(0);
-        --m_program.nesting;
+        --m_build.nesting;
         if (node < 0) return -1;
         const QStringView close = m_scan.token;
         if (m_scan.kind != TOKEN_OPERATOR || close.size() != 1 || (close[0] != u')' && close[0] != u']'))
@@ -393,35 +449,25 @@ class CCaculate::Compiler {
         break;
       }
       case TOKEN_NUMBER: {
-        Node n;
-        n.kind = N_NUMBER;
-        n.text = token.toString();
-        n.number = ReadNumber(token);
-        n.integer = ReadInt(token);
-        node = Add(std::move(n));
+        Node n = TextNode(N_NUMBER, token);
+        n.c = static_cast<int>(m_program.numbers.size());
+        m_program.numbers.push_back({ReadNumber(token), ReadInt(token)});
+        node = Add(n);
         break;
       }
-      case TOKEN_TEXT: {
-        Node n;
-        n.kind = N_TEXT;
-        n.text = token.toString();
-        node = Add(std::move(n));
+      case TOKEN_TEXT:
+        node = Add(TextNode(N_TEXT, token));
         break;
-      }
-      case TOKEN_NAME: {
-        Node n;
-        n.text = token.toString();
+      case TOKEN_NAME:
         if (token[0] == u'#') {
           for (qsizetype i = 1; i < token.size(); ++i)
             if (!IsNameChar(token[i].unicode())) return -1;
-          n.kind = N_VARIABLE;
+          node = Add(TextNode(N_VARIABLE, token));
           m_contextFromHook = true;
         } else {
-          n.kind = N_TEXT;  // a plain name is a text constant
+          node = Add(TextNode(N_TEXT, token));  // a plain name is a text constant
         }
-        node = Add(std::move(n));
         break;
-      }
       case TOKEN_CALL:
         node = Call();
         if (node < 0) return -1;
@@ -429,7 +475,7 @@ class CCaculate::Compiler {
       case TOKEN_END: {
         Node n;
         n.kind = N_END;
-        node = Add(std::move(n));
+        node = Add(n);
         break;
       }
     }
@@ -461,27 +507,26 @@ class CCaculate::Compiler {
           return -1;
         }
       }
-      Node n;
-      n.kind = N_CALL;
-      n.op = id;
-      n.text = call.toString();
+      Node n = TextNode(N_CALL, call);
+      n.op = static_cast<quint8>(id);
       m_contextFromHook = true;
-      return Add(std::move(n));
+      return Add(n);
     }
     // Wrong counts and a blank condition fail when the call is evaluated.
     Node n;
     n.kind = N_FAIL;
-    if (id == F_IIF && (count != 3 || IsBlank(list[0]))) return Add(std::move(n));
-    if (id == F_ROUND && (count < 1 || count > 3)) return Add(std::move(n));
-    if (IsMathFunction(id) && count != 1) return Add(std::move(n));
+    if (id == F_IIF && (count != 3 || IsBlank(list[0]))) return Add(n);
+    if (id == F_ROUND && (count < 1 || count > 3)) return Add(n);
+    if (IsMathFunction(id) && count != 1) return Add(n);
 
-    if (++m_program.nesting > Program::kMaxNesting) {
-      m_program.tooDeep = true;
+    if (++m_build.nesting > Program::kMaxNesting) {
+      m_build.tooDeep = true;
       return -1;
     }
-    std::vector<Arg> args;
-    for (QStringView text : list) {
-      Compiler sub(m_program, text);
+    Arg args[3];
+    int height = 1;
+    for (qsizetype i = 0; i < count; ++i) {
+      Compiler sub(m_build, list[i]);
       int index = sub.Run();
       if (sub.m_foreign) {
         m_foreign = true;
@@ -490,20 +535,19 @@ class CCaculate::Compiler {
       if (index < 0) {
         Node fail;
         fail.kind = N_FAIL;
-        index = Add(std::move(fail));
+        index = Add(fail);
       }
-      args.push_back({index, IsBlank(text)});
-      n.height = std::max(n.height, m_program.nodes[index].height + 1);
+      args[i] = {index, IsBlank(list[i])};
+      height = std::max(height, m_build.heights[index] + 1);
     }
-    --m_program.nesting;
-    if (n.height > Program::kMaxHeight) m_program.tooDeep = true;
+    --m_build.nesting;
     n.kind = id == F_IIF ? N_IIF : (id == F_ROUND ? N_ROUND : N_MATH);
-    n.op = id;
+    n.op = static_cast<quint8>(id);
     n.a = static_cast<int>(m_program.args.size());
     n.b = static_cast<int>(count);
-    m_program.args.insert(m_program.args.end(), args.begin(), args.end());
+    m_program.args.insert(m_program.args.end(), args, args + count);
     m_program.inlineArgs = true;
-    return Add(std::move(n));
+    return Add(n, height);
   }
 
   // Whether a call of a function that is not built in stands in the text,
@@ -527,56 +571,146 @@ class CCaculate::Compiler {
     }
   }
 
+  Build& m_build;
   Program& m_program;
   Scanner m_scan;
 };
+
+namespace {
+
+// The context texts of this thread's programs, one copy each: formulas
+// mostly end on the same few operators, and an evaluation that leaves the
+// context it already holds writes nothing.
+QString SharedContext(QStringView token) {
+  thread_local QHash<QString, QString> known;
+  const auto it = known.constFind(QString::fromRawData(token.data(), token.size()));
+  if (it != known.constEnd()) return it.value();
+  const QString text = token.toString();
+  if (known.size() < 4096) known.insert(text, text);
+  return text;
+}
+
+}  // namespace
 
 std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
   auto program = std::make_shared<Program>();
   program->source = formula.toString();
   program->comments = m_bComments;
-  QString text = program->source;
+  program->body = program->source;
   if (m_bComments) {
     m_strNote.clear();
     m_nFormulaPass = 0;
-    if (!Preprocess(text)) {
+    if (!Preprocess(program->body)) {
       program->declined = true;
+      program->body = program->source;
       return program;
     }
     program->note = m_strNote;
     program->pass = m_nFormulaPass;
-    if (text.isEmpty()) {
+    if (program->body.isEmpty()) {
       program->empty = true;
       return program;
     }
+    if (program->body == program->source) program->body = program->source;
   }
-  Compiler compiler(*program, text);
+  Build build{*program, program->body, {}, 0, false};
+  // About a node for every three characters: one allocation for most formulas.
+  const size_t guess = static_cast<size_t>(program->body.size() / 3 + 4);
+  program->nodes.reserve(guess);
+  program->numbers.reserve(guess / 3 + 1);
+  build.heights.reserve(guess);
+  Compiler compiler(build, program->body);
   const int root = compiler.Run();
-  if (root < 0 || compiler.m_foreign || program->tooDeep) {
+  if (root < 0 || compiler.m_foreign || build.tooDeep) {
     program->declined = true;
-    program->nodes.clear();
-    program->args.clear();
+    program->nodes = {};
+    program->args = {};
+    program->numbers = {};
     return program;
   }
   program->root = root;
   program->hasFinalContext = compiler.m_hasContext;
   program->finalContextFromHook = compiler.m_contextFromHook;
-  if (compiler.m_hasContext) program->finalContext = compiler.m_context.toString();
+  if (compiler.m_hasContext) program->finalContext = SharedContext(compiler.m_context);
   return program;
 }
 
 namespace {
 
-// The compiled formulas of this thread, by the hash of their text. Formulas
-// come from a report or a document and repeat; a program that generates
-// formulas without end only refills the store.
+// The compiled formulas of this thread, by their text. Formulas come from
+// a report or a document and repeat: the store holds every formula of the
+// largest report (900 rows × 60 columns, a formula a cell) with room. When
+// it is full, one program goes for each new one, chosen by a clock hand
+// that spares the programs asked for since it last passed them: the store
+// is never emptied whole.
 struct ProgramStore {
-  static constexpr size_t kMaxPrograms = 4096;
-  // Characters of formula text kept; a tree takes a few dozen bytes a character.
-  static constexpr qsizetype kMaxCharacters = 256 * 1024;
-  std::unordered_map<size_t, std::vector<std::shared_ptr<const Program>>> byHash;
-  size_t count = 0;
-  qsizetype characters = 0;
+  static constexpr qsizetype kMaxPrograms = 65536;
+  // Memory the programs may hold: long formulas fill it before the count.
+  static constexpr qsizetype kMaxBytes = qsizetype(64) << 20;
+  // By text, without and with comments removed; the key shares the
+  // program's source.
+  QHash<QString, std::shared_ptr<const Program>> byText[2];
+  std::vector<const Program*> ring;  // every program, in the clock's order
+  size_t hand = 0;
+  qsizetype bytes = 0;
+  unsigned misses = 0;
+
+  // Whether a formula not in the store is compiled. Compiling and running
+  // costs about what reading step by step costs; once the store is full,
+  // a new formula also puts out one that may be asked for again. So only
+  // every eighth new formula comes in then: more formulas in turn than the
+  // store holds keep most of the store and are found there, and formulas
+  // that never come back cost what reading them step by step costs.
+  bool Admits() {
+    if (qsizetype(ring.size()) < kMaxPrograms && bytes < kMaxBytes - kMaxBytes / 16) return true;
+    return (++misses & 7) == 0;
+  }
+
+  std::shared_ptr<const Program> Find(QStringView formula, bool comments) const {
+    const QHash<QString, std::shared_ptr<const Program>>& map = byText[comments];
+    // A key that only looks at the formula: nothing is copied to find it.
+    const auto it = map.constFind(QString::fromRawData(formula.data(), formula.size()));
+    return it == map.constEnd() ? nullptr : it.value();
+  }
+
+  void Add(const std::shared_ptr<const Program>& program) {
+    const qsizetype size = program->Bytes();
+    while (!ring.empty() && (qsizetype(ring.size()) >= kMaxPrograms || bytes + size > kMaxBytes)) {
+      if (!EvictOne()) break;
+    }
+    byText[program->comments].insert(program->source, program);
+    bytes += size;
+    if (hand < ring.size() && ring[hand] == nullptr)
+      ring[hand++] = program.get();  // the place of the one that went; the hand passes it
+    else
+      ring.push_back(program.get());
+  }
+
+  // Removes the first program under the hand not asked for since the hand
+  // passed it last; the hand stays at its empty place.
+  bool EvictOne() {
+    for (size_t turns = 0; turns < 2 * ring.size() + 1; ++turns) {
+      if (hand >= ring.size()) hand = 0;
+      const Program* p = ring[hand];
+      if (p == nullptr) {  // a place left empty: the last program takes it
+        ring[hand] = ring.back();
+        ring.pop_back();
+        if (ring.empty()) return false;
+        continue;
+      }
+      if (p->used) {
+        p->used = false;
+        ++hand;
+        continue;
+      }
+      bytes -= p->Bytes();
+      ring[hand] = nullptr;
+      const QString key = p->source;  // the program may go with its entry
+      byText[p->comments].remove(key);
+      return true;
+    }
+    return false;
+  }
 };
 
 ProgramStore& Store() {
@@ -586,40 +720,63 @@ ProgramStore& Store() {
 
 }  // namespace
 
+namespace {
+
+// The programs of the texts evaluated lately, by where their characters
+// are: a report's cells and a document's columns hand over the same text
+// objects every time, and a text that shares its characters with the one
+// kept here is that text, found without reading or hashing it.
+struct RecentTexts {
+  static constexpr size_t kSlots = 16384;
+  struct Slot {
+    QString text;  // shares the caller's characters
+    std::shared_ptr<const Program> program;
+  };
+  std::vector<Slot> table = std::vector<Slot>(kSlots);
+
+  Slot& For(const QString& text) {
+    const auto address = reinterpret_cast<quintptr>(text.constData());
+    return table[((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (kSlots - 1)];
+  }
+};
+
+RecentTexts& Recent() {
+  thread_local RecentTexts recent;
+  return recent;
+}
+
+}  // namespace
+
 std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const QString* owner) {
   // Only a text that owns its characters cannot change while it is shared.
   if (owner && !owner->data_ptr().isMutable()) owner = nullptr;
-  if (m_lastProgram && m_lastProgram->comments == m_bComments) {
-    // The caller's own text held from last time is the same text.
-    if (owner && owner->isSharedWith(m_lastFormula)) return m_lastProgram;
-    if (formula == m_lastFormula) {
-      if (owner) m_lastFormula = *owner;
-      return m_lastProgram;
+  RecentTexts::Slot* slot = nullptr;
+  if (owner) {
+    slot = &Recent().For(*owner);
+    if (slot->program && slot->text.isSharedWith(*owner) && slot->text.constData() == owner->constData() &&
+        slot->text.size() == owner->size() && slot->program->comments == m_bComments) {
+      slot->program->used = true;
+      return slot->program;
     }
+  } else if (m_lastProgram && m_lastProgram->comments == m_bComments && formula == m_lastProgram->source) {
+    m_lastProgram->used = true;
+    return m_lastProgram;
   }
   ProgramStore& store = Store();
-  const size_t hash = qHash(formula) ^ (m_bComments ? 0x9e3779b9u : 0u);
-  std::shared_ptr<const Program> program;
-  auto& bucket = store.byHash[hash];
-  for (const auto& p : bucket) {
-    if (p->comments == m_bComments && formula == p->source) {
-      program = p;
-      break;
-    }
-  }
-  if (!program) {
-    if (store.count >= ProgramStore::kMaxPrograms || store.characters >= ProgramStore::kMaxCharacters) {
-      store.byHash.clear();
-      store.count = 0;
-      store.characters = 0;
-    }
+  std::shared_ptr<const Program> program = store.Find(formula, m_bComments);
+  if (program) {
+    program->used = true;
+  } else {
+    if (!store.Admits()) return nullptr;
     program = Compile(formula);
-    store.byHash[hash].push_back(program);
-    ++store.count;
-    store.characters += formula.size();
+    store.Add(program);
   }
-  m_lastFormula = owner ? *owner : program->source;
-  m_lastProgram = program;
+  if (slot) {
+    slot->text = *owner;
+    slot->program = program;
+  } else {
+    m_lastProgram = program;
+  }
   return program;
 }
 
@@ -642,6 +799,7 @@ bool CCaculate::MakesOwnKind() {
 bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const QString* owner) {
   if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwise(result, type, formula);
   const std::shared_ptr<const Program> holder = FindProgram(formula, owner);
+  if (!holder) return EvaluateStepwise(result, type, formula);  // not worth compiling now
   const Program& program = *holder;
   if (program.declined || (program.inlineArgs && !MakesOwnKind())) return EvaluateStepwise(result, type, formula);
   // Evaluating may replace this object's last program: keep this one.
@@ -651,24 +809,28 @@ bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const 
   m_nFormulaPass = program.pass;
   if (m_bComments) {
     if (m_bPassFilter && m_nFormulaPass != m_nPass) {
+      m_strContext.clear();
       result.clear();
       return true;
     }
     if (program.empty) {
+      m_strContext.clear();
       result.clear();
       type = TYPE_EMPTY;
       return true;
     }
   }
 
-  const QString context = m_strContext;
   const int argDepth = m_nArgDepth;
   m_nError = 0;
   FastValue value;
   if (RunNode(program, program.root, value)) {
     // Variables leave the context at their name, so the last token that
-    // sets it is the context, whether it is a variable's or not.
-    if (program.hasFinalContext && !m_strContext.isSharedWith(program.finalContext))
+    // sets it is the context, whether it is a variable's or not; without
+    // such a token the evaluation leaves none.
+    if (!program.hasFinalContext)
+      m_strContext.clear();
+    else if (!m_strContext.isSharedWith(program.finalContext))
       m_strContext = program.finalContext;
     value.WriteTo(result);
     type = value.type;
@@ -676,7 +838,7 @@ bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const 
   }
   // The step-by-step reading, from the state the evaluation began in, gives
   // the error exactly; its sub-calculations read step by step as well.
-  m_strContext = context;
+  m_strContext.clear();
   m_nArgDepth = argDepth;
   struct Stepwise {
     explicit Stepwise(bool& compiled) : m_compiled(compiled) { m_compiled = false; }
@@ -699,7 +861,7 @@ struct ArgLevel {
 
 bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
   if (left.type == TYPE_TEXT || right.type == TYPE_TEXT) {
-    QString text = left.Text();
+    QString text = left.Text().toString();
     int textType = left.type;
     if (!CombineTexts(op, text, textType, right.Text())) return false;
     left.SetText(std::move(text), textType);
@@ -717,14 +879,14 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
   const Node& node = program.nodes[index];
   switch (node.kind) {
     case N_NUMBER:
-      out.SetLiteral(node.text, TYPE_NUMBER);
-      out.number = node.number;
+      out.SetLiteral(program.Text(node), TYPE_NUMBER);
+      out.number = program.numbers[node.c].value;
       out.hasNumber = true;
-      out.integer = node.integer;
+      out.integer = program.numbers[node.c].integer;
       out.hasInteger = true;
       return true;
     case N_TEXT:
-      out.SetLiteral(node.text, TYPE_TEXT);
+      out.SetLiteral(program.Text(node), TYPE_TEXT);
       return true;
     case N_END:
       out.SetText(QString(), TYPE_NUMBER);
@@ -733,7 +895,7 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       // The context is not set for the hook: nothing reads it before the
       // evaluation ends, and a failure is read again step by step.
       int t = TYPE_NUMBER;
-      if (!GetVariable(node.text, out.text, t)) return false;
+      if (!GetVariable(program.Text(node), out.text, t)) return false;
       out.type = t;
       out.form = FastValue::TEXT_SET;
       out.hasNumber = out.hasInteger = false;
@@ -815,9 +977,10 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       return true;
     }
     case N_CALL: {
-      m_strContext = node.text;
+      const QStringView call = program.Text(node);
+      m_strContext = call.toString();
       int t = TYPE_NUMBER;
-      if (!CallBuiltinFunction(node.text, out.text, t)) return false;
+      if (!CallBuiltinFunction(call, out.text, t)) return false;
       out.type = t;
       out.form = FastValue::TEXT_SET;
       out.hasNumber = out.hasInteger = false;

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
 
 #include <fontconfig/fontconfig.h>
 
@@ -123,6 +124,20 @@ double CellPerEm(const QFont& font) {
 }  // namespace
 
 QFont KvCreateFont(const KvLogFont& lf) {
+  // Grids and sheets ask for the same few fonts for every cell they paint:
+  // the fonts made last are handed out again, copies of one font, which
+  // also keep the glyphs Qt found for it.
+  // Kept for the whole run and never destroyed: a font must not outlive
+  // the application object.
+  struct Made {
+    KvLogFont lf;
+    QFont font;
+  };
+  static QMutex lock;
+  static QList<Made>* made = new QList<Made>;
+  const QMutexLocker locker(&lock);
+  for (const Made& m : std::as_const(*made))
+    if (m.lf == lf) return m.font;
   QFont font(lf.lfFaceName);
   if (lf.lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(lf.lfWeight, 1, 1000)));
   font.setItalic((lf.lfItalic & 0xFF) != 0);
@@ -133,5 +148,7 @@ QFont KvCreateFont(const KvLogFont& lf) {
   } else if (lf.lfHeight > 0) {
     font.setPixelSize(std::max(1, int(std::lround(lf.lfHeight / CellPerEm(font)))));
   }
+  if (made->size() >= 16) made->removeFirst();
+  made->append({lf, font});
   return font;
 }

@@ -207,11 +207,23 @@ TEST(Caculate, ErrorMessages) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(message, QStringLiteral("formatcode(1234, 3)"));
 
-  // Each evaluation starts without an error, but the context carries over
-  // until a token replaces it.
-  EXPECT_TRUE(calc.Calculate(result, type, QStringLiteral("5")));
-  EXPECT_EQ(calc.m_nError, 0);
-  EXPECT_EQ(calc.m_strContext, QStringLiteral("formatcode(1234, 3)"));
+  // Each evaluation starts without an error and without a context, compiled
+  // or read step by step: a failure that reads no token of its own never
+  // names a token of the formula before.
+  for (const bool compiled : {true, false}) {
+    calc.m_bCompiled = compiled;
+    EXPECT_FALSE(calc.Calculate(result, type, QStringLiteral("formatcode(1234, 3)")));
+    EXPECT_TRUE(calc.Calculate(result, type, QStringLiteral("5")));
+    EXPECT_EQ(calc.m_nError, 0);
+    EXPECT_EQ(calc.m_strContext, QString());
+    double v = 0;
+    for (const char* before : {"-1", "1/2", "abs(1)"}) {
+      EXPECT_TRUE(calc.CalculateNumber(v, QString::fromUtf8(before)));
+      EXPECT_FALSE(calc.CalculateNumber(v, QStringLiteral("\"abc\"")));
+      EXPECT_TRUE(calc.GetErrorInfo(code, message));
+      EXPECT_EQ(message, QString::fromUtf8("数据类型不匹配！")) << before << " compiled=" << compiled;
+    }
+  }
 }
 
 TEST(Caculate, CalculateNumber) {

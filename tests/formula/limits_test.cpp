@@ -1,8 +1,13 @@
-// Formula inputs found by fuzzing the evaluator, and the guard that keeps a
-// subclass's arguments in its own class.
+// Formula inputs found by fuzzing the evaluator, the guard that keeps a
+// subclass's arguments in its own class, and more formulas than the
+// compiled store holds.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
 
 #include "formula/formula_testutil.h"
 #include "util/kvclock.h"
@@ -66,6 +71,50 @@ TEST(FormulaLimits, SubclassWithoutNewInstanceFailsInEveryBuild) {
   const auto g = formulatest::Evaluate(good, "abs(#x)");
   EXPECT_TRUE(g.ok);
   EXPECT_EQ(g.result, QString("2.000000"));
+}
+
+}  // namespace
+
+namespace {
+
+// More formulas in turn than the compiled store holds, as a large report's
+// cells and a second calculation of them: every result stays right while
+// programs are put out and taken in, whether a text comes as a text of its
+// own, as the same characters again, or within an argument, and with and
+// without comments removed.
+TEST(FormulaLimits, MoreFormulasThanTheStoreHolds) {
+  constexpr int kFormulas = 70000;
+  QStringList texts;
+  texts.reserve(kFormulas);
+  for (int i = 0; i < kFormulas; ++i) texts.append(QStringLiteral("%1*2+round(%1/4, 2)").arg(i));
+  auto expected = [](int i) {
+    const double quarter = std::round(i / 4.0 * 100) / 100;
+    return QString::number(i * 2 + quarter, 'f', 2).remove(QRegularExpression("\\.?0+$"));
+  };
+  CCaculate plain, commented;
+  commented.m_bComments = true;
+  QString result;
+  int type = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kFormulas; i += round == 0 ? 1 : 7) {
+      ASSERT_TRUE(plain.Calculate(result, type, texts[i])) << i;
+      ASSERT_EQ(result, i == 0 ? QString() : expected(i)) << i;
+      if (i % 1000 == 0) {
+        // The same characters, another text object; a comment and a pass.
+        ASSERT_TRUE(plain.Calculate(result, type, QString(texts[i].constData(), texts[i].size())));
+        ASSERT_EQ(result, i == 0 ? QString() : expected(i));
+        ASSERT_TRUE(commented.Calculate(result, type, QStringLiteral("3:") + texts[i] + QStringLiteral("{n}")));
+        ASSERT_EQ(result, i == 0 ? QString() : expected(i));
+        EXPECT_EQ(commented.m_nFormulaPass, 3);
+        EXPECT_EQ(commented.GetNote(), QStringLiteral("n"));
+        ASSERT_TRUE(plain.Calculate(result, type, QStringLiteral("abs(") + texts[i] + u')'));
+        ASSERT_EQ(result, QString::number(i == 0 ? 0.0 : expected(i).toDouble(), 'f', 6));
+      }
+    }
+  }
+  // A formula in use all along is still right.
+  ASSERT_TRUE(plain.Calculate(result, type, texts[12345]));
+  EXPECT_EQ(result, expected(12345));
 }
 
 }  // namespace

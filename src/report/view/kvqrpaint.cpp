@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <optional>
+
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrsheetgeom.h"
 #include "ui/kvfontdlg.h"
@@ -19,12 +21,20 @@
 // Fonts and the extents of runs already measured: shaping a run costs far
 // more than looking it up, and a sheet repeats its fonts and many texts.
 struct CKvqrTextMeasurer::Cache {
-  static constexpr int kMaxRuns = 100000;  // then the run extents start afresh
+  static constexpr int kMaxRuns = 100000;  // then the runs start afresh
+  // A run measured, and laid out for drawing once it is drawn.
+  struct Run {
+    QSize size;
+    QStaticText laid;
+    bool prepared = false;
+  };
   struct Entry {
     QFont font;
     QFontMetrics metrics{QFont()};
-    QHash<QString, QSize> runs;
-    QHash<QString, QStaticText> laid;  // runs laid out for drawing
+    int descent = 0;
+    int ascent = 0;
+    QHash<QString, Run> runs;
+    QFont painterFont;  // what a painter holds after being given `font`
   };
   QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
   KvLogFont lastLf;
@@ -50,29 +60,27 @@ struct CKvqrTextMeasurer::Cache {
       e = new Entry;
       e->font = KvCreateFont(want);
       e->metrics = QFontMetrics(e->font);
+      e->descent = e->metrics.descent();
+      e->ascent = e->metrics.ascent();
       fonts.append({want, e});
     }
     lastLf = want;
     last = e;
     return *e;
   }
-  // One more run kept; past the bound every font starts afresh.
-  void Count() {
-    if (++runCount <= kMaxRuns) return;
-    for (const auto& f : std::as_const(fonts)) {
-      f.second->runs.clear();
-      f.second->laid.clear();
+  // The entry of a run, made (and measured) when it is new. The run is
+  // looked up without copying it; past the bound every font starts afresh.
+  Run& RunOf(Entry& e, QStringView run) {
+    const auto it = e.runs.find(QString::fromRawData(run.data(), run.size()));
+    if (it != e.runs.end()) return *it;
+    if (++runCount > kMaxRuns) {
+      for (const auto& f : std::as_const(fonts)) f.second->runs.clear();
+      runCount = 1;
     }
-    runCount = 1;
-  }
-  QSize Extent(const QString& run, const KvLogFont& lf) {
-    Entry& e = For(lf);
-    const auto it = e.runs.constFind(run);
-    if (it != e.runs.constEnd()) return *it;
-    Count();
-    const QSize size(e.metrics.horizontalAdvance(run), e.metrics.height());
-    e.runs.insert(run, size);
-    return size;
+    const QString owned(run.data(), run.size());
+    Run r;
+    r.size = QSize(e.metrics.horizontalAdvance(owned), e.metrics.height());
+    return *e.runs.insert(owned, r);
   }
 };
 
@@ -80,32 +88,36 @@ CKvqrTextMeasurer::CKvqrTextMeasurer() : m_pCache(new Cache) {}
 
 CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
 
-QSize CKvqrTextMeasurer::Extent(const QString& run, const KvLogFont& lf) const {
-  return m_pCache->Extent(run, lf);
+QSize CKvqrTextMeasurer::Extent(QStringView run, const KvLogFont& lf) const {
+  return m_pCache->RunOf(m_pCache->For(lf), run).size;
 }
 
 int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
-void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, const QString& run,
+void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStringView run,
                                 const KvLogFont& lf) const {
   Cache::Entry& e = m_pCache->For(lf);
-  auto it = e.laid.find(run);
-  if (it == e.laid.end()) {
-    m_pCache->Count();
-    QStaticText st(run);
-    st.setTextFormat(Qt::PlainText);
-    st.prepare(QTransform(), e.font);
-    it = e.laid.insert(run, st);
+  Cache::Run& r = m_pCache->RunOf(e, run);
+  if (!r.prepared) {
+    r.laid.setText(run.toString());
+    r.laid.setTextFormat(Qt::PlainText);
+    r.laid.prepare(QTransform(), e.font);
+    r.prepared = true;
   }
-  painter->setFont(e.font);
-  painter->drawStaticText(QPoint(baseline.x(), baseline.y() - e.metrics.ascent()), *it);
+  // Setting a font costs a copy of it resolved for the device and a look
+  // for its glyphs; most runs of a sheet come in the font before theirs.
+  if (!painter->font().isCopyOf(e.painterFont)) {
+    painter->setFont(e.font);
+    e.painterFont = painter->font();
+  }
+  painter->drawStaticText(QPoint(baseline.x(), baseline.y() - e.ascent), r.laid);
 }
 
 const QFont& CKvqrTextMeasurer::Font(const KvLogFont& lf) const {
   return m_pCache->For(lf).font;
 }
 
-int CKvqrTextMeasurer::Descent(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.descent(); }
+int CKvqrTextMeasurer::Descent(const KvLogFont& lf) const { return m_pCache->For(lf).descent; }
 
 KvLogFont KvqrCellFont(double zoom) {
   KvLogFont lf = CKvReportTool::DefaultLogFont();
@@ -190,6 +202,11 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
   const int selHi = qMax(job.selStart, job.selEnd);
   const bool hasSel = selLo < selHi;
   int vis = 0;  // visible characters passed
+  int gaps = 0;  // gap markers passed
+  if (job.laid) {
+    job.laid->text = text;
+    job.laid->runs.clear();
+  }
   bool shown = false;
   bool stop = job.limit == 0;
   const qsizetype n = text.size();
@@ -199,6 +216,7 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
       bool gap = false;
       const int len = ApplyCode(text, i, job.zoom, lf, color, gap);
       if (len == 0) break;
+      if (gap) ++gaps;
       if (gap && draw) {
         if (!job.bkFilled) painter->fillRect(QRect(x, clip.top(), job.gapExtra, clip.height()), job.bkColor);
         x += job.gapExtra;
@@ -218,7 +236,7 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
         if (cut > vis && cut < vis + (e - i)) e = i + (cut - vis);
       }
       if (e < runEnd && text[e - 1].isHighSurrogate()) ++e;  // a pair stays whole
-      const QString run = text.mid(i, e - i);
+      const QStringView run = QStringView(text).mid(i, e - i);
       const int len = static_cast<int>(run.size());
       if (vis >= job.firstChar) {
         const QSize ext = measurer.Extent(run, lf);
@@ -242,13 +260,15 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
             const QRect box = QRect(x, clip.top(), ext.width(), clip.height()).intersected(clip);
             painter->fillRect(box, bg);
           }
-          painter->setPen(fg);
+          if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
           measurer.DrawRun(painter, QPoint(x, job.origin.y() - measurer.Descent(lf)), run, lf);
+        } else if (job.laid) {
+          job.laid->runs.append({static_cast<int>(i), len, res.width, gaps, measurer.Descent(lf), lf, color});
         }
         x += ext.width();
         res.width += ext.width();
         res.height = qMax(res.height, ext.height());
-        res.plain += run;
+        if (!job.laid) res.plain += run;
       }
       vis += len;
       i = e;
@@ -265,6 +285,17 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
   const bool endInSel = hasSel && res.index >= selLo && res.index < selHi;
   res.color = (job.cellSelected || endInSel) && !job.printing ? Partner(color, false) : color;
   return res;
+}
+
+void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
+                      const CKvqrTextMeasurer& measurer) {
+  const QStringView text(laid.text);
+  for (const KvqrLaidText::Run& run : laid.runs) {
+    const QColor fg = job.cellSelected && !job.printing ? Partner(run.color, false) : run.color;
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
+    const QPoint baseline(job.origin.x() + run.x + run.gaps * job.gapExtra, job.origin.y() - run.descent);
+    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font);
+  }
 }
 
 QString KvqrVisibleText(const QString& text) {
@@ -437,6 +468,10 @@ class PanePainter {
   // small (lines only reach into cells drawn before theirs).
   QHash<QRgb, QList<QRect>> lines;
   QHash<QRgb, QList<QLineF>> dotted;  // stroked with a dash pattern: one stroke a line
+  KvqrLaidText laid;  // the runs of the cell text being drawn, its buffers kept
+  // The header labels' font, made once a paint.
+  KvLogFont headerFont;
+  std::optional<QFontMetrics> headerMetrics;
 };
 
 void PanePainter::Paint() {
@@ -486,20 +521,29 @@ void PanePainter::DrawHeaderCell(int col, int row, const QRect& r) {
   p.fillRect(inner, face);
   if (col >= 0 || row >= 0) {
     const QString label = col >= 0 ? ColumnIndexToLetters(col) : QString::number(row + 1);
-    KvLogFont lf;
-    lf.lfFaceName = QStringLiteral("宋体");
-    lf.lfHeight = d.m_nZoom * 20 / 100 - 4;
-    lf.lfWeight = 600;
-    lf.lfCharSet = 134;
-    const QFont font = KvCreateFont(lf);
-    const QFontMetrics fm(font);
-    p.save();
-    p.setClipRect(inner);
-    p.setFont(font);
-    p.setPen(text);
-    const int tw = fm.horizontalAdvance(label);
-    p.drawText(QPoint((L + 2 + R - 1) / 2 - tw / 2, B - 1 - 3 - fm.descent()), label);
-    p.restore();
+    if (!headerMetrics) {
+      headerFont.lfFaceName = QStringLiteral("宋体");
+      headerFont.lfHeight = d.m_nZoom * 20 / 100 - 4;
+      headerFont.lfWeight = 600;
+      headerFont.lfCharSet = 134;
+      // Labels are measured with their font itself, whatever measures the
+      // cell texts.
+      headerMetrics.emplace(s.measurer->Font(headerFont));
+    }
+    const int tw = headerMetrics->horizontalAdvance(label);
+    const int descent = headerMetrics->descent();
+    const QPoint baseline((L + 2 + R - 1) / 2 - tw / 2, B - 1 - 3 - descent);
+    // Clipping costs more than the label: only one that does not fit needs it.
+    const bool fits = baseline.x() >= inner.left() && baseline.x() + tw <= inner.right() + 1 &&
+                      baseline.y() + descent - headerMetrics->height() >= inner.top() &&
+                      baseline.y() + descent <= inner.bottom() + 1;
+    if (!fits) {
+      p.save();
+      p.setClipRect(inner);
+    }
+    if (p.pen().style() == Qt::NoPen || p.pen().color() != text) p.setPen(text);
+    s.measurer->DrawRun(&p, baseline, label, headerFont);
+    if (!fits) p.restore();
   }
   p.fillRect(QRect(L, B - 1, r.width(), 1), QColor(s.palette.color(QPalette::Text)));
   p.fillRect(QRect(R - 1, T, 1, r.height()), QColor(s.palette.color(QPalette::Text)));
@@ -548,7 +592,9 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   const int h = f.align.first;
   const int n = h == 3 ? CKvqrDoc::InsertGapMarkers(&text) : 0;
   KvqrTextJob job = Job(text, selected, bk);
+  job.laid = &laid;  // measured once, drawn from what the measuring walked
   const KvqrTextResult m = KvqrFormattedText(nullptr, job, *s.measurer);
+  job.laid = nullptr;
   const int L = tr.left(), T = tr.top(), W = tr.width(), H = tr.height(), B = T + H;
   int y = B;
   if (f.align.second == 0 && m.height < H) y = B - (H - m.height) / 2;
@@ -569,7 +615,7 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
     p.save();
     p.setClipRect(r);
   }
-  KvqrFormattedText(&p, job, *s.measurer);
+  KvqrDrawLaidText(&p, job, laid, *s.measurer);
   if (clipped) p.restore();
 }
 

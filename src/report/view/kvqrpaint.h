@@ -31,20 +31,40 @@ class CKvqrTextMeasurer {
   virtual ~CKvqrTextMeasurer();
   CKvqrTextMeasurer(const CKvqrTextMeasurer&) = delete;
   CKvqrTextMeasurer& operator=(const CKvqrTextMeasurer&) = delete;
-  // Width and height of one run in one font.
-  virtual QSize Extent(const QString& run, const KvLogFont& lf) const;
+  // Width and height of one run in one font. The run is valid for the
+  // call only.
+  virtual QSize Extent(QStringView run, const KvLogFont& lf) const;
   // Height of the font (for a text with nothing shown).
   virtual int FontHeight(const KvLogFont& lf) const;
   // The distance from the bottom of a run to its baseline.
   virtual int Descent(const KvLogFont& lf) const;
-  // Draws a run with its baseline at `baseline` in the painter's pen.
-  void DrawRun(QPainter* painter, const QPoint& baseline, const QString& run, const KvLogFont& lf) const;
+  // Draws a run with its baseline at `baseline` in the painter's pen. The
+  // painter's font is set only when it is not the run's already.
+  void DrawRun(QPainter* painter, const QPoint& baseline, QStringView run, const KvLogFont& lf) const;
   // The font drawn with.
   const QFont& Font(const KvLogFont& lf) const;
 
  private:
   struct Cache;
   Cache* m_pCache;
+};
+
+// The runs a measuring call of the text engine walked, for drawing them
+// without walking the text again: where each run stands in the text (its
+// page characters replaced), its font and colour, its distance from the
+// origin without the gap blanks and the gap markers before it.
+struct KvqrLaidText {
+  struct Run {
+    int start = 0;
+    int length = 0;
+    int x = 0;
+    int gaps = 0;
+    int descent = 0;
+    KvLogFont font;
+    QColor color;
+  };
+  QString text;
+  QList<Run> runs;
 };
 
 // One call of the text engine.
@@ -69,6 +89,7 @@ struct KvqrTextJob {
   int page = 0;
   int pages = 0;
   int lineWidth = 1;
+  KvqrLaidText* laid = nullptr;  // measuring: the runs walked are kept here
 };
 
 struct KvqrTextResult {
@@ -83,6 +104,11 @@ struct KvqrTextResult {
 
 // The text engine.
 KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, const CKvqrTextMeasurer& measurer);
+// Draws the runs a measuring call kept, as the engine would draw the job
+// with an origin, for a job whose clip shows its background already
+// (bkFilled) and without a selected text range.
+void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
+                      const CKvqrTextMeasurer& measurer);
 
 // The visible form of a cell text on the screen, as the engine walks it:
 // without format codes and page characters. The caret, the text scroll

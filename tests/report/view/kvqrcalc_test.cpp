@@ -257,7 +257,8 @@ TEST(QrAudit, VerdictsNotesAndOneLinePerCell) {
   EXPECT_EQ(lines[0], (KvqrAuditLine{"A1", "正数", "正确!", "{正数}get(\"A1\")>0"}));
   EXPECT_EQ(lines[1].verdict, "错误!");  // 0.7 is cut to 0
   EXPECT_EQ(lines[2].verdict, "正确!");
-  EXPECT_TRUE(lines[3].verdict.startsWith("公式错误：")) << lines[3].verdict.toStdString();
+  // Audited after "-1": the message names no token of that formula.
+  EXPECT_EQ(lines[3].verdict, "公式错误：数据类型不匹配！");
   EXPECT_EQ(lines[3].cell, "A2");
 }
 

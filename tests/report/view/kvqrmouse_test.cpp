@@ -19,7 +19,7 @@ namespace {
 // 8 pixels a character, whatever the font.
 class FakeMeasurer : public CKvqrTextMeasurer {
  public:
-  QSize Extent(const QString& run, const KvLogFont& lf) const override {
+  QSize Extent(QStringView run, const KvLogFont& lf) const override {
     return {8 * static_cast<int>(run.size()), lf.lfHeight};
   }
   int FontHeight(const KvLogFont& lf) const override { return lf.lfHeight; }

@@ -18,8 +18,8 @@ const QString kFs(QChar(28));
 // high; remembers what it measured.
 class FakeMeasurer : public CKvqrTextMeasurer {
  public:
-  QSize Extent(const QString& run, const KvLogFont& lf) const override {
-    runs.append(run);
+  QSize Extent(QStringView run, const KvLogFont& lf) const override {
+    runs.append(run.toString());
     fonts.append(lf);
     int w = 0;
     for (const QChar c : run) w += c.unicode() < 0x80 ? 8 : 16;
