@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The report designer on the real display, driven by keys and by clicks on
-# its tool and format buttons as a user would: the 报表 tree, a new report,
-# rows and columns, texts, numbers and bold, saving into the year file, a
-# month sub table with a fetch formula calculated by F5, reopening from the
-# tree, printing to PDF, exporting and loading back, and a password asked for
-# on reopening. While a report window is active its own menu must be on the
-# main window's menu bar.
+# The report designer on the real display, driven by keys and by a click on
+# its format bar as a user would: the 报表 tree, a new report, rows and
+# columns through 格式 → 增加行、栏, texts and numbers, bold, saving into the
+# year file, month sub tables from the tree's context menu, a fetch formula
+# calculated by F5, closing with the save question and reopening from the
+# tree. While a report window is active its own menu must be on the main
+# window's menu bar, and gone from it when none is.
 #
 # Usage: report.sh PROGRAM
 # Exits 77 (skipped) only when there is no Xvfb to run on.
