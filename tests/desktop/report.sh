@@ -4,7 +4,7 @@
 # columns through 格式 → 增加行、栏, texts and numbers, bold, saving into the
 # year file, month sub tables from the tree's context menu, a fetch formula
 # calculated by F5, closing with the save question and reopening from the
-# tree. While a report window is active its own menu must be on the main
+# tree, and a password set on the master and asked for on reopening. While a report window is active its own menu must be on the main
 # window's menu bar, and gone from it when none is.
 #
 # Usage: report.sh PROGRAM
@@ -72,10 +72,10 @@ check_report_menu "a new report"
 shot 01-new
 
 step "rows and columns: 格式 → 增加行、栏 (dialog 825)"
-# 文件 and 格式 share the mnemonic F and Alt+F opens 文件 (a second Alt+F
-# closes it): 格式 is three to the right. On a sheet without cells its one
-# enabled entry is 增加行、栏.
-keys alt+f Right Right Right Up Return
+# 文件 and 格式 share the mnemonic F: Alt+F opens them in turn. 格式 is
+# the one right of 查看 (Alt+V). On a sheet without cells its one enabled
+# entry is 增加行、栏.
+keys alt+v Right Up Return
 expect_window "行、栏操作"
 # The dialog puts its focus on its first field once shown.
 sleep 0.5
@@ -180,6 +180,40 @@ keys ctrl+o
 expect_report '(1)Fruit\1'
 check_report_menu "in the reopened sub table"
 shot 07-reopened
+keys ctrl+F4
+expect_report ""
+
+step "a password: 填制 → 报表加密 on the master, saved, asked for on reopening"
+# The tree's selection is the sub table; its master is above it.
+keys Up ctrl+o
+expect_report "(1)Fruit"
+# 填制's last entries are 报表加密 and 计算器; Up goes round.
+keys alt+r Up Up Return
+expect_window "密码设置"
+sleep 0.5
+# The modify password, then 确认 (two Tabs on); it is typed again.
+typed "pw"
+keys Tab Tab space
+expect_window "确认密码"
+sleep 0.5
+typed "pw"
+keys Return
+# A reminder to keep the password.
+expect_window "晴川宇软件"
+keys Return
+expect_gone "密码设置"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+keys ctrl+s
+keys ctrl+F4
+expect_report ""
+keys ctrl+o
+expect_window "密码"
+sleep 0.5
+typed "pw"
+keys Return
+expect_report "(1)Fruit"
+check_report_menu "in the master opened with its password"
+shot 08-password
 keys ctrl+F4
 expect_report ""
 check_at_rest "after the report road"
