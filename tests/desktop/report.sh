@@ -4,7 +4,8 @@
 # columns through 格式 → 增加行、栏, texts and numbers, bold, saving into the
 # year file, month sub tables from the tree's context menu, a fetch formula
 # calculated by F5, closing with the save question and reopening from the
-# tree, and a password set on the master and asked for on reopening. While a report window is active its own menu must be on the main
+# tree, saved as a text file that holds the texts and the sum, and a
+# password set on the master and asked for on reopening. While a report window is active its own menu must be on the main
 # window's menu bar, and gone from it when none is.
 #
 # Usage: report.sh PROGRAM
@@ -180,6 +181,20 @@ keys ctrl+o
 expect_report '(1)Fruit\1'
 check_report_menu "in the reopened sub table"
 shot 07-reopened
+
+step "文件 → 另存为 a text file: the texts and the sum are in it"
+# 文件 is left of 编辑 (Alt+E); its entries begin 新建, 打开, 保存, 另存为.
+keys alt+e Left Down Down Down Return
+expect_window "另存为"
+sleep 0.5
+# The dialog proposes Fruit.txt, a text file, in the home folder.
+keys Return
+expect_gone "另存为"
+wait_for 20 test -s "$HOME/Fruit.txt" || fail "另存为 wrote no $HOME/Fruit.txt"
+exported=$(tr -d '\r' <"$HOME/Fruit.txt")
+expected=$(printf 'Apple\t12\nPear\t30\nSum\t42.00')
+[ "$exported" = "$expected" ] || fail "the text file holds “$exported”, not “$expected”"
+check_report_menu "after 另存为"
 keys ctrl+F4
 expect_report ""
 
