@@ -1,0 +1,159 @@
+# Shared by the desktop tests: a virtual X display under a window manager with
+# the program on it, in its own home, and the helpers that wait for its
+# windows and type into them. The sourcing script sets `prog` and `test_name`.
+# shellcheck shell=bash
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "[  SKIPPED ] $test_name: Xvfb is not installed (scripts/deps installs it)"
+  exit 77
+fi
+for tool in openbox xdotool xwininfo xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "[  FAILED  ] $test_name: $tool is missing (scripts/deps installs it)"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d /tmp/qcfee-desktop.XXXXXX)
+xvfb_pid="" wm_pid="" prog_pid=""
+cleanup() {
+  for p in $prog_pid $wm_pid $xvfb_pid; do
+    kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+step() { echo "[ RUN      ] $test_name: $*"; }
+fail() {
+  echo "[  FAILED  ] $test_name: $*"
+  echo "--- windows on the display:"
+  xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
+    echo "  $w $(xdotool getwindowname "$w" 2>/dev/null)"
+  done
+  echo "--- program output:"
+  tail -n 40 "$work/program.log" 2>/dev/null
+  exit 1
+}
+
+# Runs a command again and again until it succeeds, for at most `seconds`.
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS >= end)) && return 1
+    sleep 0.1
+  done
+}
+
+# Its own home and desktop folders; no printer can be reached, so the
+# default printer is the PDF writer.
+mkdir -p "$work"/{home,config,data,cache,runtime}
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+       XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work"
+export CUPS_SERVER="$work/no-cups-here" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+# The display: Xvfb picks a free number and tells it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(tail -n 5 "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm_pid=$!
+wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "the window manager did not start"
+
+"$prog" >"$work/program.log" 2>&1 &
+prog_pid=$!
+
+# The one mapped window whose title is exactly `title`.
+window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
+# Waits until a window titled `title` is mapped and has the keyboard.
+expect_window() {
+  local title=$1 id=""
+  local end=$((SECONDS + ${2:-30}))
+  while ((SECONDS < end)); do
+    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended while waiting for “$title”"
+    id=$(window_of "$title")
+    if [ -n "$id" ] && is_viewable "$id"; then
+      xdotool windowactivate --sync "$id" >/dev/null 2>&1
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "no mapped window “$title”"
+}
+expect_gone() {
+  local title=$1
+  wait_for "${2:-20}" sh -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "“$title” did not close"
+}
+keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+typed() { xdotool type --clearmodifiers --delay 40 "$1"; }
+
+# The main window: its title, and how many times it changed in `seconds`.
+main_window() { xdotool search --onlyvisible --name '^晴川宇收费软件\(A4' 2>/dev/null | head -n 1; }
+title_changes() {
+  local id=$1 seconds=$2
+  timeout "$seconds" xprop -spy -id "$id" _NET_WM_NAME >"$work/titles" 2>/dev/null
+  # The first line is the title as it stood.
+  echo $(($(wc -l <"$work/titles") - 1))
+}
+# Processor ticks the program used in `seconds`.
+cpu_ticks() {
+  local a b
+  a=$(awk '{print $14 + $15}' "/proc/$prog_pid/stat")
+  sleep "$1"
+  b=$(awk '{print $14 + $15}' "/proc/$prog_pid/stat")
+  echo $((b - a))
+}
+check_at_rest() {
+  local main changes ticks
+  main=$(main_window)
+  [ -n "$main" ] || fail "the main window is not mapped"
+  changes=$(title_changes "$main" 2)
+  ((changes <= 1)) || fail "$1: the main title changed $changes times in 2 s"
+  ticks=$(cpu_ticks 2)
+  # 2 s are 200 ticks of one processor; at rest the program uses a few.
+  ((ticks <= 30)) || fail "$1: the program used $ticks ticks of 200 in 2 s at rest"
+  echo "           $1: title changes $changes, processor ticks $ticks of 200"
+}
+
+
+# ---- The first log-in ------------------------------------------------------------
+
+year=$(date +%Y)
+product="晴川宇收费软件"
+
+# A new year file made in the log-in dialog, then the log-in as 102 (who holds
+# the fee and report rights; 101 may only administer). Leaves `main` set.
+first_login() {
+  step "log-in dialog: the first year file"
+  expect_window "打开晴川宇数据文件" 60
+  keys alt+n
+  expect_window "建立新年度数据文件"
+  # The focus is on the year; 新建 asks first (No is the default), then tells.
+  typed "$year"
+  keys alt+n
+  expect_window "$product"
+  keys shift+Tab Return
+  expect_window "$product" 60
+  keys Return
+  expect_window "建立新年度数据文件"
+  keys Escape
+  expect_gone "建立新年度数据文件"
+
+  step "log-in as 102, who holds the fee rights, with the empty password"
+  expect_window "打开晴川宇数据文件"
+  # The new file is selected with operator 101 and the focus on 口令; 102 is
+  # the next operator, and choosing one goes back to 口令.
+  keys shift+Tab Down Return
+  expect_gone "打开晴川宇数据文件"
+  wait_for 30 sh -c "xdotool search --onlyvisible --name '^$product\\(A4\\.6\\)：.*$year\\.wtd\\)\$'" ||
+    fail "the main window does not name the open file"
+  check_at_rest "after log-in"
+  main=$(main_window)
+}
