@@ -8,6 +8,7 @@
 #include "framework/kvcmdtarget.h"
 #include "framework/kverroredge.h"
 #include "report/view/kvqrdoc.h"
+#include "framework/kvmessagebox.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/kvqrpreview.h"
@@ -110,7 +111,14 @@ bool CKvqrView::OnPreparePrinting(CKvPrintInfo* pInfo, CKvPrintJob* pJob) {
   const QSize pages = doc->CountPages(d.m_nPrintZoom);
   doc->m_nPagesAcross = pages.width();
   doc->m_nPagesDown = pages.height();
-  if (pages.width() * pages.height() <= 0) return false;
+  if (pages.width() * pages.height() <= 0) {
+    // Printing that ends without a word leaves the user guessing: a table
+    // whose fixed rows and columns take it whole has no pages.
+    KvMessageBox(QStringLiteral("报表没有可打印的页：固定的行、栏占满了整张表格，或纸张放不下一行、一栏。\n"
+                                "请增加行、栏，或在“打印页面设置”中调整固定行、栏和页边距。"),
+                 QString(), KVMB_OK | KVMB_ICONINFORMATION, this);
+    return false;
+  }
   m_nPrintPages = pages.width() * pages.height();
   doc->m_rcPageRange = KvqrRect{0, 0, pages.width() - 1, pages.height() - 1};
   pInfo->SetMinPage(1);

@@ -29,6 +29,7 @@
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrdoctemplate.h"
 #include "report/view/kvqrframe.h"
+#include "report/view/kvqrpreview.h"
 #include "report/view/kvqrrowcoldlg.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrdatatype.h"
@@ -191,6 +192,24 @@ TEST_F(QrWindowTest, AReportIsMadeSavedAndCalculatedThroughTheWindowsCommands) {
   EXPECT_TRUE(main->RouteCommand(43302));
   ASSERT_EQ(doc->m_qrData.m_nRowNum, 3);
   ASSERT_EQ(doc->m_qrData.m_nColNum, 2);
+
+  // Its fixed rows and columns (1, 2, 1, 1 by default) take the whole
+  // table: printing says so instead of ending without a word.
+  boxes.Clear();
+  bool previewed = false;
+  CKvqrView::s_previewHook = [&](CKvqrPreviewDlg&) { previewed = true; };
+  EXPECT_TRUE(Enabled(57609));
+  EXPECT_TRUE(main->RouteCommand(57609));
+  EXPECT_FALSE(previewed);
+  ASSERT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts()[0].startsWith("报表没有可打印的页")) << boxes.Texts()[0].toStdString();
+  // A body row and column more: a page to preview.
+  AnswerRowCol(2, 2, 1, 1);
+  EXPECT_TRUE(main->RouteCommand(43302));
+  ASSERT_EQ(doc->m_qrData.m_nRowNum, 4);
+  EXPECT_TRUE(main->RouteCommand(57609));
+  CKvqrView::s_previewHook = nullptr;
+  EXPECT_TRUE(previewed);
 
   // Typed into the focused pane: A1 and A2.
   pane->setFocus();
