@@ -1,6 +1,7 @@
 #pragma once
 // The base of the program's document child frames (table forms, reports):
-// always maximised when activated; help commands go to the main window.
+// always maximised when activated; the help commands and the window menu
+// are left to the main window.
 #include "framework/kvdocview.h"
 
 class CKvChildFrm : public CKvChildFrameBase {

@@ -107,10 +107,12 @@ bool CFormChildFrm::CreateStatusBar() {
   KvSetCtrlId(m_pStatusBar, kFormStatusBarId);
   auto* message = new QLabel(m_pStatusBar);
   auto* operatorPane = new QLabel(m_pStatusBar);
-  auto* caps = new QLabel(QStringLiteral("CAP"), m_pStatusBar);
-  auto* num = new QLabel(QStringLiteral("NUM"), m_pStatusBar);
+  // The key indicators as every document window names them.
+  auto* caps = new QLabel(QStringLiteral("大写"), m_pStatusBar);
+  auto* num = new QLabel(QStringLiteral("数字"), m_pStatusBar);
   // Pane 1 is five times as wide as pane 3.
-  num->setMinimumWidth(num->fontMetrics().horizontalAdvance(QStringLiteral("NUM")) + 8);
+  caps->setMinimumWidth(caps->fontMetrics().horizontalAdvance(caps->text()) + 8);
+  num->setMinimumWidth(num->fontMetrics().horizontalAdvance(num->text()) + 8);
   operatorPane->setMinimumWidth(num->minimumWidth() * 5);
   m_pStatusBar->addWidget(message, 1);
   m_pStatusBar->addPermanentWidget(operatorPane);
@@ -138,6 +140,12 @@ QString CFormChildFrm::GetPaneText(int pane) const {
   const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
   if (pane < 0 || pane >= labels.size()) return QString();
   return labels[pane]->text();
+}
+
+void CFormChildFrm::SetMessageText(const QString& text) {
+  if (!m_pStatusBar) return;
+  const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  if (!labels.isEmpty()) labels[0]->setText(text);
 }
 
 void CFormChildFrm::UpdateOperatorPane() {

@@ -50,6 +50,8 @@ class CFormChildFrm : public CKvChildFrm {
   QStatusBar* GetStatusBar() const { return m_pStatusBar; }
   // Text of a status-bar pane; empty when there is no such pane.
   QString GetPaneText(int pane) const;
+  // Shows `text` in pane 0, the message pane.
+  void SetMessageText(const QString& text);
 
  private:
   QMainWindow* m_pInner = nullptr;
