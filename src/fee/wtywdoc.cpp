@@ -74,6 +74,9 @@ CWtywDoc::CWtywDoc() {
   for (int id : {57603, 57604}) MapUpdate(id, [](CKvCmdUI& ui) { ui.Enable(false); });
   // Nor is it loaded from a text file (and the idle update asks no database).
   MapUpdate(43414, [](CKvCmdUI& ui) { ui.Enable(false); });
+  // One window per day and unit: its two panes find each other through the
+  // document, which a second window on it would confuse.
+  MapUpdate(57648, [](CKvCmdUI& ui) { ui.Enable(false); });
 }
 
 CWtywDoc::~CWtywDoc() = default;

@@ -453,6 +453,9 @@ TEST_F(WtywWindowTest, ReceiptOnThePdfWriterNamesItsFileInTheStatusBar) {
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->GetPaneText(2), "大写");
   EXPECT_EQ(frame->GetPaneText(3), "数字");
+  // The business window is one window; cascade and tile work on it.
+  EXPECT_FALSE(CommandEnabled(57648));
+  EXPECT_TRUE(CommandEnabled(57650));
   CKvAppPrinter::Instance().SelectPrinter(QString());  // the PDF writer, no file chosen
   const QString folder = GetDefaultDataFolder() + "/打印";
   QDir(folder).removeRecursively();
