@@ -123,6 +123,7 @@ const KvMenuLine kReportMenu[] = {
     {0, kvMenuPopup, "窗口(&W)"},
     {1, 57650, "层叠(&C)"},
     {1, 57651, "平铺(&T)"},
+    {1, 57653, "拆分(&P)"},
     {0, kvMenuPopup, "帮助(&H)"},
     {1, 57670, "帮助主题(&H)\tF1"},
 };

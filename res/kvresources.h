@@ -69,7 +69,10 @@ QString KvLoadString(int id);
 // when none of these exists.
 QString KvCommandName(int id);
 
-// Pictures by id (null pixmap / empty icon when the id has none).
+// Pictures by id (null pixmap / empty icon when the id has none). An icon
+// is the program's own picture of that id, else the icon theme's picture for
+// it (the desktop's theme, else the one scripts/deps installs), else one
+// drawn here (the report's edit states, span alignments, border presets).
 QPixmap KvLoadBitmap(int id);
 QIcon KvLoadIcon(int id);
 

@@ -1,6 +1,14 @@
 #include "app/kvchildfrm.h"
 
+#include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "framework/kvcommands.h"
+#include "framework/kvmenus.h"
+#include "res/kvresources.h"
 
 CKvChildFrm::CKvChildFrm(QWidget* parent) : CKvChildFrameBase(parent) {
   connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
@@ -8,9 +16,94 @@ CKvChildFrm::CKvChildFrm(QWidget* parent) : CKvChildFrameBase(parent) {
   });
   // The help commands and the window menu are the main window's: a child
   // frame maps none of them, so that the chain reaches the main window.
+  // The view menu's bars of this window.
+  MapCommand(kChildToolBarId, [this] {
+    if (m_pToolBar) m_pToolBar->setVisible(m_pToolBar->isHidden());
+  });
+  MapUpdate(kChildToolBarId, [this](CKvCmdUI& ui) {
+    ui.Enable(m_pToolBar != nullptr);
+    ui.SetCheck(m_pToolBar && !m_pToolBar->isHidden());
+  });
+  MapCommand(kChildStatusBarId, [this] {
+    if (m_pStatusBar) m_pStatusBar->setVisible(m_pStatusBar->isHidden());
+  });
+  MapUpdate(kChildStatusBarId, [this](CKvCmdUI& ui) {
+    ui.Enable(m_pStatusBar != nullptr);
+    ui.SetCheck(m_pStatusBar && !m_pStatusBar->isHidden());
+  });
 }
 
 void CKvChildFrm::ActivateFrame() {
   showMaximized();
   if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+}
+
+CKvCommandSet* CKvChildFrm::MainCommands() {
+  CKvFrameBase* main = CKvFrameBase::GetMain();
+  return main ? main->GetCommands() : nullptr;
+}
+
+QWidget* CKvChildFrm::CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
+  CKvViewBase* view = newView ? newView() : nullptr;
+  if (!view) return nullptr;
+  if (doc) doc->AddView(view);
+  SetActiveView(view);
+  return view->GetWidget();
+}
+
+bool CKvChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
+  QWidget* client = CreateClientWidget(doc, newView);
+  if (!client) return false;
+  m_pInner = new QMainWindow;
+  m_pInner->setWindowFlags(Qt::Widget);
+  m_pInner->setCentralWidget(client);
+  setWidget(m_pInner);
+  return CreateStatusBar() && CreateToolBar();
+}
+
+void CKvChildFrm::AddStatusPanes(QStatusBar*) {}
+
+bool CKvChildFrm::CreateStatusBar() {
+  m_pStatusBar = new QStatusBar(m_pInner);
+  KvSetCtrlId(m_pStatusBar, kChildStatusBarId);
+  m_pStatusBar->setObjectName(QString::number(kChildStatusBarId));
+  m_pStatusBar->addWidget(new QLabel(m_pStatusBar), 1);
+  AddStatusPanes(m_pStatusBar);
+  auto* caps = new QLabel(QStringLiteral("大写"), m_pStatusBar);
+  auto* num = new QLabel(QStringLiteral("数字"), m_pStatusBar);
+  for (QLabel* l : {caps, num}) l->setFixedWidth(l->fontMetrics().horizontalAdvance(l->text()) + 8);
+  m_pStatusBar->addPermanentWidget(caps);
+  m_pStatusBar->addPermanentWidget(num);
+  m_pInner->setStatusBar(m_pStatusBar);
+  return true;
+}
+
+bool CKvChildFrm::CreateToolBar() {
+  m_pToolBar = new QToolBar(QStringLiteral("工具栏"), m_pInner);
+  KvSetCtrlId(m_pToolBar, kChildToolBarId);
+  m_pToolBar->setObjectName(QString::number(kChildToolBarId));
+  m_pToolBar->setMovable(true);
+  m_pToolBar->setFloatable(true);
+  m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  if (CKvCommandSet* commands = MainCommands(); commands && m_nFrameResourceId && KvFindToolBar(m_nFrameResourceId))
+    KvBuildToolBar(m_pToolBar, m_nFrameResourceId, commands);
+  m_pInner->addToolBar(Qt::TopToolBarArea, m_pToolBar);
+  return true;
+}
+
+QString CKvChildFrm::GetPaneText(int pane) const {
+  if (!m_pStatusBar) return QString();
+  const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  if (pane < 0 || pane >= labels.size()) return QString();
+  return labels[pane]->text();
+}
+
+void CKvChildFrm::SetPaneText(int pane, const QString& text) {
+  if (!m_pStatusBar) return;
+  const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  if (pane >= 0 && pane < labels.size()) labels[pane]->setText(text);
+}
+
+int CKvChildFrm::GetAcceleratorId() const {
+  return m_nFrameResourceId ? m_nFrameResourceId : CKvChildFrameBase::GetAcceleratorId();
 }

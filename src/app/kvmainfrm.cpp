@@ -89,6 +89,9 @@ void CKvTemplateBox::SelectModule(int nIndex) {
     m_pActivePane = pane;
     pane->setEnabled(true);
     pane->show();
+    // The keys go to the module's pane at once (its tab chosen by Ctrl+Tab
+    // or the mouse); a hidden box takes no focus from a document window.
+    if (pane->isVisible()) pane->setFocus(Qt::OtherFocusReason);
   }
   if (auto* frame = qobject_cast<CKvMainFrm*>(parentWidget())) frame->UpdateModuleMenu();
 }

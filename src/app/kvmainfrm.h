@@ -45,7 +45,8 @@ class CKvTemplateBox : public CKvBar {
   int GetCurSel() const;
   int GetCurrentModule() const { return m_nCurrent; }
   // Shows and enables the pane of module nIndex, hides and disables the
-  // others, selects its tab and puts its settings menu into the frame.
+  // others, selects its tab, gives the pane the focus (when it shows) and
+  // puts its settings menu into the frame.
   void SelectModule(int nIndex);
   QTabWidget* GetTabControl() const { return m_pTabs; }
 

@@ -303,7 +303,7 @@ bool CWtywDoc::PrintReceipt(CWtPdsRec receipt) {
 
 void CWtywDoc::ShowStatusMessage(const QString& text) {
   for (CKvViewBase* view : GetViews())
-    if (auto* frame = dynamic_cast<CFormChildFrm*>(view->GetParentFrame())) frame->SetMessageText(text);
+    if (auto* frame = dynamic_cast<CKvChildFrm*>(view->GetParentFrame())) frame->SetPaneText(0, text);
 }
 
 // ============================================================================

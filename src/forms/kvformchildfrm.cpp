@@ -19,11 +19,6 @@ namespace {
 // The property of a menu bar into which the document menus were merged.
 const char* const kMergedProperty = "kvFormMenusMerged";
 
-CKvCommandSet* MainCommands() {
-  CKvFrameBase* main = CKvFrameBase::GetMain();
-  return main ? main->GetCommands() : nullptr;
-}
-
 // The popup at a position of the menu bar; null for a plain item or none.
 QMenu* PopupAt(QMenuBar* bar, int pos) {
   const QList<QAction*> actions = bar->actions();
@@ -70,93 +65,29 @@ QMenu* BuildPopup(const KvMenuRes* res, int index, CKvCommandSet* commands, QMen
 // Child frames
 // ============================================================================
 
-CFormChildFrm::CFormChildFrm(QWidget* parent) : CKvChildFrm(parent) {
-  MapCommand(kFormToolBarId, [this] {
-    if (m_pToolBar) m_pToolBar->setVisible(!m_pToolBar->isVisible());
-  });
-  MapUpdate(kFormToolBarId, [this](CKvCmdUI& ui) { ui.SetCheck(m_pToolBar && !m_pToolBar->isHidden()); });
-  MapCommand(kFormStatusBarId, [this] {
-    if (m_pStatusBar) m_pStatusBar->setVisible(!m_pStatusBar->isVisible());
-  });
-  MapUpdate(kFormStatusBarId, [this](CKvCmdUI& ui) { ui.SetCheck(m_pStatusBar && !m_pStatusBar->isHidden()); });
-}
-
-QWidget* CFormChildFrm::CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
-  CKvViewBase* view = newView ? newView() : nullptr;
-  if (!view) return nullptr;
-  if (doc) doc->AddView(view);
-  SetActiveView(view);
-  return view->GetWidget();
-}
+CFormChildFrm::CFormChildFrm(QWidget* parent) : CKvChildFrm(parent) {}
 
 bool CFormChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
-  QWidget* client = CreateClientWidget(doc, newView);
-  if (!client) return false;
-  m_pInner = new QMainWindow;
-  m_pInner->setWindowFlags(Qt::Widget);
-  m_pInner->setCentralWidget(client);
-  setWidget(m_pInner);
-  if (!CreateStatusBar() || !CreateToolBar()) return false;
+  if (!CKvChildFrm::OnCreateClient(doc, newView)) return false;
   UpdateOperatorPane();
-  if (m_nFrameResourceId) KvInstallAccelerators(this, m_nFrameResourceId, MainCommands());
   return true;
 }
 
-bool CFormChildFrm::CreateStatusBar() {
-  m_pStatusBar = new QStatusBar(m_pInner);
-  KvSetCtrlId(m_pStatusBar, kFormStatusBarId);
-  auto* message = new QLabel(m_pStatusBar);
-  auto* operatorPane = new QLabel(m_pStatusBar);
-  // The key indicators as every document window names them.
-  auto* caps = new QLabel(QStringLiteral("大写"), m_pStatusBar);
-  auto* num = new QLabel(QStringLiteral("数字"), m_pStatusBar);
-  // Pane 1 is five times as wide as pane 3.
-  caps->setMinimumWidth(caps->fontMetrics().horizontalAdvance(caps->text()) + 8);
-  num->setMinimumWidth(num->fontMetrics().horizontalAdvance(num->text()) + 8);
-  operatorPane->setMinimumWidth(num->minimumWidth() * 5);
-  m_pStatusBar->addWidget(message, 1);
-  m_pStatusBar->addPermanentWidget(operatorPane);
-  m_pStatusBar->addPermanentWidget(caps);
-  m_pStatusBar->addPermanentWidget(num);
-  m_pInner->setStatusBar(m_pStatusBar);
-  return true;
-}
-
-bool CFormChildFrm::CreateToolBar() {
-  m_pToolBar = new QToolBar(m_pInner);
-  KvSetCtrlId(m_pToolBar, kFormToolBarId);
-  m_pToolBar->setMovable(true);
-  m_pToolBar->setFloatable(true);
-  m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-  // The buttons of the frame's resource, when it has a tool bar.
-  if (m_nFrameResourceId && KvFindToolBar(m_nFrameResourceId))
-    KvBuildToolBar(m_pToolBar, m_nFrameResourceId, MainCommands());
-  m_pInner->addToolBar(Qt::TopToolBarArea, m_pToolBar);
-  return true;
-}
-
-QString CFormChildFrm::GetPaneText(int pane) const {
-  if (!m_pStatusBar) return QString();
-  const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-  if (pane < 0 || pane >= labels.size()) return QString();
-  return labels[pane]->text();
-}
-
-void CFormChildFrm::SetMessageText(const QString& text) {
-  if (!m_pStatusBar) return;
-  const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-  if (!labels.isEmpty()) labels[0]->setText(text);
+void CFormChildFrm::AddStatusPanes(QStatusBar* bar) {
+  auto* operatorPane = new QLabel(bar);
+  // Five times as wide as the "数字" pane.
+  operatorPane->setMinimumWidth((operatorPane->fontMetrics().horizontalAdvance(QStringLiteral("数字")) + 8) * 5);
+  bar->addPermanentWidget(operatorPane);
 }
 
 void CFormChildFrm::UpdateOperatorPane() {
-  if (!m_pStatusBar) return;
-  const QList<QLabel*> labels = m_pStatusBar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-  if (labels.size() < 2) return;
   CKvApp* app = GetKvApp();
   const QString no = app ? app->GetOperatorNo() : QString();
   const QString name = app ? app->GetOperatorName() : QString();
-  labels[1]->setText(QStringLiteral("操作：") + no + u',' + name);
+  SetPaneText(1, QStringLiteral("操作：") + no + u',' + name);
 }
+
+void CFormChildFrm::OnMenuShown(QMenuBar*) { MergeMenus(); }
 
 void CFormChildFrm::MergeMenus() {
   CKvFrameBase* main = CKvFrameBase::GetMain();
@@ -175,7 +106,7 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
     return;
   }
   // A bar merged once already stays as it is.
-  if (bar->property(kMergedProperty).toBool()) {
+  if (KvFormMenusMerged(bar)) {
     delete settings;
     return;
   }
@@ -199,7 +130,7 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
       if (popup && popup != settings && popup->title() == settings->title()) RemoveAt(bar, pos);
     }
   }
-  bar->setProperty(kMergedProperty, true);
+  bar->setProperty(kMergedProperty, KvMenuBarGeneration(bar));
   if (!docMenu || !mainMenu) return;
   QMenu* edit = BuildPopup(docMenu, 1, commands, bar);
   QMenu* file = BuildPopup(docMenu, 0, commands, bar);
@@ -233,7 +164,11 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
   bar->update();
 }
 
-bool KvFormMenusMerged(QMenuBar* bar) { return bar && bar->property(kMergedProperty).toBool(); }
+bool KvFormMenusMerged(QMenuBar* bar) {
+  // Merged into the bar as it stands: a rebuilt bar holds the merge no more.
+  return bar && bar->property(kMergedProperty).isValid() &&
+         bar->property(kMergedProperty).toInt() == KvMenuBarGeneration(bar);
+}
 
 void KvRestoreMainMenu(CKvFrameBase* main) {
   if (!main) return;

@@ -19,8 +19,8 @@ class QToolBar;
 struct KvMenuRes;
 
 // Ids of the child frame's own bars and of the main frame's bars.
-constexpr int kFormToolBarId = 59392;
-constexpr int kFormStatusBarId = 59393;
+constexpr int kFormToolBarId = kChildToolBarId;
+constexpr int kFormStatusBarId = kChildStatusBarId;
 constexpr int kMainToolBarId = 43120;
 constexpr int kMainStatusBarId = 43121;
 // The document menus the merge takes its popups from.
@@ -32,31 +32,16 @@ class CFormChildFrm : public CKvChildFrm {
  public:
   explicit CFormChildFrm(QWidget* parent = nullptr);
 
-  // The view inside an inner window that carries the frame's own tool bar
-  // and status bar; false (no frame) when a bar cannot be made.
+  // The base's window, then the operator's pane.
   bool OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) override;
-  // The widget between the frame's bars: here the one view of `newView`,
-  // made the active view. A frame of several panes makes its views, adds
-  // them to `doc` and returns their container; null fails the frame.
-  virtual QWidget* CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView);
-  virtual bool CreateStatusBar();
-  virtual bool CreateToolBar();
+  // The operator's pane between the message and "大写" and "数字".
+  void AddStatusPanes(QStatusBar* bar) override;
   // Pane 1: "操作：" + operator number + "," + operator name.
   void UpdateOperatorPane();
   // Merges the document menus into the menu bar the main window shows.
   virtual void MergeMenus();
-
-  QToolBar* GetToolBar() const { return m_pToolBar; }
-  QStatusBar* GetStatusBar() const { return m_pStatusBar; }
-  // Text of a status-bar pane; empty when there is no such pane.
-  QString GetPaneText(int pane) const;
-  // Shows `text` in pane 0, the message pane.
-  void SetMessageText(const QString& text);
-
- private:
-  QMainWindow* m_pInner = nullptr;
-  QToolBar* m_pToolBar = nullptr;
-  QStatusBar* m_pStatusBar = nullptr;
+  // Each time the main frame shows its menu for this window.
+  void OnMenuShown(QMenuBar* bar) override;
 };
 
 // The merge of the document menus into `bar`, as MergeMenus does it with the

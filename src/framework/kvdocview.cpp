@@ -211,6 +211,15 @@ void CKvChildFrameBase::OnUpdateFrameTitle() {
     if (auto* main = qobject_cast<CKvFrameBase*>(window())) main->InvalidateFrameTitle();
 }
 
+int CKvChildFrameBase::GetMenuId() const {
+  CKvDocumentBase* doc = GetActiveDocument();
+  return doc && doc->GetDocTemplate() ? doc->GetDocTemplate()->GetResourceId() : 0;
+}
+
+int CKvChildFrameBase::GetAcceleratorId() const { return GetMenuId(); }
+
+void CKvChildFrameBase::OnMenuShown(QMenuBar*) {}
+
 void CKvChildFrameBase::closeEvent(QCloseEvent* event) {
   CKvDocumentBase* doc = GetActiveDocument();
   if (doc && !doc->CanCloseFrame(this)) {
@@ -266,8 +275,8 @@ bool CKvFrameBase::LoadFrame(int resourceId) {
   if (!icon.isNull()) setWindowIcon(icon);
   const QString text = KvLoadString(resourceId);
   if (!text.isEmpty()) m_strTitle = text.section(QLatin1Char('\n'), 0, 0);
-  KvInstallAccelerators(this, resourceId, m_pCommands);
   m_nMenuShown = 0;
+  m_nKeysShown = -1;
   OnActiveChildChanged(MDIGetActive());
   OnUpdateFrameTitle(m_bAddToTitle);
   return KvFindMenu(resourceId) != nullptr;
@@ -343,11 +352,26 @@ void CKvFrameBase::OnIdleUpdate() {
 void CKvFrameBase::OnActiveChildChanged(CKvChildFrameBase* frame) {
   int menu = m_nResourceId;
   if (frame)
-    if (CKvDocumentBase* doc = frame->GetActiveDocument(); doc && doc->GetDocTemplate())
-      if (const int own = doc->GetDocTemplate()->GetResourceId(); KvFindMenu(own)) menu = own;
-  if (menu == m_nMenuShown || !KvFindMenu(menu)) return;
-  KvBuildMenuBar(menuBar(), menu, m_pCommands);
-  m_nMenuShown = menu;
+    if (const int own = frame->GetMenuId(); own && KvFindMenu(own)) menu = own;
+  if (menu != m_nMenuShown && KvFindMenu(menu)) {
+    KvBuildMenuBar(menuBar(), menu, m_pCommands);
+    m_nMenuShown = menu;
+  }
+  InstallKeys(frame);
+  if (frame) frame->OnMenuShown(menuBar());
+}
+
+void CKvFrameBase::InstallKeys(CKvChildFrameBase* frame) {
+  int table = frame ? frame->GetAcceleratorId() : 0;
+  if (!KvFindAccelerators(table)) table = 0;
+  if (table == m_nKeysShown) return;
+  m_nKeysShown = table;
+  // One key, one command: the keys of a window that is no longer active
+  // must not stay on its commands (two commands with one key do nothing).
+  for (int id : m_pCommands->Ids())
+    if (QAction* a = m_pCommands->FindAction(id); a && !a->shortcuts().isEmpty()) a->setShortcuts({});
+  KvInstallAccelerators(this, m_nResourceId, m_pCommands);
+  if (table && table != m_nResourceId) KvInstallAccelerators(this, table, m_pCommands);
 }
 
 void CKvFrameBase::closeEvent(QCloseEvent* event) {
@@ -404,6 +428,14 @@ CKvChildFrameBase* CKvDocTemplateBase::CreateNewFrame(CKvDocumentBase* doc) {
     delete frame;
     return nullptr;
   }
+  // A frame that made several views without choosing starts with the first:
+  // without an active view the commands reach neither view nor document.
+  if (!frame->GetActiveView() && doc)
+    for (CKvViewBase* view : doc->GetViews())
+      if (view->GetParentFrame() == frame) {
+        frame->SetActiveView(view);
+        break;
+      }
   return frame;
 }
 

@@ -34,6 +34,7 @@ class CKvDocTemplateBase;
 class CKvFrameBase;
 class CKvViewBase;
 class QMdiArea;
+class QMenuBar;
 
 // ---- Document ----------------------------------------------------------------
 class CKvDocumentBase : public QObject, public CKvCmdTarget {
@@ -152,6 +153,16 @@ class CKvChildFrameBase : public QMdiSubWindow, public CKvCmdTarget {
   // several frames).
   virtual void OnUpdateFrameTitle();
 
+  // While this frame is the active one, the main frame shows this menu table
+  // and routes the keys of this accelerator table (both: the active
+  // document's template resource; 0 or an id without a table: the main
+  // frame's own).
+  virtual int GetMenuId() const;
+  virtual int GetAcceleratorId() const;
+  // The main frame has just shown its menu bar for this frame (rebuilt or
+  // not): a frame that adds popups of its own to it does so here.
+  virtual void OnMenuShown(QMenuBar* bar);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -208,12 +219,16 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   virtual void OnActiveChildChanged(CKvChildFrameBase* frame);
   // Closing closes every child frame first; one that refuses keeps the frame open.
   void closeEvent(QCloseEvent* event) override;
+  // The keys of the frame's own accelerator table and, taking their keys
+  // over, those of the active child's table.
+  void InstallKeys(CKvChildFrameBase* frame);
 
  private:
   QMdiArea* m_pMdiArea;
   CKvCommandSet* m_pCommands;
   int m_nResourceId = 0;
   int m_nMenuShown = 0;
+  int m_nKeysShown = -1;
   QString m_strTitle;
   QString m_strShownTitle;
   bool m_bTitleShown = false;

@@ -73,9 +73,12 @@ bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands) {
   return true;
 }
 
+int KvMenuBarGeneration(const QMenuBar* bar) { return bar ? bar->property("kvMenuGeneration").toInt() : 0; }
+
 void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menuRes, CKvCommandSet* commands) {
   const KvMenuRes* res = &menuRes;
   bar->clear();
+  bar->setProperty("kvMenuGeneration", KvMenuBarGeneration(bar) + 1);
   auto make = SetAction(commands);
   for (int i = 0; i < res->count;) {
     const KvMenuLine& line = res->lines[i];
@@ -150,8 +153,16 @@ void KvInstallAccelerators(QWidget* window, const KvAccelRes& accels, CKvCommand
   const KvAccelRes* res = &accels;
   for (int i = 0; i < res->count; ++i) {
     QAction* a = commands->Action(res->lines[i].command);
-    QList<QKeySequence> keys = a->shortcuts();
     const QKeySequence key(QString::fromLatin1(res->lines[i].key), QKeySequence::PortableText);
+    // The table takes the key over from another command of the set: two
+    // actions with one key in one window would both stay silent.
+    for (int other : commands->Ids())
+      if (QAction* o = commands->FindAction(other); o && o != a && o->shortcuts().contains(key)) {
+        QList<QKeySequence> keys = o->shortcuts();
+        keys.removeAll(key);
+        o->setShortcuts(keys);
+      }
+    QList<QKeySequence> keys = a->shortcuts();
     if (!keys.contains(key)) keys.append(key);
     a->setShortcuts(keys);
     a->setShortcutContext(Qt::WindowShortcut);
@@ -187,12 +198,27 @@ void KvBuildToolBar(QToolBar* bar, const KvToolBarRes& toolBar, CKvCommandSet* c
       bar->addSeparator();
       continue;
     }
-    QAction* a = commands->Action(id);
-    if (image < icons.size()) a->setIcon(icons[image]);
+    KvAddToolButton(bar, id, commands, image < icons.size() ? icons[image] : QIcon());
     ++image;
-    const QString text = KvLoadString(id);
-    const qsizetype nl = text.indexOf(QLatin1Char('\n'));
-    if (nl >= 0) a->setToolTip(text.mid(nl + 1));
-    bar->addAction(a);
   }
+}
+
+QAction* KvAddToolButton(QToolBar* bar, int id, CKvCommandSet* commands, const QIcon& picture) {
+  QAction* a = commands->Action(id);
+  // The bar's own picture, else the command's picture of the resources or
+  // the icon theme.
+  const QIcon icon = picture.isNull() ? KvLoadIcon(id) : picture;
+  if (!icon.isNull()) a->setIcon(icon);
+  // The tip: the text after "\n" of the command's string, else the name the
+  // user knows it by from the menus; never the bare number.
+  const QString text = KvLoadString(id);
+  const qsizetype nl = text.indexOf(QLatin1Char('\n'));
+  QString tip = nl >= 0 ? text.mid(nl + 1) : QString();
+  if (tip.isEmpty()) tip = KvCommandName(id);
+  if (!tip.isEmpty()) {
+    a->setToolTip(tip);
+    if (a->text().isEmpty()) a->setText(tip);
+  }
+  bar->addAction(a);
+  return a;
 }

@@ -29,6 +29,9 @@ class QWidget;
 // false when there is no such table.
 bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands);
 void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menu, CKvCommandSet* commands);
+// How many times KvBuildMenuBar filled `bar`: what was added to a bar after
+// one filling is gone once the number moved on.
+int KvMenuBarGeneration(const QMenuBar* bar);
 
 // Popup `index` of menu table `menuId` with the set's actions; null when the
 // table or the popup does not exist. The menu refreshes its items' state as
@@ -59,6 +62,11 @@ void KvInstallAccelerators(QWidget* window, const KvAccelRes& accels, CKvCommand
 // no such table.
 bool KvBuildToolBar(QToolBar* bar, int toolBarId, CKvCommandSet* commands);
 void KvBuildToolBar(QToolBar* bar, const KvToolBarRes& toolBar, CKvCommandSet* commands);
+
+// Adds the set's action of command `id` to `bar` as a button: `picture`, or
+// when null the command's picture (KvLoadIcon), and its tip from the string
+// table or its menu name. The action routes through the set's chain.
+QAction* KvAddToolButton(QToolBar* bar, int id, CKvCommandSet* commands, const QIcon& picture = QIcon());
 
 // Cuts a picture that holds images side by side, `imageWidth` pixels each,
 // into icons; `maskRgb` (0xRRGGBB, or -1 for none) becomes transparent.

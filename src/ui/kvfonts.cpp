@@ -1,16 +1,104 @@
 #include "ui/kvfonts.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ui/kvsfnt.h"
+
+namespace {
+
+struct Substitution {
+  const char* stored;
+  const char* installed;
+};
+constexpr Substitution kSubstitutions[] = {
+    {"宋体", "Noto Serif CJK SC"},
+    {"黑体", "Noto Sans CJK SC"},
+    {"楷体_GB2312", "AR PL UKai CN"},
+    {"仿宋_GB2312", "AR PL UMing CN"},
+};
+
+struct FaceFile {
+  QString path;
+  int index = 0;
+};
+
+// The files (and faces in them) of every style of an installed family.
+std::vector<FaceFile> FaceFilesOf(const QString& family) {
+  std::vector<FaceFile> out;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+  if (pattern && objects) {
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+        if (index < 0 || index > 0xFFFF) continue;  // a named instance of a variable font
+        out.push_back({QString::fromUtf8(reinterpret_cast<const char*>(file)), index});
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return out;
+}
+
+}  // namespace
+
+QList<int> KvLoadTextFaithfulFaces(const QString& installed, const QString& family) {
+  // The files stay mapped for as long as the process runs: the font
+  // database and FreeType read the faces from these mappings.
+  static auto* mapped = new std::vector<std::unique_ptr<QFile>>;
+  QList<int> ids;
+  for (const FaceFile& face : FaceFilesOf(installed)) {
+    auto file = std::make_unique<QFile>(face.path);
+    if (!file->open(QIODevice::ReadOnly)) continue;
+    const qint64 size = file->size();
+    // A private mapping: the rewrite touches a few pages of this process's
+    // copy; the rest is shared with the file in the page cache.
+    uchar* bytes = size > 0 ? file->map(0, size, QFileDevice::MapPrivateOption) : nullptr;
+    if (!bytes) continue;
+    char* data = reinterpret_cast<char*>(bytes);
+    const int id = KvSfntMakeOneCharPerGlyph(data, size, face.index, family)
+                       ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(data, size))
+                       : -1;
+    if (id < 0) {
+      file->unmap(bytes);
+      continue;
+    }
+    mapped->push_back(std::move(file));
+    ids << id;
+  }
+  return ids;
+}
 
 void KvSetFontSubstitutions() {
-  QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"));
-  QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC"));
-  QFont::insertSubstitution(QStringLiteral("楷体_GB2312"), QStringLiteral("AR PL UKai CN"));
-  QFont::insertSubstitution(QStringLiteral("仿宋_GB2312"), QStringLiteral("AR PL UMing CN"));
+  for (const Substitution& s : kSubstitutions)
+    QFont::insertSubstitution(QString::fromUtf8(s.stored), QString::fromUtf8(s.installed));
+  // The text-faithful faces, once; the substitutions stay for a face that
+  // could not be made.
+  static bool loaded = false;
+  if (!loaded && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    loaded = true;
+    for (const Substitution& s : kSubstitutions)
+      KvLoadTextFaithfulFaces(QString::fromUtf8(s.installed), QString::fromUtf8(s.stored));
+  }
 }
 
 namespace {

@@ -20,6 +20,9 @@
 #include "fee/wtpds.h"
 #include "forms/kvformchildfrm.h"
 #include "framework/kverroredge.h"
+#include "res/kvresid.h"
+#include "support/pdftext.h"
+#include "ui/kvprinterpaper.h"
 #include "ui/kvsaveasdlg.h"
 #include "ui/uitestutil.h"
 #include "util/kvgbk.h"
@@ -241,6 +244,28 @@ TEST_F(WtListsTest, ArrearsListListsNormalCustomersOwingBeforeTheCutoff) {
   doc->OnCloseDocument();
   answer.clear();
   EXPECT_EQ(Open<CWtQfDoc>(223), nullptr);
+}
+
+// The printed arrears list carries its text as shown: the title, the
+// fields with their full-width colons, names, codes, months and counts.
+TEST_F(WtListsTest, ThePrintedArrearsListCarriesTheTextShown) {
+  AddCustomer("0001", "张三", "202609");
+  AddCustomer("0002", "李四", "201511");
+  answer = {"202612"};
+  auto* doc = Open<CWtQfDoc>(223);
+  ASSERT_NE(doc, nullptr);
+  auto* view = dynamic_cast<CWtQfView*>(doc->GetViews().value(0));
+  ASSERT_NE(view, nullptr);
+  const QString pdf = dir + "/arrears.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  EXPECT_TRUE(view->OnCmdMsg(ID_FILE_PRINT_DIRECT));
+  CKvAppPrinter::Instance().Reset();
+  const kvtest::PdfText printed = kvtest::ReadPdfText(pdf);
+  ASSERT_TRUE(printed.ok);
+  const QStringList words = printed.TextsOfPage(0);
+  for (const char* text : {"欠费客户明细表", "截止时间：2026年12月", "欠费户数：2户", "代码", "名称", "欠费月数", "0001",
+                           "张三", "路0001", "88880001", "2026.09", "3", "0002", "李四", "2015.11", "133"})
+    EXPECT_TRUE(words.contains(QString::fromUtf8(text))) << text << " in " << words.join(u' ').toStdString();
 }
 
 TEST_F(WtListsTest, DetailSheetFiltersAndFillsItsColumnsById) {

@@ -93,13 +93,6 @@ class ReceiptTest : public feetest::FeeFileTest {
     if (left) *left = words.empty() ? -1 : words.front()->Left();
     return texts.join(' ');
   }
-  // A text as pdftotext gives it back: compatibility forms of full-width
-  // signs, and a CJK font's glyph shared with a variant or radical.
-  static QString Extracted(const QString& text) {
-    QString out = text.normalized(QString::NormalizationForm_KC);
-    out.replace(QChar(0x6237), QChar(0x6236)).replace(QChar(0x6C11), QChar(0x2EA0)).replace(u'/', QChar(0x2215));
-    return out;
-  }
   QString Values(const QString& text) { return CWtPdsRec::FillReceiptText(text, payment.ReceiptValues(&db)); }
 
   feetest::FeeApp app;
@@ -153,8 +146,7 @@ TEST_F(ReceiptTest, TheFirstReceiptWritesTheDefaultsAndPrintsTheTwentyOneLinesIn
   EXPECT_NEAR(pdf.pages[0].HeightTenths(), 2970, 10);
   for (int i = 0; i < 21; ++i) {
     double left = 0;
-    // The extracted text has the compatibility forms of full-width signs.
-    EXPECT_EQ(LineAt(pdf, 100 * (i + 1), &left), Extracted(QString::fromUtf8(lines[i])))
+    EXPECT_EQ(LineAt(pdf, 100 * (i + 1), &left), QString::fromUtf8(lines[i]))
         << "line " << i + 1;
     EXPECT_NEAR(left, 400, 10) << "line " << i + 1;
   }
@@ -166,8 +158,8 @@ TEST_F(ReceiptTest, TheFirstReceiptWritesTheDefaultsAndPrintsTheTwentyOneLinesIn
   again.m_sT1 = "202712";
   ASSERT_TRUE(Print(again, "again.pdf"));
   const kvtest::PdfText reprint = kvtest::ReadPdfText(path);
-  EXPECT_EQ(LineAt(reprint, 1700), "收费:45.00元");
-  EXPECT_EQ(LineAt(reprint, 400), "本次交费终止时间:2027年 03月");
+  EXPECT_EQ(LineAt(reprint, 1700), "收费：45.00元");
+  EXPECT_EQ(LineAt(reprint, 400), "本次交费终止时间：2027年 03月");
   EXPECT_DOUBLE_EQ(again.m_dMy, 45);
 }
 
@@ -243,7 +235,7 @@ TEST_F(ReceiptTest, AStoredPaperSizeAndTheUsersFieldsArePrinted) {
   EXPECT_NEAR(pdf.pages[0].WidthTenths(), 2410, 10);
   EXPECT_NEAR(pdf.pages[0].HeightTenths(), 1400, 10);
   double left = 0;
-  EXPECT_EQ(LineAt(pdf, 500, &left), Extracted("号码0001及0001"));
+  EXPECT_EQ(LineAt(pdf, 500, &left), "号码0001及0001");
   EXPECT_NEAR(left, 300, 10);
   EXPECT_EQ(LineAt(pdf, 900, &left), "Fixed");
   EXPECT_NEAR(left, 1200, 10);

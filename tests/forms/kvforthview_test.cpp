@@ -20,6 +20,7 @@
 #include "ui/uitestutil.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvsaveasdlg.h"
+#include "util/kvgbk.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -423,7 +424,7 @@ TEST_F(TotalsViewOnTemplate, NewAndOpenReopenTheEntry) {
 // routed by the main frame to the active view, then its document.
 TEST_F(TotalsViewOnTemplate, WindowCommandsThroughTheMainFrame) {
   app.MakeMainFrame();
-  Script().rows = {{"1", "2", "甲", ""}, {"3", "4", "乙", ""}};
+  formstest::Script().rows = {{"1", "2", "甲", ""}, {"3", "4", "乙", ""}};
   CKvDocTemplate* t = Template(501);
   CKvDoc* doc = t->OpenEntry(t->m_entries.first(), true, true, false);
   ASSERT_TRUE(doc);
@@ -453,7 +454,7 @@ TEST_F(TotalsViewOnTemplate, WindowCommandsThroughTheMainFrame) {
   const QString file = dir + "/in.txt";
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("5\t6\t丙\r\n");
+  f.write(kvgbk::Encode(u"5\t6\t丙\r\n"));
   f.close();
   g_kvDocLoadTextHook = [&](const QString&) { return file; };
   EXPECT_TRUE(main->RouteCommand(43414));
@@ -485,7 +486,7 @@ TEST_F(TotalsViewOnTemplate, WindowCommandsThroughTheMainFrame) {
 TEST_F(TotalsViewOnTemplate, PlainTableWindowSavesAsButTakesNoText) {
   app.MakeMainFrame();
   GrantRights({"5002", "0012"});
-  Script().rows = {{"1", "2", "甲", ""}};
+  formstest::Script().rows = {{"1", "2", "甲", ""}};
   CKvDocTemplate* t = Template(502);
   CKvDoc* doc = t->OpenEntry(t->m_entries.first(), true, true, false);
   ASSERT_TRUE(doc);

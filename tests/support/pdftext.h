@@ -80,9 +80,6 @@ inline PdfText ReadPdfText(const QString& path) {
           .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
           .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
           .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-      // A CJK font may share one glyph between a character and its Kangxi
-      // radical (黑 and ⿊); the extracted text then names the radical.
-      w.text = w.text.normalized(QString::NormalizationForm_KC);
       out.words.push_back(w);
     }
   }

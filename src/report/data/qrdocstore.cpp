@@ -76,9 +76,13 @@ bool CKvqrDocStore::LoadFromDatabase() {
   m_bSubTable = !m_strSubNo.isEmpty();
   m_nEditState = m_bSubTable ? EDIT_SUB_TEXT : EDIT_MASTER_TEXT;
   if (!m_qrData.LoadFromDb(m_nTableNo, m_strSubNo, false, Db())) return false;
-  if (m_bReadOnly) {
-    if (!AskPassword(m_qrData.m_sNa, m_qrData.m_sReadPsd)) return false;
-  } else if (!m_qrData.m_sWritePsd.isEmpty() && !AskPassword(m_qrData.m_sNa, m_qrData.m_sWritePsd)) {
+  // A read-only password guards looking at the report, so it is asked at
+  // every opening: for editing it stands in for a missing modify-rights
+  // password (then a cancel opens nothing, since reading would ask for it
+  // again).
+  const QString guard = QrOpeningPassword(m_qrData.m_sWritePsd, m_qrData.m_sReadPsd, m_bReadOnly);
+  if (!AskPassword(m_qrData.m_sNa, guard)) {
+    if (m_bReadOnly || m_qrData.m_sWritePsd.isEmpty()) return false;
     if (KvMessageBox(QStringLiteral("你想以只读方式打开此报表吗？"), QString(), KVMB_YESNO | KVMB_ICONQUESTION) !=
         KVID_YES)
       return false;
@@ -115,8 +119,9 @@ bool CKvqrDocStore::LoadFromFiles(const QString& path) {
   }
 
   if (!m_qrData.LoadFile(m_strFilePath, true)) return false;
-  const QString& guard = m_bReadOnly ? m_qrData.m_sReadPsd : m_qrData.m_sWritePsd;
-  if (!guard.isEmpty() && !AskPassword(m_strFilePath, guard)) return false;
+  // As in the data file, a read-only password alone also guards editing.
+  const QString guard = QrOpeningPassword(m_qrData.m_sWritePsd, m_qrData.m_sReadPsd, m_bReadOnly);
+  if (!AskPassword(m_strFilePath, guard)) return false;
   if (!m_qrData.LoadFile(m_strFilePath)) return false;
   ResetEditingState();
   if (!m_bSubTable || !QFileInfo::exists(m_strSubFilePath)) return true;

@@ -58,7 +58,8 @@ class CKvqrDocStore {
   // From the data file when m_bDatabase, else from the files of `path`.
   bool LoadReport(const QString& path);
   // m_nTableNo, m_strSubNo and m_bReadOnly are set beforehand. Asks the
-  // passwords; a cancelled modify-rights password offers "你想以只读方式打开此报表吗？".
+  // passwords (a read-only password alone is asked for editing too); a
+  // cancelled modify-rights password offers "你想以只读方式打开此报表吗？".
   bool LoadFromDatabase();
   // A ".QJR" master file (a new report when it does not exist) or a ".QZN"
   // sub-table file with the master file that owns it.
@@ -112,7 +113,8 @@ class CKvqrDocStore {
 
  protected:
   // Hooks the document window fills in.
-  // Asks the password `stored` of the report or file `name`; true on OK.
+  // Asks the password `stored` of the report or file `name`; true on OK,
+  // and at once when `stored` is empty.
   virtual bool AskPassword(const QString& name, const QString& stored);
   // Shows "处理:" and the label in the report window's status bar.
   virtual void ShowProcessing(const QString& label);

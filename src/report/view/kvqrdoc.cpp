@@ -1,7 +1,9 @@
 #include "report/view/kvqrdoc.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStatusBar>
 
 #include "app/kvapp.h"
 #include "app/kvmainfrm.h"
@@ -9,6 +11,7 @@
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/qrsavetabledlg.h"
+#include "report/view/kvqrframe.h"
 #include "report/view/qrdatatype.h"
 #include "report/view/qrtree.h"
 #include "ui/kvwaitsplash.h"
@@ -168,7 +171,7 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
     } else {
       if (!m_rowColChanges.isEmpty()) {
         CKvWaitSplash wait;
-        const bool ok = SaveWithSubTables();
+        const bool ok = SaveWithSubTablesShown();
         if (ok) keepSaved();
         return ok;
       }
@@ -198,13 +201,40 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
     m_bSubTable = false;
   } else if (!m_rowColChanges.isEmpty()) {
     CKvWaitSplash wait;
-    const bool ok = SaveWithSubTables();
+    const bool ok = SaveWithSubTablesShown();
     if (ok) keepSaved();
     return ok;
   }
   CKvWaitSplash wait;
   const bool ok = SaveToFiles();
   if (ok) keepSaved();
+  return ok;
+}
+
+void CKvqrDoc::ShowProcessing(const QString& label) {
+  QList<CKvqrChildFrm*> frames;
+  for (CKvViewBase* view : GetViews()) {
+    auto* frame = qobject_cast<CKvqrChildFrm*>(view->GetParentFrame());
+    if (frame && !frames.contains(frame)) frames.append(frame);
+  }
+  for (CKvqrChildFrm* frame : frames) {
+    frame->SetPaneText(0, label.isEmpty() ? QString() : QStringLiteral("处理:") + label);
+    if (QStatusBar* bar = frame->GetStatusBar()) bar->repaint();
+  }
+  // Called once per sub table: the window shows the progress while the
+  // save goes on, and takes no input meanwhile.
+  if (!frames.isEmpty()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CKvqrDoc::SaveWithSubTablesShown() {
+  bool ok = false;
+  try {
+    ok = SaveWithSubTables();
+  } catch (...) {
+    ShowProcessing(QString());
+    throw;
+  }
+  ShowProcessing(QString());
   return ok;
 }
 

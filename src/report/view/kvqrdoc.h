@@ -169,6 +169,11 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // After a save into the data file: also has the report tree refill and
   // select the saved report, and derives the title again.
   void AfterDatabaseSave() override;
+  // Pane 0 of the status bar of this report's windows shows "处理:" and
+  // the sub table at once; an empty label clears it.
+  void ShowProcessing(const QString& label) override;
+  // SaveWithSubTables, the status bar cleared after it.
+  bool SaveWithSubTablesShown();
 
  public:
 

@@ -1,7 +1,9 @@
 // Alignment and spans, number formats, border lines and backgrounds of the
-// selected cells, and the commands of the sheet that change them.
+// selected cells, and the commands of the sheet that change them; the
+// report's password command shares their enabling rule.
 #include <QtGlobal>
 
+#include "report/data/qrpassword.h"
 #include "report/view/kvqraligndlg.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrnumfmtdlg.h"
@@ -437,6 +439,14 @@ void CKvqrView::OnNumberFormat() {
   doc->PushUndoRecord(rec, true, true, true);
 }
 
+void CKvqrView::OnReportPassword() {
+  CKvqrDoc* doc = GetDocument();
+  if (!doc || !doc->CanChangeFormat()) return;
+  CKvqrData& d = doc->m_qrData;
+  if (QrEditReportPasswords(doc->m_strFilePath, &d.m_sReadPsd, &d.m_sWritePsd, this))
+    ++doc->m_nChanges[8];  // a change without an undo record
+}
+
 void CKvqrView::MapFormatCommands() {
   for (int id : {43301, 43303, 43304, 43317, 43318, 43119, 43324})
     MapUpdate(id, [this](CKvCmdUI& ui) { OnUpdateTableCommand(ui); });
@@ -458,4 +468,5 @@ void CKvqrView::MapFormatCommands() {
   }
   MapCommand(43304, [this] { OnAlign(-1); });
   MapCommand(43318, [this] { OnNumberFormat(); });
+  MapCommand(43324, [this] { OnReportPassword(); });
 }

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "framework/kvcommands.h"
 #include "framework/kvmenus.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
@@ -118,21 +119,17 @@ const KvqrFormatItem kQrFormatItems[28] = {
     {1070, KvqrFormatItem::Separator, 10, nullptr},  {1072, KvqrFormatItem::Separator, 55, nullptr},
 };
 
-const int kQrToolBarButtons[37] = {57600, 57601, 57603, 0,     43313, 43314, 43316, 43315, 0,     43325,
-                                   43326, 0,     57609, 57607, 0,     43319, 43320, 43323, 43002, 0,
-                                   57635, 57634, 57637, 0,     57643, 57644, 0,     57664, 57669, 0,
-                                   43339, 43340, 0,     43341, 43342, 43343, 33354};
-
 namespace {
 
 constexpr int kFormatBarId = 43306;
-constexpr int kToolBarId = 59392;
-constexpr int kStatusBarId = 59393;
+// 拆分: the sheet's dynamic split, 1 x 1, 1 x 2, 2 x 1, 2 x 2 in turn.
+constexpr int kSplitId = 57653;
 
 }  // namespace
 
-CKvqrFormatBar::CKvqrFormatBar(QWidget* parent) : QToolBar(parent) {
-  setObjectName(QStringLiteral("qrFormatBar"));
+CKvqrFormatBar::CKvqrFormatBar(CKvCommandSet* commands, QWidget* parent) : QToolBar(parent) {
+  setObjectName(QString::number(kFormatBarId));
+  KvSetCtrlId(this, kFormatBarId);
   setWindowTitle(QStringLiteral("对话栏"));
   setAllowedAreas(Qt::AllToolBarAreas);
   KvLogFont lf;
@@ -143,10 +140,16 @@ CKvqrFormatBar::CKvqrFormatBar(QWidget* parent) : QToolBar(parent) {
   const QFont font = KvCreateFont(lf);
   for (const KvqrFormatItem& item : kQrFormatItems) {
     if (item.kind != KvqrFormatItem::Separator) {
-      QAction* a = addAction(QString::fromUtf8(item.tip));
-      a->setData(item.id);
-      a->setToolTip(QString::fromUtf8(item.tip));
-      a->setCheckable(item.kind == KvqrFormatItem::CheckBox);
+      // The buttons are the main frame's command actions: they route through
+      // the active view and take its check and enabled states.
+      if (commands) {
+        KvAddToolButton(this, item.id, commands);
+      } else {
+        QAction* a = addAction(QString::fromUtf8(item.tip));
+        KvSetActionId(a, item.id);
+        a->setToolTip(QString::fromUtf8(item.tip));
+        a->setCheckable(item.kind == KvqrFormatItem::CheckBox);
+      }
       continue;
     }
     if (item.id == 1070 && item.imageOrWidth != 110) {  // a gap
@@ -163,11 +166,14 @@ CKvqrFormatBar::CKvqrFormatBar(QWidget* parent) : QToolBar(parent) {
     if (item.id == 1070) {
       box->setEditable(true);
       box->setInsertPolicy(QComboBox::InsertAlphabetically);
+      box->setToolTip(QStringLiteral("字体"));
       m_cbFontName = box;
     } else if (item.id == 1071) {
       box->setEditable(true);
+      box->setToolTip(QStringLiteral("字号"));
       m_cbFontSize = box;
     } else {
+      box->setToolTip(QStringLiteral("显示比例"));
       m_cbZoom = box;  // a drop-down list
     }
     addWidget(box);
@@ -176,104 +182,67 @@ CKvqrFormatBar::CKvqrFormatBar(QWidget* parent) : QToolBar(parent) {
 
 QAction* CKvqrFormatBar::ActionOf(int id) const {
   for (QAction* a : actions())
-    if (a->data().toInt() == id) return a;
+    if (KvActionId(a) == id) return a;
   return nullptr;
 }
 
 // ---- Child frame -------------------------------------------------------------------
 
-CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrm(parent) {}
+CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrm(parent) {
+  m_nFrameResourceId = 304;
+  MapCommand(kFormatBarId, [this] {
+    if (m_pFormatBar) m_pFormatBar->setVisible(m_pFormatBar->isHidden());
+  });
+  MapUpdate(kFormatBarId, [this](CKvCmdUI& ui) {
+    ui.Enable(m_pFormatBar != nullptr);
+    ui.SetCheck(m_pFormatBar && !m_pFormatBar->isHidden());
+  });
+  // Splitting the sheet: one pane, two side by side, two above each other,
+  // four, and back to one.
+  MapCommand(kSplitId, [this] {
+    if (!m_pPanes) return;
+    const int rows = m_pPanes->RowCount(), cols = m_pPanes->ColumnCount();
+    if (rows == 1 && cols == 1) m_pPanes->Split(1, 2);
+    else if (rows == 1) m_pPanes->Split(2, 1);
+    else if (cols == 1) m_pPanes->Split(2, 2);
+    else m_pPanes->Split(1, 1);
+    // The active pane may have gone: the first pane takes over.
+    if (!m_pPanes->Panes().contains(dynamic_cast<CKvqrView*>(GetActiveView()))) {
+      SetActiveView(m_pPanes->Pane(0, 0));
+      m_pPanes->Pane(0, 0)->setFocus();
+    }
+  });
+  MapUpdate(kSplitId, [this](CKvCmdUI& ui) { ui.Enable(m_pPanes != nullptr); });
+}
+
+QWidget* CKvqrChildFrm::CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
+  auto* qrDoc = qobject_cast<CKvqrDoc*>(doc);
+  m_pPanes = new CKvqrPaneContainer(qrDoc, [newView] { return dynamic_cast<CKvqrView*>(newView()); });
+  if (m_pPanes->Panes().contains(nullptr)) {
+    delete m_pPanes;
+    m_pPanes = nullptr;
+    return nullptr;
+  }
+  SetActiveView(m_pPanes->Pane(0, 0));
+  return m_pPanes;
+}
 
 bool CKvqrChildFrm::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
-  auto* qrDoc = qobject_cast<CKvqrDoc*>(doc);
-  m_pInner = new QMainWindow;
-  m_pInner->setWindowFlags(Qt::Widget);
-  m_pPanes = new CKvqrPaneContainer(qrDoc, [newView] { return dynamic_cast<CKvqrView*>(newView()); }, m_pInner);
-  if (m_pPanes->Panes().contains(nullptr)) return false;
-  m_pInner->setCentralWidget(m_pPanes);
-  setWidget(m_pInner);
-  // The keys of the report window's accelerator table are commands routed
-  // from the main window's actions; they never reach the sheet's key map.
-  if (CKvFrameBase* main = CKvFrameBase::GetMain(); main && main->GetCommands())
-    KvInstallAccelerators(this, 304, main->GetCommands());
-  return CreateStatusBar() && CreateToolBar() && CreateFormatBar();
+  return CKvChildFrm::OnCreateClient(doc, newView) && CreateFormatBar();
 }
 
-bool CKvqrChildFrm::CreateStatusBar() {
-  m_pStatusBar = new QStatusBar(m_pInner);
-  m_pStatusBar->setObjectName(QString::number(kStatusBarId));
-  auto* p0 = new QLabel(m_pStatusBar);
-  auto* p1 = new QLabel(m_pStatusBar);
-  auto* p2 = new QLabel(m_pStatusBar);
-  auto* caps = new QLabel(QStringLiteral("大写"), m_pStatusBar);
-  auto* num = new QLabel(QStringLiteral("数字"), m_pStatusBar);
-  const int capsWidth = caps->fontMetrics().horizontalAdvance(caps->text()) + 8;
-  caps->setFixedWidth(capsWidth);
-  num->setFixedWidth(num->fontMetrics().horizontalAdvance(num->text()) + 8);
-  p2->setFixedWidth(capsWidth * 5 / 2);  // the current cell
-  m_pStatusBar->addWidget(p0, 1);
-  m_pStatusBar->addPermanentWidget(p1);
-  m_pStatusBar->addPermanentWidget(p2);
-  m_pStatusBar->addPermanentWidget(caps);
-  m_pStatusBar->addPermanentWidget(num);
-  m_statusPanes = {p0, p1, p2, caps, num};
-  m_pInner->setStatusBar(m_pStatusBar);
-  return true;
-}
-
-bool CKvqrChildFrm::CreateToolBar() {
-  m_pToolBar = new QToolBar(QStringLiteral("工具栏"), m_pInner);
-  m_pToolBar->setObjectName(QString::number(kToolBarId));
-  m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-  static const struct {
-    int id;
-    const char* tip;
-  } kTips[] = {{43313, "母表状态"}, {43314, "子表状态"}, {43316, "取数公式状态"}, {43315, "审核公式状态"}};
-  for (const int id : kQrToolBarButtons) {
-    if (id == 0) {
-      m_pToolBar->addSeparator();
-      continue;
-    }
-    QAction* a = m_pToolBar->addAction(QString::number(id));
-    a->setData(id);
-    for (const auto& t : kTips)
-      if (t.id == id) a->setToolTip(QString::fromUtf8(t.tip)), a->setText(QString::fromUtf8(t.tip));
-  }
-  m_pInner->addToolBar(Qt::TopToolBarArea, m_pToolBar);
-  return true;
+void CKvqrChildFrm::AddStatusPanes(QStatusBar* bar) {
+  auto* p1 = new QLabel(bar);
+  auto* p2 = new QLabel(bar);  // the current cell
+  // Two and a half times as wide as the "大写" pane.
+  p2->setFixedWidth((p2->fontMetrics().horizontalAdvance(QStringLiteral("大写")) + 8) * 5 / 2);
+  bar->addPermanentWidget(p1);
+  bar->addPermanentWidget(p2);
 }
 
 bool CKvqrChildFrm::CreateFormatBar() {
-  m_pFormatBar = new CKvqrFormatBar(m_pInner);
-  m_pInner->addToolBarBreak();
-  m_pInner->addToolBar(Qt::TopToolBarArea, m_pFormatBar);
+  m_pFormatBar = new CKvqrFormatBar(MainCommands(), GetInner());
+  GetInner()->addToolBarBreak();
+  GetInner()->addToolBar(Qt::TopToolBarArea, m_pFormatBar);
   return m_pFormatBar->FontNameBox() && m_pFormatBar->FontSizeBox() && m_pFormatBar->ZoomBox();
-}
-
-void CKvqrChildFrm::SetPaneText(int pane, const QString& text) {
-  if (auto* label = qobject_cast<QLabel*>(m_statusPanes.value(pane))) label->setText(text);
-}
-
-QString CKvqrChildFrm::GetPaneText(int pane) const {
-  auto* label = qobject_cast<QLabel*>(m_statusPanes.value(pane));
-  return label ? label->text() : QString();
-}
-
-QAction* CKvqrChildFrm::ViewToggle(int id) const {
-  QWidget* bar = id == kToolBarId ? static_cast<QWidget*>(m_pToolBar)
-                 : id == kFormatBarId ? static_cast<QWidget*>(m_pFormatBar)
-                 : id == kStatusBarId ? static_cast<QWidget*>(m_pStatusBar)
-                                      : nullptr;
-  if (!bar) return nullptr;
-  if (auto* tb = qobject_cast<QToolBar*>(bar)) return tb->toggleViewAction();
-  // The status bar: an action of its own that follows the bar.
-  auto* a = bar->findChild<QAction*>(QStringLiteral("toggle"), Qt::FindDirectChildrenOnly);
-  if (!a) {
-    a = new QAction(QStringLiteral("状态栏(&S)"), bar);
-    a->setObjectName(QStringLiteral("toggle"));
-    a->setCheckable(true);
-    a->setChecked(!bar->isHidden());
-    QObject::connect(a, &QAction::toggled, bar, &QWidget::setVisible);
-  }
-  return a;
 }

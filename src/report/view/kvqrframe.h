@@ -10,6 +10,7 @@
 #include "app/kvchildfrm.h"
 #include "framework/kvdocview.h"
 
+class CKvCommandSet;
 class CKvqrDoc;
 class CKvqrView;
 class QComboBox;
@@ -56,15 +57,15 @@ struct KvqrFormatItem {
 };
 // The 28 items in order.
 extern const KvqrFormatItem kQrFormatItems[28];
-// Tool bar 304 in order (0: separator).
-extern const int kQrToolBarButtons[37];
 
 // The format bar (control id 43306): the font-name, font-size and zoom combo
 // boxes (1070, 1071, 1072) and the style, alignment and border buttons.
 class CKvqrFormatBar : public QToolBar {
   Q_OBJECT
  public:
-  explicit CKvqrFormatBar(QWidget* parent = nullptr);
+  // The buttons are the actions of `commands` (the main frame's), so that
+  // they route like the menu; without a set they are inert actions.
+  explicit CKvqrFormatBar(CKvCommandSet* commands, QWidget* parent = nullptr);
   QComboBox* FontNameBox() const { return m_cbFontName; }
   QComboBox* FontSizeBox() const { return m_cbFontSize; }
   QComboBox* ZoomBox() const { return m_cbZoom; }
@@ -77,34 +78,28 @@ class CKvqrFormatBar : public QToolBar {
   QComboBox* m_cbZoom = nullptr;
 };
 
-// The child frame of a report window.
+// The child frame of a report window: tool bar 304 and the keys and menu of
+// resource 304 (the base builds them), the status bar with the current
+// cell's pane, the format bar, and the panes.
 class CKvqrChildFrm : public CKvChildFrm {
   Q_OBJECT
  public:
   explicit CKvqrChildFrm(QWidget* parent = nullptr);
-  // The panes, then the status bar, the tool bar and the format bar.
+  // The base's window, then the format bar.
   bool OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) override;
+  // The pane container with its first pane active.
+  QWidget* CreateClientWidget(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) override;
 
-  QStatusBar* GetStatusBar() const { return m_pStatusBar; }
-  QToolBar* GetToolBar() const { return m_pToolBar; }
   CKvqrFormatBar* GetFormatBar() const { return m_pFormatBar; }
   CKvqrPaneContainer* GetPanes() const { return m_pPanes; }
-  // Pane texts of the status bar (5 panes).
-  void SetPaneText(int pane, const QString& text);
-  QString GetPaneText(int pane) const;
-  // The view menu's check items: 59392 tool bar, 43306 format bar, 59393
-  // status bar (each shows or hides its bar; checked while it shows).
-  QAction* ViewToggle(int id) const;
+
+ protected:
+  // Panes 1 and 2 (2: the current cell) before "大写" and "数字".
+  void AddStatusPanes(QStatusBar* bar) override;
 
  private:
-  bool CreateStatusBar();
-  bool CreateToolBar();
   bool CreateFormatBar();
 
-  QMainWindow* m_pInner = nullptr;
   CKvqrPaneContainer* m_pPanes = nullptr;
-  QStatusBar* m_pStatusBar = nullptr;
-  QToolBar* m_pToolBar = nullptr;
   CKvqrFormatBar* m_pFormatBar = nullptr;
-  QList<QWidget*> m_statusPanes;
 };

@@ -427,6 +427,9 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void OnAlign(int nCode);
   // Command 43318: the number-format dialog over the selection.
   void OnNumberFormat();
+  // Command 43324: the password dialogs on the report's pair; a new pair
+  // raises change counter 8, so that the next save writes it.
+  void OnReportPassword();
 
   // ==== Calculation, audit, formula editor, calculator (kvqrcalc.cpp) ======
  public:

@@ -66,7 +66,9 @@ class LabelEditor : public QLineEdit {
 
 // ==== Tree ========================================================================================
 
-CQrExChangeTree::CQrExChangeTree(CKvqrExchangeDlg* pDlg, QWidget* parent) : CKvqrTree(parent), m_pDlg(pDlg) {}
+CQrExChangeTree::CQrExChangeTree(CKvqrExchangeDlg* pDlg, QWidget* parent) : CKvqrTree(parent), m_pDlg(pDlg) {
+  m_bEnterOpens = false;  // Enter belongs to the dialog
+}
 
 QString CQrExChangeTree::CurrentOperatorNo() {
   return m_pDlg && m_pDlg->m_operatorNo ? m_pDlg->m_operatorNo() : CKvqrTree::CurrentOperatorNo();

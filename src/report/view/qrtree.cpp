@@ -1,6 +1,7 @@
 #include "report/view/qrtree.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -242,7 +243,11 @@ void CKvqrTree::SelectStoredPath(bool bAnyOrder) {
   if (!root) return;
   expand(root->index());
   QStandardItem* item = root->child(0);
-  if (!item) return;
+  if (!item) {
+    // An empty catalogue: the root is selected, so that New works at once.
+    SelectItem(root);
+    return;
+  }
   if (m_arSelPath.isEmpty()) {
     SelectItem(item);
     return;
@@ -274,6 +279,17 @@ void CKvqrTree::SelectStoredPath(bool bAnyOrder) {
       item = next;
     }
   }
+}
+
+void CKvqrTree::keyPressEvent(QKeyEvent* e) {
+  // Enter opens the selected report, as Ctrl+O does.
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (m_bEnterOpens && enter && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    if (IsCommandEnabled(ID_OPEN_ITEM)) OnCmdMsg(ID_OPEN_ITEM);
+    e->accept();
+    return;
+  }
+  CKvTreeCtrl::keyPressEvent(e);
 }
 
 void CKvqrTree::OnItemExpanded(const QModelIndex& index, bool bExpanded) {

@@ -80,6 +80,11 @@ class CKvqrTree : public CKvTreeCtrl {
   CKvDatabase* m_pDatabase = nullptr;
 
  protected:
+  // Enter opens the selected report; false leaves Enter to the window the
+  // tree sits in (the exchange dialog's buttons).
+  bool m_bEnterOpens = true;
+  void keyPressEvent(QKeyEvent* event) override;
+
   // What the tree asks of the rest of the program; tests replace them.
   virtual QString CurrentOperatorNo();
   virtual bool HasRight(const QString& code);

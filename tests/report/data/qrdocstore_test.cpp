@@ -194,6 +194,29 @@ TEST_F(QrDocStoreDb, PasswordsAndTheReadOnlyFallback) {
   EXPECT_FALSE(missing.LoadFromDatabase());
 }
 
+// A report with only a read-only password asks for it at every opening, for
+// editing too, and a cancel opens nothing (no read-only question).
+TEST_F(QrDocStoreDb, AReadOnlyPasswordAloneIsAskedAtEveryOpening) {
+  CKvqrData master = Grid(2, 2);
+  master.m_sReadPsd = CKvqrData::MakeReportPassword("r");
+  master.SaveAllToDb(1, QString(), false, &db);
+  for (const bool readOnly : {false, true}) {
+    for (const bool answer : {true, false}) {
+      kvtest::MessageBoxRecorder boxes;
+      TestStore doc;
+      doc.answers = {answer};
+      doc.m_pDb = &db;
+      doc.m_bDatabase = true;
+      doc.m_nTableNo = 1;
+      doc.m_bReadOnly = readOnly;
+      EXPECT_EQ(doc.LoadFromDatabase(), answer) << readOnly;
+      EXPECT_EQ(doc.asked, QStringList{QStringLiteral("表")}) << readOnly << answer;
+      EXPECT_EQ(doc.m_bReadOnly, readOnly);
+      EXPECT_TRUE(boxes.Calls().isEmpty());
+    }
+  }
+}
+
 // ---- Report files ----------------------------------------------------------------------
 
 class QrDocStoreFiles : public ::testing::Test {
@@ -259,6 +282,24 @@ TEST_F(QrDocStoreFiles, ModifyPasswordCancelledDoesNotOpen) {
   EXPECT_FALSE(doc.LoadFromFiles(path));
   EXPECT_EQ(doc.asked, QStringList{path});
   EXPECT_TRUE(boxes.Calls().isEmpty());
+}
+
+TEST_F(QrDocStoreFiles, AReadOnlyPasswordAloneIsAskedAtEveryOpening) {
+  CKvqrData t = Grid(1, 1);
+  t.m_sReadPsd = CKvqrData::MakeReportPassword("r");
+  const QString path = Save(t, "r.QJR");
+  const QString sub = SaveSub(1, 1, "s", "r/s.QZN");
+  for (const QString& opened : {path, sub}) {
+    for (const bool readOnly : {false, true}) {
+      for (const bool answer : {true, false}) {
+        TestStore doc;
+        doc.answers = {answer};
+        doc.m_bReadOnly = readOnly;
+        EXPECT_EQ(doc.LoadFromFiles(opened), answer) << opened.toStdString() << readOnly;
+        EXPECT_EQ(doc.asked, QStringList{path});
+      }
+    }
+  }
 }
 
 TEST_F(QrDocStoreFiles, SubTableDocumentWritesBothFiles) {

@@ -34,35 +34,19 @@ struct FrameFixture {
   }
 };
 
-TEST(QrFrame, BarsAndTheirToggles) {
+TEST(QrFrame, TheStatusBarPanes) {
   FrameFixture f;
   ASSERT_TRUE(f.frame.GetStatusBar());
   f.frame.SetPaneText(2, "B3");
   EXPECT_EQ(f.frame.GetPaneText(2), "B3");
   EXPECT_EQ(f.frame.GetPaneText(3), "大写");
   EXPECT_EQ(f.frame.GetPaneText(4), "数字");
-
-  QList<int> ids;
-  for (QAction* a : f.frame.GetToolBar()->actions()) ids.append(a->isSeparator() ? 0 : a->data().toInt());
-  EXPECT_EQ(ids, QList<int>(std::begin(kQrToolBarButtons), std::end(kQrToolBarButtons)));
-
-  for (int id : {59392, 43306, 59393}) {
-    QAction* toggle = f.frame.ViewToggle(id);
-    ASSERT_TRUE(toggle) << id;
-    EXPECT_TRUE(toggle->isChecked()) << id;
-    toggle->trigger();
-    QApplication::processEvents();
-    EXPECT_FALSE(toggle->isChecked()) << id;
-    toggle->trigger();
-    EXPECT_TRUE(toggle->isChecked()) << id;
-  }
-  EXPECT_FALSE(f.frame.GetFormatBar()->isHidden());
 }
 
 TEST(QrFrame, TheFormatBarHasItsTwentyEightItems) {
   FrameFixture f;
   CKvqrFormatBar* bar = f.frame.GetFormatBar();
-  EXPECT_EQ(bar->actions().size(), 28);
+  EXPECT_EQ(bar->actions().size(), 28);  // buttons, gaps and boxes
   EXPECT_TRUE(bar->FontNameBox()->isEditable());
   EXPECT_TRUE(bar->FontSizeBox()->isEditable());
   EXPECT_FALSE(bar->ZoomBox()->isEditable());  // a drop-down list

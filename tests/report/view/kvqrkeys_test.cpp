@@ -371,23 +371,4 @@ TEST(QrKeys, AcceleratorKeysNeverReachTheKeyMap) {
   EXPECT_EQ(f.Cell(0, 0), "a");
 }
 
-class MainFrame : public CKvFrameBase {};
-
-TEST(QrKeys, TheReportWindowInstallsItsAccelerators) {
-  MainFrame main;
-  CKvqrDoc* doc = new CKvqrDoc;
-  doc->m_bAutoDelete = false;
-  {
-    CKvqrChildFrm frame;
-    ASSERT_TRUE(frame.OnCreateClient(doc, [] { return new CKvqrView; }));
-    QAction* undo = main.GetCommands()->FindAction(57643);
-    ASSERT_TRUE(undo);
-    EXPECT_TRUE(frame.actions().contains(undo));
-    EXPECT_TRUE(undo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
-    EXPECT_TRUE(undo->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_Backspace)));
-    delete frame.widget();
-  }
-  delete doc;
-}
-
 }  // namespace

@@ -148,8 +148,7 @@ TEST(QrPaginate, PageNumbersInBothOrders) {
 
 // ---- Printing ------------------------------------------------------------------------------
 
-// A report window with a small report of texts "<row>行<column>列" (a run of
-// Latin letters and digits alone does not name its digits in a PDF).
+// A report window with a small report of texts "<row>行<column>列".
 struct PrintFixture {
   CKvqrDoc* doc = new CKvqrDoc;
   CKvqrChildFrm frame;
@@ -219,6 +218,20 @@ TEST(QrPrint, PagesRepeatTheFixedPartsAndFollowTheOrder) {
   ASSERT_EQ(across.pages.size(), 4u);
   EXPECT_TRUE(across.TextsOfPage(1).contains("2行3列"));
   EXPECT_TRUE(across.TextsOfPage(2).contains("7行1列"));
+}
+
+// The printed text is the text of the cells, character for character, in
+// the default cell face: Latin letters with digits, characters whose glyph
+// the face shares with a radical (欠, 户, 月), full-width signs.
+TEST(QrPrint, ThePdfCarriesTheCellTextsAsDrawn) {
+  PrintFixture f(6, 6);
+  const QStringList texts = {"R3C2", "欠费客户明细表", "月：12", "欠费户数：4户", "0123456789", "①／〈民〉"};
+  for (int i = 0; i < texts.size(); ++i) f.doc->m_qrData.m_arCell[(2 + i / 3) * 6 + i % 3] = texts[i];  // page 1
+  const kvtest::PdfText pdf = kvtest::ReadPdfText(f.PrintToPdf());
+  ASSERT_TRUE(pdf.ok);
+  const QStringList words = pdf.TextsOfPage(0);
+  for (const QString& t : texts) EXPECT_TRUE(words.contains(t)) << t.toStdString() << " in " << words.join(u' ').toStdString();
+  EXPECT_TRUE(kvtest::PdfFontList(f.dir + "/r.pdf").contains("NotoSerifCJKsc-Regular"));
 }
 
 TEST(QrPrint, ThePageStartsAtTheMarginsAndTailPartsFollowTheBody) {

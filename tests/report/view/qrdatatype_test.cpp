@@ -2,11 +2,17 @@
 // permissions, year-end item, variables, functions and report opening.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStandardItem>
 #include <QStatusBar>
-#include <QToolBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -17,18 +23,22 @@
 #include "formula/caculatechild.h"
 #include "formula/kvformulahost.h"
 #include "formula/kvvartable.h"
+#include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
+#include "report/data/qrpassword.h"
 #include "report/data/qrreportsource.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrdoctemplate.h"
 #include "report/data/qrfixture.h"
 #include "report/data/qrsavetabledlg.h"
 #include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
 #include <QMdiArea>
 #include "report/view/qrdatatype.h"
 #include "report/view/qrtree.h"
 #include "ui/kvedit.h"
 #include "ui/uitestutil.h"
+#include "util/textfuncs.h"
 
 namespace {
 
@@ -171,9 +181,10 @@ TEST_F(ReportModuleTest, ReportFilesOpenInTurnThroughTheReportTemplate) {
 
 namespace {
 
-// Logs in to `path` as the administrator through the log-in dialog.
-bool LogIn(CKvApp& app, const QString& path) {
-  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
+// Logs in to `path` as `opno` (the administrator unless told) through the
+// log-in dialog.
+bool LogIn(CKvApp& app, const QString& path, const QString& opno = "101") {
+  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, opno, "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
                                                       3, 2));
   uitest::WhenModal([](QWidget* w) {
     auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
@@ -277,4 +288,282 @@ TEST_F(ReportModuleTest, ReportWindowsHideTheMainBarsUntilTheLastCloses) {
   EXPECT_TRUE(frame->GetToolBar()->isVisible());
   EXPECT_TRUE(frame->GetStatusBarWidget()->isVisible());
   EXPECT_TRUE(app.IsTemplateBoxVisible());
+}
+
+// ---- Report windows in the real main frame ------------------------------------------------
+
+namespace {
+
+// A year logged in as operator 102 (the administrator may not change
+// reports from the tree), with the main frame shown and active and the
+// report tree filled.
+class ReportWindowTest : public ReportModuleTest {
+ protected:
+  void SetUp() override {
+    ReportModuleTest::SetUp();
+    if (HasFatalFailure()) return;
+    path = yeartest::MakeYearFile(app, dir, 2026);
+    ASSERT_TRUE(LogIn(app, path, "102")) << boxes.Texts().join("|").toStdString();
+    frame = app.MakeMainFrame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    tree = module->GetTree();
+    ASSERT_TRUE(tree);
+    module->RefreshPane();
+    frame->GetTemplateBox()->SelectModule(1);
+  }
+  void TearDown() override {
+    CKvqrDoc::s_saveTableHook = nullptr;
+    for (CKvDocTemplateBase* t : app.GetDocTemplates()) t->CloseAllDocuments();
+    ReportModuleTest::TearDown();
+  }
+  // Report `no` named 月报 with 2 x 2 cells in the data file, shown in the tree.
+  void StoreReport(int no, const QString& writePsd = QString(), const QString& readPsd = QString()) {
+    CKvqrData t = qrtest::MakeTable(2, 2);
+    t.m_sNa = t.m_sTableNa = QStringLiteral("月报");
+    t.m_arCell[0] = QStringLiteral("收入");
+    if (!writePsd.isEmpty()) t.m_sWritePsd = CKvqrData::MakeReportPassword(writePsd);
+    if (!readPsd.isEmpty()) t.m_sReadPsd = CKvqrData::MakeReportPassword(readPsd);
+    t.SaveAllToDb(no, QString(), false, app.GetYearDatabase());
+    tree->OnRefresh();
+  }
+  QList<CKvqrChildFrm*> Windows() const { return frame->findChildren<CKvqrChildFrm*>(); }
+  // Closes the report and lets its window go.
+  static void Close(CKvqrDoc* doc) {
+    doc->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The document of the one report window open; null when there is none or several.
+  CKvqrDoc* OnlyDocument() {
+    QList<CKvDocumentBase*> docs;
+    for (CKvDocTemplateBase* t : app.GetDocTemplates()) docs += t->GetDocuments();
+    return Windows().size() == 1 && docs.size() == 1 ? qobject_cast<CKvqrDoc*>(docs.first()) : nullptr;
+  }
+  // The report window's first pane, which the window makes the active view.
+  CKvqrView* ActivateFirstPane() {
+    const QList<CKvqrChildFrm*> w = Windows();
+    if (w.size() != 1) return nullptr;
+    CKvqrView* pane = w.first()->GetPanes()->Pane(0, 0);
+    EXPECT_EQ(w.first()->GetActiveView(), pane);
+    return pane;
+  }
+  bool Enabled(int id) {
+    frame->GetCommands()->Update(id);
+    return frame->GetCommands()->Action(id)->isEnabled();
+  }
+  // Answers the next password prompt with `typed` ("" cancels); the
+  // prompt's text lands in `prompt`.
+  static void AnswerPrompt(const QString& typed, QString* prompt) {
+    uitest::WhenModal([typed, prompt](QWidget* w) {
+      auto* dlg = qobject_cast<CKvqrPasswordDlg*>(w);
+      ASSERT_TRUE(dlg);
+      *prompt = qobject_cast<QLabel*>(KvFindCtrl(dlg, IDC_QR_PSW_LABEL))->text();
+      if (typed.isEmpty()) {
+        dlg->reject();
+        return;
+      }
+      QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), typed);
+      qobject_cast<QAbstractButton*>(KvFindCtrl(dlg, IDOK))->click();
+      if (dlg->isVisible()) dlg->reject();
+    });
+  }
+
+  QString path;
+  CKvMainFrm* frame = nullptr;
+  CKvqrTree* tree = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ReportWindowTest, TheReportTreeFromTheKeyboard) {
+  CKvTemplateBox* box = frame->GetTemplateBox();
+  box->SelectModule(0);
+  app.GetDataTypes()[0]->GetPane()->setFocus();
+  ASSERT_TRUE(QApplication::focusWidget());
+
+  // Ctrl+Tab brings the report tree, with the keys in it; the empty tree
+  // has its root selected, so Ctrl+N makes a new report at once.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(box->GetCurSel(), 1);
+  ASSERT_EQ(QApplication::focusWidget(), tree);
+  ASSERT_TRUE(tree->GetSelectedItem());
+  EXPECT_EQ(tree->GetSelectedItem()->text(), "我的报表");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+  CKvqrDoc* doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->GetTitle(), "新报表");
+  Close(doc);  // 0 x 0: nothing to ask
+  EXPECT_TRUE(Windows().isEmpty());
+
+  // The tab chosen with the mouse: the keys follow too. Enter opens the
+  // selected report, a master with sub tables as well.
+  StoreReport(3);
+  CKvqrData sub = qrtest::MakeTable(2, 2);
+  sub.m_sNa = QStringLiteral("月报");
+  sub.SaveAllToDb(3, "1", false, app.GetYearDatabase());
+  StoreReport(7);
+  QTabBar* tabs = box->GetTabControl()->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+  ASSERT_EQ(box->GetCurSel(), 0);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  ASSERT_EQ(box->GetCurSel(), 1);
+  ASSERT_EQ(QApplication::focusWidget(), tree);
+  ASSERT_EQ(tree->GetSelectedItem()->text(), "(3)月报");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_EQ(tree->GetSelectedItem()->text(), "(7)月报");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->m_nTableNo, 7);
+  EXPECT_EQ(doc->GetCellText(0, 0, 0), "收入");
+  Close(doc);
+  ASSERT_EQ(QApplication::focusWidget(), tree);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  ASSERT_EQ(tree->GetSelectedItem()->text(), "(3)月报");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->m_nTableNo, 3);
+  EXPECT_EQ(doc->m_strSubNo, "");
+  Close(doc);
+
+  // Enter on the root opens nothing.
+  tree->SelectItem(tree->GetModel()->item(0));
+  QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(Windows().isEmpty());
+}
+
+namespace {
+
+void Click(QWidget* dlg, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(KvFindCtrl(dlg, id));
+  ASSERT_TRUE(button) << id;
+  button->click();
+}
+
+}  // namespace
+
+TEST_F(ReportWindowTest, PasswordsSetInTheReportWindowGuardItsNextOpening) {
+  StoreReport(7);
+  ASSERT_TRUE(module->OpenReport(QString(), true, 7, QString(), false));
+  CKvqrDoc* doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(ActivateFirstPane());
+  ASSERT_TRUE(Enabled(43324));
+  uitest::WhenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<CKvqrSetPasswordDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), "W1");
+    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_READ), "R1");
+    uitest::WhenModal([](QWidget* c) {
+      auto* confirm = qobject_cast<CKvqrConfirmPasswordDlg*>(c);
+      if (confirm) {
+        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_WRITE), "W1");
+        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_CONFIRM_READ), "R1");
+        Click(confirm, IDOK);
+      }
+      if (c && c->isVisible()) qobject_cast<QDialog*>(c)->reject();
+    });
+    Click(dlg, IDC_QR_PSW_SET);
+    if (dlg->isVisible()) dlg->reject();
+  });
+  EXPECT_TRUE(frame->RouteCommand(43324));
+  EXPECT_EQ(doc->m_nChanges[8], 1);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_FALSE(boxes.Texts().isEmpty());
+  EXPECT_TRUE(boxes.Texts().last().startsWith("请牢记密码。"));
+  EXPECT_TRUE(frame->RouteCommand(57603));  // Ctrl+S
+  EXPECT_FALSE(doc->IsModified());
+  Close(doc);
+
+  // Reopened from the tree: the modify-rights password is asked.
+  QString prompt;
+  AnswerPrompt("W1", &prompt);
+  ASSERT_EQ(tree->GetSelectedItem()->text(), "(7)月报");
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(prompt, "“月报”有密码保护");
+  doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->m_bReadOnly);
+  Close(doc);
+
+  // A report opened read-only cannot have its passwords changed.
+  AnswerPrompt("R1", &prompt);
+  ASSERT_TRUE(module->OpenReport(QString(), true, 7, QString(), true));
+  ASSERT_TRUE(ActivateFirstPane());
+  EXPECT_FALSE(Enabled(43324));
+}
+
+TEST_F(ReportWindowTest, AReadOnlyPasswordAloneIsAskedAtEveryOpening) {
+  StoreReport(7, QString(), "R1");
+  boxes.Clear();
+  // From the data file: a cancel opens nothing and asks nothing more.
+  QString prompt;
+  AnswerPrompt(QString(), &prompt);
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(prompt, "“月报”有密码保护");
+  EXPECT_TRUE(Windows().isEmpty());
+  EXPECT_TRUE(boxes.Calls().isEmpty()) << boxes.Texts().join("|").toStdString();
+  prompt.clear();
+  AnswerPrompt("R1", &prompt);
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(prompt, "“月报”有密码保护");
+  CKvqrDoc* doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->m_bReadOnly);
+  Close(doc);
+
+  // From a report file, through the report-file dialog.
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_sReadPsd = CKvqrData::MakeReportPassword("R2");
+  const QString file = dir + "/r.QJR";
+  ASSERT_TRUE(t.SaveFile(file));
+  module->SetReportFileChooser([file](QStringList* files, bool* readOnly) {
+    *files = {file};
+    *readOnly = false;
+    return true;
+  });
+  prompt.clear();
+  AnswerPrompt(QString(), &prompt);
+  module->OpenReportFiles();
+  EXPECT_EQ(prompt, "“" + file + "”有密码保护");
+  EXPECT_TRUE(Windows().isEmpty());
+  prompt.clear();
+  AnswerPrompt("R2", &prompt);
+  module->OpenReportFiles();
+  EXPECT_EQ(prompt, "“" + file + "”有密码保护");
+  ASSERT_TRUE(OnlyDocument());
+  EXPECT_EQ(OnlyDocument()->m_strFilePath, file);
+}
+
+TEST_F(ReportWindowTest, CarryingRowsIntoSubTablesShowsEachInTheStatusBar) {
+  StoreReport(7);
+  for (const char* subNo : {"1", "2"}) {
+    CKvqrData sub = qrtest::MakeTable(2, 2);
+    sub.m_sNa = QStringLiteral("月报");
+    sub.m_arCell[3] = QStringLiteral("\x01\x01\x01") + subNo;
+    sub.SaveAllToDb(7, subNo, false, app.GetYearDatabase());
+  }
+  ASSERT_TRUE(module->OpenReport(QString(), true, 7, QString(), false));
+  CKvqrView* pane = ActivateFirstPane();
+  ASSERT_TRUE(pane);
+  CKvqrChildFrm* window = Windows().first();
+  pane->InsertRowsCols(0, 1, 0, 1);
+
+  // What the status bar shows whenever the window gets to paint.
+  QStringList shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const QString text = window->GetPaneText(0);
+    if (!text.isEmpty() && !shown.contains(text)) shown << text;
+  });
+  watch.start(0);
+  EXPECT_TRUE(frame->RouteCommand(57603));
+  watch.stop();
+  EXPECT_EQ(shown, QStringList({"处理:(7)月报/1", "处理:(7)月报/2"}));
+  EXPECT_EQ(window->GetPaneText(0), "");
+  CKvqrData stored;
+  ASSERT_TRUE(stored.LoadFromDb(7, "2", false, app.GetYearDatabase()));
+  EXPECT_EQ(stored.m_nRowNum, 3);
+  EXPECT_EQ(GetDelimitedField(stored.m_arCell[5], 3, 1, 0), "2");
 }
