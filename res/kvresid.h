@@ -47,6 +47,15 @@ constexpr int ID_HELP_FINDER = 57667;
 constexpr int ID_CONTEXT_HELP = 57669;
 constexpr int ID_HELP = 57670;
 constexpr int ID_DEFAULT_HELP = 57671;
+// Every help command (index, finder, using help, context help, help,
+// default help). The program has no help file: they are greyed everywhere.
+inline constexpr int kvHelpCommandIds[] = {57666, ID_HELP_FINDER, 57668, ID_CONTEXT_HELP, ID_HELP, ID_DEFAULT_HELP};
+constexpr bool KvIsHelpCommand(int id) { return id >= 57666 && id <= ID_DEFAULT_HELP; }
+// The window menu: new window, arrange icons, cascade, tile.
+constexpr int ID_WINDOW_NEW = 57648;
+constexpr int ID_WINDOW_ARRANGE = 57649;
+constexpr int ID_WINDOW_CASCADE = 57650;
+constexpr int ID_WINDOW_TILE_HORZ = 57651;
 
 // ---- Controls -----------------------------------------------------------------
 // Calculator.
@@ -160,6 +169,7 @@ constexpr int IDI_WT_DAY_END = 701;
 // Print with the print dialog; print directly on the application's printer.
 constexpr int ID_FILE_PRINT = 57607;
 constexpr int ID_FILE_PRINT_DIRECT = 57608;
+constexpr int ID_FILE_PRINT_PREVIEW = 57609;
 // The report of a print job that cannot be started.
 constexpr int IDP_FAILED_TO_START_PRINT = 61702;
 

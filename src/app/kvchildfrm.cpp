@@ -14,11 +14,8 @@ CKvChildFrm::CKvChildFrm(QWidget* parent) : CKvChildFrameBase(parent) {
   connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
     if (!isMaximized()) showMaximized();
   });
-  // Help goes to the main window's handlers.
-  for (int id : {57669, 57667, 57671, 57670})
-    MapCommand(id, [id] {
-      if (CKvFrameBase* main = CKvFrameBase::GetMain()) main->RouteCommand(id);
-    });
+  // The help commands and the window menu are the main window's: a child
+  // frame maps none of them, so that the chain reaches the main window.
   // The view menu's bars of this window.
   MapCommand(kChildToolBarId, [this] {
     if (m_pToolBar) m_pToolBar->setVisible(m_pToolBar->isHidden());

@@ -1,6 +1,7 @@
 #pragma once
 // The base of the program's document child frames (table forms, reports):
-// always maximised when activated; help commands go to the main window.
+// always maximised when activated; the help commands and the window menu
+// are left to the main window.
 //
 // Every document window is built the same way: the frame's client widget
 // (one view, or a container of panes) sits in an inner window that carries

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -193,8 +194,44 @@ CKvMainFrm::CKvMainFrm(QWidget* parent) : CKvFrameBase(parent) {
   });
   // The framework's exit closes the main window (which stores what it keeps).
   MapCommand(ID_APP_EXIT, [this] { close(); });
-  // There is no help file: the help commands do nothing.
-  for (int id : {ID_CONTEXT_HELP, ID_HELP_FINDER, ID_DEFAULT_HELP, ID_HELP}) MapCommand(id, [] {});
+  // There is no help file: the help commands are greyed, whichever window
+  // shows them (the child frames leave them to this frame).
+  for (int id : kvHelpCommandIds) MapUpdate(id, [](CKvCmdUI& ui) { ui.Enable(false); });
+  // The window menu of every document window, through the document area.
+  MapCommand(ID_WINDOW_NEW, [this] { OnWindowNew(); });
+  MapUpdate(ID_WINDOW_NEW, [this](CKvCmdUI& ui) { ui.Enable(CanOpenNewWindow()); });
+  MapCommand(ID_WINDOW_CASCADE, [this] { GetMdiArea()->cascadeSubWindows(); });
+  MapCommand(ID_WINDOW_TILE_HORZ, [this] { GetMdiArea()->tileSubWindows(); });
+  MapCommand(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
+  for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ})
+    MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(!GetMdiArea()->subWindowList().isEmpty()); });
+  MapUpdate(ID_WINDOW_ARRANGE, [this](CKvCmdUI& ui) {
+    bool minimized = false;
+    for (QMdiSubWindow* w : GetMdiArea()->subWindowList()) minimized = minimized || w->isMinimized();
+    ui.Enable(minimized);
+  });
+}
+
+bool CKvMainFrm::CanOpenNewWindow() const {
+  CKvDocumentBase* doc = GetActiveDocument();
+  return doc && doc->GetDocTemplate() && MDIGetActive();
+}
+
+void CKvMainFrm::OnWindowNew() {
+  CKvDocumentBase* doc = GetActiveDocument();
+  CKvDocTemplateBase* t = doc ? doc->GetDocTemplate() : nullptr;
+  if (!t) return;
+  CKvChildFrameBase* frame = t->CreateNewFrame(doc);
+  if (!frame) return;
+  t->InitialUpdateFrame(frame, doc, true);
+}
+
+void CKvMainFrm::ArrangeIcons() {
+  // The document area lays its minimised windows out in a row along its
+  // bottom whenever it is resized: told of its own size, it does so now.
+  QWidget* viewport = GetMdiArea()->viewport();
+  QResizeEvent resize(viewport->size(), viewport->size());
+  QCoreApplication::sendEvent(viewport, &resize);
 }
 
 CKvMainFrm::~CKvMainFrm() = default;

@@ -137,6 +137,13 @@ class CKvMainFrm : public CKvFrameBase {
   // stored side. Nothing without the row.
   void RestoreTemplateBox(CKvDatabase* pSettings);
 
+  // The window menu: a new window on the active document (57648), the
+  // minimised windows arranged (57649); cascade (57650) and tile (57651)
+  // are the document area's own.
+  bool CanOpenNewWindow() const;
+  void OnWindowNew();
+  void ArrangeIcons();
+
   // Menu 303 as it would show (tests read its entries).
   QMenu* CreateFrameContextMenu();
 

@@ -146,6 +146,8 @@ bool CKvApp::IsSystemCommandEnabled(int nCommand) const {
     case kRestore: return admin && noDocument;
     case kBackup: return (admin || HasRight(QStringLiteral("0006"))) && noDocument;
     case kSqlMaintenance: return (admin || HasRight(QStringLiteral("0007"))) && noDocument;
+    // There is no help file.
+    case kHelpFinder: return false;
     default: return true;
   }
 }
@@ -221,7 +223,6 @@ void CKvApp::MapSystemCommands() {
   });
   map(kCompactData, [this] { OnCompactDataFile(); });
   map(kCompactLog, [this] { OnCompactLogFile(); });
-  map(kHelpFinder, [] {});
   map(kAbout, [this] { OnAbout(); });
   // Year file information and year-end transfer
   map(kYearInfo, [this] {

@@ -28,6 +28,18 @@ constexpr int kCategoryComboId = 1037;
 
 void ShowError(const QString& message) { KvMessageBox(message, QString(), KVMB_OK | KVMB_ICONERROR); }
 
+// A label whose "&" marks the mnemonic of the field it names.
+QLabel* FieldLabel(const QString& text, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(field);
+  return label;
+}
+
+// Wide enough for the whole title beside the title bar's buttons.
+void FitTitle(QWidget* dlg) {
+  dlg->setMinimumWidth(dlg->fontMetrics().horizontalAdvance(dlg->windowTitle()) * 3 / 2 + 120);
+}
+
 QHBoxLayout* Buttons(CKvDlg* dlg) {
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -70,12 +82,13 @@ CWtQfOpenDlg::CWtQfOpenDlg(const QString& cutoff, QWidget* parent)
   KvSetCtrlId(m_pYearEdit, kYearEditId);
   m_pMonthEdit = new CKvEdit(this);
   KvSetCtrlId(m_pMonthEdit, kMonthEditId);
-  grid->addWidget(new QLabel(QStringLiteral("&1.年："), this), 0, 0);
+  grid->addWidget(FieldLabel(QStringLiteral("&1.年："), m_pYearEdit, this), 0, 0);
   grid->addWidget(m_pYearEdit, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("&2.月："), this), 1, 0);
+  grid->addWidget(FieldLabel(QStringLiteral("&2.月："), m_pMonthEdit, this), 1, 0);
   grid->addWidget(m_pMonthEdit, 1, 1);
   layout->addLayout(grid);
   layout->addLayout(Buttons(this));
+  FitTitle(this);
 }
 
 bool CWtQfOpenDlg::OnInitDialog() {
@@ -121,7 +134,8 @@ CWtSheetOpenDlg::CWtSheetOpenDlg(const QStringList& params, int year, CKvDatabas
 
   auto* layout = new QVBoxLayout(this);
   auto* days = new QHBoxLayout;
-  days->addWidget(new QLabel(QStringLiteral("&1.收费时间："), this));
+  auto* daysLabel = new QLabel(QStringLiteral("&1.收费时间："), this);
+  days->addWidget(daysLabel);
   auto* yearLabel = new QLabel(QString::number(year), this);
   KvSetCtrlId(yearLabel, kSheetYearId);
   days->addWidget(yearLabel);
@@ -134,20 +148,22 @@ CWtSheetOpenDlg::CWtSheetOpenDlg(const QStringList& params, int year, CKvDatabas
     days->addWidget(m_pEdit[i]);
     days->addWidget(new QLabel(QString::fromUtf8(kAfter[i]), this));
   }
+  daysLabel->setBuddy(m_pEdit[0]);
   layout->addLayout(days);
   auto* grid = new QGridLayout;
   auto addCombo = [&](int row, int id, const QString& caption) {
     auto* box = new QComboBox(this);
     KvSetCtrlId(box, id);
-    grid->addWidget(new QLabel(caption, this), row, 0);
+    grid->addWidget(FieldLabel(caption, box, this), row, 0);
     grid->addWidget(box, row, 1);
     return box;
   };
   m_pUnit = addCombo(0, kUnitComboId, QStringLiteral("&2.收费单位："));
   m_pCategory = addCombo(1, kCategoryComboId, QStringLiteral("&3.客户类别："));
-  m_pCashier = addCombo(2, kCashierComboId, QStringLiteral("&3.收 费 员："));
+  m_pCashier = addCombo(2, kCashierComboId, QStringLiteral("&4.收 费 员："));
   layout->addLayout(grid);
   layout->addLayout(Buttons(this));
+  FitTitle(this);
 }
 
 bool CWtSheetOpenDlg::OnInitDialog() {

@@ -133,8 +133,9 @@ class CWtPdsRec {
   // Prints the receipt of the stored payment (T, KNO, T0) on the
   // application's printer without a dialog. Nothing is printed for a record
   // without customer code and amounts, nor for a payment that is not
-  // stored. True when a page was printed. Never throws.
-  bool PrintReceipt(CKvDatabase* pDb);
+  // stored. True when a page was printed. Never throws. `pPdfFile` gets the
+  // PDF file the receipt went to when the PDF writer printed it ("" else).
+  bool PrintReceipt(CKvDatabase* pDb, QString* pPdfFile = nullptr);
   // The receipt's field codes and their values for this payment as stored,
   // in the order of replacement.
   QList<QPair<QString, QString>> ReceiptValues(CKvDatabase* pDb) const;

@@ -132,7 +132,8 @@ QString CWtPdsRec::FillReceiptText(const QString& text, const QList<QPair<QStrin
   return out;
 }
 
-bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb) {
+bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb, QString* pPdfFile) {
+  if (pPdfFile) pPdfFile->clear();
   if (m_sKno.isEmpty() && std::fabs(m_dMy) + std::fabs(m_dZn) < 0.0001) return false;
   // Never throws: a refusal or an engine failure is shown here as worded.
   bool printed = false;
@@ -170,6 +171,7 @@ bool CWtPdsRec::PrintReceipt(CKvDatabase* pDb) {
       item.Text = item.Name;
     }
     printed = job.Print(ID_FILE_PRINT_DIRECT);
+    if (printed && pPdfFile) *pPdfFile = job.m_strPrintedFile;
   });
   return printed;
 }

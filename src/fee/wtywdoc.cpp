@@ -1,6 +1,7 @@
 #include "fee/wtywdoc.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
@@ -73,6 +74,9 @@ CWtywDoc::CWtywDoc() {
   for (int id : {57603, 57604}) MapUpdate(id, [](CKvCmdUI& ui) { ui.Enable(false); });
   // Nor is it loaded from a text file (and the idle update asks no database).
   MapUpdate(43414, [](CKvCmdUI& ui) { ui.Enable(false); });
+  // One window per day and unit: its two panes find each other through the
+  // document, which a second window on it would confuse.
+  MapUpdate(57648, [](CKvCmdUI& ui) { ui.Enable(false); });
 }
 
 CWtywDoc::~CWtywDoc() = default;
@@ -285,7 +289,21 @@ bool CWtywDoc::PrintReceipt(const QString& kno, const QString& t0) {
   receipt.m_sT = m_strDate;
   receipt.m_sKno = kno;
   receipt.m_sT0 = t0;
-  return receipt.PrintReceipt(m_pDb);
+  return PrintReceipt(receipt);
+}
+
+bool CWtywDoc::PrintReceipt(CWtPdsRec receipt) {
+  QString file;
+  const bool printed = receipt.PrintReceipt(m_pDb, &file);
+  // A cashier finds the receipt the PDF writer printed by its file.
+  if (printed && !file.isEmpty())
+    ShowStatusMessage(QStringLiteral("收据已印出到文件：%1").arg(QDir::toNativeSeparators(file)));
+  return printed;
+}
+
+void CWtywDoc::ShowStatusMessage(const QString& text) {
+  for (CKvViewBase* view : GetViews())
+    if (auto* frame = dynamic_cast<CKvChildFrm*>(view->GetParentFrame())) frame->SetPaneText(0, text);
 }
 
 // ============================================================================

@@ -136,6 +136,11 @@ class CWtywDoc : public CKvCardDoc {
   // The stored payment of (date, kno, t0) printed onto the receipt form;
   // true when a page was printed. Never throws.
   bool PrintReceipt(const QString& kno, const QString& t0);
+  // Prints `receipt` (a stored payment) and, when the PDF writer printed
+  // it, says in the window's status bar which file it went to.
+  bool PrintReceipt(CWtPdsRec receipt);
+  // Shows `text` in the message pane of the window's status bar.
+  void ShowStatusMessage(const QString& text);
 
   // ---- Members ----
   QString m_strDate;           // yyyymmdd

@@ -441,6 +441,6 @@ void CWtywFrmView::OnPrint() {
       KvShowRefusal(CKvRefusal(QString::fromUtf16(kWtMsgReceiptUncommitted)));
       return;
     }
-    copy.PrintReceipt(doc->m_pDb);
+    doc->PrintReceipt(copy);
   });
 }

@@ -31,9 +31,11 @@ CKvCardView::CKvCardView(QWidget* parent) : CKvWidgetView(parent) {
   MapCommand(57605, [this] { OnFilePageSetup(); });
   // Copy, cut, find, paste, find next, select all, undo, redo, the pastes
   // into many cells, row inserts and delete have nothing to act on.
+  // They are taken here, so that they reach no other window, and greyed.
   for (int id : {57634, 57635, 57636, 57637, 57640, 57642, 57643, 57644, 43401, 43402, 43403, 43404, 43007})
     MapCommand(id, [] {});
-  for (int id : {57636, 57640, 57641}) MapUpdate(id, [](CKvCmdUI& ui) { ui.Enable(false); });
+  for (int id : {57634, 57635, 57636, 57637, 57640, 57641, 57642, 57643, 57644, 43401, 43402, 43403, 43404, 43007})
+    MapUpdate(id, [](CKvCmdUI& ui) { ui.Enable(false); });
 }
 
 CKvCardDoc* CKvCardView::GetCardDoc() const { return qobject_cast<CKvCardDoc*>(GetDocument()); }

@@ -83,8 +83,13 @@ CKvDoc::CKvDoc() {
   MapCommand(57602, [this] { OnFileClose(); });
   MapCommand(43405, [this] { OnDocProperties(); });
   MapUpdate(57603, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
-  MapUpdate(43414, [this](CKvCmdUI& ui) { ui.Enable(!IsReadOnly()); });
-  // Save As (run by the view) needs the export right.
+  // Text is loaded at a table-form view's current row: the view runs the
+  // command and says when it can; a window without such a view cannot.
+  MapUpdate(43414, [](CKvCmdUI& ui) { ui.Enable(false); });
+  // Save As needs the export right. A table-form view writes its own layout
+  // (totals, the texts of its print fields); any other window the
+  // document's form as it is stored.
+  MapCommand(57604, [this] { KvDocSaveAs(this, KvDefaultSheetLayout(this)); });
   MapUpdate(57604, [](CKvCmdUI& ui) { ui.Enable(KvCanExport()); });
   MapUpdate(43405, [this](CKvCmdUI& ui) { ui.Enable(m_define.nTopNum != 0); });
 }

@@ -163,9 +163,10 @@ KvDocSheetLayout KvDefaultSheetLayout(CKvDoc* pDoc) {
 
 bool KvExportDocText(CKvDoc* pDoc, const QString& path) {
   const int k = pDoc->m_nVisibleCols;
+  // Through the document's row reader: a list reading its rows from a row
+  // source holds none of them in m_rows.
   return KvExportRowsToText(
-      path, static_cast<int>(pDoc->m_rows.size()),
-      [&](int r, QStringList& cells) { cells = pDoc->m_rows[r].mid(0, k); }, false);
+      path, pDoc->GetRowCount(), [&](int r, QStringList& cells) { cells = pDoc->GetRow(r).mid(0, k); }, false);
 }
 
 bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& format,
@@ -178,7 +179,7 @@ bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& f
   const int k = pDoc->m_nVisibleCols;
   const int h = layout.nHeadRows;
   const int f = pDoc->m_define.nTopNum;
-  const int n = static_cast<int>(pDoc->m_rows.size());
+  const int n = pDoc->GetRowCount();
   const int s = layout.nTotalRows;
   const KvLogFont& topic = format.Fonts[CKvPrintFormat::fontTitle];
   const KvLogFont& textFont = format.Fonts[CKvPrintFormat::fontText];
@@ -229,7 +230,7 @@ bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& f
         column.SetNumberFormatLocal(QStringLiteral("@"));
     }
     for (int i = 0; i < n; ++i) {
-      const QString& text = pDoc->m_rows[i].value(j);
+      const QString text = pDoc->GetRow(i).value(j);
       if (text.isEmpty()) continue;
       CExcelRange cell = Cell(sheet, j, firstData + i);
       double value = 0;
@@ -338,7 +339,7 @@ int KvImportDocText(CKvDoc* pDoc, const QString& text, int currentRow, const KvD
   const QList<QStringList> lines = SplitTextGrid(text);
   const int n = static_cast<int>(lines.size());
   if (n == 0) return 0;
-  const int oldCount = static_cast<int>(pDoc->m_rows.size());
+  const int oldCount = pDoc->GetRowCount();
   const int at = std::clamp(currentRow, 0, oldCount);
   pDoc->AppendRows(n);
   pDoc->InsertRows(at, oldCount - 1, n);
@@ -415,10 +416,15 @@ KvDocSheetLayout KvViewSheetLayout(CForthView* pView) {
   layout.nFootRows = pView->m_nFootRows;
   layout.nTotalRows = pView->m_nFormFootRows;
   layout.bHasSums = true;
-  layout.sums = QList<double>(doc->m_nVisibleCols, 0.0);
-  for (int r = 0; r < doc->m_rows.size(); ++r) pView->AddRowToTotals(r, layout.sums);
+  // The sums the total row shows: every row of the document, through the
+  // view's totals (a row source adds its sums without reading every row).
+  layout.sums = pView->Totals().Sums(0, doc->GetRowCount());
+  while (layout.sums.size() < doc->m_nVisibleCols) layout.sums.append(0.0);
+  // A field's text as the printed page has it: the system's texts (unit,
+  // supervisor, operator, date) first, then the view's own.
   layout.fieldText = [pView](const CFormHeadNote& note) {
     CFormHeadNote copy = note;
+    pView->GetSystemFieldValue(nullptr, &copy);
     pView->UpdateHeadTexts(&copy);
     return copy.sWords;
   };
@@ -428,15 +434,15 @@ KvDocSheetLayout KvViewSheetLayout(CForthView* pView) {
 int KvViewLoadText(CForthView* pView) {
   CKvDoc* doc = pView->GetFormDoc();
   if (!doc || !pView->m_bEditMode || !pView->CanEdit()) return 0;
-  const int at = std::clamp(pView->m_nRow, 0, static_cast<int>(doc->m_rows.size()));
+  const int at = std::clamp(pView->m_nRow, 0, doc->GetRowCount());
   KvDocTextImport hooks;
   hooks.canEditCell = [pView](int row, int column) { return pView->CanEditCell(row, column, kTextArea); };
   hooks.onCellChanged = [pView, doc](int row, int column) {
-    pView->OnCellChanged(doc->m_rows[row][column], row, column, kTextArea);
+    pView->OnCellChanged(doc->GetRow(row).value(column), row, column, kTextArea);
   };
   const int n = KvDocLoadText(doc, at, hooks, pView);
   if (n <= 0) return n;
-  pView->m_nTextRows = static_cast<int>(doc->m_rows.size());
+  pView->m_nTextRows = doc->GetRowCount();
   pView->m_strArea = kTextArea;
   pView->m_nRow = std::max(0, std::min(at + n, pView->m_nTextRows - 1));
   pView->m_nColumn = 0;

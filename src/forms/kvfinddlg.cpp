@@ -63,6 +63,8 @@ CKvFindDlg::CKvFindDlg(CKvDatabase* pDb, KvFindState* pState, const QString& sel
   setTabOrder(m_pReplace, m_pWholeCell);
   setTabOrder(m_pWholeCell, ok);
   setTabOrder(ok, cancel);
+  // Enter searches, as OK does: the texts are typed, the option is a click.
+  SetDefaultId(IDOK);
 }
 
 bool CKvFindDlg::OnInitDialog() {

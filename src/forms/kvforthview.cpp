@@ -42,14 +42,22 @@ CForthView::CForthView(QWidget* parent) : CThirdView(parent) {
   MapCommand(kFileNew, [this] { OnNewOrOpen(false); });
   MapCommand(kFileOpen, [this] { OnNewOrOpen(true); });
   MapCommand(kOverlayPreview, [this] { OnOverlayPreview(); });
-  // Save As and the text import of every table-form view.
+  // Save As and the text import of every table-form view. The view's map
+  // is asked before the document's: it carries the document's rules too.
   MapCommand(57604, [this] { KvViewSaveAs(this); });
+  MapUpdate(57604, [this](CKvCmdUI& ui) { ui.Enable(GetFormDoc() && KvCanExport()); });
   MapCommand(43414, [this] { KvViewLoadText(this); });
+  MapUpdate(43414, [this](CKvCmdUI& ui) { ui.Enable(CanLoadText()); });
 }
 
 CForthView::~CForthView() = default;
 
 CKvDoc* CForthView::GetFormDoc() const { return dynamic_cast<CKvDoc*>(GetDocument()); }
+
+bool CForthView::CanLoadText() {
+  CKvDoc* doc = GetFormDoc();
+  return doc && !doc->IsReadOnly() && m_bEditMode && CanEdit();
+}
 
 CFormDefine* CForthView::GetFormDefine() {
   CKvDoc* doc = GetFormDoc();

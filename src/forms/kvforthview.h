@@ -69,6 +69,9 @@ class CForthView : public CThirdView {
 
   // Commands 57600 (open false) and 57601 (open true).
   void OnNewOrOpen(bool open);
+  // Whether "从文本文档中载入 ..." (43414) can put rows into the document:
+  // a document that takes rows, shown in edit mode.
+  bool CanLoadText();
   // Command 43408: the print preview of a print onto pre-printed forms.
   void OnOverlayPreview();
 

@@ -56,6 +56,8 @@ class CPaintScope {
 
 CSecondView::CSecondView(QWidget* parent) : CKvFormView(parent) {
   MapCommand(kOverlayPrint, [this] { OnOverlayPrint(); });
+  // The pages as printing draws them, through the one page painter.
+  MapCommand(ID_FILE_PRINT_PREVIEW, [this] { PrintPreview(); });
   MapCommand(kPasteToCells, [this] { OnPasteToCells(); });
   MapUpdate(kPasteToCells, [this](CKvCmdUI& ui) { ui.Enable(CanPasteToCells()); });
   MapCommand(kFillColumn, [this] { OnFillColumn(); });

@@ -45,7 +45,6 @@ CKvDlg::CKvDlg(int nIDTemplate, QWidget* parent, int nIDIcon)
   MapCommand(IDC_ENTERKEY, [this] { OnEnterKey(); });
   MapCommand(ID_CALCULATOR, [this] { OnCalculator(); });
   MapCommand(ID_CHANGE_BACKGROUND, [this] { OnChangeBackground(); });
-  MapCommand(ID_HELP, [] {});  // there is no help file
 }
 
 CKvDlg::~CKvDlg() = default;
@@ -306,7 +305,7 @@ QMenu* CKvDlg::CreateContextMenu() {
   if (!menu) return nullptr;
   PrepareContextMenu(menu);
   for (QAction* action : menu->actions())
-    if (const int id = KvActionId(action)) action->setEnabled(IsContextCommandEnabled(id));
+    if (const int id = KvActionId(action)) action->setEnabled(!KvIsHelpCommand(id) && IsContextCommandEnabled(id));
   return menu;
 }
 

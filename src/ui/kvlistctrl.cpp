@@ -411,7 +411,6 @@ CKvListCtrl::CKvListCtrl(QWidget* parent)
   MapCommand(ID_INVERT_SELECTION, [this] { OnInvertSelection(); });
   MapCommand(ID_EDIT_FIND, [this] { OnFind(); });
   MapCommand(ID_EDIT_REPEAT, [this] { FindNext(); });
-  MapCommand(ID_HELP, [] {});  // there is no help file
   MapCommand(ID_CALCULATOR, [this] { OnCalculator(); });
   MapCommand(ID_FILE_PRINT, [this] { OnPrint(); });
   MapCommand(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); });
@@ -750,6 +749,8 @@ bool CKvListCtrl::CanPrint() { return GetPrintKey(nullptr, nullptr); }
 // ---- Command enabling ------------------------------------------------------------
 
 bool CKvListCtrl::IsCommandEnabled(int nID) {
+  // There is no help file.
+  if (KvIsHelpCommand(nID)) return false;
   const int n = GetItemCount();
   bool ok = true;
   switch (nID) {

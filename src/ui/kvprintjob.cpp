@@ -252,6 +252,7 @@ bool CKvPrintJob::DoPreparePrinting(CKvPrintInfo* pInfo) {
 }
 
 bool CKvPrintJob::Print(int nCmdID) {
+  m_strPrintedFile.clear();
   CKvPrintInfo info;
   info.m_bDirect = nCmdID == ID_FILE_PRINT_DIRECT;
   if (!OnPreparePrinting(&info)) return false;
@@ -304,6 +305,7 @@ bool CKvPrintJob::Print(int nCmdID) {
     printed = doc.EndDoc();
   if (mainWindow) mainWindow->setEnabled(true);
   OnEndPrinting(dc, &info);
+  if (printed && printer->outputFormat() == QPrinter::PdfFormat) m_strPrintedFile = printer->outputFileName();
   return printed;
 }
 

@@ -146,4 +146,7 @@ class CKvPrintJob {
   // What the job prints, in the name of its own PDF file (see
   // CKvAppPrinter::DirectJobFile).
   QString m_strJobKind = QStringLiteral("打印");
+  // The PDF file the last Print wrote; "" when it printed on a printer or
+  // printed nothing.
+  QString m_strPrintedFile;
 };

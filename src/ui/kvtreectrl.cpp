@@ -36,7 +36,6 @@ CKvTreeCtrl::CKvTreeCtrl(QWidget* parent) : QTreeView(parent), m_pModel(new QSta
   MapCommand(ID_EDIT_CUT, [this] { OnCut(); });
   MapCommand(ID_EDIT_PASTE, [this] { OnPaste(); });
   MapCommand(ID_CALCULATOR, [this] { OnCalculator(); });
-  MapCommand(ID_HELP, [] {});  // there is no help file
 }
 
 CKvTreeCtrl::~CKvTreeCtrl() = default;
@@ -161,6 +160,8 @@ void CKvTreeCtrl::OnCut() { CopyToClipboard(true); }
 void CKvTreeCtrl::OnPaste() {}
 
 bool CKvTreeCtrl::IsCommandEnabled(int nID) {
+  // There is no help file.
+  if (KvIsHelpCommand(nID)) return false;
   bool ok = true;
   switch (nID) {
     case ID_OPEN_ITEM:

@@ -99,8 +99,10 @@ TEST_F(SysCmdTest, EnablingRules) {
       EXPECT_EQ(ui.IsEnabled(), c.enabled.contains(id)) << id;
     }
     // Commands without a rule of their own, and those only a document window stops.
-    for (int id : {kFileNew, kFileOpen, kCalculator, kAbout, kHelpFinder, kPrintSetup, kExit, kReLogin})
+    for (int id : {kFileNew, kFileOpen, kCalculator, kAbout, kPrintSetup, kExit, kReLogin})
       EXPECT_TRUE(app.IsSystemCommandEnabled(id)) << id;
+    // There is no help file.
+    EXPECT_FALSE(app.IsSystemCommandEnabled(kHelpFinder));
   }
   // A disabled command does nothing when it arrives all the same.
   kvtest::MessageBoxRecorder boxes;

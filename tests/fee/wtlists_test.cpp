@@ -5,16 +5,28 @@
 #include <QApplication>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
 
 #include "fee/wtlistdlg.h"
 #include "fee/wtlists.h"
 #include "fee/wtlistview.h"
 #include "fee/wtpds.h"
 #include "sqlite3.h"
+#include "forms/kvformchildfrm.h"
 #include "framework/kverroredge.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "ui/kvprinterpaper.h"
+#include "ui/kvsaveasdlg.h"
+#include "ui/uitestutil.h"
+#include "util/kvgbk.h"
 #include "wtywfixture.h"
 
 // Texts in failures as texts.
@@ -101,6 +113,24 @@ class WtListsTest : public ::testing::Test {
   // Stores the form of a template with the column of that id hidden.
   void HideColumn(int moduleId, int id) {
     Exec("Update KvFormFormula Set nType=? Where nFlag=? And nType=?", {id, moduleId, 100 + id});
+  }
+
+  // The command's state as the main frame's idle update shows it.
+  bool CommandEnabled(int id) {
+    CKvCommandSet* commands = Main()->GetCommands();
+    commands->Action(id);
+    commands->Update(id);
+    return commands->FindAction(id)->isEnabled();
+  }
+  CKvFrameBase* Main() { return static_cast<CKvFrameBase*>(app.GetMainWindow()); }
+  // An arrears list of three customers owing 3, 2 and 1 months, opened as
+  // the template box opens it.
+  CWtQfDoc* OpenArrears() {
+    AddCustomer("0001", "甲", "202609");
+    AddCustomer("0002", "乙", "202610");
+    AddCustomer("0003", "丙", "202611");
+    answer = {"202612"};
+    return Open<CWtQfDoc>(223);
   }
 
   ywtest::YwApp app;
@@ -529,6 +559,135 @@ TEST_F(WtListsTest, ListViewsShowOneTotalRowAndTheirPrintFields) {
   bookView->UpdateHeadTexts(&field);
   EXPECT_EQ(field.sWords, "客户：(0002)李四");
   EXPECT_FALSE(bookView->grab().isNull());
+}
+
+// The open dialogs' labels name their fields: "&" marks the field's key
+// (Alt+1 goes to the year), never a literal ampersand, each key once; the
+// whole title fits.
+TEST_F(WtListsTest, OpenDialogLabelsLeadToTheirFieldsAndTitlesFit) {
+  CWtQfOpenDlg qf("202612");
+  CWtSheetOpenDlg sheet({"1214", "1214", "01", "2", "102"}, 2026, Db());
+  for (CKvDlg* dlg : {static_cast<CKvDlg*>(&qf), static_cast<CKvDlg*>(&sheet)}) {
+    SCOPED_TRACE(dlg->windowTitle().toStdString());
+    QStringList keys;
+    for (QLabel* label : dlg->findChildren<QLabel*>()) {
+      const qsizetype amp = label->text().indexOf(u'&');
+      if (amp < 0) continue;
+      EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+      keys << label->text().mid(amp + 1, 1);
+    }
+    EXPECT_FALSE(keys.isEmpty());
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(',').toStdString();
+    dlg->show();
+    QApplication::processEvents();
+    EXPECT_GT(dlg->width(), dlg->fontMetrics().horizontalAdvance(dlg->windowTitle()) + 100);
+    dlg->hide();
+  }
+  qf.show();
+  QApplication::setActiveWindow(&qf);
+  qf.m_pMonthEdit->setFocus();
+  QTest::keyClick(&qf, Qt::Key_1, Qt::AltModifier);
+  EXPECT_TRUE(qf.m_pYearEdit->hasFocus());
+}
+
+// ---- A fee list's window commands, through the main frame ----------------------
+
+TEST_F(WtListsTest, SaveAsWritesEveryRowTheTotalsAndThePrintedFieldTexts) {
+  Exec("Insert Into PWR(OPNO,PWR) Values('101','0012')");
+  ASSERT_TRUE(app.GetAccountSet()->LoadRights());
+  CWtQfDoc* doc = OpenArrears();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->HasRowSource());
+  ASSERT_EQ(doc->GetRowCount(), 3);
+  QString file;
+  CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+    dlg->selectFile(file);
+    return int(QDialog::Accepted);
+  };
+  file = dir + "/qf.txt";
+  EXPECT_TRUE(CommandEnabled(57604));
+  EXPECT_TRUE(Main()->RouteCommand(57604));
+  const QStringList lines = kvgbk::Decode(kvtest::FileBytes(file)).split("\r\n");
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], "0001\t甲\t路0001\t88880001\t2026.09\t3\t");
+  EXPECT_TRUE(lines[2].startsWith("0003\t丙\t"));
+
+  file = dir + "/qf.xlsx";
+  EXPECT_TRUE(Main()->RouteCommand(57604));
+  CKvSaveAsDlg::s_runHook = nullptr;
+  const QString xml = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
+  const QString strings = kvtest::ZipPart(file, "xl/sharedStrings.xml");
+  for (const char* name : {"甲", "乙", "丙", "合计"}) EXPECT_TRUE(strings.contains(QString::fromUtf8(name))) << name;
+  // The months owed add up to 6 in the totals row.
+  EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"F\\d+\" s=\"\\d+\"><v>6</v>"))) << xml.toStdString();
+  // Head and foot fields as the printed page shows them: the list's own
+  // texts and the operator the system fills in.
+  EXPECT_TRUE(strings.contains("截止时间：2026年12月")) << strings.toStdString();
+  EXPECT_TRUE(strings.contains("欠费户数：3户")) << strings.toStdString();
+  const QString opr = app.GetAccountSet()->GetOperatorName() + "(101)";
+  EXPECT_TRUE(strings.contains(opr)) << strings.toStdString();
+  EXPECT_FALSE(strings.contains("系统生成")) << strings.toStdString();
+}
+
+TEST_F(WtListsTest, PreviewAndWindowCommandsWorkAndTheReadOnlyListTakesNoText) {
+  CWtQfDoc* doc = OpenArrears();
+  ASSERT_NE(doc, nullptr);
+  // A list that cannot take rows has no text import.
+  EXPECT_FALSE(CommandEnabled(43414));
+  // There is no help file.
+  for (int id : {57667, 57669, 57670, 57671}) EXPECT_FALSE(CommandEnabled(id)) << id;
+  // The window's status bar names its key indicators as every window does.
+  auto* frame = qobject_cast<CFormChildFrm*>(doc->GetFrames().value(0));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetPaneText(2), "大写");
+  EXPECT_EQ(frame->GetPaneText(3), "数字");
+
+  // Print preview: the list's pages as printing draws them.
+  CKvAppPrinter::Instance().SelectPdfFile(dir + "/preview.pdf");
+  ASSERT_TRUE(CommandEnabled(57609));
+  int pages = -1;
+  bool preview = false;
+  uitest::WhenModal([&](QWidget* w) {
+    preview = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+    if (auto* widget = w ? w->findChild<QPrintPreviewWidget*>() : nullptr) pages = widget->pageCount();
+    if (w) w->close();
+  });
+  EXPECT_TRUE(Main()->RouteCommand(57609));
+  EXPECT_TRUE(preview);
+  EXPECT_EQ(pages, 1);
+  EXPECT_FALSE(QFile::exists(dir + "/preview.pdf"));
+  EXPECT_TRUE(boxes.Calls().isEmpty()) << boxes.Texts().join('|').toStdString();
+
+  // The window menu: a second window on the list, then tiled and cascaded.
+  QMdiArea* area = Main()->GetMdiArea();
+  ASSERT_TRUE(CommandEnabled(57648));
+  EXPECT_TRUE(Main()->RouteCommand(57648));
+  QApplication::processEvents();
+  ASSERT_EQ(doc->GetFrames().size(), 2);
+  ASSERT_EQ(area->subWindowList().size(), 2);
+  auto* second = dynamic_cast<CWtQfView*>(doc->GetFrames().value(1)->GetActiveView());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->m_nTextRows, 3);
+  for (int id : {57650, 57651}) EXPECT_TRUE(CommandEnabled(id)) << id;
+  EXPECT_FALSE(CommandEnabled(57649));  // no window is minimised
+  EXPECT_TRUE(Main()->RouteCommand(57651));
+  QApplication::processEvents();
+  const QList<QMdiSubWindow*> windows = area->subWindowList();
+  EXPECT_FALSE(windows[0]->geometry().intersects(windows[1]->geometry()))
+      << windows[0]->geometry().width() << " " << windows[1]->geometry().width();
+  EXPECT_TRUE(Main()->RouteCommand(57650));
+  QApplication::processEvents();
+  EXPECT_NE(windows[0]->geometry().topLeft(), windows[1]->geometry().topLeft());
+  EXPECT_TRUE(windows[0]->geometry().intersects(windows[1]->geometry()));
+  // Minimised windows come back into their row along the bottom.
+  windows[1]->showMinimized();
+  QApplication::processEvents();
+  ASSERT_TRUE(CommandEnabled(57649));
+  const QPoint home = windows[1]->pos();
+  windows[1]->move(home - QPoint(0, 100));
+  EXPECT_TRUE(Main()->RouteCommand(57649));
+  QApplication::processEvents();
+  EXPECT_EQ(windows[1]->pos(), home);
 }
 
 }  // namespace

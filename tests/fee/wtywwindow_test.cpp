@@ -3,6 +3,7 @@
 // keyboard; the receipt list in browse mode, its menu and its commands.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include "support/pdftext.h"
 #include "ui/uitestutil.h"
 #include "support/testsupport.h"
+#include "util/kvpathname.h"
 #include "wtywfixture.h"
 
 using namespace ywtest;
@@ -438,4 +440,35 @@ TEST_F(WtywWindowTest, ReceiptListFollowsCommitsOfPaymentsAndCustomers) {
     add("0002", "202608");
   }
   EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+}
+
+// A receipt the PDF writer prints goes to a file of its own: the window's
+// status bar names it (here a receipt printed again from the list).
+TEST_F(WtywWindowTest, ReceiptOnThePdfWriterNamesItsFileInTheStatusBar) {
+  Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+       "Values('0001','1','101','01','20261214','202612','202612',1,1,15,0,'1','')");
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  auto* frame = qobject_cast<CWtywChildFrm*>(doc->GetFrames().value(0));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->GetPaneText(2), "大写");
+  EXPECT_EQ(frame->GetPaneText(3), "数字");
+  // The business window is one window; cascade and tile work on it.
+  EXPECT_FALSE(CommandEnabled(57648));
+  EXPECT_TRUE(CommandEnabled(57650));
+  CKvAppPrinter::Instance().SelectPrinter(QString());  // the PDF writer, no file chosen
+  const QString folder = GetDefaultDataFolder() + "/打印";
+  QDir(folder).removeRecursively();
+  CWtywListView* list = List(doc);
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1);
+  list->GetListCtrl()->SelectOnly(0);
+  list->setFocus();
+  QApplication::processEvents();
+  auto* main = static_cast<CKvFrameBase*>(app.GetMainWindow());
+  EXPECT_TRUE(main->RouteCommand(ID_WTYW_OVERLAY_PRINT));
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const QString file = QDir::toNativeSeparators(folder + "/" + files[0]);
+  EXPECT_EQ(frame->GetPaneText(0), "收据已印出到文件：" + file);
+  QDir(folder).removeRecursively();
 }

@@ -285,9 +285,14 @@ TEST_F(CardTest, TwoViewsOfOneCardKeepSeparateSetupsAndDrawTheTitle) {
   EXPECT_EQ(first.m_pLayout->m_title.sCaption, "卡片");
   EXPECT_EQ(second.m_pLayout->m_title.sCaption, "第二张");
   EXPECT_EQ(second.m_pLayout->m_nScreenWidth, 300);
-  // The edit commands are taken and do nothing.
+  // The edit commands are taken, do nothing and are greyed.
   EXPECT_TRUE(first.OnCmdMsg(57637));
   EXPECT_TRUE(first.OnCmdMsg(43007));
+  for (int id : {57634, 57637, 57643, 43007}) {
+    CKvCmdUI ui(id);
+    EXPECT_TRUE(first.OnUpdateCmdUI(ui));
+    EXPECT_FALSE(ui.IsEnabled()) << id;
+  }
 
   // A card with its title band only paints its caption somewhere in the window.
   first.resize(400, 300);

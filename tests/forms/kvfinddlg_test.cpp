@@ -177,14 +177,24 @@ TEST_F(FindDlgTest, KeysTypeTheTextAndEnterConfirms) {
   // The proposed text is selected: typing replaces it.
   QTest::keyClicks(edit, "abc");
   EXPECT_EQ(dlg.GetFindCombo()->currentText(), "abc");
-  // Enter goes on to the option, Space sets it, Enter in the last field confirms.
+  // Enter in the find field searches at once, as the default button does.
+  EXPECT_TRUE(static_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->isDefault());
   QTest::keyClick(edit, Qt::Key_Return);
-  ASSERT_TRUE(dlg.GetWholeCellBox()->hasFocus());
-  QTest::keyClick(dlg.GetWholeCellBox(), Qt::Key_Space);
-  QTest::keyClick(dlg.GetWholeCellBox(), Qt::Key_Return);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), IDOK);
   EXPECT_EQ(state.m_strFind, "abc");
+  EXPECT_FALSE(state.m_bWholeCell);
+}
+
+TEST_F(FindDlgTest, EnterOnTheOptionSearchesToo) {
+  CKvFindDlg dlg(&db, &state, QStringLiteral("旧"), false);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  dlg.GetWholeCellBox()->setFocus();
+  QTest::keyClick(dlg.GetWholeCellBox(), Qt::Key_Space);
+  QTest::keyClick(dlg.GetWholeCellBox(), Qt::Key_Return);
+  EXPECT_EQ(dlg.result(), IDOK);
+  EXPECT_EQ(state.m_strReplaceFind, "旧");
   EXPECT_TRUE(state.m_bWholeCell);
 }
 

@@ -9,6 +9,7 @@
 
 #include "forms/kvcarddoc.h"
 #include "forms/kvdoc.h"
+#include "forms/kvdocexchange.h"
 #include "forms/kvformviewdlgs.h"
 #include "forms/kvforthview.h"
 #include "formsfixture.h"
@@ -18,6 +19,8 @@
 #include "support/testsupport.h"
 #include "ui/uitestutil.h"
 #include "ui/kvprinterpaper.h"
+#include "ui/kvsaveasdlg.h"
+#include "util/kvgbk.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -415,6 +418,95 @@ TEST_F(TotalsViewOnTemplate, NewAndOpenReopenTheEntry) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(fixed->GetDocuments().size(), 1);
   EXPECT_NE(fixed->GetDocuments().first(), doc);
+}
+
+// The commands of a table-form window as its menus and tool bar reach them:
+// routed by the main frame to the active view, then its document.
+TEST_F(TotalsViewOnTemplate, WindowCommandsThroughTheMainFrame) {
+  app.MakeMainFrame();
+  formstest::Script().rows = {{"1", "2", "甲", ""}, {"3", "4", "乙", ""}};
+  CKvDocTemplate* t = Template(501);
+  CKvDoc* doc = t->OpenEntry(t->m_entries.first(), true, true, false);
+  ASSERT_TRUE(doc);
+  CKvChildFrameBase* frame = doc->GetFrames().value(0);
+  ASSERT_TRUE(frame);
+  auto* view = new TotalsView(1);
+  doc->AddView(view);
+  frame->SetView(view);
+  view->OnInitialUpdate();
+  QApplication::processEvents();
+  auto* main = static_cast<CKvFrameBase*>(app.GetMainWindow());
+  auto enabled = [main](int id) {
+    main->GetCommands()->Action(id);
+    main->GetCommands()->Update(id);
+    return main->GetCommands()->FindAction(id)->isEnabled();
+  };
+  ASSERT_EQ(main->GetActiveView(), view);
+
+  // Save As: only with the export right.
+  EXPECT_FALSE(enabled(57604));
+  GrantRights({"5001", "0012"});
+  EXPECT_TRUE(enabled(57604));
+
+  // Text import: in edit mode, at the current row.
+  ASSERT_TRUE(view->m_bEditMode);
+  ASSERT_TRUE(enabled(43414));
+  const QString file = dir + "/in.txt";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(kvgbk::Encode(u"5\t6\t丙\r\n"));
+  f.close();
+  g_kvDocLoadTextHook = [&](const QString&) { return file; };
+  EXPECT_TRUE(main->RouteCommand(43414));
+  g_kvDocLoadTextHook = nullptr;
+  EXPECT_EQ(doc->GetRowCount(), 3);
+  EXPECT_EQ(doc->GetRow(0).value(2), "丙");
+  view->m_bEditMode = false;
+  EXPECT_FALSE(enabled(43414));
+  view->m_bEditMode = true;
+
+  // Print preview of the grid's pages.
+  CKvAppPrinter::Instance().SelectPdfFile(dir + "/preview.pdf");
+  ASSERT_TRUE(enabled(57609));
+  bool shown = false;
+  uitest::WhenModal([&](QWidget* w) {
+    shown = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+    if (w) w->close();
+  });
+  EXPECT_TRUE(main->RouteCommand(57609));
+  EXPECT_TRUE(shown);
+
+  // No help file: every help command is greyed.
+  for (int id : {57666, 57667, 57668, 57669, 57670, 57671}) EXPECT_FALSE(enabled(id)) << id;
+  CKvAppPrinter::Instance().Reset();
+}
+
+// Without a table-form view the document saves its form as stored and
+// takes no text.
+TEST_F(TotalsViewOnTemplate, PlainTableWindowSavesAsButTakesNoText) {
+  app.MakeMainFrame();
+  GrantRights({"5002", "0012"});
+  formstest::Script().rows = {{"1", "2", "甲", ""}};
+  CKvDocTemplate* t = Template(502);
+  CKvDoc* doc = t->OpenEntry(t->m_entries.first(), true, true, false);
+  ASSERT_TRUE(doc);
+  QApplication::processEvents();
+  auto* main = static_cast<CKvFrameBase*>(app.GetMainWindow());
+  auto enabled = [main](int id) {
+    main->GetCommands()->Action(id);
+    main->GetCommands()->Update(id);
+    return main->GetCommands()->FindAction(id)->isEnabled();
+  };
+  EXPECT_FALSE(enabled(43414));
+  ASSERT_TRUE(enabled(57604));
+  const QString file = dir + "/plain.txt";
+  CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+    dlg->selectFile(file);
+    return int(QDialog::Accepted);
+  };
+  EXPECT_TRUE(main->RouteCommand(57604));
+  CKvSaveAsDlg::s_runHook = nullptr;
+  EXPECT_TRUE(kvtest::FileBytes(file).startsWith("1\t2\t"));
 }
 
 }  // namespace

@@ -261,7 +261,8 @@ TEST_F(DlgTest, ContextMenuEntriesAndTheirState) {
   QApplication::sendEvent(&dlg, &inside);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(texts, QStringList({"帮助(&H)\tF1", "计算器\tF12", "改变背景图案..."}));
-  EXPECT_EQ(enabled, QList<bool>({true, true, false}));
+  // Help is greyed: there is no help file.
+  EXPECT_EQ(enabled, QList<bool>({false, true, false}));
 
   // From the keyboard, or outside the dialog's area: no menu.
   shown = nullptr;

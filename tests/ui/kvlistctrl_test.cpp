@@ -198,6 +198,7 @@ TEST_F(ListCtrlTest, MenuGreyingFollowsSelectionClipboardAndStyle) {
   EXPECT_FALSE(enabled(ID_FILE_PRINT));  // no print key: neither its own nor a dialog's
   EXPECT_FALSE(enabled(ID_FILE_PAGE_SETUP));
   EXPECT_TRUE(enabled(ID_VIEW_LIST));
+  EXPECT_FALSE(enabled(ID_HELP));  // there is no help file
 
   list.SelectItem(2);
   list.CopyToClipboard(false);

@@ -172,7 +172,8 @@ TEST_F(QrTreeTest, OperatorOneHundredOneMayOnlyRefreshAndCalculate) {
   QList<int> enabled;
   for (QAction* a : menu->actions())
     if (a->isEnabled() && !a->isSeparator()) enabled << KvActionId(a);
-  EXPECT_EQ(enabled, QList<int>({ID_TREE_REFRESH, ID_HELP, ID_CALCULATOR}));
+  // Help is greyed: there is no help file.
+  EXPECT_EQ(enabled, QList<int>({ID_TREE_REFRESH, ID_CALCULATOR}));
   Key(Qt::Key_N, Qt::ControlModifier);
   Key(Qt::Key_O, Qt::ControlModifier);
   Key(Qt::Key_Delete);
