@@ -313,14 +313,16 @@ TEST(QrPrint, RowByRowPrintsEachRowBetweenItsOwnHeadAndTail) {
   EXPECT_TRUE(cols.TextsOfPage(1).contains("0行3列"));
 }
 
-TEST(QrPrint, NothingToPrintStartsNothingAndSaysNothing) {
+TEST(QrPrint, NothingToPrintStartsNothingAndSaysWhy) {
   PrintFixture f(4, 3);  // 2 head rows + 1 tail row: no body
   const QString path = f.dir + "/none.pdf";
   CKvAppPrinter::Instance().SelectPdfFile(path);
   EXPECT_FALSE(f.view->Print(ID_FILE_PRINT_DIRECT));
   EXPECT_FALSE(f.view->PrintPreview());
   EXPECT_FALSE(QFile::exists(path));
-  EXPECT_TRUE(f.boxes.Texts().isEmpty());
+  // Once for each try: never a silent nothing.
+  ASSERT_EQ(f.boxes.Texts().size(), 2);
+  EXPECT_TRUE(f.boxes.Texts()[0].startsWith("报表没有可打印的页"));
 }
 
 TEST(QrPrint, ThePaperIsAskedForAsFedAndARefusalStopsQuietly) {
