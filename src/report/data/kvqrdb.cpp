@@ -257,6 +257,8 @@ bool CKvqrData::LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKv
     ReadSizesFromDb(nNo, pDb);
     ReadAttributesFromDb(nNo, pDb);
     ReadCellTextsFromDb(nNo, pDb);
+    // Rows holding values the program never writes: a damaged report.
+    if (!AreValuesWithinLimits()) throw CKvRefusal(QStringLiteral("打开文档失败。"), KV_REFUSAL_ICONWARNING);
   }
   // A master table's own reporting number, so that saving it keeps it.
   if (sSubNo.isEmpty()) ReadTableNameFromDb(nNo, QString(), pDb);
