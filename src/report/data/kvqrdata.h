@@ -130,6 +130,14 @@ class CKvqrData {
   // A face name is cut to 31 bytes.
   void ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFont, KvColorRef* pColor,
                         const KvLogFont* pBaseFont = nullptr, const KvColorRef* pBaseColor = nullptr) const;
+  // The text without its cut-off codes: an ESC at its very end, and the ESC
+  // of an O, P or Q code that no FS closes (its letter and value then read
+  // as text, as they are shown). Texts from outside (report files, the data
+  // file, the clipboard) pass through it, and every splice of codes starts
+  // from it, so that a new code never lands behind a cut-off one.
+  static QString DropCutFormatCodes(const QString& text);
+  // The same on the master text (part 0) of a cell string.
+  static QString DropCutFormatCodesOfCell(const QString& cell);
 
   // ---- Report files --------------------------------------------------------------
   // Writers throw CKvException on a write failure and CKvRefusal

@@ -758,7 +758,7 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
     QString& cell = m_arCell[i];
     cell.clear();
     cell.reserve(parts[0][i].size() + parts[1][i].size() + parts[2][i].size() + 2);
-    cell += parts[0][i];
+    cell += DropCutFormatCodes(parts[0][i]);  // the master text holds the codes
     cell += sep;
     cell += parts[1][i];
     cell += sep;

@@ -225,7 +225,7 @@ bool CKvqrData::ReadCells(CKvArchiveReader& ar) {
     const qsizetype cells = qsizetype(rows) * cols;
     QStringList strings;
     strings.reserve(cells);
-    for (qsizetype i = 0; i < cells; ++i) strings.append(ar.String());
+    for (qsizetype i = 0; i < cells; ++i) strings.append(DropCutFormatCodesOfCell(ar.String()));
     m_nColNum = cols;
     m_nRowNum = rows;
     m_arCell = std::move(strings);
