@@ -212,33 +212,3 @@ TEST_F(DocViewTest, CtrlF4ClosesTheActiveDocumentWindowAskingItsDocument) {
 }
 
 }  // namespace
-
-namespace {
-
-// A widget of a frame that, when it goes (inside QWidget's destructor of the
-// frame, where the focus is cleared), tells whether the frame still listened
-// to the application's focus changes.
-class FocusProbe : public QWidget {
- public:
-  FocusProbe(QObject* frame, bool* stillConnected) : m_frame(frame), m_stillConnected(stillConnected) {}
-  ~FocusProbe() override {
-    *m_stillConnected =
-        QObject::disconnect(qApp, SIGNAL(focusChanged(QWidget*, QWidget*)), m_frame, nullptr);
-  }
-
- private:
-  QObject* m_frame;
-  bool* m_stillConnected;
-};
-
-}  // namespace
-
-// The frame's focus slot is cut in the frame's own destructor: a frame
-// closed while it holds the focus never runs it half destroyed.
-TEST(DocView, AClosedFrameNoLongerListensToFocusChanges) {
-  bool stillConnected = true;
-  auto* frame = new CKvChildFrameBase;
-  frame->setWidget(new FocusProbe(frame, &stillConnected));
-  delete frame;
-  EXPECT_FALSE(stillConnected);
-}

@@ -277,5 +277,5 @@ QString CKvqrData::DropCutFormatCodesOfCell(const QString& cell) {
   if (!cell.contains(QChar(27))) return cell;
   const qsizetype sep = cell.indexOf(QChar(kPartSep));
   if (sep < 0) return DropCutFormatCodes(cell);
-  return DropCutFormatCodes(cell.left(sep)) + QStringView(cell).mid(sep);
+  return DropCutFormatCodes(cell.left(sep)) + cell.mid(sep);
 }
