@@ -3,18 +3,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
 #include "app/kvaccountset.h"
+#include "app/kvoperator.h"
 #include "app/kvopendatadlg.h"
 #include "app/kvwtapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "framework/kvmessagebox.h"
 #include "support/testsupport.h"
+#include "util/kvpasswordwork.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
 
@@ -111,3 +114,19 @@ void BM_LoginOnYearFile(benchmark::State& state) {
 BENCHMARK(BM_LoginOnYearFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
+
+// One password check at the program's work factor (the cost of a log-in's
+// check, and of one guess from a copied file), beside the older one-round
+// form it replaces.
+static void BM_PasswordCheck(benchmark::State& state) {
+  const int before = KvPasswordIterations();
+  KvSetPasswordIterations(kKvPasswordIterations);
+  const QString stored = state.range(0) ? CKvOperatorRec::MakeStoredPassword("a1b2c3")
+                                        : "$S1$0123456789abcdef$" +
+                                              QString::fromLatin1(QCryptographicHash::hash(
+                                                  "0123456789abcdefa1b2c3", QCryptographicHash::Sha256).toHex());
+  for (auto _ : state) benchmark::DoNotOptimize(CKvOperatorRec::CheckPassword(stored, "a1b2c3"));
+  KvSetPasswordIterations(before);
+  state.SetLabel(state.range(0) ? "PBKDF2-HMAC-SHA256" : "one SHA-256 round");
+}
+BENCHMARK(BM_PasswordCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

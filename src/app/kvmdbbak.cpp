@@ -363,10 +363,16 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     const int wantProduct = App() ? App()->GetProductNumber() : m_nProduct;
     const int wantYear = m_nYear;
     m_nProduct = product;
+    // Both read before either is compared, so that a refused archive tells
+    // its program and its year.
+    m_nYear = in.Int32();
     const bool anyOrigin = nMode == modeRestoreOther || nMode == modeCheckOther;
     if (!anyOrigin && product != wantProduct) return false;
-    m_nYear = in.Int32();
-    if (!anyOrigin && m_nYear != wantYear) return false;
+    if (!anyOrigin && m_nYear != wantYear) {
+      // No year an archive can have: a damaged one.
+      if (m_nYear < 1900 || m_nYear > 9999) in.Fail();
+      return false;
+    }
     m_strUnitName = in.String();
     m_strPerson = in.String();
     m_strTime = in.String();

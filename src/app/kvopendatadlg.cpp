@@ -583,6 +583,11 @@ bool CKvOpenDataDlg::CheckAndApply() {
     m_pPassword->setFocus();
     return false;
   }
+  // A password stored in an older form gets the current one now that it
+  // is known to be right.
+  if (!skip)
+    CKvOperatorRec::UpgradeStoredPassword(m_accountSet.GetDatabase(), m_accountSet.GetOperatorNo(),
+                                          m_accountSet.GetOperatorPassword(), m_strPassword);
 
   KvVersionStamp stamp;
   try {

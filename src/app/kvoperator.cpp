@@ -1,6 +1,7 @@
 #include "app/kvoperator.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
 #include <QRandomGenerator>
 
 #include "data/kvdatabase.h"
@@ -9,25 +10,76 @@
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
 #include "util/kvgbk.h"
+#include "util/kvpasswordwork.h"
 #include "util/numbertext.h"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 
 namespace {
 
-// "$S1$" + 16 hex digits of salt + "$" + 64 hex digits of SHA-256(salt + text).
-// The "$" prefix cannot occur in a legacy value: password masks admit only
-// digits and lower-case letters.
+// Stored forms. The "$" prefix cannot occur in a legacy value: password
+// masks admit only digits and lower-case letters.
+// Current: "$P2$" + the iterations in decimal + "$" + 32 hex digits of salt +
+// "$" + 64 hex digits of PBKDF2-HMAC-SHA256(text, salt, iterations).
+const QString kPbkdf2Prefix = QStringLiteral("$P2$");
+constexpr int kPbkdf2SaltBytes = 16;
+constexpr int kPbkdf2HashBytes = 32;
+// More iterations than any program writes: a check of such a value would
+// only keep the log-in waiting.
+constexpr int kMaxIterations = 100000000;
+// Older: "$S1$" + 16 hex digits of salt + "$" + 64 hex digits of
+// SHA-256(salt + text), one round.
 const QString kHashPrefix = QStringLiteral("$S1$");
 constexpr int kSaltHexLength = 16;
 constexpr int kHashHexLength = 64;
 constexpr int kStoredLength = 4 + kSaltHexLength + 1 + kHashHexLength;
+// The longest current form: up to 9 digits of iterations.
+constexpr int kMaxStoredLength = 4 + 9 + 1 + 2 * kPbkdf2SaltBytes + 1 + 2 * kPbkdf2HashBytes;
 
 QString HashWithSalt(const QString& saltHex, const QString& typed) {
   QCryptographicHash h(QCryptographicHash::Sha256);
   h.addData(saltHex.toLatin1());
   h.addData(typed.toUtf8());
   return QString::fromLatin1(h.result().toHex());
+}
+
+// The hex of PBKDF2-HMAC-SHA256; empty when the library fails.
+QString Pbkdf2(const QByteArray& salt, const QString& typed, int iterations) {
+  const QByteArray text = typed.toUtf8();
+  unsigned char out[kPbkdf2HashBytes];
+  if (PKCS5_PBKDF2_HMAC(text.constData(), int(text.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                        int(salt.size()), iterations, EVP_sha256(), kPbkdf2HashBytes, out) != 1)
+    return QString();
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), kPbkdf2HashBytes).toHex());
+}
+
+bool IsHex(QStringView s) {
+  for (QChar c : s)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+  return true;
+}
+
+// The parts of a current form; false for any other value.
+bool SplitPbkdf2(const QString& stored, int* iterations, QByteArray* salt, QString* hash) {
+  if (!stored.startsWith(kPbkdf2Prefix) || stored.size() > kMaxStoredLength) return false;
+  const QStringList parts = stored.mid(kPbkdf2Prefix.size()).split(u'$');
+  if (parts.size() != 3 || parts[0].isEmpty() || parts[0].size() > 9 || parts[1].size() != 2 * kPbkdf2SaltBytes ||
+      parts[2].size() != 2 * kPbkdf2HashBytes || !IsHex(parts[1]) || !IsHex(parts[2]))
+    return false;
+  bool ok = false;
+  const int n = parts[0].toInt(&ok);
+  if (!ok || n < 1 || n > kMaxIterations || QString::number(n) != parts[0]) return false;
+  *iterations = n;
+  *salt = QByteArray::fromHex(parts[1].toLatin1());
+  *hash = parts[2];
+  return true;
+}
+
+bool IsSha256Form(const QString& stored) {
+  if (stored.size() != kStoredLength || !stored.startsWith(kHashPrefix)) return false;
+  return stored.at(4 + kSaltHexLength) == QLatin1Char('$');
 }
 
 // Legacy values: the text itself, or 0x08 followed by the text.
@@ -69,14 +121,30 @@ int CKvOperatorRec::LoadAll(QList<CKvOperatorRec>* pOut, CKvDatabase* pDb, bool 
 }
 
 bool CKvOperatorRec::IsHashForm(const QString& stored) {
-  if (stored.size() != kStoredLength || !stored.startsWith(kHashPrefix)) return false;
-  return stored.at(4 + kSaltHexLength) == QLatin1Char('$');
+  int iterations = 0;
+  QByteArray salt;
+  QString hash;
+  return IsSha256Form(stored) || SplitPbkdf2(stored, &iterations, &salt, &hash);
+}
+
+bool CKvOperatorRec::IsCurrentForm(const QString& stored) {
+  int iterations = 0;
+  QByteArray salt;
+  QString hash;
+  return SplitPbkdf2(stored, &iterations, &salt, &hash) && iterations >= KvPasswordIterations();
 }
 
 bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed) {
-  if (IsHashForm(stored)) {
-    const QString salt = stored.mid(4, kSaltHexLength);
-    return HashWithSalt(salt, typed) == stored.mid(4 + kSaltHexLength + 1);
+  int iterations = 0;
+  QByteArray salt;
+  QString hash;
+  if (SplitPbkdf2(stored, &iterations, &salt, &hash)) {
+    const QString computed = Pbkdf2(salt, typed, iterations);
+    return !computed.isEmpty() && computed == hash;
+  }
+  if (IsSha256Form(stored)) {
+    const QString saltHex = stored.mid(4, kSaltHexLength);
+    return HashWithSalt(saltHex, typed) == stored.mid(4 + kSaltHexLength + 1);
   }
   return LegacyText(stored) == typed;
 }
@@ -84,9 +152,31 @@ bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed) 
 QString CKvOperatorRec::MakeStoredPassword(const QString& typed) {
   // An empty password is stored like any other: the stored value never
   // tells whether an operator has one.
-  quint64 salt = QRandomGenerator::system()->generate64();
-  const QString saltHex = QStringLiteral("%1").arg(salt, kSaltHexLength, 16, QLatin1Char('0'));
-  return kHashPrefix + saltHex + QLatin1Char('$') + HashWithSalt(saltHex, typed);
+  QByteArray salt(kPbkdf2SaltBytes, Qt::Uninitialized);
+  QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(salt.data()),
+                                       reinterpret_cast<quint32*>(salt.data() + salt.size()));
+  const int iterations = KvPasswordIterations();
+  const QString hash = Pbkdf2(salt, typed, iterations);
+  if (hash.isEmpty()) throw CKvException(QStringLiteral("口令加密失败！"));
+  return kPbkdf2Prefix + QString::number(iterations) + QLatin1Char('$') + QString::fromLatin1(salt.toHex()) +
+         QLatin1Char('$') + hash;
+}
+
+bool CKvOperatorRec::UpgradeStoredPassword(CKvDatabase* pDb, const QString& strOpno, const QString& stored,
+                                           const QString& typed) {
+  if (IsCurrentForm(stored)) return true;
+  try {
+    const QString fresh = MakeStoredPassword(typed);
+    CKvTransaction trans(pDb);
+    CKvOperatorAdmin::WidenPasswordColumn(pDb);
+    pDb->Execute(QStringLiteral("UPDATE OPR SET PSD=? WHERE Trim(OPNO)=?"), {fresh, strOpno.trimmed()});
+    trans.Commit();
+    return true;
+  } catch (const std::exception&) {
+    // A file that cannot be written (read-only, in use) keeps its form
+    // until a log-in that can.
+    return false;
+  }
 }
 
 void CKvOperatorRec::ConvertLegacyPasswords(CKvDatabase* pDb) {
@@ -120,7 +210,7 @@ int FindOperatorIndex(const QString& strOpno, const CKvOperatorArray* pArray) {
 
 void CKvOperatorAdmin::WidenPasswordColumn(CKvDatabase* pDb) {
   const int width = FieldWidth(pDb, QStringLiteral("OPR"), QStringLiteral("PSD"));
-  if (width <= 0 || width >= kStoredLength) return;
+  if (width <= 0 || width >= kMaxStoredLength) return;
   RebuildTable(pDb, QStringLiteral("OPR"), QStringLiteral("OPNO CHAR(3),NA CHAR(8),PSD CHAR(128)"));
 }
 

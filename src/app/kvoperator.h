@@ -19,12 +19,23 @@ class CKvOperatorRec {
   // returns the count appended.
   static int LoadAll(QList<CKvOperatorRec>* pOut, CKvDatabase* pDb, bool bWithAdmin);
 
-  // True when the typed text matches the stored value: the salted hash form,
-  // or a legacy form (the text itself, or 0x08 followed by it).
+  // True when the typed text matches the stored value: the current form
+  // (PBKDF2-HMAC-SHA256 with its salt and iterations), the older form (one
+  // salted SHA-256 round), or a legacy form (the text itself, or 0x08
+  // followed by it).
   static bool CheckPassword(const QString& stored, const QString& typed);
-  // The form written for a new password (an empty password stores "").
+  // The current form of a password (an empty password is hashed as well),
+  // at the work factor in effect (util/kvpasswordwork.h).
   static QString MakeStoredPassword(const QString& typed);
+  // Either hashed form (not a clear legacy value).
   static bool IsHashForm(const QString& stored);
+  // The current form at no fewer iterations than the work factor in effect.
+  static bool IsCurrentForm(const QString& stored);
+  // After a successful check of `typed` against `stored`: an older form is
+  // replaced by the current one. False (nothing changed, nothing thrown)
+  // when the file cannot be written.
+  static bool UpgradeStoredPassword(CKvDatabase* pDb, const QString& strOpno, const QString& stored,
+                                    const QString& typed);
   // Gives every legacy-form OPR.PSD value its hash form, widening the column
   // first where it is too narrow; one transaction.
   static void ConvertLegacyPasswords(CKvDatabase* pDb);

@@ -604,9 +604,27 @@ bool CKvTemplateListLogic::ImportStructureFile(const QString& path, const std::f
   CKvMDBBak check(nullptr);
   const int wantYear = check.m_nYear;
   const int wantProduct = check.m_nProduct;
+  const QString notArchive = QStringLiteral("所选择源文件，不是可用备份件！");
+  // An empty file or one of another kind is no archive, as the backup
+  // dialog says of the same file.
+  if (!check.Restore(path, CKvMDBBak::modeIsArchive)) {
+    KvMessageBox(notArchive, QString(), KVMB_ICONWARNING);
+    return false;
+  }
+  QString damaged;
+  check.m_error = [&damaged](const QString& text) { damaged = text; };
   if (!check.Restore(path, CKvMDBBak::modeCheck)) {
-    if (check.m_strSignature == CKvMDBBak::ExpectedSignature() &&
-        (check.m_nYear != wantYear || check.m_nProduct != wantProduct))
+    if (!damaged.isEmpty())
+      KvMessageBox(damaged, QString(), KVMB_ICONERROR);
+    else if (check.m_strSignature != CKvMDBBak::ExpectedSignature())
+      KvMessageBox(notArchive, QString(), KVMB_ICONWARNING);
+    else if (check.m_nProduct != wantProduct)
+      KvMessageBox(QStringLiteral("文档结构文件“%1”属于产品%2，不能载入产品%3的数据文件！")
+                       .arg(path)
+                       .arg(check.m_nProduct)
+                       .arg(wantProduct),
+                   QString(), KVMB_OK | KVMB_ICONERROR);
+    else if (check.m_nYear != wantYear)
       KvMessageBox(QStringLiteral("文档结构文件“%1”属于%2年度，不能载入%3年度的数据文件！")
                        .arg(path)
                        .arg(check.m_nYear)

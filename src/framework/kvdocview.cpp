@@ -142,10 +142,12 @@ void CKvViewBase::OnActivateView(bool, CKvViewBase*, CKvViewBase*) {}
 
 CKvChildFrameBase::CKvChildFrameBase(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
-  connect(qApp, &QApplication::focusChanged, this, &CKvChildFrameBase::OnFocusChanged);
+  m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &CKvChildFrameBase::OnFocusChanged);
 }
 
-CKvChildFrameBase::~CKvChildFrameBase() = default;
+// Cut before QWidget's destructor clears the focus: the slot must never run
+// on a frame whose derived parts are gone.
+CKvChildFrameBase::~CKvChildFrameBase() { disconnect(m_focusConnection); }
 
 bool CKvChildFrameBase::OnCreateClient(CKvDocumentBase* doc, const std::function<CKvViewBase*()>& newView) {
   CKvViewBase* view = newView ? newView() : nullptr;

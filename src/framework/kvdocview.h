@@ -168,6 +168,7 @@ class CKvChildFrameBase : public QMdiSubWindow, public CKvCmdTarget {
 
  private:
   void OnFocusChanged(QWidget* old, QWidget* now);
+  QMetaObject::Connection m_focusConnection;
   CKvViewBase* m_pActiveView = nullptr;
   QPointer<QWidget> m_activeWidget;
   QPointer<CKvDocumentBase> m_document;

@@ -2,6 +2,8 @@
 // stamp, deleting a data file, and whole log-ins run offscreen.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include "app/kvnewyeardlg.h"
 #include "app/kvopendatadlg.h"
 #include "app/kvoperator.h"
+#include "util/kvpasswordwork.h"
 #include "app/kvwtapp.h"
 #include "app/yearfixture.h"
 #include "data/syscsrecord.h"
@@ -215,6 +218,35 @@ TEST_F(LoginTest, PasswordIsTestedUnlessTheSameOperatorChangesFiles) {
   EXPECT_FALSE(LogIn(*again, "x"));
   EXPECT_TRUE(LogIn(*again, ""));
   EXPECT_EQ(Texts(), T(QStringList({"操作员口令不正确！"})));
+}
+
+// A password stored in the older one-round form (or in clear) still logs
+// in, and that log-in stores it in the slow form; a wrong one changes
+// nothing.
+TEST_F(LoginTest, AnOlderPasswordFormIsReplacedAtTheNextLogIn) {
+  const QString path = MakeYearFile(app, dir, 2016);
+  // "pw1" under salt "0123456789abcdef" in the one-round form.
+  const QString oneRound = "$S1$0123456789abcdef$" +
+      QString::fromLatin1(QCryptographicHash::hash("0123456789abcdefpw1", QCryptographicHash::Sha256).toHex());
+  auto stored = [&] {
+    CKvDatabase db;
+    CKvOperatorRec r;
+    EXPECT_TRUE(OpenDataFile(&db, path));
+    EXPECT_TRUE(CKvOperatorRec::Load("102", &r, &db));
+    return r.m_strPassword;
+  };
+  for (const QString& old : {oneRound, QString("pw1")}) {
+    ExecuteOn(path, "Update OPR Set PSD='" + old + "' Where OPNO='102'");
+    auto dlg = Dialog("102", path, dir);
+    EXPECT_FALSE(LogIn(*dlg, "pw2"));
+    EXPECT_EQ(stored(), old);
+    EXPECT_TRUE(LogIn(*dlg, "pw1"));
+    const QString now = stored();
+    EXPECT_TRUE(now.startsWith(QString("$P2$%1$").arg(KvPasswordIterations()))) << now.toStdString();
+    EXPECT_TRUE(CKvOperatorRec::IsCurrentForm(now));
+    EXPECT_TRUE(CKvOperatorRec::CheckPassword(now, "pw1"));
+    EXPECT_FALSE(CKvOperatorRec::CheckPassword(now, "pw2"));
+  }
 }
 
 TEST_F(LoginTest, RefusalsKeepTheDialogOpen) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kvoperator.h"
+#include "util/kvpasswordwork.h"
 #include "yearfixture.h"
 
 TEST(OperatorPassword, StoredFormsAndVerification) {
@@ -61,4 +62,31 @@ TEST_F(OperatorFile, NewOperatorsGetTheSaltedEmptyPassword) {
   ASSERT_TRUE(CKvOperatorRec::Load("103", &r, &db));
   EXPECT_TRUE(CKvOperatorRec::IsHashForm(r.m_strPassword));
   EXPECT_TRUE(CKvOperatorRec::CheckPassword(r.m_strPassword, ""));
+}
+
+// The stored form carries its own work factor: a value made at another
+// factor still checks, and only one below the factor in effect counts as
+// due for replacement. The program's own factor fits the column.
+TEST(OperatorPassword, TheWorkFactorTravelsWithTheHash) {
+  const int inEffect = KvPasswordIterations();
+  KvSetPasswordIterations(inEffect * 2);
+  const QString stronger = CKvOperatorRec::MakeStoredPassword("k");
+  KvSetPasswordIterations(inEffect);
+  const QString current = CKvOperatorRec::MakeStoredPassword("k");
+  EXPECT_TRUE(stronger.startsWith(QString("$P2$%1$").arg(inEffect * 2)));
+  EXPECT_TRUE(CKvOperatorRec::CheckPassword(stronger, "k"));
+  EXPECT_TRUE(CKvOperatorRec::IsCurrentForm(stronger));
+  EXPECT_TRUE(CKvOperatorRec::IsCurrentForm(current));
+  KvSetPasswordIterations(inEffect * 4);
+  EXPECT_FALSE(CKvOperatorRec::IsCurrentForm(current));
+  EXPECT_TRUE(CKvOperatorRec::CheckPassword(current, "k"));
+  KvSetPasswordIterations(inEffect);
+  // Damaged values are no hash: compared as clear text, they never match a
+  // typed password that is not the value itself.
+  for (const QString& bad : {current.left(current.size() - 1), QString(current).replace("$P2$", "$P2$-"),
+                             "$P2$999999999999$" + current.section('$', 3)}) {
+    EXPECT_FALSE(CKvOperatorRec::IsHashForm(bad)) << bad.toStdString();
+    EXPECT_FALSE(CKvOperatorRec::CheckPassword(bad, "k"));
+  }
+  EXPECT_LE(QString("$P2$%1$").arg(kKvPasswordIterations).size() + 32 + 1 + 64, CKvApp::kOperatorPasswordWidth);
 }

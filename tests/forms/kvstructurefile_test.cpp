@@ -124,15 +124,59 @@ TEST_F(StructureFileTest, AFileOfAnotherYearIsRefusedInWords) {
   EXPECT_EQ(boxes.Texts()[0], QString("文档结构文件“%1”属于2025年度，不能载入2026年度的数据文件！").arg(file));
   EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0);
 
-  // A file that is no structure file at all imports nothing.
-  QFile junk(dir + "/junk.wtdtempl");
-  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-  junk.write("not an archive at all");
-  junk.close();
-  boxes.Clear();
-  EXPECT_FALSE(logic.ImportStructureFile(junk.fileName()));
+  // A file that is no structure file at all, or an empty one, imports
+  // nothing and says so, as the backup dialog does.
+  for (const QByteArray& bytes : {QByteArray("not an archive at all"), QByteArray()}) {
+    QFile junk(dir + "/junk.wtdtempl");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write(bytes);
+    junk.close();
+    boxes.Clear();
+    EXPECT_FALSE(logic.ImportStructureFile(junk.fileName())) << bytes.size();
+    EXPECT_EQ(boxes.Texts(), QStringList{"所选择源文件，不是可用备份件！"}) << bytes.size();
+  }
   EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0);
   EXPECT_TRUE(TempLeft().isEmpty());
+}
+
+// A file of another program names the program (its year was never read
+// before); a year no archive can have is a damaged file.
+TEST_F(StructureFileTest, AnotherProgramOrAnImpossibleYearIsSaidSo) {
+  const struct {
+    int product;
+    int year;
+    QString message;
+  } cases[] = {
+      {99, 2026, QStringLiteral("文档结构文件“%1”属于产品99，不能载入产品%2的数据文件！")},
+      {0, 123456, QStringLiteral("打开文档失败。")},
+      {0, 1899, QStringLiteral("打开文档失败。")},
+      {0, 1900, QStringLiteral("文档结构文件“%1”属于1900年度，不能载入2026年度的数据文件！")},
+  };
+  kvtest::MessageBoxRecorder boxes;
+  const int ours = CKvMDBBak(nullptr).m_nProduct;
+  for (const auto& c : cases) {
+    const QString file = dir + "/other.wtdtempl";
+    {
+      CKvDatabase db;
+      const QString path = dir + "/t.wtdtmp";
+      QFile::remove(path);
+      ASSERT_TRUE(CKvTemplateListLogic::CreateTempDatabase(&db, path));
+      Store(&db, 501, 0, "外");
+      CKvMDBBak bak(&db);
+      if (c.product) bak.m_nProduct = c.product;
+      bak.m_nYear = c.year;
+      ASSERT_TRUE(bak.Backup(file));
+      db.Close();
+      QFile::remove(path);
+    }
+    boxes.Clear();
+    EXPECT_FALSE(logic.ImportStructureFile(file)) << c.year;
+    QString want = c.message;
+    if (want.contains("%1")) want = want.arg(file);
+    if (want.contains("%2")) want = want.arg(ours);
+    EXPECT_EQ(boxes.Texts(), QStringList{want}) << c.year;
+  }
+  EXPECT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0);
 }
 
 TEST_F(StructureFileTest, EveryTruncationOfAStructureFileIsRefusedCleanly) {

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "util/kvpasswordwork.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -64,6 +66,9 @@ void PrepareProcess() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   IsolateEnvironment();
   KvClock::SetFixed(DefaultTestNow());
+  // Password hashes at a thousandth of the program's work: data files and
+  // operators are made by the hundred. Tests of the work factor set it.
+  KvSetPasswordIterations(kKvPasswordIterations / 1000);
 }
 
 }  // namespace kvtest

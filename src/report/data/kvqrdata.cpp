@@ -250,3 +250,32 @@ void CKvqrData::ConvertPasswords() {
     if (!p->isEmpty() && !CKvOperatorRec::IsHashForm(*p)) *p = CKvOperatorRec::MakeStoredPassword(*p);
   }
 }
+
+QString CKvqrData::DropCutFormatCodes(const QString& text) {
+  constexpr char16_t kEsc = 27, kFs = 28;
+  if (!text.contains(QChar(kEsc))) return text;
+  QString out;
+  out.reserve(text.size());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (text[i].unicode() == kEsc) {
+      if (i + 1 >= n) break;
+      const char16_t letter = text[i + 1].unicode();
+      if ((letter == u'O' || letter == u'P' || letter == u'Q') && text.indexOf(QChar(kFs), i + 2) < 0) continue;
+      // A whole code: copied with its letter, so that an ESC standing for
+      // a letter is never read as a code of its own.
+      out += text[i];
+      out += text[++i];
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+QString CKvqrData::DropCutFormatCodesOfCell(const QString& cell) {
+  if (!cell.contains(QChar(27))) return cell;
+  const qsizetype sep = cell.indexOf(QChar(kPartSep));
+  if (sep < 0) return DropCutFormatCodes(cell);
+  return DropCutFormatCodes(cell.left(sep)) + cell.mid(sep);
+}

@@ -89,6 +89,15 @@ class CKvqrData {
   // cell in a text block.
   static constexpr char16_t kPartSep = 1;
   static constexpr char16_t kUnchanged = 3;
+  // The ranges of the values the program itself writes; a report file or a
+  // data file's report rows with a value outside them are damaged.
+  static constexpr int kMinZoom = 25;  // the zoom box: 25 % to 200 %
+  static constexpr int kMaxZoom = 200;
+  static constexpr int kMinPrintZoom = 10;  // the page setup's list: 10 % to 400 %
+  static constexpr int kMaxPrintZoom = 400;
+  // A paper side, a margin, a row height or a column width in 0.1 mm
+  // (9999.9 mm, the longest paper the page setup takes).
+  static constexpr int kMaxLength = 99999;
 
   // A new empty table: no rows and columns, one grid node with line style
   // (1, 1) and colour (0xC0C0C0, 0xC0C0C0), margins (200, 250, 200, 200),
@@ -121,6 +130,14 @@ class CKvqrData {
   // A face name is cut to 31 bytes.
   void ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFont, KvColorRef* pColor,
                         const KvLogFont* pBaseFont = nullptr, const KvColorRef* pBaseColor = nullptr) const;
+  // The text without its cut-off codes: an ESC at its very end, and the ESC
+  // of an O, P or Q code that no FS closes (its letter and value then read
+  // as text, as they are shown). Texts from outside (report files, the data
+  // file, the clipboard) pass through it, and every splice of codes starts
+  // from it, so that a new code never lands behind a cut-off one.
+  static QString DropCutFormatCodes(const QString& text);
+  // The same on the master text (part 0) of a cell string.
+  static QString DropCutFormatCodesOfCell(const QString& cell);
 
   // ---- Report files --------------------------------------------------------------
   // Writers throw CKvException on a write failure and CKvRefusal
@@ -145,6 +162,13 @@ class CKvqrData {
   bool SaveFile(const QString& sPath);
   // The checks of the writers: "" when the table can be written.
   QString CheckShape(bool bCellsOnly = false) const;
+  // Whether every value of a whole table lies where the program itself puts
+  // it (the readers refuse a table that does not): alignment codes, the
+  // spans of spanning codes inside the table, both zooms, sizes, margins and
+  // paper within kMaxLength (paper above 0), fixed areas from 0 to the
+  // table's limits (a new report keeps its default fixed rows whatever its
+  // size). The arrays must match the counts (CheckShape).
+  bool AreValuesWithinLimits() const;
 
   // ---- Export (the report's "save as") ------------------------------------------
   // Asks for a file and its kind (text or workbook) and writes part nPart

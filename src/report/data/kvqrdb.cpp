@@ -257,6 +257,8 @@ bool CKvqrData::LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKv
     ReadSizesFromDb(nNo, pDb);
     ReadAttributesFromDb(nNo, pDb);
     ReadCellTextsFromDb(nNo, pDb);
+    // Rows holding values the program never writes: a damaged report.
+    if (!AreValuesWithinLimits()) throw CKvRefusal(QStringLiteral("打开文档失败。"), KV_REFUSAL_ICONWARNING);
   }
   // A master table's own reporting number, so that saving it keeps it.
   if (sSubNo.isEmpty()) ReadTableNameFromDb(nNo, QString(), pDb);
@@ -756,7 +758,7 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
     QString& cell = m_arCell[i];
     cell.clear();
     cell.reserve(parts[0][i].size() + parts[1][i].size() + parts[2][i].size() + 2);
-    cell += parts[0][i];
+    cell += DropCutFormatCodes(parts[0][i]);  // the master text holds the codes
     cell += sep;
     cell += parts[1][i];
     cell += sep;

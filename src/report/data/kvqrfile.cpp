@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <optional>
 
 #include "framework/kvmessagebox.h"
@@ -94,6 +95,37 @@ QString CKvqrData::CheckShape(bool bCellsOnly) const {
             m_arColWidth.size() == m_nColNum && m_arRowHeight.size() == m_nRowNum;
   }
   return whole ? QString() : QStringLiteral("报表数据不完整，不予存盘");
+}
+
+bool CKvqrData::AreValuesWithinLimits() const {
+  const auto length = [](int v) { return v >= 0 && v <= kMaxLength; };
+  const auto inside = [](int v, int count) { return v >= 0 && v < count; };
+  if (m_nZoom < kMinZoom || m_nZoom > kMaxZoom || m_nPrintZoom < kMinPrintZoom || m_nPrintZoom > kMaxPrintZoom)
+    return false;
+  if (m_sizePaper.cx <= 0 || m_sizePaper.cx > kMaxLength || m_sizePaper.cy <= 0 || m_sizePaper.cy > kMaxLength)
+    return false;
+  if (!length(m_rectBound.left) || !length(m_rectBound.top) || !length(m_rectBound.right) ||
+      !length(m_rectBound.bottom))
+    return false;
+  // Fixed columns left and right, rows top and bottom.
+  if (!inside(m_rectStatic.left, kMaxCols + 1) || !inside(m_rectStatic.right, kMaxCols + 1) ||
+      !inside(m_rectStatic.top, kMaxRows + 1) || !inside(m_rectStatic.bottom, kMaxRows + 1))
+    return false;
+  if (!std::all_of(m_arColWidth.cbegin(), m_arColWidth.cend(), length) ||
+      !std::all_of(m_arRowHeight.cbegin(), m_arRowHeight.cend(), length))
+    return false;
+  const qsizetype cells = qMin(m_arAlign.size(), qMin(m_arSpanStart.size(), m_arSpanEnd.size()));
+  for (qsizetype i = 0; i < cells; ++i) {
+    const KvqrPair& a = m_arAlign[i];
+    // Horizontal 0 to 7 (4 and up across columns); vertical 0, 1, 2, or 4
+    // across rows. A span's other components carry no meaning.
+    if (a.first < 0 || a.first > 7 || a.second < 0 || a.second > 4 || a.second == 3) return false;
+    if (a.first >= 4 && (!inside(m_arSpanStart[i].first, m_nColNum) || !inside(m_arSpanEnd[i].first, m_nColNum)))
+      return false;
+    if (a.second == 4 && (!inside(m_arSpanStart[i].second, m_nRowNum) || !inside(m_arSpanEnd[i].second, m_nRowNum)))
+      return false;
+  }
+  return true;
 }
 
 void CKvqrData::WriteHeader(CKvArchiveWriter& ar) {
@@ -193,7 +225,7 @@ bool CKvqrData::ReadCells(CKvArchiveReader& ar) {
     const qsizetype cells = qsizetype(rows) * cols;
     QStringList strings;
     strings.reserve(cells);
-    for (qsizetype i = 0; i < cells; ++i) strings.append(ar.String());
+    for (qsizetype i = 0; i < cells; ++i) strings.append(DropCutFormatCodesOfCell(ar.String()));
     m_nColNum = cols;
     m_nRowNum = rows;
     m_arCell = std::move(strings);
@@ -276,6 +308,9 @@ bool CKvqrData::ReadArchiveInto(CKvArchiveReader& ar) {
       for (int& b : m_arRowBreaks) b = ar.Int32();
     }
     m_nPrintFlags = ar.Int32();
+    // Values the program never writes: a damaged file, refused before its
+    // sizes and spans reach the sheet.
+    if (!AreValuesWithinLimits()) ar.Fail();
     // A variable takes 7 bytes at least (three empty strings and its type).
     if (const int n = ReadListCount(ar, 7)) {
       QList<CKvFormulaVar> vars;

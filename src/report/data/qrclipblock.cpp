@@ -42,7 +42,8 @@ bool KvqrParseClipBlock(const QString& text, KvqrClipBlock* pBlock) {
     while (fields.size() < CKvqrData::kMaxCols) {
       qsizetype tab = text.indexOf(u'\t', f);
       if (tab < 0 || tab > end) tab = end;
-      fields.append(text.mid(f, tab - f));
+      // A code cut off by the copy that made the text goes.
+      fields.append(CKvqrData::DropCutFormatCodes(text.mid(f, tab - f)));
       if (tab >= end) break;
       f = tab + 1;
     }

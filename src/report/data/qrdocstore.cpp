@@ -9,6 +9,7 @@
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbset.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/qrpassword.h"
 #include "report/data/qrtablekey.h"
@@ -75,7 +76,11 @@ bool CKvqrDocStore::LoadReport(const QString& path) {
 bool CKvqrDocStore::LoadFromDatabase() {
   m_bSubTable = !m_strSubNo.isEmpty();
   m_nEditState = m_bSubTable ? EDIT_SUB_TEXT : EDIT_MASTER_TEXT;
-  if (!m_qrData.LoadFromDb(m_nTableNo, m_strSubNo, false, Db())) return false;
+  // A damaged report (or an engine failure) is shown here: a loader that
+  // answers with a flag throws nothing.
+  bool found = false;
+  if (!KvRunGuarded(QString(), [&] { found = m_qrData.LoadFromDb(m_nTableNo, m_strSubNo, false, Db()); }) || !found)
+    return false;
   // A read-only password guards looking at the report, so it is asked at
   // every opening: for editing it stands in for a missing modify-rights
   // password (then a cancel opens nothing, since reading would ask for it

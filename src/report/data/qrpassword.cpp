@@ -219,13 +219,17 @@ CKvqrSetPasswordDlg::CKvqrSetPasswordDlg(const QString& fileLabel, const QString
   layout->addLayout(buttons);
   // Enter moves from field to field and on to 1055, which it then presses;
   // with no OK button it never closes the dialog by itself.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now == m_pWrite)
       m_nFocusEdit = 1;
     else if (now == m_pRead)
       m_nFocusEdit = 2;
   });
 }
+
+// Cut before QWidget's destructor clears the focus (the lambda reads the
+// edits, which are gone by then).
+CKvqrSetPasswordDlg::~CKvqrSetPasswordDlg() { disconnect(m_focusConnection); }
 
 bool CKvqrSetPasswordDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();

@@ -113,6 +113,7 @@ class CKvqrSetPasswordDlg : public CKvDlg {
  public:
   CKvqrSetPasswordDlg(const QString& fileLabel, const QString& storedRead, const QString& storedWrite,
                       QWidget* parent = nullptr);
+  ~CKvqrSetPasswordDlg() override;
   bool OnInitDialog() override;
   void DoDataExchange(bool saveAndValidate) override;
   // Button 1055: the rules of CKvqrPasswordSetting with their messages.
@@ -129,6 +130,7 @@ class CKvqrSetPasswordDlg : public CKvDlg {
 
  private:
   CKvqrPasswordSetting m_setting;
+  QMetaObject::Connection m_focusConnection;
   QString m_sWriteText;
   QString m_sReadText;
   CKvEdit* m_pWrite;

@@ -399,17 +399,21 @@ bool CKvqrPageSetupDlg::CheckTailUnmarked(const QList<int>& marks, int count, in
 }
 
 QString CKvqrPageSetupDlg::CheckValues(const KvqrPageSetupValues& v, int rows, int cols, int* pFocusId) {
+  // Nothing longer than a report may hold (what a report file or the data
+  // file brings back is checked against the same limit).
+  const auto paper = [](int v) { return v > 0 && v <= CKvqrData::kMaxLength; };
+  const auto margin = [](int v) { return v >= 0 && v <= CKvqrData::kMaxLength; };
   const struct {
     bool pass;
     const char* message;
     int focus;
   } checks[] = {
-      {v.paperWidth > 0, "纸张宽度不合理！", IDC_PAPER_WIDTH},
-      {v.paperLength > 0, "纸张长度不合理！", IDC_PAPER_LENGTH},
-      {v.top >= 0, "页面上边距不合理！", IDC_TOP},
-      {v.bottom >= 0, "页面下边距不合理！", IDC_BOTTOM},
-      {v.left >= 0, "页面左边距不合理！", IDC_LEFT},
-      {v.right >= 0, "页面右边距不合理！", IDC_RIGHT},
+      {paper(v.paperWidth), "纸张宽度不合理！", IDC_PAPER_WIDTH},
+      {paper(v.paperLength), "纸张长度不合理！", IDC_PAPER_LENGTH},
+      {margin(v.top), "页面上边距不合理！", IDC_TOP},
+      {margin(v.bottom), "页面下边距不合理！", IDC_BOTTOM},
+      {margin(v.left), "页面左边距不合理！", IDC_LEFT},
+      {margin(v.right), "页面右边距不合理！", IDC_RIGHT},
       {v.paperWidth >= qint64(v.left) + v.right, "纸张宽、页面左边距、右边距三个数字互相矛盾！", IDC_PAPER_WIDTH},
       {v.paperLength >= qint64(v.top) + v.bottom, "纸张长、页面上边距、下边距三个数字互相矛盾！", IDC_PAPER_LENGTH},
       {v.headRows >= 0 && v.headRows <= rows, "上边固定行数不合理！", IDC_HEAD_ROWS},

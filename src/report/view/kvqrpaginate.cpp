@@ -17,16 +17,18 @@ qint64 Sum(const QList<int>& sizes, int first, int end) {
 // A zoom that cannot be divided by reads as 100 %.
 int UsableZoom(int zoom) { return zoom > 0 ? zoom : 100; }
 
+int ToInt(qint64 v) { return int(qBound<qint64>(qint64(INT_MIN), v, qint64(INT_MAX))); }
+
 }  // namespace
 
 QSize CKvqrPaginator::SumSizes(const KvqrRect& range) const {
-  return QSize(int(Sum(m_d.m_arColWidth, range.left, range.right)),
-               int(Sum(m_d.m_arRowHeight, range.top, range.bottom)));
+  return QSize(ToInt(Sum(m_d.m_arColWidth, range.left, range.right)),
+               ToInt(Sum(m_d.m_arRowHeight, range.top, range.bottom)));
 }
 
 bool CKvqrPaginator::GetPrintArea(KvqrRect* pArea) const {
   const KvqrRect& s = m_d.m_rectStatic;
-  const KvqrRect area{s.left, s.top, m_d.m_nColNum - s.right, m_d.m_nRowNum - s.bottom};
+  const KvqrRect area{s.left, s.top, ToInt(qint64(m_d.m_nColNum) - s.right), ToInt(qint64(m_d.m_nRowNum) - s.bottom)};
   if (pArea) *pArea = area;
   return area.left < area.right && area.top < area.bottom;
 }
@@ -52,9 +54,10 @@ void CKvqrPaginator::WalkEnds(bool columns, int avail, F&& onEnd) const {
   KvqrRect area;
   GetPrintArea(&area);
   const QList<int>& sizes = columns ? m_d.m_arColWidth : m_d.m_arRowHeight;
-  const int first = columns ? area.left : area.top;
-  const int end = columns ? area.right : area.bottom;
   const int count = columns ? m_d.m_nColNum : m_d.m_nRowNum;
+  // Only the table's own columns (rows) are walked, whatever the fixed areas say.
+  const int first = qMax(0, columns ? area.left : area.top);
+  const int end = qMin(count, columns ? area.right : area.bottom);
   const bool strips = columns ? m_modes.byColumn : m_modes.byRow;
   // In strips every body column (row) carries its own head and tail.
   const qint64 fixed = strips ? Sum(sizes, 0, first) + Sum(sizes, end, count) : 0;

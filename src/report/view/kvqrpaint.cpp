@@ -119,9 +119,22 @@ const QFont& CKvqrTextMeasurer::Font(const KvLogFont& lf) const {
 
 int CKvqrTextMeasurer::Descent(const KvLogFont& lf) const { return m_pCache->For(lf).descent; }
 
+namespace {
+
+// A font height times the zoom factor, truncated; a height no font could
+// have (from a damaged text) is held at a page's height.
+int ZoomedHeight(double height, double zoom) {
+  constexpr double kMaxHeight = 1 << 14;
+  const double v = height * zoom;
+  if (!(v == v)) return 0;
+  return static_cast<int>(qBound(-kMaxHeight, v, kMaxHeight));
+}
+
+}  // namespace
+
 KvLogFont KvqrCellFont(double zoom) {
   KvLogFont lf = CKvReportTool::DefaultLogFont();
-  lf.lfHeight = static_cast<int>(lf.lfHeight * zoom);
+  lf.lfHeight = ZoomedHeight(lf.lfHeight, zoom);
   return lf;
 }
 
@@ -147,7 +160,7 @@ int ApplyCode(const QString& text, qsizetype i, double zoom, KvLogFont& lf, QCol
     const QString value = text.mid(i + 2, fs - i - 2);
     if (!value.isEmpty()) {
       if (l == 'O') lf.lfFaceName = kvgbk::Left(value, 31);
-      else if (l == 'P') lf.lfHeight = static_cast<int>(value.toInt() * zoom);
+      else if (l == 'P') lf.lfHeight = ZoomedHeight(value.toInt(), zoom);
       else color = KvColorOf(value.toUInt());
     }
     return static_cast<int>(fs + 1 - i);
@@ -623,8 +636,13 @@ void PanePainter::DrawSpanText(int col, int row, QRect r, const QColor& bk, cons
   const int hc = f.align.first, vc = f.align.second;
   if (hc >= 4 && col == f.spanStart.first && f.style[0] == 2) r.setLeft(r.left() + 1);
   if (vc == 4 && row == f.spanStart.second && f.style[1] == 2) r.setTop(r.top() + 1);
-  const int c0 = hc >= 4 ? f.spanStart.first : col, c1 = hc >= 4 ? f.spanEnd.first : col;
-  const int r0 = vc >= 4 ? f.spanStart.second : row, r1 = vc >= 4 ? f.spanEnd.second : row;
+  // A span never reaches beyond the table (a damaged one would walk
+  // millions of rows).
+  const int lastC = qMax(0, d.m_nColNum - 1), lastR = qMax(0, d.m_nRowNum - 1);
+  const int c0 = hc >= 4 ? qBound(0, f.spanStart.first, lastC) : col;
+  const int c1 = hc >= 4 ? qBound(0, f.spanEnd.first, lastC) : col;
+  const int r0 = vc >= 4 ? qBound(0, f.spanStart.second, lastR) : row;
+  const int r1 = vc >= 4 ? qBound(0, f.spanEnd.second, lastR) : row;
   const QPoint o = Origin(c0, r0);
   const QRect span(o, QPoint(Origin(c1 + 1, 0).x() - 1, Origin(0, r1 + 1).y() - 1));
   const QRect paintRect = pr ? pr->pageRect : g.GetDataRect(false);
@@ -734,9 +752,9 @@ void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFo
 }
 
 void PanePainter::RedrawNeighbourBorders(int col, int row, const CellFormat& f) {
-  const int c0 = qMin(col, f.spanStart.first), r0 = qMin(row, f.spanStart.second);
-  const int c1 = qMin(g.ColCount() - 1, qMax(col, f.spanEnd.first) + 1);
-  const int r1 = qMin(g.RowCount() - 1, qMax(row, f.spanEnd.second) + 1);
+  const int c0 = qMax(0, qMin(col, f.spanStart.first)), r0 = qMax(0, qMin(row, f.spanStart.second));
+  const int c1 = qMin(g.ColCount() - 1, qMax(col, qMin(f.spanEnd.first, g.ColCount())) + 1);
+  const int r1 = qMin(g.RowCount() - 1, qMax(row, qMin(f.spanEnd.second, g.RowCount())) + 1);
   for (int rr = qMax(r0, g.FirstRow()); rr <= r1; ++rr) {
     for (int cc = qMax(c0, g.FirstCol()); cc <= c1; ++cc) {
       if (rr != r0 && rr != r1 && cc != c0 && cc != c1) continue;

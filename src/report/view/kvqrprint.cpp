@@ -5,6 +5,8 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <climits>
+
 #include "framework/kvcmdtarget.h"
 #include "framework/kverroredge.h"
 #include "report/view/kvqrdoc.h"
@@ -42,8 +44,7 @@ class CKvqrPrintJob : public CKvPrintJob {
 QList<int> Positions(const QList<int>& sizes, int count, int zoom, double scale) {
   QList<int> pos(count + 1, 0);
   for (int i = 0; i < count; ++i) {
-    const int v = i < sizes.size() ? qMax(0, sizes[i]) : 0;
-    pos[i + 1] = pos[i] + int(v * zoom * scale * 0.01);
+    pos[i + 1] = KvqrPixelSum(pos[i], KvqrPixelSize(i < sizes.size() ? sizes[i] : 0, scale, zoom));
   }
   return pos;
 }
@@ -150,14 +151,15 @@ bool CKvqrView::GetPrintPageRect(QRect* pRect) const {
   const CKvqrDoc* doc = GetDocument();
   if (!doc) return false;
   const CKvqrData& d = doc->m_qrData;
-  const int w = d.m_sizePaper.cx - d.m_rectBound.right - d.m_rectBound.left;
-  const int h = d.m_sizePaper.cy - d.m_rectBound.bottom - d.m_rectBound.top;
-  if (w <= 0 || h <= 0) return false;
+  const qint64 w = qint64(d.m_sizePaper.cx) - d.m_rectBound.right - d.m_rectBound.left;
+  const qint64 h = qint64(d.m_sizePaper.cy) - d.m_rectBound.bottom - d.m_rectBound.top;
+  if (w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX) return false;
   // The device's origin is the corner of its printable area.
   const CKvAppPrinter& printer = CKvAppPrinter::Instance();
-  const int x = int((d.m_rectBound.left - printer.PaperOffsetX()) * doc->m_dPrintScaleX);
-  const int y = int((d.m_rectBound.top - printer.PaperOffsetY()) * doc->m_dPrintScaleY);
-  *pRect = QRect(x, y, int(w * doc->m_dPrintScaleX), int(h * doc->m_dPrintScaleY));
+  const auto pixels = [](double v) { return KvqrPixelSum(0, qint64(qBound(-1.0e9, v, 1.0e9))); };
+  const int x = pixels((qint64(d.m_rectBound.left) - printer.PaperOffsetX()) * doc->m_dPrintScaleX);
+  const int y = pixels((qint64(d.m_rectBound.top) - printer.PaperOffsetY()) * doc->m_dPrintScaleY);
+  *pRect = QRect(x, y, KvqrPixelSize(int(w), doc->m_dPrintScaleX, 100), KvqrPixelSize(int(h), doc->m_dPrintScaleY, 100));
   return true;
 }
 
@@ -170,9 +172,9 @@ QSize CKvqrView::GetExtent(const KvqrRect& range, bool bPrinting) const {
   const double sy = bPrinting ? doc->m_dPrintScaleY : doc->m_dScaleY;
   int w = 0, h = 0;
   for (int c = qMax(0, range.left); c < range.right && c < d.m_arColWidth.size(); ++c)
-    w += int(qMax(0, d.m_arColWidth[c]) * zoom * sx * 0.01);
+    w = KvqrPixelSum(w, KvqrPixelSize(d.m_arColWidth[c], sx, zoom));
   for (int r = qMax(0, range.top); r < range.bottom && r < d.m_arRowHeight.size(); ++r)
-    h += int(qMax(0, d.m_arRowHeight[r]) * zoom * sy * 0.01);
+    h = KvqrPixelSum(h, KvqrPixelSize(d.m_arRowHeight[r], sy, zoom));
   return QSize(w, h);
 }
 

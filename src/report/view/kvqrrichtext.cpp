@@ -279,8 +279,12 @@ namespace {
 
 // ApplyFormatToText with the codes already given their values and the
 // default state read once by the caller.
-QString ApplyFilledCodes(const QString& text, int start, int end, const QString& full, const KvLogFont& fD,
+QString ApplyFilledCodes(const QString& text0, int start, int end, const QString& full, const KvLogFont& fD,
                          KvColorRef cD) {
+  // A cut-off code (a lone ESC at the end, an O, P or Q code without its
+  // FS) would swallow the codes spliced behind it: it goes first. It shows
+  // nothing, so the visible positions stay.
+  const QString text = CKvqrData::DropCutFormatCodes(text0);
   CKvqrDoc::OrderPair(&start, &end);
   int vs = start, ve = end;
   // From the very start, the leading codes belong to the range.

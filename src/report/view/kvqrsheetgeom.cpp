@@ -21,6 +21,17 @@ void CKvqrSheetGeometry::SetPane(int paneRow, int paneCol, int splitterCols) {
   m_splitterCols = qMax(1, splitterCols);
 }
 
+int KvqrPixelSize(int tenths, double scale, int zoom) {
+  const double v = qMax(0, tenths) * scale * zoom * 0.01;
+  // Also a NaN scale: the comparison fails and the size is 0.
+  if (!(v > 0)) return 0;
+  return v >= kKvqrMaxPixels ? kKvqrMaxPixels : static_cast<int>(v);
+}
+
+int KvqrPixelSum(qint64 a, qint64 b) {
+  return static_cast<int>(qBound(qint64(-kKvqrMaxPixels), a + b, qint64(kKvqrMaxPixels)));
+}
+
 namespace {
 
 // Each size truncated toward zero by itself; pos gets the running sums.
@@ -29,9 +40,8 @@ void Layout(const QList<int>& stored, int count, double scale, int zoom, QList<i
   pos.resize(count + 1);
   pos[0] = 0;
   for (int i = 0; i < count; ++i) {
-    const int v = i < stored.size() ? qMax(0, stored[i]) : 0;
-    size[i] = static_cast<int>(v * scale * zoom * 0.01);
-    pos[i + 1] = pos[i] + size[i];
+    size[i] = KvqrPixelSize(i < stored.size() ? stored[i] : 0, scale, zoom);
+    pos[i + 1] = KvqrPixelSum(pos[i], size[i]);
   }
 }
 
@@ -50,8 +60,8 @@ void CKvqrSheetGeometry::Relayout() {
 bool CKvqrSheetGeometry::HasCells() const { return ColCount() > 0 && RowCount() > 0; }
 
 QSize CKvqrSheetGeometry::FullHeaderSize() const {
-  const int zoom = m_pData ? m_pData->m_nZoom : 100;
-  return {zoom * 30 / 100, zoom * 20 / 100};
+  const qint64 zoom = m_pData ? qMax(0, m_pData->m_nZoom) : 100;
+  return {KvqrPixelSum(0, zoom * 30 / 100), KvqrPixelSum(0, zoom * 20 / 100)};
 }
 
 QSize CKvqrSheetGeometry::GetHeaderSize() const {
@@ -68,7 +78,7 @@ QRect CKvqrSheetGeometry::GetDataRect(bool bClient) const {
 
 QPoint CKvqrSheetGeometry::GetCellOrigin(int col, int row) const {
   const QSize h = GetHeaderSize();
-  return {h.width() + (col < 0 ? 0 : ColOffset(col)), h.height() + (row < 0 ? 0 : RowOffset(row))};
+  return {KvqrPixelSum(h.width(), col < 0 ? 0 : ColOffset(col)), KvqrPixelSum(h.height(), row < 0 ? 0 : RowOffset(row))};
 }
 
 QRect CKvqrSheetGeometry::GetCellRect(int col, int row) const {
@@ -113,13 +123,13 @@ void CKvqrSheetGeometry::SetFirstCell(int col, int row) {
 
 QSize CKvqrSheetGeometry::TotalSize(const QSize& screen) const {
   const QPoint end = GetCellOrigin(ColCount(), RowCount());
-  return {end.x() + screen.width(), end.y() + screen.height()};
+  return {KvqrPixelSum(end.x(), screen.width()), KvqrPixelSum(end.y(), screen.height())};
 }
 
 int CKvqrSheetGeometry::LastVisibleCol() const {
   const QRect data = GetDataRect(true);
   int c = m_nFirstCol;
-  const int limit = ColOffset(m_nFirstCol) + data.width();
+  const int limit = KvqrPixelSum(ColOffset(m_nFirstCol), data.width());
   while (c + 1 < ColCount() && ColOffset(c + 1) < limit) ++c;
   return c;
 }
@@ -127,7 +137,7 @@ int CKvqrSheetGeometry::LastVisibleCol() const {
 int CKvqrSheetGeometry::LastVisibleRow() const {
   const QRect data = GetDataRect(true);
   int r = m_nFirstRow;
-  const int limit = RowOffset(m_nFirstRow) + data.height();
+  const int limit = KvqrPixelSum(RowOffset(m_nFirstRow), data.height());
   while (r + 1 < RowCount() && RowOffset(r + 1) < limit) ++r;
   return r;
 }

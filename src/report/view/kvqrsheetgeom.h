@@ -19,11 +19,21 @@
 // The current cell and the selection belong to the report data; a pane has
 // its own first row and column and its caret position.
 #include <QList>
+#include <QtGlobal>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 class CKvqrData;
+
+// Pixel lengths of a report, on the screen and on paper. One size is
+// trunc(tenths x scale x zoom / 100), a negative or unusable value 0; sizes
+// and their running sums are capped at kKvqrMaxPixels, far enough from
+// int's end that a position plus a window or page stays an int.
+inline constexpr int kKvqrMaxPixels = 1 << 28;
+int KvqrPixelSize(int tenths, double scale, int zoom);
+// a + b in 64 bits, capped at kKvqrMaxPixels (and at -kKvqrMaxPixels).
+int KvqrPixelSum(qint64 a, qint64 b);
 
 
 class CKvqrSheetGeometry {

@@ -19,7 +19,8 @@ void SetGrown(QList<int>& sizes, int index, int value) {
 bool PixelsToTenths(int pixels, int zoom, double scale, int* tenths) {
   const double perTenth = zoom * scale * 0.01;
   if (!(perTenth > 0)) return false;
-  *tenths = static_cast<int>(qMax(0, pixels) / perTenth);
+  // Never longer than a report may hold, however far the border went.
+  *tenths = static_cast<int>(qMin(qMax(0, pixels) / perTenth, double(CKvqrData::kMaxLength)));
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <functional>
+
 #include "report/data/kvqrdata.h"
 #include "report/data/qrfixture.h"
 #include "util/kvarchive.h"
@@ -273,3 +275,68 @@ TEST_F(QrFile, ClearPasswordsOfOlderFilesAreHashedOnSave) {
 }
 
 }  // namespace
+
+// A table written by the program and then given one value the program never
+// writes is refused with the open's message, leaving the table it was read
+// into as it was; the values at the ends of each range read back.
+TEST_F(QrFile, ValuesTheProgramNeverWritesAreRefused) {
+  using Change = std::function<void(CKvqrData&)>;
+  const int M = CKvqrData::kMaxLength;
+  const struct {
+    const char* what;
+    Change damage;
+  } refused[] = {
+      {"horizontal code 8", [](CKvqrData& t) { t.m_arAlign[1] = {8, 0}; }},
+      {"negative code", [](CKvqrData& t) { t.m_arAlign[1] = {-1, 0}; }},
+      {"vertical code 3", [](CKvqrData& t) { t.m_arAlign[1] = {0, 3}; }},
+      {"vertical code 5", [](CKvqrData& t) { t.m_arAlign[1] = {0, 5}; }},
+      {"span past the last column", [](CKvqrData& t) { t.m_arAlign[0] = {4, 0}, t.m_arSpanEnd[0] = {3, 0}; }},
+      {"span before the first row", [](CKvqrData& t) { t.m_arAlign[0] = {0, 4}, t.m_arSpanStart[0] = {0, -1}; }},
+      {"span far away", [](CKvqrData& t) { t.m_arAlign[4] = {6, 4}, t.m_arSpanEnd[4] = {826359041, 1}; }},
+      {"zoom 20", [](CKvqrData& t) { t.m_nZoom = 20; }},
+      {"zoom 201", [](CKvqrData& t) { t.m_nZoom = 201; }},
+      {"print zoom 5", [](CKvqrData& t) { t.m_nPrintZoom = 5; }},
+      {"print zoom 12632256", [](CKvqrData& t) { t.m_nPrintZoom = 12632256; }},
+      {"negative width", [](CKvqrData& t) { t.m_arColWidth[2] = -1006632660; }},
+      {"height past a page", [M](CKvqrData& t) { t.m_arRowHeight[1] = M + 1; }},
+      {"negative margin", [](CKvqrData& t) { t.m_rectBound.left = -1; }},
+      {"margin past a page", [M](CKvqrData& t) { t.m_rectBound.bottom = M + 1; }},
+      {"no paper", [](CKvqrData& t) { t.m_sizePaper.cx = 0; }},
+      {"negative paper", [](CKvqrData& t) { t.m_sizePaper = {-1061158720, -1061158720}; }},
+      {"paper past the limit", [M](CKvqrData& t) { t.m_sizePaper.cy = M + 1; }},
+      {"negative fixed rows", [](CKvqrData& t) { t.m_rectStatic.bottom = -1061158720; }},
+      {"fixed columns past the limit", [](CKvqrData& t) { t.m_rectStatic.left = CKvqrData::kMaxCols + 1; }},
+  };
+  const QString path = dir + "/d.QJR";
+  for (const auto& c : refused) {
+    CKvqrData t = qrtest::MakeTable(2, 3);
+    c.damage(t);
+    ASSERT_TRUE(t.SaveFile(path)) << c.what;
+    CKvqrData target = qrtest::MakeTable(1, 2);
+    boxes.Clear();
+    EXPECT_FALSE(target.LoadFile(path)) << c.what;
+    EXPECT_EQ(boxes.Texts(), QStringList{"打开文档失败。"}) << c.what;
+    EXPECT_EQ(target.m_nColNum, 2) << c.what;
+  }
+
+  // The ends of every range, as the commands and dialogs write them.
+  CKvqrData t = qrtest::MakeTable(2, 3);
+  t.m_arAlign = {{7, 4}, {4, 2}, {0, 1}, {3, 0}, {0, 0}, {0, 0}};
+  t.m_arSpanStart[0] = {0, 0}, t.m_arSpanEnd[0] = {2, 1};
+  t.m_arSpanStart[1] = {0, 99}, t.m_arSpanEnd[1] = {2, -7};  // rows carry no meaning for code 2
+  t.m_nZoom = CKvqrData::kMaxZoom;
+  t.m_nPrintZoom = CKvqrData::kMinPrintZoom;
+  t.m_arColWidth = {0, M, 300};
+  t.m_arRowHeight = {M, 0};
+  t.m_rectBound = {0, M, 0, 0};
+  t.m_sizePaper = {M, 1};
+  // A new report keeps its two fixed rows whatever its size.
+  t.m_rectStatic = {CKvqrData::kMaxCols, 2, 0, CKvqrData::kMaxRows};
+  ASSERT_TRUE(t.SaveFile(path));
+  CKvqrData back;
+  boxes.Clear();
+  ASSERT_TRUE(back.LoadFile(path));
+  EXPECT_TRUE(boxes.Texts().isEmpty());
+  EXPECT_EQ(back.m_arAlign, t.m_arAlign);
+  EXPECT_EQ(back.m_rectStatic, t.m_rectStatic);
+}

@@ -92,7 +92,8 @@ inline CKvqrData RandomReport(QRandomGenerator& rng, int maxRows, int maxCols) {
     if (rng.bounded(4) == 0) t.m_arAlign[i] = {rng.bounded(8), rng.bounded(3)};
     if (rng.bounded(8) == 0) {
       t.m_arSpanStart[i] = {int(i % t.m_nColNum), int(i / t.m_nColNum)};
-      t.m_arSpanEnd[i] = {int(i % t.m_nColNum) + 1, int(i / t.m_nColNum)};
+      // Inside the table, as the alignment command writes spans.
+      t.m_arSpanEnd[i] = {qMin(int(i % t.m_nColNum) + 1, t.m_nColNum - 1), int(i / t.m_nColNum)};
     }
     if (rng.bounded(4) == 0) t.m_arNumFormat[i] = {rng.bounded(4) - 1, rng.bounded(5)};
   }

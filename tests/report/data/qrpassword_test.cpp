@@ -280,3 +280,32 @@ TEST(QrPassword, StoredReportsAskTheirPasswordUnderTheirName) {
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   EXPECT_FALSE(QrAskReportPassword(4, false, &db, nullptr));
 }
+
+namespace {
+
+// A child of the dialog that, when QWidget's destructor of the dialog
+// deletes it (and clears the focus), tells whether the dialog still
+// listened to the application's focus changes.
+class FocusProbe : public QWidget {
+ public:
+  FocusProbe(QWidget* dlg, bool* stillConnected) : QWidget(dlg), m_dlg(dlg), m_stillConnected(stillConnected) {}
+  ~FocusProbe() override {
+    *m_stillConnected = QObject::disconnect(qApp, SIGNAL(focusChanged(QWidget*, QWidget*)), m_dlg, nullptr);
+  }
+
+ private:
+  QWidget* m_dlg;
+  bool* m_stillConnected;
+};
+
+}  // namespace
+
+// The setting dialog's focus handler is cut in its own destructor.
+TEST(QrPassword, AClosedSettingDialogNoLongerListensToFocusChanges) {
+  bool stillConnected = true;
+  {
+    CKvqrSetPasswordDlg dlg("", "", "");
+    new FocusProbe(&dlg, &stillConnected);
+  }
+  EXPECT_FALSE(stillConnected);
+}

@@ -211,6 +211,12 @@ TEST(QrPageSetup, TheChecksInOrder) {
   const Case cases[] = {
       {"no paper width, a negative top", [](auto& v) { v.paperWidth = 0, v.top = -10; }, "纸张宽度不合理！", 1005},
       {"no paper length", [](auto& v) { v.paperLength = 0; }, "纸张长度不合理！", 1007},
+      // Nothing longer than a report file or the data file may bring back.
+      {"paper past 9999.9 mm", [](auto& v) { v.paperWidth = CKvqrData::kMaxLength + 1; }, "纸张宽度不合理！", 1005},
+      {"a margin past 9999.9 mm",
+       [](auto& v) { v.paperLength = CKvqrData::kMaxLength, v.bottom = CKvqrData::kMaxLength + 1, v.top = 0; },
+       "页面下边距不合理！", 1009},
+      {"paper of 9999.9 mm passes", [](auto& v) { v.paperLength = CKvqrData::kMaxLength; }, "", 0},
       {"negative top", [](auto& v) { v.top = -1; }, "页面上边距不合理！", 1008},
       {"negative right", [](auto& v) { v.right = -1; }, "页面右边距不合理！", 1011},
       {"margins wider than the paper", [](auto& v) { v.left = 1100, v.right = 1001; },

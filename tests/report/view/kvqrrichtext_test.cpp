@@ -2,10 +2,14 @@
 // form of codes, applying a font change and the mixed set of a selection.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <random>
 
+#include "report/data/qrclipblock.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/qrselection.h"
+#include "util/kvarchive.h"
 #include "util/kvgbk.h"
 #include "util/kvreporttool.h"
 
@@ -567,3 +571,64 @@ TEST(QrRichText, DoubleByteCharactersAreNeverSplit) {
 }
 
 }  // namespace
+
+// A text ending in a cut-off code (a lone ESC, an O, P or Q code without its
+// FS) takes a new code without showing a code letter: the cut-off ESC goes
+// before the splice. Applying italic to a lone ESC once gave ESC ESC A ESC A
+// ESC A, whose visible text was "A".
+TEST(QrRichText, ACutOffCodeNeverTurnsANewCodeIntoText) {
+  KvLogFont lf = Default();
+  const QString esc(QChar(27));
+  struct Case {
+    QString text;
+    int start, end;
+    QString codes, want;
+  } cases[] = {
+      {esc, 0, 0, T("[A]"), T("[A]")},
+      {"ab" + esc, 0, 2, T("[G]"), T("[G]ab")},
+      {"ab" + esc, 2, 2, T("[A]"), T("ab[A]")},
+      {"ab" + esc + "P12", 0, 5, T("[A]"), T("[A]abP12")},  // the letter and value stay text, as shown
+  };
+  for (const Case& c : cases) {
+    const QString got = CKvqrDoc::ApplyFormatToText(c.text, c.start, c.end, lf, 0, c.codes);
+    EXPECT_EQ(got, c.want) << R(c.text) << " -> " << R(got);
+    QString visible = got;
+    int all = 1000;
+    CKvqrDoc::StripFormatCodes(&visible, &all);
+    QString before = c.text;
+    int all0 = 1000;
+    CKvqrDoc::StripFormatCodes(&before, &all0);
+    EXPECT_EQ(visible, before) << R(c.text);
+  }
+}
+
+// Cut-off codes brought in by a paste or a report file are dropped; whole
+// codes, and an ESC that is the letter of a code, stay.
+TEST(QrRichText, PastedAndLoadedTextsLoseTheirCutOffCodes) {
+  const QString esc(QChar(27));
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes("ab" + esc), "ab");
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes(esc + "Pxy"), "Pxy");
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes(T("[G]a{P20}b") + esc + "Q"), T("[G]a{P20}b") + "Q");
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes(esc + esc), esc + esc);
+  EXPECT_EQ(CKvqrData::DropCutFormatCodesOfCell("a" + esc + QChar(1) + "=A1" + esc), "a" + QString(QChar(1)) + "=A1" + esc);
+
+  KvqrClipBlock block;
+  ASSERT_TRUE(KvqrParseClipBlock("x" + esc + "\ty\n", &block));
+  EXPECT_EQ(block.lines.value(0), QStringList({"x", "y"}));
+
+  CKvqrData t;
+  t.m_nColNum = t.m_nRowNum = 1;
+  t.m_arCell = {"a" + esc};
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  CKvArchiveWriter w(&out);
+  t.WriteCells(w);
+  w.Flush();
+  QBuffer in(&bytes);
+  in.open(QIODevice::ReadOnly);
+  CKvArchiveReader r(&in);
+  CKvqrData back;
+  ASSERT_TRUE(back.ReadCells(r));
+  EXPECT_EQ(back.m_arCell, QStringList{"a"});
+}

@@ -1,7 +1,10 @@
 // Layout and scrolling of one pane of a report sheet.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "report/data/kvqrdata.h"
+#include "report/view/kvqrdoc.h"
 #include "report/view/kvqrsheetgeom.h"
 
 namespace {
@@ -144,3 +147,32 @@ TEST(QrSheetGeometry, DataRectAndTotalSize) {
 }
 
 }  // namespace
+
+// Sizes no report may hold (a table changed in memory past the readers'
+// checks) still lay out: every size and position is capped, never wraps
+// round, and counting pages walks only the table's own columns and rows.
+TEST(QrSheetGeometry, SizesPastAnyPageAreCappedNotWrapped) {
+  EXPECT_EQ(KvqrPixelSize(300, 0.3791469864348769, 100), 113);
+  EXPECT_EQ(KvqrPixelSize(-5, 1.0, 100), 0);
+  EXPECT_EQ(KvqrPixelSize(INT_MAX, 0.3791469864348769, 12632256), kKvqrMaxPixels);
+  EXPECT_EQ(KvqrPixelSum(kKvqrMaxPixels, kKvqrMaxPixels), kKvqrMaxPixels);
+  CKvqrDoc doc;
+  CKvqrData& d = doc.m_qrData;
+  d.m_nColNum = 3;
+  d.m_nRowNum = 2;
+  d.m_arColWidth = {INT_MAX, INT_MAX, 300};
+  d.m_arRowHeight = {INT_MAX, 70};
+  d.m_nZoom = 12632256;
+  CKvqrSheetGeometry geom(&d, CKvqrDoc::kScreenScale, CKvqrDoc::kScreenScale);
+  geom.SetClientSize({400, 300});
+  EXPECT_EQ(geom.ColOffset(3), kKvqrMaxPixels);
+  const QSize total = geom.TotalSize({400, 300});
+  EXPECT_GT(total.width(), 0);
+  EXPECT_GT(total.height(), 0);
+  d.m_rectStatic = {-1061158720, -1061158720, -1061158720, -1061158720};
+  d.m_rectBound = {-1061158720, -1061158720, -1061158720, -1061158720};
+  d.m_sizePaper = {-1061158720, -1061158720};
+  const QSize pages = doc.CountPages(100);
+  EXPECT_LE(pages.width(), d.m_nColNum + 1);
+  EXPECT_LE(pages.height(), d.m_nRowNum + 1);
+}

@@ -67,7 +67,9 @@ TEST(QrSizes, SettingSizesAndPixels) {
   // Pixels back to tenths of a millimetre, cut toward zero, at the zoom.
   struct Case {
     int zoom, pixels, tenths;
-  } cases[] = {{100, 113, 298}, {100, 26, 68}, {50, 56, 295}, {200, 10, 13}, {100, 0, 0}};
+  } cases[] = {{100, 113, 298}, {100, 26, 68}, {50, 56, 295}, {200, 10, 13}, {100, 0, 0},
+               // Never longer than a report may hold, however far the border went.
+               {25, 16000, CKvqrData::kMaxLength}};
   for (const Case& c : cases) {
     d.m_nZoom = c.zoom;
     doc.SetColWidthFromPixels(0, c.pixels);

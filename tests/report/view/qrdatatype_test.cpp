@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardItem>
@@ -566,4 +567,100 @@ TEST_F(ReportWindowTest, CarryingRowsIntoSubTablesShowsEachInTheStatusBar) {
   ASSERT_TRUE(stored.LoadFromDb(7, "2", false, app.GetYearDatabase()));
   EXPECT_EQ(stored.m_nRowNum, 3);
   EXPECT_EQ(GetDelimitedField(stored.m_arCell[5], 3, 1, 0), "2");
+}
+
+namespace {
+
+// A damaged report file of tests/fixtures/report.
+QString DamagedReport(const char* name) {
+  QString dir = qEnvironmentVariable("QCFEE_TEST_DATA");
+  if (dir.isEmpty()) dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../fixtures";
+  return dir + "/report/" + QString::fromLatin1(name);
+}
+
+}  // namespace
+
+// Report files that the program wrote and that were damaged afterwards:
+// opened by the tree's command, each is refused with the open's message, no
+// window appears and nothing hangs (painting or counting pages once took
+// minutes), and the yearly file stays as it was.
+TEST_F(ReportModuleTest, DamagedReportFilesAreRefusedOnOpening) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(LogIn(app, path)) << boxes.Texts().join("|").toStdString();
+  CKvMainFrm* frame = app.MakeMainFrame();
+  module->RefreshPane();
+  CKvqrTree* tree = module->GetTree();
+  ASSERT_TRUE(tree);
+  QFile year(path);
+  ASSERT_TRUE(year.open(QIODevice::ReadOnly));
+  const QByteArray yearBefore = year.readAll();
+  year.close();
+  for (const char* name : {"paint-span-huge.QJR", "pagecount-negative-fixed-area.QJR",
+                           "geometry-size-float-to-int.QJR"}) {
+    QFile fixture(DamagedReport(name));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly)) << name;
+    QByteArray bytes = fixture.readAll();
+    // A file with passwords loses them here: the prompt would come first and
+    // the damage lies elsewhere. Tag, then the two passwords (short strings).
+    const int write = quint8(bytes[11]), read = quint8(bytes[12 + write]);
+    ASSERT_TRUE(write < 255 && read < 255) << name;
+    bytes = bytes.left(11) + QByteArray(2, '\0') + bytes.mid(13 + write + read);
+    const QString file = dir + "/" + QString::fromLatin1(name);
+    QFile copy(file);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+    module->SetReportFileChooser([file](QStringList* files, bool* readOnly) {
+      *files = {file};
+      *readOnly = false;
+      return true;
+    });
+    boxes.Clear();
+    ASSERT_TRUE(tree->OnCmdMsg(ID_QR_OPEN_FILE_DIALOG)) << name;
+    EXPECT_EQ(boxes.Texts(), QStringList{"打开文档失败。"}) << name;
+    EXPECT_TRUE(frame->findChildren<CKvqrChildFrm*>().isEmpty()) << name;
+  }
+  ASSERT_TRUE(year.open(QIODevice::ReadOnly));
+  EXPECT_EQ(year.readAll(), yearBefore);
+}
+
+// The same values in the yearly file's report rows: the report opened from
+// the tree is refused with the same message and opens no window.
+TEST_F(ReportModuleTest, DamagedReportRowsOfTheYearlyFileAreRefusedOnOpening) {
+  const QString path = yeartest::MakeYearFile(app, dir, 2026);
+  ASSERT_TRUE(LogIn(app, path)) << boxes.Texts().join("|").toStdString();
+  CKvMainFrm* frame = app.MakeMainFrame();
+  CKvDatabase* db = app.GetYearDatabase();
+  CKvqrData report = qrtest::MakeTable(2, 3);
+  report.m_sNa = "月报";
+  report.SaveAllToDb(5, "", false, db);
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* sql2;
+  } damages[] = {
+      {"fixed areas", "Update qrInfo1 Set rectStatic='1 2 -1061158720 1' Where nNo=5",
+       nullptr},
+      {"paper", "Update qrInfo1 Set sizePaper='-1061158 29' Where nNo=5", nullptr},
+      {"zoom", "Update qrInfo1 Set nScrFact=12632256 Where nNo=5", nullptr},
+      {"width", "Update qrInfo3 Set nValue=-1006632660 Where nNo=5 And sFlg='0' And nxy=2", nullptr},
+      {"span", "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(5,'3',1,1,'4 0')",
+       "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(5,'5',1,1,'826359041 0')"},
+  };
+  for (const auto& damage : damages) {
+    CKvTransaction trans(db);
+    report.SaveAllToDb(5, "", false, db);
+    db->Execute(QString::fromLatin1(damage.sql));
+    if (damage.sql2) db->Execute(QString::fromLatin1(damage.sql2));
+    trans.Commit();
+    boxes.Clear();
+    EXPECT_EQ(module->OpenReport(QString(), true, 5, QString(), false), nullptr) << damage.what;
+    EXPECT_EQ(boxes.Texts(), QStringList{"打开文档失败。"}) << damage.what;
+    EXPECT_TRUE(frame->findChildren<CKvqrChildFrm*>().isEmpty()) << damage.what;
+  }
+  // Undamaged, the same report opens.
+  report.SaveAllToDb(5, "", false, db);
+  CKvDocumentBase* doc = module->OpenReport(QString(), true, 5, QString(), false);
+  ASSERT_TRUE(doc);
+  doc->OnCloseDocument();
 }
