@@ -179,17 +179,18 @@ void BM_FeeWtyOverTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeWtyOverTheYear)->Unit(benchmark::kMillisecond);
 
-// The yardstick: the statement wty(,,,"2026") runs, run bare on the
-// engine's own connection (prepared once).
-void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
+// The yardsticks: the statement wty(,,,"2026") runs (answered from the
+// payment totals index), and the same sum straight through the table, run
+// bare on the engine's own connection (prepared once).
+void BareYearSum(benchmark::State& state, const char* from) {
   kvbench::RawConnection raw;
   if (!raw.Open(ListsFile())) {
     state.SkipWithError(raw.Error());
     return;
   }
   const QByteArray sql =
-      kvjet::Translate(
-          QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From PDS Not Indexed Where T>='2026' And T<'2027'"))
+      kvjet::Translate(QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From %1 Where T>='2026' And T<'2027'")
+                           .arg(QLatin1String(from)))
           .toUtf8();
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(raw.Db(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -205,6 +206,9 @@ void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
   sqlite3_finalize(stmt);
   state.counters["sum"] = sum;
 }
+void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) { BareYearSum(state, "PDS"); }
 BENCHMARK(BM_FeeWtyOverTheYearBareQuery)->Unit(benchmark::kMillisecond);
+void BM_FeeWtyOverTheYearBareTableScan(benchmark::State& state) { BareYearSum(state, "PDS Not Indexed"); }
+BENCHMARK(BM_FeeWtyOverTheYearBareTableScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
