@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include "benchsize.h"
 #include "app/kvapp.h"
@@ -89,9 +90,22 @@ QString ListsFile() {
 // Opens a list as the framework does once its parameters are known: rows,
 // formula columns, number scaling, then the first screen of rows read and
 // the total row the view shows under them.
+// The same file as it was before the payment totals index: the yardstick
+// of what that index gains.
+QString ListsFileWithoutTotalsIndex() {
+  static QString path;
+  if (!path.isEmpty()) return path;
+  const QString copy = kvtest::NewTempDir("lists-bench-old") + "/2026.wtd";
+  if (!QFile::copy(ListsFile(), copy)) return QString();
+  CKvDatabase db;
+  if (!OpenDataFile(&db, copy)) return QString();
+  db.Execute("DROP INDEX PDS2 ON PDS");
+  path = copy;
+  return path;
+}
+
 template <typename Doc, typename Setup>
-void OpenList(benchmark::State& state, int moduleId, Setup setup) {
-  const QString path = ListsFile();
+void OpenList(benchmark::State& state, int moduleId, Setup setup, const QString& path = ListsFile()) {
   BenchApp app;
   CKvDatabase db;
   if (!OpenDataFile(&db, path)) {
@@ -155,6 +169,17 @@ void BM_FeeDetailSheetOfTheYear(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FeeDetailSheetOfTheYear)->Unit(benchmark::kMillisecond);
+
+void BM_FeeDetailSheetOfTheYearWithoutTotalsIndex(benchmark::State& state) {
+  OpenList<CWtSheetDoc>(
+      state, 222,
+      [](CWtSheetDoc& d) {
+        d.m_strFrom = "0101";
+        d.m_strTo = "1231";
+      },
+      ListsFileWithoutTotalsIndex());
+}
+BENCHMARK(BM_FeeDetailSheetOfTheYearWithoutTotalsIndex)->Unit(benchmark::kMillisecond);
 
 void BM_FeeCustomerLedger(benchmark::State& state) {
   OpenList<CWtBookDoc>(state, 221, [](CWtBookDoc& d) { d.m_customer.m_sKno = "054321"; });

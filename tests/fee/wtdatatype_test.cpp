@@ -351,6 +351,19 @@ TEST_F(WtDataTypeTest, PaymentTotalsReadTheTotalsIndexOnly) {
     sqlite3_finalize(stmt);
     EXPECT_TRUE(plan.contains("USING COVERING INDEX " + Stored("PDS", "PDS2"))) << sql.toStdString() << "\n" << plan.toStdString();
   }
+  {
+    const QByteArray explain =
+        ("EXPLAIN QUERY PLAN " +
+         kvjet::Translate("Select T,Count(*) From PDS Where T>='20260101' And T<='20261231' Group By T Order By T"))
+            .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(kvdata_detail::Access::Handle(&db), explain.constData(), -1, &stmt, nullptr), SQLITE_OK);
+    QString plan;
+    while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
+    sqlite3_finalize(stmt);
+    // The days' counts stay on the smaller index on T alone.
+    EXPECT_TRUE(plan.contains("COVERING INDEX " + Stored("PDS", "PDS1"))) << plan.toStdString();
+  }
 }
 
 TEST_F(WtDataTypeTest, AnUpgradeThatFailsHalfWayIsTriedAgainNextTime) {
