@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include "benchsize.h"
 #include "app/kvapp.h"
@@ -89,9 +90,22 @@ QString ListsFile() {
 // Opens a list as the framework does once its parameters are known: rows,
 // formula columns, number scaling, then the first screen of rows read and
 // the total row the view shows under them.
+// The same file as it was before the payment totals index: the yardstick
+// of what that index gains.
+QString ListsFileWithoutTotalsIndex() {
+  static QString path;
+  if (!path.isEmpty()) return path;
+  const QString copy = kvtest::NewTempDir("lists-bench-old") + "/2026.wtd";
+  if (!QFile::copy(ListsFile(), copy)) return QString();
+  CKvDatabase db;
+  if (!OpenDataFile(&db, copy)) return QString();
+  db.Execute("DROP INDEX PDS2 ON PDS");
+  path = copy;
+  return path;
+}
+
 template <typename Doc, typename Setup>
-void OpenList(benchmark::State& state, int moduleId, Setup setup) {
-  const QString path = ListsFile();
+void OpenList(benchmark::State& state, int moduleId, Setup setup, const QString& path = ListsFile()) {
   BenchApp app;
   CKvDatabase db;
   if (!OpenDataFile(&db, path)) {
@@ -156,6 +170,17 @@ void BM_FeeDetailSheetOfTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeDetailSheetOfTheYear)->Unit(benchmark::kMillisecond);
 
+void BM_FeeDetailSheetOfTheYearWithoutTotalsIndex(benchmark::State& state) {
+  OpenList<CWtSheetDoc>(
+      state, 222,
+      [](CWtSheetDoc& d) {
+        d.m_strFrom = "0101";
+        d.m_strTo = "1231";
+      },
+      ListsFileWithoutTotalsIndex());
+}
+BENCHMARK(BM_FeeDetailSheetOfTheYearWithoutTotalsIndex)->Unit(benchmark::kMillisecond);
+
 void BM_FeeCustomerLedger(benchmark::State& state) {
   OpenList<CWtBookDoc>(state, 221, [](CWtBookDoc& d) { d.m_customer.m_sKno = "054321"; });
 }
@@ -179,17 +204,18 @@ void BM_FeeWtyOverTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeWtyOverTheYear)->Unit(benchmark::kMillisecond);
 
-// The yardstick: the statement wty(,,,"2026") runs, run bare on the
-// engine's own connection (prepared once).
-void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
+// The yardsticks: the statement wty(,,,"2026") runs (answered from the
+// payment totals index), and the same sum straight through the table, run
+// bare on the engine's own connection (prepared once).
+void BareYearSum(benchmark::State& state, const char* from) {
   kvbench::RawConnection raw;
   if (!raw.Open(ListsFile())) {
     state.SkipWithError(raw.Error());
     return;
   }
   const QByteArray sql =
-      kvjet::Translate(
-          QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From PDS Not Indexed Where T>='2026' And T<'2027'"))
+      kvjet::Translate(QStringLiteral("Select iif(Count(*)>0,Sum(MY),0) From %1 Where T>='2026' And T<'2027'")
+                           .arg(QLatin1String(from)))
           .toUtf8();
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(raw.Db(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -205,6 +231,9 @@ void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) {
   sqlite3_finalize(stmt);
   state.counters["sum"] = sum;
 }
+void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) { BareYearSum(state, "PDS"); }
 BENCHMARK(BM_FeeWtyOverTheYearBareQuery)->Unit(benchmark::kMillisecond);
+void BM_FeeWtyOverTheYearBareTableScan(benchmark::State& state) { BareYearSum(state, "PDS Not Indexed"); }
+BENCHMARK(BM_FeeWtyOverTheYearBareTableScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace

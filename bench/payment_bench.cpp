@@ -80,13 +80,16 @@ struct QuietBoxes {
   KvMessageBoxHandler previous;
 };
 
-void BM_FeePostPayments(benchmark::State& state) {
+// `totalsIndex` false: the file as it was before the payment totals index,
+// the yardstick of what that index costs a posting.
+void PostPayments(benchmark::State& state, bool totalsIndex) {
   QuietBoxes boxes;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CKvDatabase db;
-    OpenDataFile(&db, NewPaymentFile(QString("post%1.wtd").arg(n++), Payments()));
+    OpenDataFile(&db, NewPaymentFile(QString("post%1%2.wtd").arg(totalsIndex ? "" : "-old").arg(n++), Payments()));
+    if (!totalsIndex) db.Execute("DROP INDEX PDS2 ON PDS");
     state.ResumeTiming();
     for (int i = 0; i < Payments(); ++i) {
       CWtPdsRec rec = Payment(i);
@@ -99,7 +102,10 @@ void BM_FeePostPayments(benchmark::State& state) {
   if (boxes.shown) state.SkipWithError("a message was shown");
   state.SetItemsProcessed(state.iterations() * Payments());
 }
+void BM_FeePostPayments(benchmark::State& state) { PostPayments(state, true); }
 BENCHMARK(BM_FeePostPayments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_FeePostPaymentsWithoutTotalsIndex(benchmark::State& state) { PostPayments(state, false); }
+BENCHMARK(BM_FeePostPaymentsWithoutTotalsIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_FeePostPaymentsBareInsert(benchmark::State& state) {
   int n = 0;

@@ -70,14 +70,22 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
     // Opening reads only, unless the file needs its upgrade: a read-only
     // file without the upgrade pending still opens.
     m_params.Load(pDb);
-    if (FieldExists(pDb, QStringLiteral("KH"), QStringLiteral("NU"))) return;
-    // Files of the first version charged one unit per customer. Both tables
-    // gain the column together, or a half-done upgrade would never finish.
+    const bool quantities = FieldExists(pDb, QStringLiteral("KH"), QStringLiteral("NU"));
+    // The totals index only speeds reading up: a file that cannot be
+    // written opens without it.
+    const bool totalsIndex = WtHasPaymentTotalsIndex(pDb) || (quantities && pDb->IsReadOnly());
+    if (quantities && totalsIndex) return;
     CKvTransaction trans(pDb);
-    pDb->Execute(QStringLiteral("Alter TABLE KH Add NU Long"), dbFailOnError);
-    pDb->Execute(QStringLiteral("Alter TABLE PDS Add NU Long"), dbFailOnError);
-    pDb->Execute(QStringLiteral("Update KH Set NU=1"), dbFailOnError);
-    pDb->Execute(QStringLiteral("Update PDS Set NU=1"), dbFailOnError);
+    if (!quantities) {
+      // Files of the first version charged one unit per customer. Both
+      // tables gain the column together, or a half-done upgrade would never
+      // finish.
+      pDb->Execute(QStringLiteral("Alter TABLE KH Add NU Long"), dbFailOnError);
+      pDb->Execute(QStringLiteral("Alter TABLE PDS Add NU Long"), dbFailOnError);
+      pDb->Execute(QStringLiteral("Update KH Set NU=1"), dbFailOnError);
+      pDb->Execute(QStringLiteral("Update PDS Set NU=1"), dbFailOnError);
+    }
+    if (!totalsIndex) pDb->Execute(QString::fromUtf8(kWtPaymentTotalsIndexSql), dbFailOnError);
     trans.Commit();
     return;
   }
@@ -93,6 +101,7 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
       "T0 CHAR(6),T1 CHAR(6),NU Long,MN Long,MY Double,ZN Double,NCS CHAR(14),DCS CHAR(20))",
       "CREATE Index PDS0 On PDS(KNO)",
       "CREATE Index PDS1 On PDS(T)",
+      kWtPaymentTotalsIndexSql,
   };
   CKvTransaction trans(pDb);
   for (const char* sql : kStatements) pDb->Execute(QString::fromUtf8(sql), dbFailOnError);

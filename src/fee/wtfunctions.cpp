@@ -102,7 +102,7 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
 
   static const char* const kExpressions[] = {"Count(*)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MY+ZN)"};
   const QString expression = QString::fromLatin1(kExpressions[kind]);
-  const QString from = wide ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
+  const QString from = WtPaymentTotalsSource(pCalc->m_pQueryDb, wide);
   QString sql = kind == 0 ? QStringLiteral("Select %1 From %2").arg(expression, from)
                           : QStringLiteral("Select iif(Count(*)>0,%1,0) From %2").arg(expression, from);
   bool first = true;

@@ -541,11 +541,8 @@ void CWtSheetDoc::LoadRows() {
         Put(cells, pos.at[3], KvColumnText(row, 10));
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
-      // Most of the year's payments are summed straight through the table.
       QStringLiteral("Select %1 From %2 Where %3")
-          .arg(select,
-               WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo) ? QStringLiteral("PDS Not Indexed")
-                                                                      : QStringLiteral("PDS"),
+          .arg(select, WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo)),
                where),
       sums,
       QStringLiteral("Select T,Count(*) From PDS Where %1 Group By T Order By T").arg(where));

@@ -10,6 +10,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "data/jetsql.h"
 #include "data/kvtablewrite.h"
 #include "fee/wtoplog.h"
 #include "fee/wtparams.h"
@@ -432,6 +433,17 @@ void CWtPdsRec::ComputeLateFee(double monthlyFee) {
   else if (mode == 1 || mode == 2)
     m_dZn = days * m_dRate[WT_PDS_DAILY_RATE] * monthlyFee * 0.001;
   m_dZn = RoundTo(m_nNu * m_dZn, 2);
+}
+
+const char kWtPaymentTotalsIndexSql[] = "CREATE Index PDS2 On PDS(T,NU,MN,MY,ZN,SFDW,LB,OPR)";
+
+bool WtHasPaymentTotalsIndex(CKvDatabase* pDb) {
+  return QueryLong(pDb, QStringLiteral("Select Count(*) From sqlite_master Where type='index' And name=?"),
+                   {kvjet::StoredIndexName(QStringLiteral("PDS"), QStringLiteral("PDS2")).mid(1).chopped(1)}) > 0;
+}
+
+QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide) {
+  return wide && !WtHasPaymentTotalsIndex(pDb) ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
 }
 
 bool WtPaymentRangeIsWide(const QString& first, const QString& last) {

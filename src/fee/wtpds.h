@@ -175,3 +175,16 @@ void WtWriteReceiptDefaults(CKvDatabase* pDb);
 // quicker straight through the table ("Not Indexed") than through the index
 // on T, which costs a look-up per payment: half a year or more.
 bool WtPaymentRangeIsWide(const QString& first, const QString& last);
+
+// The payment totals (the detail sheet's total row, wty()) read T, the sums'
+// NU, MN, MY and ZN and the filters' SFDW, LB and OPR only. An index on T
+// holding all of them lets the engine sum any range from the index alone,
+// which is smaller than the table; every file gets it when it is made or on
+// its next opening (a file that cannot be written goes without).
+extern const char kWtPaymentTotalsIndexSql[];
+bool WtHasPaymentTotalsIndex(CKvDatabase* pDb);
+// The FROM of a totals statement over payments dated `wide` or not (see
+// WtPaymentRangeIsWide): the plain table when the totals index is there,
+// for the engine picks it; without it a wide range reads the table straight
+// through.
+QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide);

@@ -7,9 +7,11 @@
 #include <QLabel>
 
 #include "data/jetsql.h"
+#include "data/kvdatabase_p.h"
 #include "data/kvdbset.h"
 #include "app/kvyearenddlg.h"
 #include "feefixture.h"
+#include "fee/wtpds.h"
 #include "framework/kvdocview.h"
 #include "sqlite3.h"
 
@@ -51,7 +53,7 @@ const QString kDouble = QString("%1 0").arg(int(dbDouble));
 
 using WtDataTypeTest = FeeFileTest;
 
-TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFourIndexesAndNoParameterRow) {
+TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFiveIndexesAndNoParameterRow) {
   EXPECT_EQ(Fields(&db, "KHLB"), QStringList({"KNO " + T(1), "NA " + T(20), "DSM " + kDouble}));
   EXPECT_EQ(Fields(&db, "KH"),
             QStringList({"KNO " + T(10), "NA " + T(12), "PID " + T(25), "TEL " + T(25), "ADR " + T(50),
@@ -70,7 +72,8 @@ TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFourIndexesAndNoParamet
   EXPECT_EQ(indexes, QStringList({"KH:" + Stored("KH", "KH") + "(KNO)",
                                   "OPLOG:" + Stored("OPLOG", "OPLOG") + "(T)",
                                   "PDS:" + Stored("PDS", "PDS0") + "(KNO)",
-                                  "PDS:" + Stored("PDS", "PDS1") + "(T)"}));
+                                  "PDS:" + Stored("PDS", "PDS1") + "(T)",
+                                  "PDS:" + Stored("PDS", "PDS2") + "(T,NU,MN,MY,ZN,SFDW,LB,OPR)"}));
   EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=9150"), 0);
 }
 
@@ -80,7 +83,8 @@ TEST_F(WtDataTypeTest, FileWithoutQuantitiesGainsThemOnceWithOneUnitEverywhere) 
   CreateSysCsTable(&old);
   old.Execute("CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)");
   old.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(12),LB CHAR(1),T0 CHAR(6),T1 CHAR(6),XH CHAR(1))");
-  old.Execute("CREATE TABLE PDS(KNO CHAR(10),OPR CHAR(3),T CHAR(8))");
+  old.Execute("CREATE TABLE PDS(KNO CHAR(10),LB CHAR(1),OPR CHAR(3),SFDW CHAR(4),T CHAR(8),"
+              "T0 CHAR(6),T1 CHAR(6),MN Long,MY Double,ZN Double,NCS CHAR(14),DCS CHAR(20))");
   old.Execute("Insert Into KH(KNO,Na,LB,T0,T1,XH) Values('0001','甲','1','202512','202512','0')");
   old.Execute("Insert Into KH(KNO,Na,LB,T0,T1,XH) Values('0002','乙','1','202512','202512','0')");
   old.Execute("Insert Into PDS(KNO,OPR,T) Values('0001','102','20260105')");
@@ -89,6 +93,7 @@ TEST_F(WtDataTypeTest, FileWithoutQuantitiesGainsThemOnceWithOneUnitEverywhere) 
   type.CreateTables(&old);
   EXPECT_EQ(QueryLong(&old, "Select Count(*) From KH Where NU=1"), 2);
   EXPECT_EQ(QueryLong(&old, "Select Count(*) From PDS Where NU=1"), 1);
+  EXPECT_TRUE(WtHasPaymentTotalsIndex(&old));
 
   // A second opening changes nothing.
   old.Execute("Update KH Set NU=3 Where KNO='0002'");
@@ -297,6 +302,68 @@ TEST_F(WtDataTypeTest, AReadOnlyFileOpensWithItsParameters) {
   EXPECT_EQ(type.Params().Int(WT_UNIT_CODE_LEN), 3);
   readOnly.Close();
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Files made before the payment totals index gain it on their next
+// opening; one that cannot be written still opens, and its totals then read
+// a wide range straight through the table.
+TEST_F(WtDataTypeTest, FileWithoutTheTotalsIndexGainsItOnOpeningUnlessReadOnly) {
+  AddPayment("0001", "20260105");
+  const QString path = db.GetName();
+  db.Execute("DROP INDEX PDS2 ON PDS");
+  ASSERT_FALSE(WtHasPaymentTotalsIndex(&db));
+  EXPECT_EQ(WtPaymentTotalsSource(&db, true), "PDS Not Indexed");
+  db.Close();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  {
+    CKvDatabase readOnly;
+    ASSERT_TRUE(OpenDataFile(&readOnly, path));
+    ASSERT_TRUE(readOnly.IsReadOnly());
+    EXPECT_NO_THROW(CWtDataType().CreateTables(&readOnly));
+    EXPECT_FALSE(WtHasPaymentTotalsIndex(&readOnly));
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(OpenDataFile(&db, path));
+  CWtDataType().CreateTables(&db);
+  EXPECT_TRUE(WtHasPaymentTotalsIndex(&db));
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  EXPECT_EQ(WtPaymentTotalsSource(&db, true), "PDS");
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
+}
+
+// The totals statements of the detail sheet and of wty(), over a month or
+// the year, with and without filters, are answered from the totals index
+// alone.
+TEST_F(WtDataTypeTest, PaymentTotalsReadTheTotalsIndexOnly) {
+  const QString from = WtPaymentTotalsSource(&db, true);
+  const QString statements[] = {
+      "Select Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MY+ZN) From %1 Where T>='20260101' And T<='20261231'",
+      "Select Sum(NU),Sum(MY+ZN) From %1 Where T>='20260301' And T<='20260331' And SFDW='01' And LB='1' And OPR='102'",
+      "Select iif(Count(*)>0,Sum(MY),0) From %1 Where T>='2026' And T<'2027'",
+      "Select Count(*) From %1 Where T>='2026' And T<'2027' And OPR='102'",
+  };
+  for (const QString& sql : statements) {
+    const QByteArray explain = ("EXPLAIN QUERY PLAN " + kvjet::Translate(sql.arg(from))).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(kvdata_detail::Access::Handle(&db), explain.constData(), -1, &stmt, nullptr), SQLITE_OK) << explain.constData();
+    QString plan;
+    while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
+    sqlite3_finalize(stmt);
+    EXPECT_TRUE(plan.contains("USING COVERING INDEX " + Stored("PDS", "PDS2"))) << sql.toStdString() << "\n" << plan.toStdString();
+  }
+  {
+    const QByteArray explain =
+        ("EXPLAIN QUERY PLAN " +
+         kvjet::Translate("Select T,Count(*) From PDS Where T>='20260101' And T<='20261231' Group By T Order By T"))
+            .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(kvdata_detail::Access::Handle(&db), explain.constData(), -1, &stmt, nullptr), SQLITE_OK);
+    QString plan;
+    while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
+    sqlite3_finalize(stmt);
+    // The days' counts stay on the smaller index on T alone.
+    EXPECT_TRUE(plan.contains("COVERING INDEX " + Stored("PDS", "PDS1"))) << plan.toStdString();
+  }
 }
 
 TEST_F(WtDataTypeTest, AnUpgradeThatFailsHalfWayIsTriedAgainNextTime) {
