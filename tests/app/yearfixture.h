@@ -5,15 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvlogtask.h"
+#include "app/kvopendatadlg.h"
 #include "app/kvdatatype.h"
 #include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "support/testsupport.h"
+#include "ui/kvedit.h"
 #include "ui/kvprintformat.h"
+#include "ui/uitestutil.h"
 #include "util/kvclock.h"
 
 namespace yeartest {
@@ -114,6 +119,27 @@ inline QStringList LogNotes(CKvApp& app, int code) {
   for (const CKvLogEntry& e : entries)
     if (e.nTaskID == code) notes.append(e.sNote);
   return notes;
+}
+
+// Answers the next log-in dialog with the remembered file and operator and
+// an empty password, as a user does.
+inline void AnswerLogInDialog() {
+  uitest::WhenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->GetPasswordEdit()->setText("");
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  });
+}
+
+// Logs in to the yearly file `path` as `opno` (the administrator unless
+// told) through the log-in dialog.
+inline bool LogInThroughDialog(CKvApp& app, const QString& path, const QString& opno = "101") {
+  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, opno, "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
+                                                      3, 2));
+  AnswerLogInDialog();
+  return app.OpenDataFile(QString());
 }
 
 // Runs one statement on a data file.

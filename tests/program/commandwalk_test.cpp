@@ -64,13 +64,7 @@ class CommandWalk : public ::testing::Test {
     RegisterFeeModule(app);
     RegisterReportModule(app);
     ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, "101", "Kvwt", "A4.6", dir, 3, 2));
-    uitest::WhenModal([](QWidget* w) {
-      auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
-      ASSERT_TRUE(dlg);
-      dlg->GetPasswordEdit()->setText("");
-      dlg->accept();
-      if (dlg->isVisible()) dlg->reject();
-    });
+    yeartest::AnswerLogInDialog();  // the start's log-in
     ASSERT_TRUE(app.InitInstance({}));
     main = app.GetMainFrame();
     ASSERT_TRUE(main);

@@ -182,19 +182,8 @@ TEST_F(ReportModuleTest, ReportFilesOpenInTurnThroughTheReportTemplate) {
 
 namespace {
 
-// Logs in to `path` as `opno` (the administrator unless told) through the
-// log-in dialog.
 bool LogIn(CKvApp& app, const QString& path, const QString& opno = "101") {
-  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, opno, "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
-                                                      3, 2));
-  uitest::WhenModal([](QWidget* w) {
-    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
-    ASSERT_TRUE(dlg);
-    dlg->GetPasswordEdit()->setText("");
-    dlg->accept();
-    if (dlg->isVisible()) dlg->reject();
-  });
-  return app.OpenDataFile(QString());
+  return yeartest::LogInThroughDialog(app, path, opno);
 }
 
 }  // namespace

@@ -46,16 +46,7 @@ class QrWindowTest : public yeartest::YearFileTest {
     module = new CQrDataType;
     module->Initialize();
     const QString path = yeartest::MakeYearFile(app, dir, 2026);
-    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6",
-                                                        QFileInfo(path).absolutePath(), 3, 2));
-    uitest::WhenModal([](QWidget* w) {
-      auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
-      ASSERT_TRUE(dlg);
-      dlg->GetPasswordEdit()->setText("");
-      dlg->accept();
-      if (dlg->isVisible()) dlg->reject();
-    });
-    ASSERT_TRUE(app.OpenDataFile(QString()));
+    ASSERT_TRUE(yeartest::LogInThroughDialog(app, path));
     main = app.MakeMainFrame();
     main->resize(1000, 700);
     module->RefreshPane();
