@@ -148,9 +148,9 @@ wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^qcfee\$' | wc -l)
   fail "the context menu did not close"
 shot 05-subtables
 
-step "the first month's sub table opened from the tree (Ctrl+O)"
-# Right opens the branch, Down selects its first sub table.
-keys Right Down ctrl+o
+step "the first month's sub table opened from the tree (Enter)"
+# Right opens the branch, Down selects its first sub table, Enter opens it.
+keys Right Down Return
 expect_report '(1)Fruit\1'
 check_report_menu "in the sub table"
 
@@ -170,14 +170,14 @@ wait_for 20 sh -c "! xdotool search --onlyvisible --name '^报表计算：' | gr
 shot 06-calculated
 check_report_menu "after the calculation"
 
-step "Ctrl+F4 asks to save the changed sub table (是), Ctrl+O opens it again"
+step "Ctrl+F4 asks to save the changed sub table (是), Enter in the tree opens it again"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 keys ctrl+F4
 expect_window "$product"
 keys Return
 expect_gone "$product"
 expect_report ""
-keys ctrl+o
+keys Return
 expect_report '(1)Fruit\1'
 check_report_menu "in the reopened sub table"
 shot 07-reopened
@@ -200,7 +200,7 @@ expect_report ""
 
 step "a password: 填制 → 报表加密 on the master, saved, asked for on reopening"
 # The tree's selection is the sub table; its master is above it.
-keys Up ctrl+o
+keys Up Return
 expect_report "(1)Fruit"
 # 填制's last entries are 报表加密 and 计算器; Up goes round.
 keys alt+r Up Up Return
@@ -221,7 +221,7 @@ xdotool windowactivate --sync "$main" >/dev/null 2>&1
 keys ctrl+s
 keys ctrl+F4
 expect_report ""
-keys ctrl+o
+keys Return
 expect_window "密码"
 sleep 0.5
 typed "pw"

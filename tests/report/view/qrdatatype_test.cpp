@@ -416,6 +416,18 @@ TEST_F(ReportWindowTest, TheReportTreeFromTheKeyboard) {
   EXPECT_EQ(doc->m_nTableNo, 3);
   EXPECT_EQ(doc->m_strSubNo, "");
   Close(doc);
+  // A sub table: the master opened with Right, its first sub table below it.
+  ASSERT_EQ(QApplication::focusWidget(), tree);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_TRUE(tree->GetSelectedItem());
+  ASSERT_TRUE(tree->GetSelectedItem()->parent()) << tree->GetSelectedItem()->text().toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  doc = OnlyDocument();
+  ASSERT_TRUE(doc) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(doc->m_nTableNo, 3);
+  EXPECT_EQ(doc->m_strSubNo, "1");
+  Close(doc);
 
   // Enter on the root opens nothing.
   tree->SelectItem(tree->GetModel()->item(0));
