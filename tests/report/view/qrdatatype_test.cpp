@@ -445,6 +445,45 @@ void Click(QWidget* dlg, int id) {
 
 }  // namespace
 
+TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
+  StoreReport(3);
+  CKvqrData sub = qrtest::MakeTable(2, 2);
+  sub.m_sNa = QStringLiteral("月报");
+  sub.SaveAllToDb(3, "1", false, app.GetYearDatabase());
+  ASSERT_TRUE(module->OpenReport(QString(), true, 3, "1", false));
+  CKvqrDoc* doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->m_bSubTable);
+  ASSERT_TRUE(Enabled(43324));
+  uitest::WhenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<CKvqrSetPasswordDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), "W1");
+    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_READ), "R1");
+    uitest::WhenModal([](QWidget* c) {
+      auto* confirm = qobject_cast<CKvqrConfirmPasswordDlg*>(c);
+      if (confirm) {
+        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_WRITE), "W1");
+        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_CONFIRM_READ), "R1");
+        Click(confirm, IDOK);
+      }
+      if (c && c->isVisible()) qobject_cast<QDialog*>(c)->reject();
+    });
+    Click(dlg, IDC_QR_PSW_SET);
+    if (dlg->isVisible()) dlg->reject();
+  });
+  EXPECT_TRUE(frame->RouteCommand(43324));
+  EXPECT_EQ(doc->m_nChanges[8], 1);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(frame->RouteCommand(57603));
+  EXPECT_FALSE(doc->IsModified());
+  Close(doc);
+  QString prompt;
+  AnswerPrompt("W1", &prompt);
+  ASSERT_TRUE(module->OpenReport(QString(), true, 3, "1", false));
+  EXPECT_EQ(prompt, "“月报”有密码保护");
+}
+
 TEST_F(ReportWindowTest, PasswordsSetInTheReportWindowGuardItsNextOpening) {
   StoreReport(7);
   ASSERT_TRUE(module->OpenReport(QString(), true, 7, QString(), false));
