@@ -443,18 +443,9 @@ void Click(QWidget* dlg, int id) {
   button->click();
 }
 
-}  // namespace
-
-TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
-  StoreReport(3);
-  CKvqrData sub = qrtest::MakeTable(2, 2);
-  sub.m_sNa = QStringLiteral("月报");
-  sub.SaveAllToDb(3, "1", false, app.GetYearDatabase());
-  ASSERT_TRUE(module->OpenReport(QString(), true, 3, "1", false));
-  CKvqrDoc* doc = OnlyDocument();
-  ASSERT_TRUE(doc);
-  ASSERT_TRUE(doc->m_bSubTable);
-  ASSERT_TRUE(Enabled(43324));
+// Answers 报表加密's dialogs: the modify password W1 and the read-only
+// password R1, set and confirmed.
+void AnswerPasswordDialogs() {
   uitest::WhenModal([](QWidget* w) {
     auto* dlg = qobject_cast<CKvqrSetPasswordDlg*>(w);
     ASSERT_TRUE(dlg);
@@ -472,6 +463,21 @@ TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
     Click(dlg, IDC_QR_PSW_SET);
     if (dlg->isVisible()) dlg->reject();
   });
+}
+
+}  // namespace
+
+TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
+  StoreReport(3);
+  CKvqrData sub = qrtest::MakeTable(2, 2);
+  sub.m_sNa = QStringLiteral("月报");
+  sub.SaveAllToDb(3, "1", false, app.GetYearDatabase());
+  ASSERT_TRUE(module->OpenReport(QString(), true, 3, "1", false));
+  CKvqrDoc* doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->m_bSubTable);
+  ASSERT_TRUE(Enabled(43324));
+  AnswerPasswordDialogs();  // W1 and R1, confirmed
   EXPECT_TRUE(frame->RouteCommand(43324));
   EXPECT_EQ(doc->m_nChanges[8], 1);
   EXPECT_TRUE(doc->IsModified());
@@ -491,23 +497,7 @@ TEST_F(ReportWindowTest, PasswordsSetInTheReportWindowGuardItsNextOpening) {
   ASSERT_TRUE(doc);
   ASSERT_TRUE(ActivateFirstPane());
   ASSERT_TRUE(Enabled(43324));
-  uitest::WhenModal([](QWidget* w) {
-    auto* dlg = qobject_cast<CKvqrSetPasswordDlg*>(w);
-    ASSERT_TRUE(dlg);
-    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), "W1");
-    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_READ), "R1");
-    uitest::WhenModal([](QWidget* c) {
-      auto* confirm = qobject_cast<CKvqrConfirmPasswordDlg*>(c);
-      if (confirm) {
-        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_WRITE), "W1");
-        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_CONFIRM_READ), "R1");
-        Click(confirm, IDOK);
-      }
-      if (c && c->isVisible()) qobject_cast<QDialog*>(c)->reject();
-    });
-    Click(dlg, IDC_QR_PSW_SET);
-    if (dlg->isVisible()) dlg->reject();
-  });
+  AnswerPasswordDialogs();  // W1 and R1, confirmed
   EXPECT_TRUE(frame->RouteCommand(43324));
   EXPECT_EQ(doc->m_nChanges[8], 1);
   EXPECT_TRUE(doc->IsModified());
