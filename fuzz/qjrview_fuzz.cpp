@@ -20,7 +20,7 @@ namespace {
 // font's height high: the layout without the cost of real glyphs.
 class FixedMeasurer : public CKvqrTextMeasurer {
  public:
-  QSize Extent(const QString& run, const KvLogFont& lf) const override {
+  QSize Extent(QStringView run, const KvLogFont& lf) const override {
     qint64 w = 0;
     for (const QChar c : run) w += c.unicode() < 0x80 ? 8 : 16;
     return {int(qMin<qint64>(w, 1 << 20)), lf.lfHeight};
