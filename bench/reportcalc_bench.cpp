@@ -75,17 +75,21 @@ void LabelValues(benchmark::State& state, CKvqrDoc* doc) {
   state.SetLabel((v[0] + " " + v[1] + " " + v[2] + " " + v[3] + " " + v[9999]).toStdString());
 }
 
-// Warm: the same report again and again, its 2,503 texts compiled once.
-void BM_CalculateReport10000Cells(benchmark::State& state) {
-  qrtest::FunctionHost host;
-  CKvqrDoc* doc = FormulaReport();
+// The same report calculated again and again (its texts compiled once).
+void CalculateWarm(benchmark::State& state, CKvqrDoc* doc, int texts) {
   int refreshes = 0;
   for (auto _ : state)
     if (!Calculate(doc, &refreshes)) state.SkipWithError("the calculation did not finish");
   LabelValues(state, doc);
   state.counters["refreshes"] = refreshes;
   state.counters["cells"] = 10000;
-  state.counters["texts"] = 2503;
+  state.counters["texts"] = texts;
+}
+
+// Warm: the same report again and again, its 2,503 texts compiled once.
+void BM_CalculateReport10000Cells(benchmark::State& state) {
+  qrtest::FunctionHost host;
+  CalculateWarm(state, FormulaReport(), 2503);
 }
 BENCHMARK(BM_CalculateReport10000Cells)->Unit(benchmark::kMillisecond);
 
@@ -114,13 +118,7 @@ BENCHMARK(BM_CalculateReport10000CellsCold)->Arg(0)->Arg(1)->Unit(benchmark::kMi
 void BM_CalculateReport10000DistinctTexts(benchmark::State& state) {
   qrtest::FunctionHost host;
   static CKvqrDoc* doc = MakeFormulaReport(true, 0).release();
-  int refreshes = 0;
-  for (auto _ : state)
-    if (!Calculate(doc, &refreshes)) state.SkipWithError("the calculation did not finish");
-  LabelValues(state, doc);
-  state.counters["refreshes"] = refreshes;
-  state.counters["cells"] = 10000;
-  state.counters["texts"] = 10000;
+  CalculateWarm(state, doc, 10000);
 }
 BENCHMARK(BM_CalculateReport10000DistinctTexts)->Unit(benchmark::kMillisecond);
 
