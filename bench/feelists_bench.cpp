@@ -16,6 +16,7 @@
 #include "fee/wtlists.h"
 #include "forms/kvformtotals.h"
 #include "formula/caculatechild.h"
+#include "paymenttotals.h"
 #include "rawsqlite.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"
@@ -90,16 +91,16 @@ QString ListsFile() {
 // Opens a list as the framework does once its parameters are known: rows,
 // formula columns, number scaling, then the first screen of rows read and
 // the total row the view shows under them.
-// The same file as it was before the payment totals index: the yardstick
-// of what that index gains.
-QString ListsFileWithoutTotalsIndex() {
+// The same file as it was before the payments by day, with the totals
+// index in their place: the yardstick of what they gain.
+QString ListsFileWithTotalsIndexInstead() {
   static QString path;
   if (!path.isEmpty()) return path;
   const QString copy = kvtest::NewTempDir("lists-bench-old") + "/2026.wtd";
   if (!QFile::copy(ListsFile(), copy)) return QString();
   CKvDatabase db;
   if (!OpenDataFile(&db, copy)) return QString();
-  db.Execute("DROP INDEX PDS2 ON PDS");
+  kvbench::MakePaymentFileAsBefore(&db, true);
   path = copy;
   return path;
 }
@@ -170,16 +171,16 @@ void BM_FeeDetailSheetOfTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeDetailSheetOfTheYear)->Unit(benchmark::kMillisecond);
 
-void BM_FeeDetailSheetOfTheYearWithoutTotalsIndex(benchmark::State& state) {
+void BM_FeeDetailSheetOfTheYearWithTotalsIndexInstead(benchmark::State& state) {
   OpenList<CWtSheetDoc>(
       state, 222,
       [](CWtSheetDoc& d) {
         d.m_strFrom = "0101";
         d.m_strTo = "1231";
       },
-      ListsFileWithoutTotalsIndex());
+      ListsFileWithTotalsIndexInstead());
 }
-BENCHMARK(BM_FeeDetailSheetOfTheYearWithoutTotalsIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeeDetailSheetOfTheYearWithTotalsIndexInstead)->Unit(benchmark::kMillisecond);
 
 void BM_FeeCustomerLedger(benchmark::State& state) {
   OpenList<CWtBookDoc>(state, 221, [](CWtBookDoc& d) { d.m_customer.m_sKno = "054321"; });
@@ -204,12 +205,13 @@ void BM_FeeWtyOverTheYear(benchmark::State& state) {
 }
 BENCHMARK(BM_FeeWtyOverTheYear)->Unit(benchmark::kMillisecond);
 
-// The yardsticks: the statement wty(,,,"2026") runs (answered from the
-// payment totals index), and the same sum straight through the table, run
-// bare on the engine's own connection (prepared once).
-void BareYearSum(benchmark::State& state, const char* from) {
+// The yardsticks, run bare on the engine's own connection (prepared once):
+// the statement wty(,,,"2026") runs (over the payments by day), the same
+// sum over the payments through the totals index of the file as it was
+// before, and straight through the table.
+void BareYearSum(benchmark::State& state, const char* from, const QString& path = ListsFile()) {
   kvbench::RawConnection raw;
-  if (!raw.Open(ListsFile())) {
+  if (!raw.Open(path)) {
     state.SkipWithError(raw.Error());
     return;
   }
@@ -231,8 +233,12 @@ void BareYearSum(benchmark::State& state, const char* from) {
   sqlite3_finalize(stmt);
   state.counters["sum"] = sum;
 }
-void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) { BareYearSum(state, "PDS"); }
+void BM_FeeWtyOverTheYearBareQuery(benchmark::State& state) { BareYearSum(state, "kv__PDSDAY"); }
 BENCHMARK(BM_FeeWtyOverTheYearBareQuery)->Unit(benchmark::kMillisecond);
+void BM_FeeWtyOverTheYearBareTotalsIndex(benchmark::State& state) {
+  BareYearSum(state, "PDS", ListsFileWithTotalsIndexInstead());
+}
+BENCHMARK(BM_FeeWtyOverTheYearBareTotalsIndex)->Unit(benchmark::kMillisecond);
 void BM_FeeWtyOverTheYearBareTableScan(benchmark::State& state) { BareYearSum(state, "PDS Not Indexed"); }
 BENCHMARK(BM_FeeWtyOverTheYearBareTableScan)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include "fee/wtdatatype.h"
 #include "fee/wtpds.h"
 #include "framework/kvmessagebox.h"
+#include "paymenttotals.h"
 #include "rawsqlite.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"
@@ -80,16 +81,17 @@ struct QuietBoxes {
   KvMessageBoxHandler previous;
 };
 
-// `totalsIndex` false: the file as it was before the payment totals index,
-// the yardstick of what that index costs a posting.
-void PostPayments(benchmark::State& state, bool totalsIndex) {
+// The file as the program makes it (`before` 0), as it was with the
+// totals index in place of the payments by day (1), and with neither (2):
+// the yardsticks of what keeping the totals costs a posting.
+void PostPayments(benchmark::State& state, int before) {
   QuietBoxes boxes;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     CKvDatabase db;
-    OpenDataFile(&db, NewPaymentFile(QString("post%1%2.wtd").arg(totalsIndex ? "" : "-old").arg(n++), Payments()));
-    if (!totalsIndex) db.Execute("DROP INDEX PDS2 ON PDS");
+    OpenDataFile(&db, NewPaymentFile(QString("post%1-%2.wtd").arg(before).arg(n++), Payments()));
+    if (before) kvbench::MakePaymentFileAsBefore(&db, before == 1);
     state.ResumeTiming();
     for (int i = 0; i < Payments(); ++i) {
       CWtPdsRec rec = Payment(i);
@@ -102,10 +104,12 @@ void PostPayments(benchmark::State& state, bool totalsIndex) {
   if (boxes.shown) state.SkipWithError("a message was shown");
   state.SetItemsProcessed(state.iterations() * Payments());
 }
-void BM_FeePostPayments(benchmark::State& state) { PostPayments(state, true); }
+void BM_FeePostPayments(benchmark::State& state) { PostPayments(state, 0); }
 BENCHMARK(BM_FeePostPayments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-void BM_FeePostPaymentsWithoutTotalsIndex(benchmark::State& state) { PostPayments(state, false); }
-BENCHMARK(BM_FeePostPaymentsWithoutTotalsIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_FeePostPaymentsWithTotalsIndexInstead(benchmark::State& state) { PostPayments(state, 1); }
+BENCHMARK(BM_FeePostPaymentsWithTotalsIndexInstead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+void BM_FeePostPaymentsWithoutTotals(benchmark::State& state) { PostPayments(state, 2); }
+BENCHMARK(BM_FeePostPaymentsWithoutTotals)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_FeePostPaymentsBareInsert(benchmark::State& state) {
   int n = 0;

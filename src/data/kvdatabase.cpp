@@ -460,8 +460,12 @@ int CKvDatabase::TransactionDepth() const { return m_conn ? m_conn->depth : 0; }
 QStringList CKvDatabase::TableNames() const {
   QStringList names;
   if (!m_conn) return names;
-  const KvStatement stmt = PrepareRaw(
-      m_conn->db, "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' ORDER BY rowid");
+  static const QByteArray sql = QByteArrayLiteral(
+                                    "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' "
+                                    "AND substr(lower(name),1,") +
+                                QByteArray::number(int(sizeof(kKvDerivedTablePrefix) - 1)) + ")<>'" +
+                                QByteArray(kKvDerivedTablePrefix).toLower() + "' ORDER BY rowid";
+  const KvStatement stmt = PrepareRaw(m_conn->db, sql.constData());
   while (sqlite3_step(stmt.get()) == SQLITE_ROW)
     names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
   return names;

@@ -71,6 +71,9 @@ struct KvStatementFinalizer {
 };
 using KvStatement = std::unique_ptr<sqlite3_stmt, KvStatementFinalizer>;
 
+// The name prefix of tables derived by triggers (see CKvDatabase::TableNames).
+inline constexpr char kKvDerivedTablePrefix[] = "kv__";
+
 class CKvDatabase {
  public:
   CKvDatabase();
@@ -120,7 +123,10 @@ class CKvDatabase {
   void Rollback();
   int TransactionDepth() const;
 
-  // Schema, names compared ignoring case.
+  // Schema, names compared ignoring case. The user's tables only: tables
+  // whose name begins with kKvDerivedTablePrefix hold what the file's own
+  // triggers derive from other tables, so archives, copies and table counts
+  // leave them out (a copy's triggers fill them again).
   QStringList TableNames() const;
   // Fields of a table in definition order; throws when the table is missing.
   std::vector<CKvFieldInfo> GetFields(const QString& table) const;

@@ -71,10 +71,10 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
     // file without the upgrade pending still opens.
     m_params.Load(pDb);
     const bool quantities = FieldExists(pDb, QStringLiteral("KH"), QStringLiteral("NU"));
-    // The totals index only speeds reading up: a file that cannot be
-    // written opens without it.
-    const bool totalsIndex = WtHasPaymentTotalsIndex(pDb) || (quantities && pDb->IsReadOnly());
-    if (quantities && totalsIndex) return;
+    // The payments by day only speed reading up: a file that cannot be
+    // written opens without them.
+    const bool days = WtHasPaymentDays(pDb) || (quantities && pDb->IsReadOnly());
+    if (quantities && days) return;
     CKvTransaction trans(pDb);
     if (!quantities) {
       // Files of the first version charged one unit per customer. Both
@@ -85,7 +85,8 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
       pDb->Execute(QStringLiteral("Update KH Set NU=1"), dbFailOnError);
       pDb->Execute(QStringLiteral("Update PDS Set NU=1"), dbFailOnError);
     }
-    if (!totalsIndex) pDb->Execute(QString::fromUtf8(kWtPaymentTotalsIndexSql), dbFailOnError);
+    // After the quantities, so that the day sums take them.
+    if (!WtHasPaymentDays(pDb)) WtCreatePaymentDays(pDb);
     trans.Commit();
     return;
   }
@@ -101,10 +102,10 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
       "T0 CHAR(6),T1 CHAR(6),NU Long,MN Long,MY Double,ZN Double,NCS CHAR(14),DCS CHAR(20))",
       "CREATE Index PDS0 On PDS(KNO)",
       "CREATE Index PDS1 On PDS(T)",
-      kWtPaymentTotalsIndexSql,
   };
   CKvTransaction trans(pDb);
   for (const char* sql : kStatements) pDb->Execute(QString::fromUtf8(sql), dbFailOnError);
+  WtCreatePaymentDays(pDb);
   trans.Commit();
 }
 

@@ -100,9 +100,9 @@ int CWtDataType::EvalPaymentSum(CCaculateChild* pCalc, int kind, const QString& 
   for (int i = 0; i < 3; ++i)
     if (!IsBlank(a[i]) && !pCalc->BuildCodeCondition(a[i], QString::fromLatin1(kFields[i]), QString())) return -1;
 
-  static const char* const kExpressions[] = {"Count(*)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MY+ZN)"};
-  const QString expression = QString::fromLatin1(kExpressions[kind]);
+  static const WtPaymentTotal kTotals[] = {WT_TOTAL_COUNT, WT_TOTAL_MN, WT_TOTAL_MY, WT_TOTAL_ZN, WT_TOTAL_MYZN};
   const QString from = WtPaymentTotalsSource(pCalc->m_pQueryDb, wide);
+  const QString expression = WtPaymentTotalExpression(from, kTotals[kind]);
   QString sql = kind == 0 ? QStringLiteral("Select %1 From %2").arg(expression, from)
                           : QStringLiteral("Select iif(Count(*)>0,%1,0) From %2").arg(expression, from);
   bool first = true;

@@ -228,19 +228,21 @@ void PutPaymentCells(const Positions& pos, const CWtPdsRec& p, QStringList& cell
 }
 
 // The sums of the payment number columns shown: the select list of a sum
-// statement and, per result column, the visible position and the decimals of
-// its cells.
-QString PaymentSums(const Positions& pos, int monthsId, int quantityId, QList<QPair<int, int>>* columns) {
+// statement over `source` (the payments, or the payments by day: see
+// WtPaymentTotalsSource) and, per result column, the visible position and
+// the decimals of its cells.
+QString PaymentSums(const Positions& pos, int monthsId, int quantityId, QList<QPair<int, int>>* columns,
+                    const QString& source = QStringLiteral("PDS")) {
   const struct {
     int id;
-    const char* expression;
+    WtPaymentTotal total;
     int decimals;
-  } kSums[] = {{quantityId, "Sum(NU)", 0}, {monthsId, "Sum(MN)", 0}, {20, "Sum(MY)", 2},
-               {21, "Sum(ZN)", 2},        {22, "Sum(MY+ZN)", 2}};
+  } kSums[] = {{quantityId, WT_TOTAL_NU, 0}, {monthsId, WT_TOTAL_MN, 0}, {20, WT_TOTAL_MY, 2},
+               {21, WT_TOTAL_ZN, 2},         {22, WT_TOTAL_MYZN, 2}};
   QStringList select;
   for (const auto& s : kSums) {
     if (pos.at[s.id] < 0) continue;
-    select << QString::fromLatin1(s.expression);
+    select << WtPaymentTotalExpression(source, s.total);
     columns->append({pos.at[s.id], s.decimals});
   }
   return select.join(u',');
@@ -528,10 +530,13 @@ void CWtSheetDoc::LoadRows() {
     where += QStringLiteral(" And %1=?").arg(QLatin1String(f.field));
     params << *f.code;
   }
+  // The total row and the days' counts from the payments by day where the
+  // file has them.
+  const QString source = WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo));
   QList<QPair<int, int>> sums;
-  const QString select = PaymentSums(pos, 5, 7, &sums);
-  // By day: the days and their counts from the index on T, the payments of
-  // a day in order when the first of them is read.
+  const QString select = PaymentSums(pos, 5, 7, &sums, source);
+  // By day: the days and their counts, the payments of a day in order when
+  // the first of them is read.
   LoadListRows(
       QStringLiteral("Select rowid From PDS Where %1 And T=? Order By KNO,T1").arg(where), params, kPaymentRow,
       [pos](sqlite3_stmt* row, QStringList& cells) {
@@ -541,11 +546,10 @@ void CWtSheetDoc::LoadRows() {
         Put(cells, pos.at[3], KvColumnText(row, 10));
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
-      QStringLiteral("Select %1 From %2 Where %3")
-          .arg(select, WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo)),
-               where),
-      sums,
-      QStringLiteral("Select T,Count(*) From PDS Where %1 Group By T Order By T").arg(where));
+      QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
+      QStringLiteral("Select T,%1 From %2 Where %3 Group By T Order By T")
+          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT),
+               source.startsWith(QLatin1String("PDS")) ? QStringLiteral("PDS") : source, where));
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -435,15 +435,97 @@ void CWtPdsRec::ComputeLateFee(double monthlyFee) {
   m_dZn = RoundTo(m_nNu * m_dZn, 2);
 }
 
-const char kWtPaymentTotalsIndexSql[] = "CREATE Index PDS2 On PDS(T,NU,MN,MY,ZN,SFDW,LB,OPR)";
-
 bool WtHasPaymentTotalsIndex(CKvDatabase* pDb) {
   return QueryLong(pDb, QStringLiteral("Select Count(*) From sqlite_master Where type='index' And name=?"),
                    {kvjet::StoredIndexName(QStringLiteral("PDS"), QStringLiteral("PDS2")).mid(1).chopped(1)}) > 0;
 }
 
+const char kWtPaymentDaysTable[] = "kv__PDSDAY";
+
+namespace {
+
+// The triggers that keep the payments by day. A payment's group is found
+// with "=", which compares in the columns' collation, as the unique index
+// does; the sums take an absent number as 0. An added group row starts
+// from zeros and is then counted like any other; a group whose last
+// payment goes is removed. The statements use no conflict clause of their
+// own, so that an outer INSERT OR ... cannot change what they do.
+const char* const kPaymentDayTriggers[][2] = {
+    {"kv__PDSDAY_add",
+     "CREATE TRIGGER kv__PDSDAY_add AFTER INSERT ON PDS BEGIN "
+     "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
+     "SELECT NEW.T,NEW.SFDW,NEW.LB,NEW.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY "
+     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR); "
+     "UPDATE kv__PDSDAY SET CNT=CNT+1,NU=coalesce(NU,0)+coalesce(NEW.NU,0),MN=coalesce(MN,0)+coalesce(NEW.MN,0),"
+     "MY=coalesce(MY,0)+coalesce(NEW.MY,0),ZN=coalesce(ZN,0)+coalesce(NEW.ZN,0),"
+     "MYZN=coalesce(MYZN,0)+coalesce(NEW.MY+NEW.ZN,0) "
+     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR; END"},
+    {"kv__PDSDAY_remove",
+     "CREATE TRIGGER kv__PDSDAY_remove AFTER DELETE ON PDS BEGIN "
+     "UPDATE kv__PDSDAY SET CNT=CNT-1,NU=coalesce(NU,0)-coalesce(OLD.NU,0),MN=coalesce(MN,0)-coalesce(OLD.MN,0),"
+     "MY=coalesce(MY,0)-coalesce(OLD.MY,0),ZN=coalesce(ZN,0)-coalesce(OLD.ZN,0),"
+     "MYZN=coalesce(MYZN,0)-coalesce(OLD.MY+OLD.ZN,0) "
+     "WHERE T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
+     "DELETE FROM kv__PDSDAY WHERE CNT<=0 AND T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
+     "END"},
+    {"kv__PDSDAY_change",
+     "CREATE TRIGGER kv__PDSDAY_change AFTER UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN ON PDS BEGIN "
+     "UPDATE kv__PDSDAY SET CNT=CNT-1,NU=coalesce(NU,0)-coalesce(OLD.NU,0),MN=coalesce(MN,0)-coalesce(OLD.MN,0),"
+     "MY=coalesce(MY,0)-coalesce(OLD.MY,0),ZN=coalesce(ZN,0)-coalesce(OLD.ZN,0),"
+     "MYZN=coalesce(MYZN,0)-coalesce(OLD.MY+OLD.ZN,0) "
+     "WHERE T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
+     "DELETE FROM kv__PDSDAY WHERE CNT<=0 AND T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
+     "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
+     "SELECT NEW.T,NEW.SFDW,NEW.LB,NEW.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY "
+     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR); "
+     "UPDATE kv__PDSDAY SET CNT=CNT+1,NU=coalesce(NU,0)+coalesce(NEW.NU,0),MN=coalesce(MN,0)+coalesce(NEW.MN,0),"
+     "MY=coalesce(MY,0)+coalesce(NEW.MY,0),ZN=coalesce(ZN,0)+coalesce(NEW.ZN,0),"
+     "MYZN=coalesce(MYZN,0)+coalesce(NEW.MY+NEW.ZN,0) "
+     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR; END"},
+};
+
+}  // namespace
+
+bool WtHasPaymentDays(CKvDatabase* pDb) {
+  QStringList names{QString::fromLatin1(kWtPaymentDaysTable)};
+  for (const auto& trigger : kPaymentDayTriggers) names << QString::fromLatin1(trigger[0]);
+  QStringList marks(names.size(), QStringLiteral("?"));
+  return QueryLong(pDb,
+                   QStringLiteral("Select Count(*) From sqlite_master Where type In ('table','trigger') And name In (%1)")
+                       .arg(marks.join(u',')),
+                   QVariantList(names.cbegin(), names.cend())) == names.size();
+}
+
+void WtCreatePaymentDays(CKvDatabase* pDb) {
+  for (const auto& trigger : kPaymentDayTriggers)
+    pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger[0])), dbFailOnError);
+  const QString table = QString::fromLatin1(kWtPaymentDaysTable);
+  if (QueryLong(pDb, QStringLiteral("Select Count(*) From sqlite_master Where type='table' And name=?"), {table}) > 0)
+    pDb->Execute(QStringLiteral("DROP TABLE %1").arg(table), dbFailOnError);
+  // The key columns as the payments declare them, so that they compare alike.
+  pDb->Execute(QStringLiteral("CREATE TABLE %1(T CHAR(8),SFDW CHAR(4),LB CHAR(1),OPR CHAR(3),"
+                              "CNT Long,NU Long,MN Long,MY Double,ZN Double,MYZN Double)")
+                   .arg(table),
+               dbFailOnError);
+  pDb->Execute(QStringLiteral("CREATE Index %1 On %1(T,SFDW,LB,OPR)").arg(table), dbFailOnError);
+  pDb->Execute(QStringLiteral("INSERT INTO %1(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
+                              "Select T,SFDW,LB,OPR,Count(*),Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MY+ZN) "
+                              "From PDS Group By T,SFDW,LB,OPR")
+                   .arg(table),
+               dbFailOnError);
+  for (const auto& trigger : kPaymentDayTriggers) pDb->Execute(QString::fromLatin1(trigger[1]), dbFailOnError);
+}
+
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide) {
+  if (WtHasPaymentDays(pDb)) return QString::fromLatin1(kWtPaymentDaysTable);
   return wide && !WtHasPaymentTotalsIndex(pDb) ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
+}
+
+QString WtPaymentTotalExpression(const QString& source, WtPaymentTotal total) {
+  static const char* const kOverPayments[] = {"Count(*)", "Sum(NU)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MY+ZN)"};
+  static const char* const kOverDays[] = {"Sum(CNT)", "Sum(NU)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MYZN)"};
+  const bool days = source.compare(QLatin1String(kWtPaymentDaysTable), Qt::CaseInsensitive) == 0;
+  return QString::fromLatin1((days ? kOverDays : kOverPayments)[total]);
 }
 
 bool WtPaymentRangeIsWide(const QString& first, const QString& last) {

@@ -176,15 +176,32 @@ void WtWriteReceiptDefaults(CKvDatabase* pDb);
 // on T, which costs a look-up per payment: half a year or more.
 bool WtPaymentRangeIsWide(const QString& first, const QString& last);
 
-// The payment totals (the detail sheet's total row, wty()) read T, the sums'
-// NU, MN, MY and ZN and the filters' SFDW, LB and OPR only. An index on T
-// holding all of them lets the engine sum any range from the index alone,
-// which is smaller than the table; every file gets it when it is made or on
-// its next opening (a file that cannot be written goes without).
-extern const char kWtPaymentTotalsIndexSql[];
+// Files made before the payments by day (below) may hold an index PDS2 on
+// T with the totals' columns, through which the engine sums a range from
+// the index alone; a read-only file without the payments by day is summed
+// through it when it has it.
 bool WtHasPaymentTotalsIndex(CKvDatabase* pDb);
+// Payments by day: per day, unit, category and cashier (T, SFDW, LB, OPR as
+// the payments hold them) the count of payments (CNT) and the sums of NU,
+// MN, MY, ZN and MY+ZN (MYZN). The file's triggers keep it with every
+// insert, change and removal of a payment, in the writer's transaction, so
+// the detail sheet's day counts and total row and the payment functions
+// read a few rows a day instead of every payment of the year. Every file
+// gets it when it is made or on its next opening (a file that cannot be
+// written goes without and is summed from the payments).
+extern const char kWtPaymentDaysTable[];
+// Whether the table and all of its triggers are there.
+bool WtHasPaymentDays(CKvDatabase* pDb);
+// Makes the table anew from the payments, with its triggers; whatever was
+// there of them goes first. The caller holds the transaction.
+void WtCreatePaymentDays(CKvDatabase* pDb);
 // The FROM of a totals statement over payments dated `wide` or not (see
-// WtPaymentRangeIsWide): the plain table when the totals index is there,
-// for the engine picks it; without it a wide range reads the table straight
-// through.
+// WtPaymentRangeIsWide): the payments by day when the file has them; else
+// the plain table when the totals index is there, for the engine picks it;
+// without it a wide range reads the table straight through. Its conditions
+// may name T, SFDW, LB and OPR only.
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide);
+// What a totals statement over `source` (WtPaymentTotalsSource) selects for
+// the count of payments or the sum of a payment column.
+enum WtPaymentTotal { WT_TOTAL_COUNT, WT_TOTAL_NU, WT_TOTAL_MN, WT_TOTAL_MY, WT_TOTAL_ZN, WT_TOTAL_MYZN };
+QString WtPaymentTotalExpression(const QString& source, WtPaymentTotal total);

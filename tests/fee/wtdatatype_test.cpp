@@ -70,11 +70,14 @@ TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFiveIndexesAndNoParamet
   QStringList indexes = Indexes(&db);
   indexes.removeIf([](const QString& s) { return s.startsWith("SYSCSTAB:"); });
   EXPECT_EQ(indexes, QStringList({"KH:" + Stored("KH", "KH") + "(KNO)",
+                                  "KV__PDSDAY:" + Stored("kv__PDSDAY", "kv__PDSDAY") + "(T,SFDW,LB,OPR)",
                                   "OPLOG:" + Stored("OPLOG", "OPLOG") + "(T)",
                                   "PDS:" + Stored("PDS", "PDS0") + "(KNO)",
-                                  "PDS:" + Stored("PDS", "PDS1") + "(T)",
-                                  "PDS:" + Stored("PDS", "PDS2") + "(T,NU,MN,MY,ZN,SFDW,LB,OPR)"}));
+                                  "PDS:" + Stored("PDS", "PDS1") + "(T)"}));
   EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=9150"), 0);
+  // The payments by day are the file's own: no table of the user's.
+  EXPECT_TRUE(WtHasPaymentDays(&db));
+  EXPECT_FALSE(db.TableNames().contains("kv__PDSDAY", Qt::CaseInsensitive));
 }
 
 TEST_F(WtDataTypeTest, FileWithoutQuantitiesGainsThemOnceWithOneUnitEverywhere) {
@@ -93,7 +96,9 @@ TEST_F(WtDataTypeTest, FileWithoutQuantitiesGainsThemOnceWithOneUnitEverywhere) 
   type.CreateTables(&old);
   EXPECT_EQ(QueryLong(&old, "Select Count(*) From KH Where NU=1"), 2);
   EXPECT_EQ(QueryLong(&old, "Select Count(*) From PDS Where NU=1"), 1);
-  EXPECT_TRUE(WtHasPaymentTotalsIndex(&old));
+  // The day sums come after the quantities: they count the new unit.
+  EXPECT_TRUE(WtHasPaymentDays(&old));
+  EXPECT_EQ(QueryLong(&old, "Select Sum(NU) From kv__PDSDAY"), 1);
 
   // A second opening changes nothing.
   old.Execute("Update KH Set NU=3 Where KNO='0002'");
@@ -304,15 +309,119 @@ TEST_F(WtDataTypeTest, AReadOnlyFileOpensWithItsParameters) {
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Files made before the payment totals index gain it on their next
-// opening; one that cannot be written still opens, and its totals then read
-// a wide range straight through the table.
-TEST_F(WtDataTypeTest, FileWithoutTheTotalsIndexGainsItOnOpeningUnlessReadOnly) {
+namespace {
+
+// The query plan of a statement, its details joined by ";".
+QString Plan(CKvDatabase* db, const QString& sql) {
+  const QByteArray explain = ("EXPLAIN QUERY PLAN " + kvjet::Translate(sql)).toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(kvdata_detail::Access::Handle(db), explain.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+    return "cannot prepare: " + sql;
+  QString plan;
+  while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
+  sqlite3_finalize(stmt);
+  return plan;
+}
+
+// The rows of a statement, values joined by "|", money to the fen.
+QStringList Rows(CKvDatabase* db, const QString& sql) {
+  QStringList rows;
+  const KvStatement query = db->PrepareQuery(sql);
+  while (sqlite3_step(query.get()) == SQLITE_ROW) {
+    QStringList values;
+    for (int c = 0; c < sqlite3_column_count(query.get()); ++c)
+      values << (sqlite3_column_type(query.get(), c) == SQLITE_FLOAT
+                     ? QString::number(sqlite3_column_double(query.get(), c), 'f', 2)
+                     : KvColumnText(query.get(), c));
+    rows << values.join('|');
+  }
+  return rows;
+}
+
+// The payments by day hold what the payments give, group by group.
+void ExpectDaysMatchPayments(CKvDatabase* db, const char* step) {
+  const QString days =
+      "Select T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN From kv__PDSDAY Order By T,SFDW,LB,OPR";
+  const QString payments =
+      "Select T,SFDW,LB,OPR,Count(*),iif(Sum(NU) Is Null,0,Sum(NU)),iif(Sum(MN) Is Null,0,Sum(MN)),"
+      "0.0+iif(Sum(MY) Is Null,0,Sum(MY)),0.0+iif(Sum(ZN) Is Null,0,Sum(ZN)),0.0+iif(Sum(MY+ZN) Is Null,0,Sum(MY+ZN)) "
+      "From PDS Group By T,SFDW,LB,OPR Order By T,SFDW,LB,OPR";
+  EXPECT_EQ(Rows(db, days), Rows(db, payments)) << step;
+}
+
+}  // namespace
+
+// Every way a payment is written keeps the payments by day: single and
+// bulk inserts (absent numbers and codes among them), changes of the
+// amounts and of the group, removals down to a group's last payment, and
+// work rolled back.
+TEST_F(WtDataTypeTest, PaymentsByDayFollowEveryWriteOfThePayments) {
   AddPayment("0001", "20260105");
+  AddPayment("0002", "20260105");
+  AddPayment("0003", "20260105", "103");
+  AddPayment("0004", "20260301", "102", "02", "2");
+  Exec("Insert Into PDS(KNO,T) Values('0005','20260105')");
+  Exec("Insert Into PDS(KNO,OPR,SFDW,LB,T,NU,MN,MY,ZN) Values('0006','102','01','1','20260105',2,1,12.5,0.25)");
+  ExpectDaysMatchPayments(&db, "inserted");
+  EXPECT_EQ(Count("Select CNT From kv__PDSDAY Where T='20260105' And OPR='102' And SFDW='01' And LB='1'"), 3);
+
+  Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+       "Select KNO,LB,OPR,SFDW,'20260106',T0,T1,NU,MN,MY+1,ZN,NCS,DCS From PDS");
+  ExpectDaysMatchPayments(&db, "copied");
+  Exec("Update PDS Set MY=MY*2,ZN=0.5 Where KNO='0001'");
+  ExpectDaysMatchPayments(&db, "amounts changed");
+  Exec("Update PDS Set T='20260107',OPR='104' Where KNO='0002'");
+  ExpectDaysMatchPayments(&db, "moved to another group");
+  Exec("Update PDS Set NCS='x' Where KNO='0003'");
+  ExpectDaysMatchPayments(&db, "a column outside the sums changed");
+  Exec("Delete From PDS Where KNO='0004'");
+  ExpectDaysMatchPayments(&db, "a group's last payment removed");
+  EXPECT_EQ(Count("Select Count(*) From kv__PDSDAY Where T='20260301'"), 0);
+  {
+    CKvTransaction trans(&db);
+    Exec("Delete From PDS Where T='20260105'");
+    Exec("Update PDS Set MY=0");
+    trans.Rollback();
+  }
+  ExpectDaysMatchPayments(&db, "rolled back");
+  Exec("Delete From PDS");
+  EXPECT_EQ(Count("Select Count(*) From kv__PDSDAY"), 0);
+}
+
+// The copy a compaction makes, and an archive's restore, take the user's
+// tables only: the new file's triggers make its payments by day.
+TEST_F(WtDataTypeTest, ACopyOfTheFileMakesItsOwnPaymentsByDay) {
+  AddPayment("0001", "20260105");
+  AddPayment("0002", "20260106", "103");
+  CKvDatabase copy;
+  ASSERT_TRUE(CreateDataFile(&copy, dir + "/copy.wtd"));
+  CreateSysCsTable(&copy);
+  CWtDataType().CreateTables(&copy);
+  copy.Close();
   const QString path = db.GetName();
-  db.Execute("DROP INDEX PDS2 ON PDS");
-  ASSERT_FALSE(WtHasPaymentTotalsIndex(&db));
+  db.Close();
+  ASSERT_EQ(CopyDataFileTables(path, dir + "/copy.wtd"), QString());
+  ASSERT_TRUE(OpenDataFile(&copy, dir + "/copy.wtd"));
+  EXPECT_EQ(QueryLong(&copy, "Select Sum(CNT) From kv__PDSDAY"), 2);
+  ExpectDaysMatchPayments(&copy, "copied file");
+  ASSERT_TRUE(OpenDataFile(&db, path));
+}
+
+// Files made before the payments by day gain them on their next opening,
+// also after something took a trigger away; one that cannot be written
+// still opens, and its totals then read a wide range straight through the
+// table (or through the totals index of the files that have it).
+TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly) {
+  AddPayment("0001", "20260105");
+  AddPayment("0002", "20260105");
+  const QString path = db.GetName();
+  for (const char* sql : {"DROP TRIGGER kv__PDSDAY_add", "DROP TRIGGER kv__PDSDAY_remove",
+                          "DROP TRIGGER kv__PDSDAY_change", "DROP TABLE kv__PDSDAY"})
+    db.Execute(sql);
+  ASSERT_FALSE(WtHasPaymentDays(&db));
   EXPECT_EQ(WtPaymentTotalsSource(&db, true), "PDS Not Indexed");
+  EXPECT_EQ(WtPaymentTotalsSource(&db, false), "PDS");
+  EXPECT_EQ(WtPaymentTotalExpression("PDS Not Indexed", WT_TOTAL_COUNT), "Count(*)");
   db.Close();
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
   {
@@ -320,49 +429,44 @@ TEST_F(WtDataTypeTest, FileWithoutTheTotalsIndexGainsItOnOpeningUnlessReadOnly) 
     ASSERT_TRUE(OpenDataFile(&readOnly, path));
     ASSERT_TRUE(readOnly.IsReadOnly());
     EXPECT_NO_THROW(CWtDataType().CreateTables(&readOnly));
-    EXPECT_FALSE(WtHasPaymentTotalsIndex(&readOnly));
+    EXPECT_FALSE(WtHasPaymentDays(&readOnly));
   }
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_TRUE(OpenDataFile(&db, path));
   CWtDataType().CreateTables(&db);
-  EXPECT_TRUE(WtHasPaymentTotalsIndex(&db));
+  EXPECT_TRUE(WtHasPaymentDays(&db));
   EXPECT_EQ(db.TransactionDepth(), 0);
-  EXPECT_EQ(WtPaymentTotalsSource(&db, true), "PDS");
-  EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
+  EXPECT_EQ(WtPaymentTotalsSource(&db, true), "kv__PDSDAY");
+  EXPECT_EQ(WtPaymentTotalExpression("kv__PDSDAY", WT_TOTAL_COUNT), "Sum(CNT)");
+  ExpectDaysMatchPayments(&db, "made on opening");
+  EXPECT_EQ(Count("Select Sum(CNT) From kv__PDSDAY"), 2);
+
+  // A lost trigger: the table is made anew on the next opening.
+  db.Execute("DROP TRIGGER kv__PDSDAY_remove");
+  Exec("Delete From PDS Where KNO='0001'");
+  ASSERT_FALSE(WtHasPaymentDays(&db));
+  CWtDataType().CreateTables(&db);
+  EXPECT_TRUE(WtHasPaymentDays(&db));
+  ExpectDaysMatchPayments(&db, "made anew");
 }
 
 // The totals statements of the detail sheet and of wty(), over a month or
-// the year, with and without filters, are answered from the totals index
-// alone.
-TEST_F(WtDataTypeTest, PaymentTotalsReadTheTotalsIndexOnly) {
+// the year, with and without filters, and the sheet's day counts read the
+// payments by day, never the payments.
+TEST_F(WtDataTypeTest, PaymentTotalsReadThePaymentsByDay) {
   const QString from = WtPaymentTotalsSource(&db, true);
+  ASSERT_EQ(from, "kv__PDSDAY");
   const QString statements[] = {
-      "Select Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MY+ZN) From %1 Where T>='20260101' And T<='20261231'",
-      "Select Sum(NU),Sum(MY+ZN) From %1 Where T>='20260301' And T<='20260331' And SFDW='01' And LB='1' And OPR='102'",
+      "Select Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MYZN) From %1 Where T>='20260101' And T<='20261231'",
+      "Select Sum(NU),Sum(MYZN) From %1 Where T>='20260301' And T<='20260331' And SFDW='01' And LB='1' And OPR='102'",
       "Select iif(Count(*)>0,Sum(MY),0) From %1 Where T>='2026' And T<'2027'",
-      "Select Count(*) From %1 Where T>='2026' And T<'2027' And OPR='102'",
+      "Select Sum(CNT) From %1 Where T>='2026' And T<'2027' And OPR='102'",
+      "Select T,Sum(CNT) From %1 Where T>='20260101' And T<='20261231' Group By T Order By T",
   };
   for (const QString& sql : statements) {
-    const QByteArray explain = ("EXPLAIN QUERY PLAN " + kvjet::Translate(sql.arg(from))).toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(kvdata_detail::Access::Handle(&db), explain.constData(), -1, &stmt, nullptr), SQLITE_OK) << explain.constData();
-    QString plan;
-    while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
-    sqlite3_finalize(stmt);
-    EXPECT_TRUE(plan.contains("USING COVERING INDEX " + Stored("PDS", "PDS2"))) << sql.toStdString() << "\n" << plan.toStdString();
-  }
-  {
-    const QByteArray explain =
-        ("EXPLAIN QUERY PLAN " +
-         kvjet::Translate("Select T,Count(*) From PDS Where T>='20260101' And T<='20261231' Group By T Order By T"))
-            .toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(kvdata_detail::Access::Handle(&db), explain.constData(), -1, &stmt, nullptr), SQLITE_OK);
-    QString plan;
-    while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
-    sqlite3_finalize(stmt);
-    // The days' counts stay on the smaller index on T alone.
-    EXPECT_TRUE(plan.contains("COVERING INDEX " + Stored("PDS", "PDS1"))) << plan.toStdString();
+    const QString plan = Plan(&db, sql.arg(from));
+    EXPECT_TRUE(plan.contains("kv__PDSDAY", Qt::CaseInsensitive) && !plan.contains("TABLE PDS"))
+        << sql.toStdString() << "\n" << plan.toStdString();
   }
 }
 
