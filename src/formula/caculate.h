@@ -196,11 +196,15 @@ class CCaculate {
 
   class Compiler;
 
-  // Calculate and CalculateNumber on a formula that stays put meanwhile.
-  // `owner`, when given, is the QString the formula is a view of.
+  // Calculate and CalculateNumber. `owner`, when given, is the QString that
+  // is the formula, which may be written while it is evaluated (it may be
+  // this object's note or context, or the result); without it, the formula
+  // stays put meanwhile.
   bool Evaluate(QString& result, int& type, QStringView formula, const QString* owner = nullptr);
   // The step-by-step reading.
   bool EvaluateStepwise(QString& result, int& type, QStringView formula);
+  // The same on a copy of the owner, when there is one.
+  bool EvaluateStepwiseHeld(QString& result, int& type, QStringView formula, const QString* owner);
   // The compiled form of a formula under this object's settings.
   std::shared_ptr<const caculate_detail::Program> FindProgram(QStringView formula, const QString* owner);
   std::shared_ptr<const caculate_detail::Program> Compile(QStringView formula);

@@ -46,32 +46,42 @@ enum NodeKind : quint8 {
   N_FAIL,  // something that fails whenever it is evaluated
 };
 
-// One node of a tree, kept small: a formula's nodes lie side by side, and
-// a report evaluates thousands of formulas in turn.
+// One node of a tree, kept small: a formula's cells lie side by side in one
+// array, and a report evaluates thousands of formulas in turn, so the fewer
+// cache lines an evaluation reads, the less it waits for memory.
+//
+// The cells are in the order the nodes were read, children before their
+// node: the right (or only) operand of an operator is the cell just before
+// it. A number literal's value is in the cell before the literal, and the
+// arguments of iif, round and the math functions in the cells before the
+// call, one each.
 struct Node {
   NodeKind kind = N_FAIL;
-  quint8 op = 0;  // Op, unary operator character or FunctionId
-  int a = -1;     // operand, left operand, first entry in Program::args, or where a text starts in Program::body
-  int b = -1;     // right operand, the number of arguments, or the text's length
-  int c = -1;     // a number literal's entry in Program::numbers
-};
-
-// A number literal's value and integer prefix, read when it is compiled.
-struct Number {
-  double value = 0;
-  int integer = 0;
+  quint8 op = 0;    // Op, unary operator character or FunctionId
+  quint16 len = 0;  // the length of the node's text, or the number of arguments
+  qint32 a = -1;    // the left operand, or where the node's text starts in Program::body
 };
 
 struct Arg {
-  int node = -1;
+  qint32 node = -1;
   bool blank = false;  // the argument's own text is blank
 };
+
+union Cell {
+  Cell() : number(0) {}
+  Node node;
+  double number;  // a number literal's value
+  Arg arg;
+};
+static_assert(sizeof(Cell) == 8);
 
 struct Program {
   // Deeper formulas are read step by step: the tree is evaluated by
   // recursion, one level a node, and must not exhaust the stack.
   static constexpr int kMaxNesting = 64;   // brackets and calls within each other
   static constexpr int kMaxHeight = 1000;  // nodes within each other
+  // So are formulas with a name, literal or call longer than a cell holds.
+  static constexpr qsizetype kMaxTokenLength = 65535;
   // What every evaluation reads comes first, in as few cache lines as may
   // be: a report evaluates thousands of programs in turn.
   bool comments = false;
@@ -84,24 +94,22 @@ struct Program {
   bool finalContextFromHook = false;
   int pass = 0;
   int root = -1;
-  std::vector<Node> nodes;
-  std::vector<Arg> args;
-  std::vector<Number> numbers;
-  // What the tree was read from: the source, or what is left of it once
-  // comments are removed. The texts of literals, names and calls are views
-  // into it.
-  QString body;
+  std::vector<Cell> cells;
   // The context a successful evaluation leaves: the last operator, name or
   // call token, unless the last one was a hook's, which leaves it itself.
   QString finalContext;
   QString note;
+  // What the tree was read from: the source, or what is left of it once
+  // comments are removed. The texts of literals, names and calls are views
+  // into it.
+  QString body;
   QString source;  // the formula as given
 
-  QStringView Text(const Node& n) const { return QStringView(body).mid(n.a, n.b); }
+  const Node& NodeAt(int index) const { return cells[size_t(index)].node; }
+  QStringView Text(const Node& n) const { return QStringView(body.constData() + n.a, n.len); }
   // Memory the program holds, roughly: what the store counts.
   qsizetype Bytes() const {
-    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(nodes.capacity() * sizeof(Node)) +
-                      qsizetype(args.capacity() * sizeof(Arg)) + qsizetype(numbers.capacity() * sizeof(Number)) +
+    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(cells.capacity() * sizeof(Cell)) +
                       2 * (source.capacity() + note.size() + finalContext.size());
     if (!body.isSharedWith(source)) bytes += 2 * body.capacity();
     return bytes;
@@ -211,6 +219,16 @@ void WriteScaled(double scaled, int decimals, int minDecimals, QString& out) {
   }
   out.resize(len);
   std::memcpy(out.data(), buf, len * sizeof(char16_t));
+}
+
+// `to = from`, without touching the use counts when `to` already is `from`
+// (the same characters, shared or none): most evaluations leave the note
+// and the context they found.
+void AssignShared(QString& to, const QString& from) {
+  if (to.isNull() ? from.isNull()
+                  : to.isSharedWith(from) && to.constData() == from.constData() && to.size() == from.size())
+    return;
+  to = from;
 }
 
 // A text into `out`, reusing its buffer when it has one of its own.
@@ -326,9 +344,9 @@ namespace {
 struct Build {
   Program& program;
   QStringView body;          // the text the tree is read from
-  std::vector<int> heights;  // levels of nodes from each node down
+  std::vector<int> heights;  // levels of nodes from each cell down (0 for a value or an argument)
   int nesting = 0;           // brackets and calls open
-  bool tooDeep = false;
+  bool tooDeep = false;      // or a text too long for its cell
 };
 
 }  // namespace
@@ -367,19 +385,47 @@ class CCaculate::Compiler {
     Node n;
     n.kind = kind;
     n.a = static_cast<int>(text.data() - m_build.body.data());
-    n.b = static_cast<int>(text.size());
+    if (text.size() > Program::kMaxTokenLength)
+      m_build.tooDeep = true;
+    else
+      n.len = static_cast<quint16>(text.size());
     return n;
+  }
+
+  int Last() const { return static_cast<int>(m_program.cells.size()) - 1; }
+
+  // A cell that is not a node: a literal's value or an argument.
+  void AddData(const Cell& cell) {
+    m_program.cells.push_back(cell);
+    m_build.heights.push_back(0);
   }
 
   int Add(const Node& node, int height = 1) {
     if (node.kind >= N_BINARY && node.kind <= N_UNARY) {
-      for (int child : {node.a, node.b})
-        if (child >= 0) height = std::max(height, m_build.heights[child] + 1);
+      // The right or only operand is the cell before.
+      height = std::max(height, m_build.heights[size_t(Last())] + 1);
+      if (node.kind != N_UNARY) height = std::max(height, m_build.heights[size_t(node.a)] + 1);
     }
     if (height > Program::kMaxHeight) m_build.tooDeep = true;
-    m_program.nodes.push_back(node);
+    Cell cell;
+    cell.node = node;
+    m_program.cells.push_back(cell);
     m_build.heights.push_back(height);
-    return static_cast<int>(m_program.nodes.size()) - 1;
+    return Last();
+  }
+
+  // An operator over `left` and the node just built.
+  int AddOperator(NodeKind kind, int op, int left, int right) {
+    // Every step of the reading ends with the node it built.
+    if (right != Last()) {
+      m_build.tooDeep = true;
+      return -1;
+    }
+    Node n;
+    n.kind = kind;
+    n.op = static_cast<quint8>(op);
+    n.a = left;
+    return Add(n);
   }
 
   int Infix(int level) {
@@ -389,12 +435,8 @@ class CCaculate::Compiler {
       if (!Next()) return -1;
       const int right = level == 3 ? Power() : Infix(level + 1);
       if (right < 0) return -1;
-      Node n;
-      n.kind = N_BINARY;
-      n.op = static_cast<quint8>(op);
-      n.a = left;
-      n.b = right;
-      left = Add(n);
+      left = AddOperator(N_BINARY, op, left, right);
+      if (left < 0) return -1;
     }
     return left;
   }
@@ -407,12 +449,7 @@ class CCaculate::Compiler {
     if (!Next()) return -1;
     const int right = Power();
     if (right < 0) return -1;
-    Node n;
-    n.kind = N_POWER;
-    n.op = OP_POW;
-    n.a = left;
-    n.b = right;
-    return Add(n);
+    return AddOperator(N_POWER, OP_POW, left, right);
   }
 
   int Unary() {
@@ -422,11 +459,7 @@ class CCaculate::Compiler {
     if (!Next()) return -1;
     const int operand = Primary();
     if (operand < 0) return -1;
-    Node n;
-    n.kind = N_UNARY;
-    n.op = static_cast<quint8>(op);
-    n.a = operand;
-    return Add(n);
+    return AddOperator(N_UNARY, op, -1, operand);
   }
 
   int Primary() {
@@ -449,9 +482,14 @@ class CCaculate::Compiler {
         break;
       }
       case TOKEN_NUMBER: {
+        Cell value;
+        value.number = ReadNumber(token);
+        AddData(value);
         Node n = TextNode(N_NUMBER, token);
-        n.c = static_cast<int>(m_program.numbers.size());
-        m_program.numbers.push_back({ReadNumber(token), ReadInt(token)});
+        // Mostly the integer prefix ("%d") is the value truncated: then
+        // round()'s decimals need not read the text again.
+        const double v = value.number;
+        n.op = v > -2147483648.0 && v < 2147483648.0 && static_cast<int>(v) == ReadInt(token) ? 1 : 0;
         node = Add(n);
         break;
       }
@@ -523,7 +561,7 @@ class CCaculate::Compiler {
       m_build.tooDeep = true;
       return -1;
     }
-    Arg args[3];
+    Cell args[3];
     int height = 1;
     for (qsizetype i = 0; i < count; ++i) {
       Compiler sub(m_build, list[i]);
@@ -537,15 +575,14 @@ class CCaculate::Compiler {
         fail.kind = N_FAIL;
         index = Add(fail);
       }
-      args[i] = {index, IsBlank(list[i])};
-      height = std::max(height, m_build.heights[index] + 1);
+      args[i].arg = {index, IsBlank(list[i])};
+      height = std::max(height, m_build.heights[size_t(index)] + 1);
     }
     --m_build.nesting;
+    for (qsizetype i = 0; i < count; ++i) AddData(args[i]);
     n.kind = id == F_IIF ? N_IIF : (id == F_ROUND ? N_ROUND : N_MATH);
     n.op = static_cast<quint8>(id);
-    n.a = static_cast<int>(m_program.args.size());
-    n.b = static_cast<int>(count);
-    m_program.args.insert(m_program.args.end(), args, args + count);
+    n.len = static_cast<quint16>(count);
     m_program.inlineArgs = true;
     return Add(n, height);
   }
@@ -614,18 +651,15 @@ std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
     if (program->body == program->source) program->body = program->source;
   }
   Build build{*program, program->body, {}, 0, false};
-  // About a node for every three characters: one allocation for most formulas.
-  const size_t guess = static_cast<size_t>(program->body.size() / 3 + 4);
-  program->nodes.reserve(guess);
-  program->numbers.reserve(guess / 3 + 1);
+  // About a cell for every two characters: one allocation for most formulas.
+  const size_t guess = static_cast<size_t>(program->body.size() / 2 + 4);
+  program->cells.reserve(guess);
   build.heights.reserve(guess);
   Compiler compiler(build, program->body);
   const int root = compiler.Run();
   if (root < 0 || compiler.m_foreign || build.tooDeep) {
     program->declined = true;
-    program->nodes = {};
-    program->args = {};
-    program->numbers = {};
+    program->cells = {};
     return program;
   }
   program->root = root;
@@ -725,18 +759,23 @@ namespace {
 // The programs of the texts evaluated lately, by where their characters
 // are: a report's cells and a document's columns hand over the same text
 // objects every time, and a text that shares its characters with the one
-// kept here is that text, found without reading or hashing it.
+// kept here is that text, found without reading or hashing it. Each address
+// has two places, the one found last first: two texts whose addresses meet
+// there do not put each other out.
 struct RecentTexts {
-  static constexpr size_t kSlots = 16384;
+  static constexpr size_t kSets = 8192;
   struct Slot {
     QString text;  // shares the caller's characters
     std::shared_ptr<const Program> program;
+    // The program's cells, fetched from memory together with the program.
+    const Cell* cells = nullptr;
+    size_t cellCount = 0;
   };
-  std::vector<Slot> table = std::vector<Slot>(kSlots);
+  std::vector<Slot> table = std::vector<Slot>(2 * kSets);
 
-  Slot& For(const QString& text) {
+  Slot* For(const QString& text) {
     const auto address = reinterpret_cast<quintptr>(text.constData());
-    return table[((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (kSlots - 1)];
+    return &table[2 * (((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (kSets - 1))];
   }
 };
 
@@ -745,18 +784,40 @@ RecentTexts& Recent() {
   return recent;
 }
 
+// Asks for the memory an evaluation of the program reads, all at once: with
+// thousands of formulas in turn it is mostly not in the cache, and waiting
+// for its lines one after the other would cost more than evaluating.
+void Prefetch(const Program* program, const Cell* cells, size_t cellCount) {
+  const auto lines = [](const void* from, size_t bytes) {
+    bytes = std::min<size_t>(bytes, 1024);
+    auto p = reinterpret_cast<quintptr>(from) & ~quintptr(63);
+    const auto end = reinterpret_cast<quintptr>(from) + bytes;
+    for (; p < end; p += 64) __builtin_prefetch(reinterpret_cast<const void*>(p));
+  };
+  // The header with the use count before it; the texts at its end are not read.
+  const auto* header = reinterpret_cast<const char*>(program);
+  lines(header - 16, size_t(reinterpret_cast<const char*>(&program->source) - header) + 16);
+  lines(cells, cellCount * sizeof(Cell));
+}
+
 }  // namespace
 
 std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const QString* owner) {
   // Only a text that owns its characters cannot change while it is shared.
   if (owner && !owner->data_ptr().isMutable()) owner = nullptr;
-  RecentTexts::Slot* slot = nullptr;
+  RecentTexts::Slot* set = nullptr;
   if (owner) {
-    slot = &Recent().For(*owner);
-    if (slot->program && slot->text.isSharedWith(*owner) && slot->text.constData() == owner->constData() &&
-        slot->text.size() == owner->size() && slot->program->comments == m_bComments) {
-      slot->program->used = true;
-      return slot->program;
+    set = Recent().For(*owner);
+    for (int i = 0; i < 2; ++i) {
+      RecentTexts::Slot& slot = set[i];
+      if (!slot.text.isSharedWith(*owner) || slot.text.constData() != owner->constData() ||
+          slot.text.size() != owner->size())
+        continue;
+      Prefetch(slot.program.get(), slot.cells, slot.cellCount);
+      if (slot.program->comments != m_bComments) continue;
+      if (i != 0) std::swap(set[0], set[1]);
+      set[0].program->used = true;
+      return set[0].program;
     }
   } else if (m_lastProgram && m_lastProgram->comments == m_bComments && formula == m_lastProgram->source) {
     m_lastProgram->used = true;
@@ -771,9 +832,12 @@ std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const
     program = Compile(formula);
     store.Add(program);
   }
-  if (slot) {
-    slot->text = *owner;
-    slot->program = program;
+  if (set) {
+    std::swap(set[0], set[1]);
+    set[0].text = *owner;
+    set[0].program = program;
+    set[0].cells = program->cells.data();
+    set[0].cellCount = program->cells.size();
   } else {
     m_lastProgram = program;
   }
@@ -797,15 +861,19 @@ bool CCaculate::MakesOwnKind() {
 // Evaluating
 
 bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const QString* owner) {
-  if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwise(result, type, formula);
+  if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwiseHeld(result, type, formula, owner);
   const std::shared_ptr<const Program> holder = FindProgram(formula, owner);
-  if (!holder) return EvaluateStepwise(result, type, formula);  // not worth compiling now
+  if (!holder) return EvaluateStepwiseHeld(result, type, formula, owner);  // not worth compiling now
   const Program& program = *holder;
+  // From here on the formula is the program's copy: the caller's text may
+  // be this object's note or context, or the result, and is written before
+  // the evaluation ends (compiling already wrote the note).
+  formula = program.source;
   if (program.declined || (program.inlineArgs && !MakesOwnKind())) return EvaluateStepwise(result, type, formula);
   // Evaluating may replace this object's last program: keep this one.
 
   type = TYPE_NUMBER;
-  m_strNote = program.note;
+  AssignShared(m_strNote, program.note);
   m_nFormulaPass = program.pass;
   if (m_bComments) {
     if (m_bPassFilter && m_nFormulaPass != m_nPass) {
@@ -830,8 +898,8 @@ bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const 
     // such a token the evaluation leaves none.
     if (!program.hasFinalContext)
       m_strContext.clear();
-    else if (!m_strContext.isSharedWith(program.finalContext))
-      m_strContext = program.finalContext;
+    else
+      AssignShared(m_strContext, program.finalContext);
     value.WriteTo(result);
     type = value.type;
     return true;
@@ -857,6 +925,35 @@ struct ArgLevel {
   int& m_depth;
 };
 
+// Two numbers as an infix operator combines them; the four sums and
+// products inline, the rest as the step-by-step reading does it.
+double NumberOp(int op, double a, double b) {
+  switch (op) {
+    case OP_ADD: return a + b;
+    case OP_SUB: return a - b;
+    case OP_MUL: return a * b;
+    case OP_DIV: return a / b;
+    default: return CombineNumbers(op, a, b);
+  }
+}
+
+// False where the step-by-step reading fails before it combines: division
+// by (nearly) zero, a remainder by less than one, zero to the power zero.
+bool OperandsAllowed(int op, double left, double right) {
+  if (op == OP_DIV) return !(std::fabs(right) < kTolerance);
+  if (op == OP_MOD) return !(std::fabs(right) < 1.0000001);
+  if (op == OP_POW) return !(std::fabs(left) < kTolerance && std::fabs(right) < kTolerance);
+  return true;
+}
+
+void CombineNumberValues(int op, FastValue& left, double right) {
+  const double r = NumberOp(op, left.Number(), right);
+  if (IsTruthOp(op))
+    left.SetTruth(r != 0);
+  else
+    left.SetComputed(r);
+}
+
 }  // namespace
 
 bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
@@ -867,23 +964,22 @@ bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
     left.SetText(std::move(text), textType);
     return true;
   }
-  const double r = CombineNumbers(op, left.Number(), right.Number());
-  if (IsTruthOp(op))
-    left.SetTruth(r != 0);
-  else
-    left.SetComputed(r);
+  CombineNumberValues(op, left, right.Number());
   return true;
 }
 
 bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
-  const Node& node = program.nodes[index];
+  const Cell* const cells = program.cells.data();
+  const Node& node = cells[index].node;
   switch (node.kind) {
     case N_NUMBER:
       out.SetLiteral(program.Text(node), TYPE_NUMBER);
-      out.number = program.numbers[node.c].value;
+      out.number = cells[index - 1].number;
       out.hasNumber = true;
-      out.integer = program.numbers[node.c].integer;
-      out.hasInteger = true;
+      if (node.op != 0) {  // the integer prefix is the value truncated
+        out.integer = static_cast<int>(out.number);
+        out.hasInteger = true;
+      }
       return true;
     case N_TEXT:
       out.SetLiteral(program.Text(node), TYPE_TEXT);
@@ -904,18 +1000,22 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
     case N_BINARY:
     case N_POWER: {
       if (!RunNode(program, node.a, out)) return false;
-      FastValue right;
-      if (!RunNode(program, node.b, right)) return false;
-      if (node.op == OP_DIV || node.op == OP_MOD) {
-        const double divisor = std::fabs(right.Number());
-        if (node.op == OP_DIV ? divisor < kTolerance : divisor < 1.0000001) return false;
-      } else if (node.op == OP_POW) {
-        if (std::fabs(out.Number()) < kTolerance && std::fabs(right.Number()) < kTolerance) return false;
+      const Node& rightNode = cells[index - 1].node;
+      if (rightNode.kind == N_NUMBER && out.type != TYPE_TEXT) {
+        // A number literal on the right, the most usual operand: its value
+        // is all that the operator reads of it.
+        const double right = cells[index - 2].number;
+        if (!OperandsAllowed(node.op, node.op == OP_POW ? out.Number() : 0, right)) return false;
+        CombineNumberValues(node.op, out, right);
+        return true;
       }
+      FastValue right;
+      if (!RunNode(program, index - 1, right)) return false;
+      if (!OperandsAllowed(node.op, node.op == OP_POW ? out.Number() : 0, right.Number())) return false;
       return CombineValues(node.op, out, right);
     }
     case N_UNARY: {
-      if (!RunNode(program, node.a, out)) return false;
+      if (!RunNode(program, index - 1, out)) return false;
       if (out.type != TYPE_NUMBER) return false;
       const double x = out.Number();
       if (node.op == u'!')
@@ -925,29 +1025,29 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       return true;
     }
     case N_IIF: {
-      const Arg* args = program.args.data() + node.a;
+      const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
       FastValue condition;
-      if (!RunNode(program, args[0].node, condition) || condition.type != TYPE_NUMBER) return false;
-      const Arg& chosen = std::fabs(condition.Number()) > kTolerance ? args[1] : args[2];
+      if (!RunNode(program, args[0].arg.node, condition) || condition.type != TYPE_NUMBER) return false;
+      const Arg& chosen = std::fabs(condition.Number()) > kTolerance ? args[1].arg : args[2].arg;
       if (chosen.blank) return false;
       return RunNode(program, chosen.node, out);
     }
     case N_ROUND: {
-      const Arg* args = program.args.data() + node.a;
+      const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
-      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      if (!RunNode(program, args[0].arg.node, out) || out.type != TYPE_NUMBER) return false;
       const double x = out.Number();
       int minDecimals = 0;
-      if (node.b > 1) {
+      if (node.len > 1) {
         FastValue v;
-        if (!RunNode(program, args[1].node, v) || v.type != TYPE_NUMBER) return false;
+        if (!RunNode(program, args[1].arg.node, v) || v.type != TYPE_NUMBER) return false;
         minDecimals = v.Integer();
       }
       int maxDecimals = minDecimals;
-      if (node.b > 2) {
+      if (node.len > 2) {
         FastValue v;
-        if (!RunNode(program, args[2].node, v) || v.type != TYPE_NUMBER) return false;
+        if (!RunNode(program, args[2].arg.node, v) || v.type != TYPE_NUMBER) return false;
         maxDecimals = v.Integer();
       }
       // As the number formatting reads its limits.
@@ -968,9 +1068,9 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       return true;
     }
     case N_MATH: {
-      const Arg* args = program.args.data() + node.a;
+      const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
-      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      if (!RunNode(program, args[0].arg.node, out) || out.type != TYPE_NUMBER) return false;
       double r = 0;
       if (!MathValue(node.op, out.Number(), r)) return false;
       out.SetText(LfText(r), TYPE_NUMBER);
