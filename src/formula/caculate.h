@@ -37,6 +37,7 @@
 
 namespace caculate_detail {
 struct Program;
+struct Node;
 struct FastValue;
 }  // namespace caculate_detail
 
@@ -209,6 +210,8 @@ class CCaculate {
   std::shared_ptr<const caculate_detail::Program> FindProgram(QStringView formula, const QString* owner);
   std::shared_ptr<const caculate_detail::Program> Compile(QStringView formula);
   bool RunNode(const caculate_detail::Program& program, int index, caculate_detail::FastValue& out);
+  inline bool GetVariableValue(const caculate_detail::Program& program, const caculate_detail::Node& node,
+                               caculate_detail::FastValue& out);
   bool CombineValues(int op, caculate_detail::FastValue& left, const caculate_detail::FastValue& right);
   // Whether NewInstance() makes objects of this object's own class.
   bool MakesOwnKind();

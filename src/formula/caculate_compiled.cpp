@@ -968,9 +968,21 @@ bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
   return true;
 }
 
+bool CCaculate::GetVariableValue(const Program& program, const Node& node, FastValue& out) {
+  // The context is not set for the hook: nothing reads it before the
+  // evaluation ends, and a failure is read again step by step.
+  int t = TYPE_NUMBER;
+  if (!GetVariable(program.Text(node), out.text, t)) return false;
+  out.type = t;
+  out.form = FastValue::TEXT_SET;
+  out.hasNumber = out.hasInteger = false;
+  return true;
+}
+
 bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
   const Cell* const cells = program.cells.data();
   const Node& node = cells[index].node;
+  const auto RunVariable = [&](const Node& variable) { return GetVariableValue(program, variable, out); };
   switch (node.kind) {
     case N_NUMBER:
       out.SetLiteral(program.Text(node), TYPE_NUMBER);
@@ -987,19 +999,13 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
     case N_END:
       out.SetText(QString(), TYPE_NUMBER);
       return true;
-    case N_VARIABLE: {
-      // The context is not set for the hook: nothing reads it before the
-      // evaluation ends, and a failure is read again step by step.
-      int t = TYPE_NUMBER;
-      if (!GetVariable(program.Text(node), out.text, t)) return false;
-      out.type = t;
-      out.form = FastValue::TEXT_SET;
-      out.hasNumber = out.hasInteger = false;
-      return true;
-    }
+    case N_VARIABLE:
+      return RunVariable(node);
     case N_BINARY:
     case N_POWER: {
-      if (!RunNode(program, node.a, out)) return false;
+      // Variables, the most usual operands, without a call of their own.
+      const Node& leftNode = cells[node.a].node;
+      if (!(leftNode.kind == N_VARIABLE ? RunVariable(leftNode) : RunNode(program, node.a, out))) return false;
       const Node& rightNode = cells[index - 1].node;
       if (rightNode.kind == N_NUMBER && out.type != TYPE_TEXT) {
         // A number literal on the right, the most usual operand: its value
@@ -1010,7 +1016,9 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
         return true;
       }
       FastValue right;
-      if (!RunNode(program, index - 1, right)) return false;
+      if (!(rightNode.kind == N_VARIABLE ? GetVariableValue(program, rightNode, right)
+                                         : RunNode(program, index - 1, right)))
+        return false;
       if (!OperandsAllowed(node.op, node.op == OP_POW ? out.Number() : 0, right.Number())) return false;
       return CombineValues(node.op, out, right);
     }
