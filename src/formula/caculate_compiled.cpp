@@ -123,7 +123,21 @@ namespace {
 // from zero at the exact binary value (as printing does), divided back.
 // False where this is not shown exact: magnitudes from 9e8 on, not-a-number
 // and infinities, and an exact half, which printing may round either way.
-bool RoundedValue(double value, int decimals, double& out, double& scaled) {
+//
+// Near a half it looks at the product's exact value, out of line: the usual
+// case is inlined, as every operator of a formula rounds.
+[[gnu::noinline]] bool RoundNearHalf(double a, double scale, double p, double whole, double d, double& n) {
+  const double e = std::fma(a, scale, -p);
+  if (d > 0 || (d == 0 && e > 0))
+    n = whole + 1;
+  else if (d < 0 || e < 0)
+    n = whole;
+  else
+    return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   if (!(std::fabs(value) < 9e8)) return false;
   static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
   const double scale = kScale[decimals];
@@ -140,14 +154,8 @@ bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   if (std::fabs(d) > p * 2.3e-16) {
     // Farther from the half than p can be from a * scale: d decides alone.
     n = d > 0 ? whole + 1 : whole;
-  } else {
-    const double e = std::fma(a, scale, -p);
-    if (d > 0 || (d == 0 && e > 0))
-      n = whole + 1;
-    else if (d < 0 || e < 0)
-      n = whole;
-    else
-      return false;
+  } else if (!RoundNearHalf(a, scale, p, whole, d, n)) {
+    return false;
   }
   scaled = nudged < 0 ? -n : n;
   if (n == 0) {
@@ -946,7 +954,7 @@ bool OperandsAllowed(int op, double left, double right) {
   return true;
 }
 
-void CombineNumberValues(int op, FastValue& left, double right) {
+inline void CombineNumberValues(int op, FastValue& left, double right) {
   const double r = NumberOp(op, left.Number(), right);
   if (IsTruthOp(op))
     left.SetTruth(r != 0);
