@@ -1054,18 +1054,23 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       ArgLevel level(m_nArgDepth);
       if (!RunNode(program, args[0].arg.node, out) || out.type != TYPE_NUMBER) return false;
       const double x = out.Number();
+      // The decimals, mostly written as a number.
+      const auto Decimals = [&](int arg, int& decimals) {
+        const int at = args[arg].arg.node;
+        const Node& written = cells[at].node;
+        if (written.kind == N_NUMBER && written.op != 0) {
+          decimals = static_cast<int>(cells[at - 1].number);
+          return true;
+        }
+        FastValue v;
+        if (!RunNode(program, at, v) || v.type != TYPE_NUMBER) return false;
+        decimals = v.Integer();
+        return true;
+      };
       int minDecimals = 0;
-      if (node.len > 1) {
-        FastValue v;
-        if (!RunNode(program, args[1].arg.node, v) || v.type != TYPE_NUMBER) return false;
-        minDecimals = v.Integer();
-      }
+      if (node.len > 1 && !Decimals(1, minDecimals)) return false;
       int maxDecimals = minDecimals;
-      if (node.len > 2) {
-        FastValue v;
-        if (!RunNode(program, args[2].arg.node, v) || v.type != TYPE_NUMBER) return false;
-        maxDecimals = v.Integer();
-      }
+      if (node.len > 2 && !Decimals(2, maxDecimals)) return false;
       // As the number formatting reads its limits.
       const int low = std::max(minDecimals, 0);
       const int high = std::max(maxDecimals, low);
