@@ -329,6 +329,32 @@ struct FastValue {
       SetText(NumberToText(r), CCaculate::TYPE_NUMBER);
     }
   }
+  // Sums and differences of two numbers held by their digits (computed,
+  // rounded or a truth): the digits added give what rounding the sum of the
+  // two values gives, without the rounding. Each value is below 9e8 and
+  // within half a unit of its last bit (6e-8) of its digits; the sum is
+  // off by another half unit, and the product by 1e6 by 2^-53 of itself,
+  // so the scaled sum is within 0.3 of the sum of the digits while that is
+  // below 8e14: rounding it to a whole number gives that sum. False where
+  // the sum has to be rounded.
+  bool AddDigits(bool subtract, const FastValue& right) {
+    static constexpr double kToMicros[] = {1e6, 1e5, 1e4, 1e3, 100, 10, 1};
+    if (!HasDigits() || !right.HasDigits()) return false;
+    // Whole numbers below 2^53: exact.
+    const double a = scaled * kToMicros[maxDecimals];
+    const double b = right.scaled * kToMicros[right.maxDecimals];
+    const double sum = subtract ? a - b : a + b;
+    if (!(std::fabs(sum) < 8e14)) return false;
+    scaled = sum;  // +0 when it is zero, as rounding gives it
+    number = sum / 1e6;  // correctly rounded, as rounding divides it
+    maxDecimals = 6;
+    form = TEXT_NUMBER;
+    hasNumber = true;
+    hasInteger = false;
+    type = CCaculate::TYPE_NUMBER;
+    return true;
+  }
+  bool HasDigits() const { return form == TEXT_NUMBER || form == TEXT_ROUNDED; }
   void SetTruth(bool truth) {
     number = truth ? 1 : 0;
     scaled = number;
@@ -772,7 +798,8 @@ namespace {
 // there do not put each other out.
 struct RecentTexts {
   static constexpr size_t kSets = 8192;
-  struct Slot {
+  // A line of memory each: the two places of an address are fetched together.
+  struct alignas(64) Slot {
     QString text;  // shares the caller's characters
     std::shared_ptr<const Program> program;
     // The program's cells, fetched from memory together with the program.
@@ -816,6 +843,7 @@ std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const
   RecentTexts::Slot* set = nullptr;
   if (owner) {
     set = Recent().For(*owner);
+    __builtin_prefetch(set + 1);
     for (int i = 0; i < 2; ++i) {
       RecentTexts::Slot& slot = set[i];
       if (!slot.text.isSharedWith(*owner) || slot.text.constData() != owner->constData() ||
@@ -972,6 +1000,7 @@ bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
     left.SetText(std::move(text), textType);
     return true;
   }
+  if ((op == OP_ADD || op == OP_SUB) && left.AddDigits(op == OP_SUB, right)) return true;
   CombineNumberValues(op, left, right.Number());
   return true;
 }
