@@ -148,14 +148,16 @@ namespace {
   // difference from one half is at least one unit of p, more than |e|: the
   // sign of (fraction - 0.5) decides unless it is 0.
   const double p = a * scale;
-  const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
-  const double d = (p - whole) - 0.5;
-  double n;
-  if (std::fabs(d) > p * 2.3e-16) {
-    // Farther from the half than p can be from a * scale: d decides alone.
-    n = d > 0 ? whole + 1 : whole;
-  } else if (!RoundNearHalf(a, scale, p, whole, d, n)) {
-    return false;
+  // The whole number nearest to p: adding 2^52 leaves no fraction. Only
+  // a half is rounded to even, which the test below leaves to the exact
+  // reading; p - n is exact.
+  constexpr double kNoFraction = 4503599627370496.0;
+  double n = (p + kNoFraction) - kNoFraction;
+  if (!(0.5 - std::fabs(p - n) > p * 2.3e-16)) {
+    // Not farther from the half than p can be from a * scale.
+    const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
+    const double d = (p - whole) - 0.5;
+    if (!RoundNearHalf(a, scale, p, whole, d, n)) return false;
   }
   scaled = nudged < 0 ? -n : n;
   if (n == 0) {
@@ -194,7 +196,7 @@ double QuickNumber(QStringView text) {
   }
   if (digits == 0 || digits > 15) return ReadNumber(text);
   static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  const double v = decimals == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kPow10[decimals];
   return negative ? -v : v;
 }
 
