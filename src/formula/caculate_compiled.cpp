@@ -200,6 +200,42 @@ double QuickNumber(QStringView text) {
   return negative ? -v : v;
 }
 
+// The numbers of the texts read lately, by where the texts' characters are:
+// a report's variables give the same texts to every cell that names them,
+// and reading a decimal text costs a division that every operator after it
+// waits for. An entry is taken only when its characters are the text's, as
+// the place may hold another text by now.
+struct TextNumbers {
+  static constexpr int kEntries = 64;
+  static constexpr int kMaxChars = 15;
+  struct Entry {
+    const QChar* where;
+    double value;
+    qint32 size;
+    char16_t chars[kMaxChars];
+  };
+  Entry entries[kEntries];
+};
+// Plain data: no construction or guard on each use.
+thread_local TextNumbers tTextNumbers;
+
+double TextNumber(QStringView text) {
+  const qsizetype size = text.size();
+  if (size == 0 || size > TextNumbers::kMaxChars) return QuickNumber(text);
+  const auto address = reinterpret_cast<quintptr>(text.data());
+  TextNumbers::Entry& entry =
+      tTextNumbers.entries[((address >> 3) * 0x9E3779B97F4A7C15ull >> 58) & (TextNumbers::kEntries - 1)];
+  const size_t bytes = size_t(size) * sizeof(char16_t);
+  if (entry.where == text.data() && entry.size == size && std::memcmp(entry.chars, text.data(), bytes) == 0)
+    return entry.value;
+  const double value = QuickNumber(text);
+  entry.where = text.data();
+  entry.size = static_cast<qint32>(size);
+  std::memcpy(entry.chars, text.data(), bytes);
+  entry.value = value;
+  return value;
+}
+
 // Writes the digits of scaled / 10^decimals (scaled an integer below 2^50 in
 // size) with at least minDecimals decimals, as the number formatting writes
 // them: trailing zeros dropped down to minDecimals, no point without
@@ -273,7 +309,7 @@ struct FastValue {
 
   double Number() const {
     if (!hasNumber) {
-      number = QuickNumber(form == TEXT_LITERAL ? literal : QStringView(text));
+      number = form == TEXT_LITERAL ? QuickNumber(literal) : TextNumber(text);
       hasNumber = true;
     }
     return number;
