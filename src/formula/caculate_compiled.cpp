@@ -137,9 +137,13 @@ namespace {
   return true;
 }
 
-[[gnu::always_inline]] inline bool RoundedValue(double value, int decimals, double& out, double& scaled) {
+constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// RoundedValue's digits only: `scaled` is the rounded value times
+// 10^decimals, a whole number; dividing it back is left to whoever needs
+// the value, as the next step mostly needs the digits only.
+[[gnu::always_inline]] inline bool RoundedDigits(double value, int decimals, double& scaled) {
   if (!(std::fabs(value) < 9e8)) return false;
-  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
   const double scale = kScale[decimals];
   const double nudged = value + (value >= 0 ? 1e-10 : -1e-10);
   const double a = std::fabs(nudged);
@@ -159,14 +163,50 @@ namespace {
     const double d = (p - whole) - 0.5;
     if (!RoundNearHalf(a, scale, p, whole, d, n)) return false;
   }
-  scaled = nudged < 0 ? -n : n;
-  if (n == 0) {
-    out = 0;  // zero reads back as +0 ("" has no sign)
-    scaled = 0;
+  // Zero reads back as +0 ("" has no sign).
+  scaled = n == 0 ? 0 : (nudged < 0 ? -n : n);
+  return true;
+}
+
+// The value of digits at `decimals`: correctly rounded, as reading them is.
+inline double DigitsValue(double scaled, int decimals) { return scaled / kScale[decimals]; }
+
+inline bool RoundedValue(double value, int decimals, double& out, double& scaled) {
+  if (!RoundedDigits(value, decimals, scaled)) return false;
+  out = DigitsValue(scaled, decimals);
+  return true;
+}
+
+// round() to `to` decimals of a value held by its digits (`scaled` at
+// `decimals`, below 9e8 in size): what RoundedValue gives for the value,
+// from the digits. Where digits are dropped, the value differs from the
+// digits by less than 6e-8 and its product with 10^to by less than 2^-53 of
+// itself, together less than a fifth of a unit of the last digit dropped,
+// so unless the dropped digits are exactly a half, the nearest whole number
+// is that of the digits. False at such a half, which the value's binary
+// form decides, and from 9e8 on.
+bool RoundDigits(double scaled, int decimals, int to, double& out) {
+  const double size = std::fabs(scaled);
+  if (!(size < 9e8 * kScale[decimals])) return false;
+  if (to >= decimals) {
+    out = scaled * kScale[to - decimals];  // a whole number below 2^53: exact
     return true;
   }
-  const double v = n / scale;  // correctly rounded, as reading the digits is
-  out = nudged < 0 ? -v : v;
+  const auto digits = static_cast<quint64>(size);
+  quint64 kept = 0, unit = 1;
+  switch (decimals - to) {  // constant divisors: no division instruction
+    case 1: kept = digits / 10, unit = 10; break;
+    case 2: kept = digits / 100, unit = 100; break;
+    case 3: kept = digits / 1000, unit = 1000; break;
+    case 4: kept = digits / 10000, unit = 10000; break;
+    case 5: kept = digits / 100000, unit = 100000; break;
+    default: kept = digits / 1000000, unit = 1000000; break;
+  }
+  const quint64 dropped = digits - kept * unit;
+  if (dropped * 2 == unit) return false;
+  if (dropped * 2 > unit) ++kept;
+  const auto n = static_cast<double>(kept);
+  out = kept == 0 ? 0 : (scaled < 0 ? -n : n);
   return true;
 }
 
@@ -309,7 +349,10 @@ struct FastValue {
 
   double Number() const {
     if (!hasNumber) {
-      number = form == TEXT_LITERAL ? QuickNumber(literal) : TextNumber(text);
+      if (HasDigits())
+        number = DigitsValue(scaled, maxDecimals);
+      else
+        number = form == TEXT_LITERAL ? QuickNumber(literal) : TextNumber(text);
       hasNumber = true;
     }
     return number;
@@ -317,6 +360,7 @@ struct FastValue {
   QStringView Text() const {
     if (form == TEXT_LITERAL) return literal;
     if (form != TEXT_SET) {
+      Number();  // from the digits, before they go
       WriteTo(text);
       form = TEXT_SET;
     }
@@ -342,7 +386,7 @@ struct FastValue {
     if (!hasInteger) {
       // A number held without its text is below 9e8 in size, and its text's
       // integer prefix is the value truncated.
-      integer = form == TEXT_NUMBER || form == TEXT_ROUNDED ? static_cast<int>(number) : ReadInt(Text());
+      integer = HasDigits() ? static_cast<int>(Number()) : ReadInt(Text());
       hasInteger = true;
     }
     return integer;
@@ -355,12 +399,10 @@ struct FastValue {
   }
   // A computed number, as NumberToText would write it.
   void SetComputed(double r) {
-    double v;
-    if (RoundedValue(r, 6, v, scaled)) {
-      number = v;
+    if (RoundedDigits(r, 6, scaled)) {
       maxDecimals = 6;
       form = TEXT_NUMBER;
-      hasNumber = true;
+      hasNumber = false;  // divided back when somebody needs it
       hasInteger = false;
       type = CCaculate::TYPE_NUMBER;
     } else {
@@ -384,10 +426,9 @@ struct FastValue {
     const double sum = subtract ? a - b : a + b;
     if (!(std::fabs(sum) < 8e14)) return false;
     scaled = sum;  // +0 when it is zero, as rounding gives it
-    number = sum / 1e6;  // correctly rounded, as rounding divides it
     maxDecimals = 6;
     form = TEXT_NUMBER;
-    hasNumber = true;
+    hasNumber = false;
     hasInteger = false;
     type = CCaculate::TYPE_NUMBER;
     return true;
@@ -1120,7 +1161,6 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
       if (!RunNode(program, args[0].arg.node, out) || out.type != TYPE_NUMBER) return false;
-      const double x = out.Number();
       // The decimals, mostly written as a number.
       const auto Decimals = [&](int arg, int& decimals) {
         const int at = args[arg].arg.node;
@@ -1141,6 +1181,17 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       // As the number formatting reads its limits.
       const int low = std::max(minDecimals, 0);
       const int high = std::max(maxDecimals, low);
+      double digits = 0;
+      if (high <= 6 && out.HasDigits() && RoundDigits(out.scaled, out.maxDecimals, high, digits)) {
+        out.scaled = digits;
+        out.hasNumber = false;
+        out.hasInteger = false;
+        out.form = FastValue::TEXT_ROUNDED;
+        out.minDecimals = static_cast<qint8>(low);
+        out.maxDecimals = static_cast<qint8>(high);
+        return true;
+      }
+      const double x = out.Number();
       double r;
       if (high <= 6 && RoundedValue(x, high, r, out.scaled)) {
         out.number = r;

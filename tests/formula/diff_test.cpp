@@ -71,7 +71,9 @@ TEST(CompiledFormulas, AgreeWithTheStepByStepReadingOnGeneratedFormulas) {
 TEST(CompiledFormulas, RoundLikeTheirTextsNearHalves) {
   std::mt19937 random(4711);
   const char* const kShapes[] = {"%1*1", "%1*%2", "%1/%2", "%1+%2", "%1-%2", "round(%1, 2)", "round(%1*%2, 3)",
-                                 "round(%1, 0, 6)", "-%1*1", "round(-%1, 1)"};
+                                 "round(%1, 0, 6)", "-%1*1", "round(-%1, 1)", "round(%1*1, 2)-round(%2*1, 3)",
+                                 "round(round(%1*%2, 4), 2)", "round(%1-%2*1, 0)", "round(%1*1+%2*1, 5, 6)",
+                                 "(%1>%2)+%1*1", "round(-%1*%2, 1)-1"};
   int differences = 0;
   for (int i = 0; i < 6000 && differences < 10; ++i) {
     auto number = [&random] {
