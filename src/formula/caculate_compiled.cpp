@@ -94,7 +94,10 @@ struct Program {
   bool finalContextFromHook = false;
   int pass = 0;
   int root = -1;
-  std::vector<Cell> cells;
+  // The cells lie right after the program, in the same block of memory
+  // (see MakeProgram).
+  const Cell* cells = nullptr;
+  size_t cellCount = 0;
   // The context a successful evaluation leaves: the last operator, name or
   // call token, unless the last one was a hook's, which leaves it itself.
   QString finalContext;
@@ -105,11 +108,10 @@ struct Program {
   QString body;
   QString source;  // the formula as given
 
-  const Node& NodeAt(int index) const { return cells[size_t(index)].node; }
   QStringView Text(const Node& n) const { return QStringView(body.constData() + n.a, n.len); }
   // Memory the program holds, roughly: what the store counts.
   qsizetype Bytes() const {
-    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(cells.capacity() * sizeof(Cell)) +
+    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(cellCount * sizeof(Cell)) +
                       2 * (source.capacity() + note.size() + finalContext.size());
     if (!body.isSharedWith(source)) bytes += 2 * body.capacity();
     return bytes;
@@ -456,6 +458,7 @@ namespace {
 // What the compilers of one formula share while they build its tree.
 struct Build {
   Program& program;
+  std::vector<Cell>& cells;
   QStringView body;          // the text the tree is read from
   std::vector<int> heights;  // levels of nodes from each cell down (0 for a value or an argument)
   int nesting = 0;           // brackets and calls open
@@ -505,11 +508,11 @@ class CCaculate::Compiler {
     return n;
   }
 
-  int Last() const { return static_cast<int>(m_program.cells.size()) - 1; }
+  int Last() const { return static_cast<int>(m_build.cells.size()) - 1; }
 
   // A cell that is not a node: a literal's value or an argument.
   void AddData(const Cell& cell) {
-    m_program.cells.push_back(cell);
+    m_build.cells.push_back(cell);
     m_build.heights.push_back(0);
   }
 
@@ -522,7 +525,7 @@ class CCaculate::Compiler {
     if (height > Program::kMaxHeight) m_build.tooDeep = true;
     Cell cell;
     cell.node = node;
-    m_program.cells.push_back(cell);
+    m_build.cells.push_back(cell);
     m_build.heights.push_back(height);
     return Last();
   }
@@ -742,44 +745,77 @@ QString SharedContext(QStringView token) {
 
 }  // namespace
 
+namespace {
+
+// Allocates a program with room for its cells after it: an evaluation
+// reads both, and one block of memory is fetched at once.
+template <class T>
+struct WithCells {
+  using value_type = T;
+  size_t extra = 0;
+  explicit WithCells(size_t bytes) : extra(bytes) {}
+  template <class U>
+  WithCells(const WithCells<U>& other) : extra(other.extra) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T) + extra)); }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+  template <class U>
+  bool operator==(const WithCells<U>& other) const { return extra == other.extra; }
+};
+
+std::shared_ptr<const Program> MakeProgram(Program&& draft, const std::vector<Cell>& cells) {
+  const size_t bytes = cells.size() * sizeof(Cell);
+  std::shared_ptr<Program> program = std::allocate_shared<Program>(WithCells<Program>(bytes), std::move(draft));
+  // The block holds the program within its use count and `bytes` more;
+  // the program ends no later than the use count does.
+  static_assert(sizeof(Program) % alignof(Cell) == 0);
+  auto* room = reinterpret_cast<Cell*>(reinterpret_cast<char*>(program.get()) + sizeof(Program));
+  if (bytes != 0) std::memcpy(static_cast<void*>(room), cells.data(), bytes);
+  program->cells = room;
+  program->cellCount = cells.size();
+  return program;
+}
+
+}  // namespace
+
 std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
-  auto program = std::make_shared<Program>();
-  program->source = formula.toString();
-  program->comments = m_bComments;
-  program->body = program->source;
+  Program program;
+  std::vector<Cell> cells;
+  program.source = formula.toString();
+  program.comments = m_bComments;
+  program.body = program.source;
   if (m_bComments) {
     m_strNote.clear();
     m_nFormulaPass = 0;
-    if (!Preprocess(program->body)) {
-      program->declined = true;
-      program->body = program->source;
-      return program;
+    if (!Preprocess(program.body)) {
+      program.declined = true;
+      program.body = program.source;
+      return MakeProgram(std::move(program), cells);
     }
-    program->note = m_strNote;
-    program->pass = m_nFormulaPass;
-    if (program->body.isEmpty()) {
-      program->empty = true;
-      return program;
+    program.note = m_strNote;
+    program.pass = m_nFormulaPass;
+    if (program.body.isEmpty()) {
+      program.empty = true;
+      return MakeProgram(std::move(program), cells);
     }
-    if (program->body == program->source) program->body = program->source;
+    if (program.body == program.source) program.body = program.source;
   }
-  Build build{*program, program->body, {}, 0, false};
+  Build build{program, cells, program.body, {}, 0, false};
   // About a cell for every two characters: one allocation for most formulas.
-  const size_t guess = static_cast<size_t>(program->body.size() / 2 + 4);
-  program->cells.reserve(guess);
+  const size_t guess = static_cast<size_t>(program.body.size() / 2 + 4);
+  cells.reserve(guess);
   build.heights.reserve(guess);
-  Compiler compiler(build, program->body);
+  Compiler compiler(build, program.body);
   const int root = compiler.Run();
   if (root < 0 || compiler.m_foreign || build.tooDeep) {
-    program->declined = true;
-    program->cells = {};
-    return program;
+    program.declined = true;
+    cells.clear();
+    return MakeProgram(std::move(program), cells);
   }
-  program->root = root;
-  program->hasFinalContext = compiler.m_hasContext;
-  program->finalContextFromHook = compiler.m_contextFromHook;
-  if (compiler.m_hasContext) program->finalContext = SharedContext(compiler.m_context);
-  return program;
+  program.root = root;
+  program.hasFinalContext = compiler.m_hasContext;
+  program.finalContextFromHook = compiler.m_contextFromHook;
+  if (compiler.m_hasContext) program.finalContext = SharedContext(compiler.m_context);
+  return MakeProgram(std::move(program), cells);
 }
 
 namespace {
@@ -951,8 +987,8 @@ std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const
     std::swap(set[0], set[1]);
     set[0].text = *owner;
     set[0].program = program;
-    set[0].cells = program->cells.data();
-    set[0].cellCount = program->cells.size();
+    set[0].cells = program->cells;
+    set[0].cellCount = program->cellCount;
   } else {
     m_lastProgram = program;
   }
@@ -1096,7 +1132,7 @@ bool CCaculate::GetVariableValue(const Program& program, const Node& node, FastV
 }
 
 bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
-  const Cell* const cells = program.cells.data();
+  const Cell* const cells = program.cells;
   const Node& node = cells[index].node;
   const auto RunVariable = [&](const Node& variable) { return GetVariableValue(program, variable, out); };
   switch (node.kind) {
