@@ -120,14 +120,8 @@ struct Program {
 
 namespace {
 
-// The value that NumberToText-style rounding to `decimals` (0 to 6) places
-// reads back as: the value nudged by 1e-10 away from zero, rounded half away
-// from zero at the exact binary value (as printing does), divided back.
-// False where this is not shown exact: magnitudes from 9e8 on, not-a-number
-// and infinities, and an exact half, which printing may round either way.
-//
-// Near a half it looks at the product's exact value, out of line: the usual
-// case is inlined, as every operator of a formula rounds.
+// RoundedDigits near a half: the product's exact value decides. Out of
+// line, so that the usual case is inlined (every operator rounds).
 [[gnu::noinline]] bool RoundNearHalf(double a, double scale, double p, double whole, double d, double& n) {
   const double e = std::fma(a, scale, -p);
   if (d > 0 || (d == 0 && e > 0))
@@ -143,7 +137,8 @@ constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 
 // RoundedValue's digits only: `scaled` is the rounded value times
 // 10^decimals, a whole number; dividing it back is left to whoever needs
-// the value, as the next step mostly needs the digits only.
+// the value, as the next step mostly needs the digits only. False where
+// RoundedValue is.
 [[gnu::always_inline]] inline bool RoundedDigits(double value, int decimals, double& scaled) {
   if (!(std::fabs(value) < 9e8)) return false;
   const double scale = kScale[decimals];
@@ -173,6 +168,11 @@ constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 // The value of digits at `decimals`: correctly rounded, as reading them is.
 inline double DigitsValue(double scaled, int decimals) { return scaled / kScale[decimals]; }
 
+// The value that NumberToText-style rounding to `decimals` (0 to 6) places
+// reads back as: the value nudged by 1e-10 away from zero, rounded half away
+// from zero at the exact binary value (as printing does), divided back.
+// False where this is not shown exact: magnitudes from 9e8 on, not-a-number
+// and infinities, and an exact half, which printing may round either way.
 inline bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   if (!RoundedDigits(value, decimals, scaled)) return false;
   out = DigitsValue(scaled, decimals);
@@ -180,13 +180,14 @@ inline bool RoundedValue(double value, int decimals, double& out, double& scaled
 }
 
 // round() to `to` decimals of a value held by its digits (`scaled` at
-// `decimals`, below 9e8 in size): what RoundedValue gives for the value,
-// from the digits. Where digits are dropped, the value differs from the
-// digits by less than 6e-8 and its product with 10^to by less than 2^-53 of
-// itself, together less than a fifth of a unit of the last digit dropped,
-// so unless the dropped digits are exactly a half, the nearest whole number
-// is that of the digits. False at such a half, which the value's binary
-// form decides, and from 9e8 on.
+// `decimals`, the value below 9e8 in size): what RoundedValue gives for the
+// value, from the digits. The value nudged is within 1.2e-7 of the digits'
+// value, and its product with 10^to within 2^-53 of itself more: together
+// less than a quarter of a unit of the last digit dropped (a unit of the
+// sixth decimal at least), so the product rounds to the digits kept,
+// rounded half away from zero, unless the digits dropped are exactly a
+// half; with none dropped, it rounds to the digits themselves. False at such
+// a half, which the value's binary form decides, and from 9e8 on.
 bool RoundDigits(double scaled, int decimals, int to, double& out) {
   const double size = std::fabs(scaled);
   if (!(size < 9e8 * kScale[decimals])) return false;
