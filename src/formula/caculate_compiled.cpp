@@ -4,10 +4,11 @@
 // The tree follows the grammar of the step-by-step reading token for token
 // (the same scanner, the same precedence loops), so it reads every formula
 // the same way. Evaluating it keeps a number as the double its text would
-// read back as and writes the text only when somebody needs it: rounding to
-// six decimals is done on the double exactly as printing and reading back
-// would do it, and where that cannot be shown exact (very large values, an
-// exact half) the text is written and read back as before.
+// read back as, or a rounded one as its digits, and writes the text only
+// when somebody needs it: rounding to six decimals is done on the double
+// exactly as printing and reading back would do it, and where that cannot
+// be shown exact (very large values, an exact half) the text is written and
+// read back as before.
 //
 // Arguments of iif, round and the math functions are evaluated in this
 // object instead of in sub-calculations; the other built-ins run as they
@@ -346,7 +347,9 @@ struct FastValue {
   qint8 maxDecimals = 0;
   mutable int integer = 0;
   mutable double number = 0;
-  double scaled = 0;  // without its text: the number times 10^maxDecimals, an integer
+  // A computed or rounded number's digits: the number times 10^maxDecimals,
+  // a whole number; the number is them divided back, when it is asked for.
+  double scaled = 0;
   QStringView literal;  // a literal's text, in the program
   mutable QString text;
 
