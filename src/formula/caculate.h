@@ -15,8 +15,9 @@
 // a value into one, so its results are those of the step-by-step reading.
 // What the compiled form does not cover is read step by step: formulas that
 // call functions a subclass adds (their calls and caching stay as they are),
-// and every formula that fails, which is read again step by step for its
-// exact error. So GetVariable must give the same answer when asked twice,
+// formulas nested very deep or with a name, text or call of more than
+// 65,535 characters, and every formula that fails, which is read again
+// step by step for its exact error. So GetVariable must give the same answer when asked twice,
 // and the same in a sub-calculation as in the object itself.
 //
 // Use: construct, set m_bComments (and m_bPassFilter/m_nPass for passes),
