@@ -17,8 +17,9 @@
 // call functions a subclass adds (their calls and caching stay as they are),
 // formulas nested very deep or with a name, text or call of more than
 // 65,535 characters, and every formula that fails, which is read again
-// step by step for its exact error. So GetVariable must give the same answer when asked twice,
-// and the same in a sub-calculation as in the object itself.
+// step by step for its exact error. So GetVariable must give the same
+// answer when asked twice, and the same in a sub-calculation as in the
+// object itself.
 //
 // Use: construct, set m_bComments (and m_bPassFilter/m_nPass for passes),
 // call Prepare() once, then Calculate() or CalculateNumber() per formula; on
