@@ -163,16 +163,20 @@ bool CCaculate::Prepare() { return true; }
 // Calculate
 
 bool CCaculate::Calculate(QString& result, int& type, const QString& formula) {
-  // A copy that shares the text: the formula may be a field of this object
-  // (the note, the context) or the result itself, which are written before
-  // the evaluation ends.
-  const QString held = formula;
-  return Evaluate(result, type, held, &held);
+  // The formula may be a field of this object (the note, the context) or
+  // the result itself: Evaluate reads it from a copy once it writes them.
+  return Evaluate(result, type, formula, &formula);
 }
 
 bool CCaculate::CalculateNumber(double& value, const QString& formula) {
-  const QString held = formula;
-  return EvaluateNumber(value, held, &held);
+  return EvaluateNumber(value, formula, &formula);
+}
+
+bool CCaculate::EvaluateStepwiseHeld(QString& result, int& type, QStringView formula, const QString* owner) {
+  if (!owner) return EvaluateStepwise(result, type, formula);
+  // A copy that shares the text, taken before anything is written.
+  const QString held = *owner;
+  return EvaluateStepwise(result, type, held);
 }
 
 bool CCaculate::EvaluateStepwise(QString& result, int& type, QStringView formula) {

@@ -15,9 +15,11 @@
 // a value into one, so its results are those of the step-by-step reading.
 // What the compiled form does not cover is read step by step: formulas that
 // call functions a subclass adds (their calls and caching stay as they are),
-// and every formula that fails, which is read again step by step for its
-// exact error. So GetVariable must give the same answer when asked twice,
-// and the same in a sub-calculation as in the object itself.
+// formulas nested very deep or with a name, text or call of more than
+// 65,535 characters, and every formula that fails, which is read again
+// step by step for its exact error. So GetVariable must give the same
+// answer when asked twice, and the same in a sub-calculation as in the
+// object itself.
 //
 // Use: construct, set m_bComments (and m_bPassFilter/m_nPass for passes),
 // call Prepare() once, then Calculate() or CalculateNumber() per formula; on
@@ -37,6 +39,7 @@
 
 namespace caculate_detail {
 struct Program;
+struct Node;
 struct FastValue;
 }  // namespace caculate_detail
 
@@ -196,15 +199,21 @@ class CCaculate {
 
   class Compiler;
 
-  // Calculate and CalculateNumber on a formula that stays put meanwhile.
-  // `owner`, when given, is the QString the formula is a view of.
+  // Calculate and CalculateNumber. `owner`, when given, is the QString that
+  // is the formula, which may be written while it is evaluated (it may be
+  // this object's note or context, or the result); without it, the formula
+  // stays put meanwhile.
   bool Evaluate(QString& result, int& type, QStringView formula, const QString* owner = nullptr);
   // The step-by-step reading.
   bool EvaluateStepwise(QString& result, int& type, QStringView formula);
+  // The same on a copy of the owner, when there is one.
+  bool EvaluateStepwiseHeld(QString& result, int& type, QStringView formula, const QString* owner);
   // The compiled form of a formula under this object's settings.
   std::shared_ptr<const caculate_detail::Program> FindProgram(QStringView formula, const QString* owner);
   std::shared_ptr<const caculate_detail::Program> Compile(QStringView formula);
   bool RunNode(const caculate_detail::Program& program, int index, caculate_detail::FastValue& out);
+  inline bool GetVariableValue(const caculate_detail::Program& program, const caculate_detail::Node& node,
+                               caculate_detail::FastValue& out);
   bool CombineValues(int op, caculate_detail::FastValue& left, const caculate_detail::FastValue& right);
   // Whether NewInstance() makes objects of this object's own class.
   bool MakesOwnKind();

@@ -4,10 +4,11 @@
 // The tree follows the grammar of the step-by-step reading token for token
 // (the same scanner, the same precedence loops), so it reads every formula
 // the same way. Evaluating it keeps a number as the double its text would
-// read back as and writes the text only when somebody needs it: rounding to
-// six decimals is done on the double exactly as printing and reading back
-// would do it, and where that cannot be shown exact (very large values, an
-// exact half) the text is written and read back as before.
+// read back as, or a rounded one as its digits, and writes the text only
+// when somebody needs it: rounding to six decimals is done on the double
+// exactly as printing and reading back would do it, and where that cannot
+// be shown exact (very large values, an exact half) the text is written and
+// read back as before.
 //
 // Arguments of iif, round and the math functions are evaluated in this
 // object instead of in sub-calculations; the other built-ins run as they
@@ -46,32 +47,42 @@ enum NodeKind : quint8 {
   N_FAIL,  // something that fails whenever it is evaluated
 };
 
-// One node of a tree, kept small: a formula's nodes lie side by side, and
-// a report evaluates thousands of formulas in turn.
+// One node of a tree, kept small: a formula's cells lie side by side in one
+// array, and a report evaluates thousands of formulas in turn, so the fewer
+// cache lines an evaluation reads, the less it waits for memory.
+//
+// The cells are in the order the nodes were read, children before their
+// node: the right (or only) operand of an operator is the cell just before
+// it. A number literal's value is in the cell before the literal, and the
+// arguments of iif, round and the math functions in the cells before the
+// call, one each.
 struct Node {
   NodeKind kind = N_FAIL;
-  quint8 op = 0;  // Op, unary operator character or FunctionId
-  int a = -1;     // operand, left operand, first entry in Program::args, or where a text starts in Program::body
-  int b = -1;     // right operand, the number of arguments, or the text's length
-  int c = -1;     // a number literal's entry in Program::numbers
-};
-
-// A number literal's value and integer prefix, read when it is compiled.
-struct Number {
-  double value = 0;
-  int integer = 0;
+  quint8 op = 0;    // Op, unary operator character or FunctionId
+  quint16 len = 0;  // the length of the node's text, or the number of arguments
+  qint32 a = -1;    // the left operand, or where the node's text starts in Program::body
 };
 
 struct Arg {
-  int node = -1;
+  qint32 node = -1;
   bool blank = false;  // the argument's own text is blank
 };
+
+union Cell {
+  Cell() : number(0) {}
+  Node node;
+  double number;  // a number literal's value
+  Arg arg;
+};
+static_assert(sizeof(Cell) == 8);
 
 struct Program {
   // Deeper formulas are read step by step: the tree is evaluated by
   // recursion, one level a node, and must not exhaust the stack.
   static constexpr int kMaxNesting = 64;   // brackets and calls within each other
   static constexpr int kMaxHeight = 1000;  // nodes within each other
+  // So are formulas with a name, literal or call longer than a cell holds.
+  static constexpr qsizetype kMaxTokenLength = 65535;
   // What every evaluation reads comes first, in as few cache lines as may
   // be: a report evaluates thousands of programs in turn.
   bool comments = false;
@@ -84,24 +95,24 @@ struct Program {
   bool finalContextFromHook = false;
   int pass = 0;
   int root = -1;
-  std::vector<Node> nodes;
-  std::vector<Arg> args;
-  std::vector<Number> numbers;
-  // What the tree was read from: the source, or what is left of it once
-  // comments are removed. The texts of literals, names and calls are views
-  // into it.
-  QString body;
+  // The cells lie right after the program, in the same block of memory
+  // (see MakeProgram).
+  const Cell* cells = nullptr;
+  size_t cellCount = 0;
   // The context a successful evaluation leaves: the last operator, name or
   // call token, unless the last one was a hook's, which leaves it itself.
   QString finalContext;
   QString note;
+  // What the tree was read from: the source, or what is left of it once
+  // comments are removed. The texts of literals, names and calls are views
+  // into it.
+  QString body;
   QString source;  // the formula as given
 
-  QStringView Text(const Node& n) const { return QStringView(body).mid(n.a, n.b); }
+  QStringView Text(const Node& n) const { return QStringView(body.constData() + n.a, n.len); }
   // Memory the program holds, roughly: what the store counts.
   qsizetype Bytes() const {
-    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(nodes.capacity() * sizeof(Node)) +
-                      qsizetype(args.capacity() * sizeof(Arg)) + qsizetype(numbers.capacity() * sizeof(Number)) +
+    qsizetype bytes = qsizetype(sizeof(Program)) + 64 + qsizetype(cellCount * sizeof(Cell)) +
                       2 * (source.capacity() + note.size() + finalContext.size());
     if (!body.isSharedWith(source)) bytes += 2 * body.capacity();
     return bytes;
@@ -110,14 +121,27 @@ struct Program {
 
 namespace {
 
-// The value that NumberToText-style rounding to `decimals` (0 to 6) places
-// reads back as: the value nudged by 1e-10 away from zero, rounded half away
-// from zero at the exact binary value (as printing does), divided back.
-// False where this is not shown exact: magnitudes from 9e8 on, not-a-number
-// and infinities, and an exact half, which printing may round either way.
-bool RoundedValue(double value, int decimals, double& out, double& scaled) {
+// RoundedDigits near a half: the product's exact value decides. Out of
+// line, so that the usual case is inlined (every operator rounds).
+[[gnu::noinline]] bool RoundNearHalf(double a, double scale, double p, double whole, double d, double& n) {
+  const double e = std::fma(a, scale, -p);
+  if (d > 0 || (d == 0 && e > 0))
+    n = whole + 1;
+  else if (d < 0 || e < 0)
+    n = whole;
+  else
+    return false;
+  return true;
+}
+
+constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// RoundedValue's digits only: `scaled` is the rounded value times
+// 10^decimals, a whole number; dividing it back is left to whoever needs
+// the value, as the next step mostly needs the digits only. False where
+// RoundedValue is.
+[[gnu::always_inline]] inline bool RoundedDigits(double value, int decimals, double& scaled) {
   if (!(std::fabs(value) < 9e8)) return false;
-  static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
   const double scale = kScale[decimals];
   const double nudged = value + (value >= 0 ? 1e-10 : -1e-10);
   const double a = std::fabs(nudged);
@@ -126,29 +150,67 @@ bool RoundedValue(double value, int decimals, double& out, double& scaled) {
   // difference from one half is at least one unit of p, more than |e|: the
   // sign of (fraction - 0.5) decides unless it is 0.
   const double p = a * scale;
-  const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
-  const double d = (p - whole) - 0.5;
-  double n;
-  if (std::fabs(d) > p * 2.3e-16) {
-    // Farther from the half than p can be from a * scale: d decides alone.
-    n = d > 0 ? whole + 1 : whole;
-  } else {
-    const double e = std::fma(a, scale, -p);
-    if (d > 0 || (d == 0 && e > 0))
-      n = whole + 1;
-    else if (d < 0 || e < 0)
-      n = whole;
-    else
-      return false;
+  // The whole number nearest to p: adding 2^52 leaves no fraction. Only
+  // a half is rounded to even, which the test below leaves to the exact
+  // reading; p - n is exact.
+  constexpr double kNoFraction = 4503599627370496.0;
+  double n = (p + kNoFraction) - kNoFraction;
+  if (!(0.5 - std::fabs(p - n) > p * 2.3e-16)) {
+    // Not farther from the half than p can be from a * scale.
+    const double whole = static_cast<double>(static_cast<qint64>(p));  // floor: p is not negative
+    const double d = (p - whole) - 0.5;
+    if (!RoundNearHalf(a, scale, p, whole, d, n)) return false;
   }
-  scaled = nudged < 0 ? -n : n;
-  if (n == 0) {
-    out = 0;  // zero reads back as +0 ("" has no sign)
-    scaled = 0;
+  // Zero reads back as +0 ("" has no sign).
+  scaled = n == 0 ? 0 : (nudged < 0 ? -n : n);
+  return true;
+}
+
+// The value of digits at `decimals`: correctly rounded, as reading them is.
+inline double DigitsValue(double scaled, int decimals) { return scaled / kScale[decimals]; }
+
+// The value that NumberToText-style rounding to `decimals` (0 to 6) places
+// reads back as: the value nudged by 1e-10 away from zero, rounded half away
+// from zero at the exact binary value (as printing does), divided back.
+// False where this is not shown exact: magnitudes from 9e8 on, not-a-number
+// and infinities, and an exact half, which printing may round either way.
+inline bool RoundedValue(double value, int decimals, double& out, double& scaled) {
+  if (!RoundedDigits(value, decimals, scaled)) return false;
+  out = DigitsValue(scaled, decimals);
+  return true;
+}
+
+// round() to `to` decimals of a value held by its digits (`scaled` at
+// `decimals`, the value below 9e8 in size): what RoundedValue gives for the
+// value, from the digits. The value nudged is within 1.2e-7 of the digits'
+// value, and its product with 10^to within 2^-53 of itself more: together
+// less than a quarter of a unit of the last digit dropped (a unit of the
+// sixth decimal at least), so the product rounds to the digits kept,
+// rounded half away from zero, unless the digits dropped are exactly a
+// half; with none dropped, it rounds to the digits themselves. False at such
+// a half, which the value's binary form decides, and from 9e8 on.
+bool RoundDigits(double scaled, int decimals, int to, double& out) {
+  const double size = std::fabs(scaled);
+  if (!(size < 9e8 * kScale[decimals])) return false;
+  if (to >= decimals) {
+    out = scaled * kScale[to - decimals];  // a whole number below 2^53: exact
     return true;
   }
-  const double v = n / scale;  // correctly rounded, as reading the digits is
-  out = nudged < 0 ? -v : v;
+  const auto digits = static_cast<quint64>(size);
+  quint64 kept = 0, unit = 1;
+  switch (decimals - to) {  // constant divisors: no division instruction
+    case 1: kept = digits / 10, unit = 10; break;
+    case 2: kept = digits / 100, unit = 100; break;
+    case 3: kept = digits / 1000, unit = 1000; break;
+    case 4: kept = digits / 10000, unit = 10000; break;
+    case 5: kept = digits / 100000, unit = 100000; break;
+    default: kept = digits / 1000000, unit = 1000000; break;
+  }
+  const quint64 dropped = digits - kept * unit;
+  if (dropped * 2 == unit) return false;
+  if (dropped * 2 > unit) ++kept;
+  const auto n = static_cast<double>(kept);
+  out = kept == 0 ? 0 : (scaled < 0 ? -n : n);
   return true;
 }
 
@@ -178,8 +240,44 @@ double QuickNumber(QStringView text) {
   }
   if (digits == 0 || digits > 15) return ReadNumber(text);
   static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  const double v = decimals == 0 ? static_cast<double>(mantissa) : static_cast<double>(mantissa) / kPow10[decimals];
   return negative ? -v : v;
+}
+
+// The numbers of the texts read lately, by where the texts' characters are:
+// a report's variables give the same texts to every cell that names them,
+// and reading a decimal text costs a division that every operator after it
+// waits for. An entry is taken only when its characters are the text's, as
+// the place may hold another text by now.
+struct TextNumbers {
+  static constexpr int kEntries = 64;
+  static constexpr int kMaxChars = 15;
+  struct Entry {
+    const QChar* where;
+    double value;
+    qint32 size;
+    char16_t chars[kMaxChars];
+  };
+  Entry entries[kEntries];
+};
+// Plain data: no construction or guard on each use.
+thread_local TextNumbers tTextNumbers;
+
+double TextNumber(QStringView text) {
+  const qsizetype size = text.size();
+  if (size == 0 || size > TextNumbers::kMaxChars) return QuickNumber(text);
+  const auto address = reinterpret_cast<quintptr>(text.data());
+  TextNumbers::Entry& entry =
+      tTextNumbers.entries[((address >> 3) * 0x9E3779B97F4A7C15ull >> 58) & (TextNumbers::kEntries - 1)];
+  const size_t bytes = size_t(size) * sizeof(char16_t);
+  if (entry.where == text.data() && entry.size == size && std::memcmp(entry.chars, text.data(), bytes) == 0)
+    return entry.value;
+  const double value = QuickNumber(text);
+  entry.where = text.data();
+  entry.size = static_cast<qint32>(size);
+  std::memcpy(entry.chars, text.data(), bytes);
+  entry.value = value;
+  return value;
 }
 
 // Writes the digits of scaled / 10^decimals (scaled an integer below 2^50 in
@@ -213,6 +311,16 @@ void WriteScaled(double scaled, int decimals, int minDecimals, QString& out) {
   std::memcpy(out.data(), buf, len * sizeof(char16_t));
 }
 
+// `to = from`, without touching the use counts when `to` already is `from`
+// (the same characters, shared or none): most evaluations leave the note
+// and the context they found.
+void AssignShared(QString& to, const QString& from) {
+  if (to.isNull() ? from.isNull()
+                  : to.isSharedWith(from) && to.constData() == from.constData() && to.size() == from.size())
+    return;
+  to = from;
+}
+
 // A text into `out`, reusing its buffer when it has one of its own.
 void CopyText(QStringView text, QString& out) {
   if (text.isEmpty()) {
@@ -239,13 +347,18 @@ struct FastValue {
   qint8 maxDecimals = 0;
   mutable int integer = 0;
   mutable double number = 0;
-  double scaled = 0;  // without its text: the number times 10^maxDecimals, an integer
+  // A computed or rounded number's digits: the number times 10^maxDecimals,
+  // a whole number; the number is them divided back, when it is asked for.
+  double scaled = 0;
   QStringView literal;  // a literal's text, in the program
   mutable QString text;
 
   double Number() const {
     if (!hasNumber) {
-      number = QuickNumber(form == TEXT_LITERAL ? literal : QStringView(text));
+      if (HasDigits())
+        number = DigitsValue(scaled, maxDecimals);
+      else
+        number = form == TEXT_LITERAL ? QuickNumber(literal) : TextNumber(text);
       hasNumber = true;
     }
     return number;
@@ -253,6 +366,7 @@ struct FastValue {
   QStringView Text() const {
     if (form == TEXT_LITERAL) return literal;
     if (form != TEXT_SET) {
+      Number();  // from the digits, before they go
       WriteTo(text);
       form = TEXT_SET;
     }
@@ -278,7 +392,7 @@ struct FastValue {
     if (!hasInteger) {
       // A number held without its text is below 9e8 in size, and its text's
       // integer prefix is the value truncated.
-      integer = form == TEXT_NUMBER || form == TEXT_ROUNDED ? static_cast<int>(number) : ReadInt(Text());
+      integer = HasDigits() ? static_cast<int>(Number()) : ReadInt(Text());
       hasInteger = true;
     }
     return integer;
@@ -291,18 +405,41 @@ struct FastValue {
   }
   // A computed number, as NumberToText would write it.
   void SetComputed(double r) {
-    double v;
-    if (RoundedValue(r, 6, v, scaled)) {
-      number = v;
+    if (RoundedDigits(r, 6, scaled)) {
       maxDecimals = 6;
       form = TEXT_NUMBER;
-      hasNumber = true;
+      hasNumber = false;  // divided back when somebody needs it
       hasInteger = false;
       type = CCaculate::TYPE_NUMBER;
     } else {
       SetText(NumberToText(r), CCaculate::TYPE_NUMBER);
     }
   }
+  // Sums and differences of two numbers held by their digits (computed,
+  // rounded or a truth): the digits added give what rounding the sum of the
+  // two values gives, without the rounding. Each value is below 9e8 and
+  // within half a unit of its last bit (6e-8) of its digits; the sum is
+  // off by another half unit, and the product by 1e6 by 2^-53 of itself,
+  // so the scaled sum is within 0.3 of the sum of the digits while that is
+  // below 8e14: rounding it to a whole number gives that sum. False where
+  // the sum has to be rounded.
+  bool AddDigits(bool subtract, const FastValue& right) {
+    static constexpr double kToMicros[] = {1e6, 1e5, 1e4, 1e3, 100, 10, 1};
+    if (!HasDigits() || !right.HasDigits()) return false;
+    // Whole numbers below 2^53: exact.
+    const double a = scaled * kToMicros[maxDecimals];
+    const double b = right.scaled * kToMicros[right.maxDecimals];
+    const double sum = subtract ? a - b : a + b;
+    if (!(std::fabs(sum) < 8e14)) return false;
+    scaled = sum;  // +0 when it is zero, as rounding gives it
+    maxDecimals = 6;
+    form = TEXT_NUMBER;
+    hasNumber = false;
+    hasInteger = false;
+    type = CCaculate::TYPE_NUMBER;
+    return true;
+  }
+  bool HasDigits() const { return form == TEXT_NUMBER || form == TEXT_ROUNDED; }
   void SetTruth(bool truth) {
     number = truth ? 1 : 0;
     scaled = number;
@@ -325,10 +462,11 @@ namespace {
 // What the compilers of one formula share while they build its tree.
 struct Build {
   Program& program;
+  std::vector<Cell>& cells;
   QStringView body;          // the text the tree is read from
-  std::vector<int> heights;  // levels of nodes from each node down
+  std::vector<int> heights;  // levels of nodes from each cell down (0 for a value or an argument)
   int nesting = 0;           // brackets and calls open
-  bool tooDeep = false;
+  bool tooDeep = false;      // or a text too long for its cell
 };
 
 }  // namespace
@@ -367,19 +505,47 @@ class CCaculate::Compiler {
     Node n;
     n.kind = kind;
     n.a = static_cast<int>(text.data() - m_build.body.data());
-    n.b = static_cast<int>(text.size());
+    if (text.size() > Program::kMaxTokenLength)
+      m_build.tooDeep = true;
+    else
+      n.len = static_cast<quint16>(text.size());
     return n;
+  }
+
+  int Last() const { return static_cast<int>(m_build.cells.size()) - 1; }
+
+  // A cell that is not a node: a literal's value or an argument.
+  void AddData(const Cell& cell) {
+    m_build.cells.push_back(cell);
+    m_build.heights.push_back(0);
   }
 
   int Add(const Node& node, int height = 1) {
     if (node.kind >= N_BINARY && node.kind <= N_UNARY) {
-      for (int child : {node.a, node.b})
-        if (child >= 0) height = std::max(height, m_build.heights[child] + 1);
+      // The right or only operand is the cell before.
+      height = std::max(height, m_build.heights[size_t(Last())] + 1);
+      if (node.kind != N_UNARY) height = std::max(height, m_build.heights[size_t(node.a)] + 1);
     }
     if (height > Program::kMaxHeight) m_build.tooDeep = true;
-    m_program.nodes.push_back(node);
+    Cell cell;
+    cell.node = node;
+    m_build.cells.push_back(cell);
     m_build.heights.push_back(height);
-    return static_cast<int>(m_program.nodes.size()) - 1;
+    return Last();
+  }
+
+  // An operator over `left` and the node just built.
+  int AddOperator(NodeKind kind, int op, int left, int right) {
+    // Every step of the reading ends with the node it built.
+    if (right != Last()) {
+      m_build.tooDeep = true;
+      return -1;
+    }
+    Node n;
+    n.kind = kind;
+    n.op = static_cast<quint8>(op);
+    n.a = left;
+    return Add(n);
   }
 
   int Infix(int level) {
@@ -389,12 +555,8 @@ class CCaculate::Compiler {
       if (!Next()) return -1;
       const int right = level == 3 ? Power() : Infix(level + 1);
       if (right < 0) return -1;
-      Node n;
-      n.kind = N_BINARY;
-      n.op = static_cast<quint8>(op);
-      n.a = left;
-      n.b = right;
-      left = Add(n);
+      left = AddOperator(N_BINARY, op, left, right);
+      if (left < 0) return -1;
     }
     return left;
   }
@@ -407,12 +569,7 @@ class CCaculate::Compiler {
     if (!Next()) return -1;
     const int right = Power();
     if (right < 0) return -1;
-    Node n;
-    n.kind = N_POWER;
-    n.op = OP_POW;
-    n.a = left;
-    n.b = right;
-    return Add(n);
+    return AddOperator(N_POWER, OP_POW, left, right);
   }
 
   int Unary() {
@@ -422,11 +579,7 @@ class CCaculate::Compiler {
     if (!Next()) return -1;
     const int operand = Primary();
     if (operand < 0) return -1;
-    Node n;
-    n.kind = N_UNARY;
-    n.op = static_cast<quint8>(op);
-    n.a = operand;
-    return Add(n);
+    return AddOperator(N_UNARY, op, -1, operand);
   }
 
   int Primary() {
@@ -449,9 +602,14 @@ class CCaculate::Compiler {
         break;
       }
       case TOKEN_NUMBER: {
+        Cell value;
+        value.number = ReadNumber(token);
+        AddData(value);
         Node n = TextNode(N_NUMBER, token);
-        n.c = static_cast<int>(m_program.numbers.size());
-        m_program.numbers.push_back({ReadNumber(token), ReadInt(token)});
+        // Mostly the integer prefix ("%d") is the value truncated: then
+        // round()'s decimals need not read the text again.
+        const double v = value.number;
+        n.op = v > -2147483648.0 && v < 2147483648.0 && static_cast<int>(v) == ReadInt(token) ? 1 : 0;
         node = Add(n);
         break;
       }
@@ -523,7 +681,7 @@ class CCaculate::Compiler {
       m_build.tooDeep = true;
       return -1;
     }
-    Arg args[3];
+    Cell args[3];
     int height = 1;
     for (qsizetype i = 0; i < count; ++i) {
       Compiler sub(m_build, list[i]);
@@ -537,15 +695,14 @@ class CCaculate::Compiler {
         fail.kind = N_FAIL;
         index = Add(fail);
       }
-      args[i] = {index, IsBlank(list[i])};
-      height = std::max(height, m_build.heights[index] + 1);
+      args[i].arg = {index, IsBlank(list[i])};
+      height = std::max(height, m_build.heights[size_t(index)] + 1);
     }
     --m_build.nesting;
+    for (qsizetype i = 0; i < count; ++i) AddData(args[i]);
     n.kind = id == F_IIF ? N_IIF : (id == F_ROUND ? N_ROUND : N_MATH);
     n.op = static_cast<quint8>(id);
-    n.a = static_cast<int>(m_program.args.size());
-    n.b = static_cast<int>(count);
-    m_program.args.insert(m_program.args.end(), args, args + count);
+    n.len = static_cast<quint16>(count);
     m_program.inlineArgs = true;
     return Add(n, height);
   }
@@ -592,47 +749,77 @@ QString SharedContext(QStringView token) {
 
 }  // namespace
 
+namespace {
+
+// Allocates a program with room for its cells after it: an evaluation
+// reads both, and one block of memory is fetched at once.
+template <class T>
+struct WithCells {
+  using value_type = T;
+  size_t extra = 0;
+  explicit WithCells(size_t bytes) : extra(bytes) {}
+  template <class U>
+  WithCells(const WithCells<U>& other) : extra(other.extra) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T) + extra)); }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+  template <class U>
+  bool operator==(const WithCells<U>& other) const { return extra == other.extra; }
+};
+
+std::shared_ptr<const Program> MakeProgram(Program&& draft, const std::vector<Cell>& cells) {
+  const size_t bytes = cells.size() * sizeof(Cell);
+  std::shared_ptr<Program> program = std::allocate_shared<Program>(WithCells<Program>(bytes), std::move(draft));
+  // The block holds the program within its use count and `bytes` more;
+  // the program ends no later than the use count does.
+  static_assert(sizeof(Program) % alignof(Cell) == 0);
+  auto* room = reinterpret_cast<Cell*>(reinterpret_cast<char*>(program.get()) + sizeof(Program));
+  if (bytes != 0) std::memcpy(static_cast<void*>(room), cells.data(), bytes);
+  program->cells = room;
+  program->cellCount = cells.size();
+  return program;
+}
+
+}  // namespace
+
 std::shared_ptr<const Program> CCaculate::Compile(QStringView formula) {
-  auto program = std::make_shared<Program>();
-  program->source = formula.toString();
-  program->comments = m_bComments;
-  program->body = program->source;
+  Program program;
+  std::vector<Cell> cells;
+  program.source = formula.toString();
+  program.comments = m_bComments;
+  program.body = program.source;
   if (m_bComments) {
     m_strNote.clear();
     m_nFormulaPass = 0;
-    if (!Preprocess(program->body)) {
-      program->declined = true;
-      program->body = program->source;
-      return program;
+    if (!Preprocess(program.body)) {
+      program.declined = true;
+      program.body = program.source;
+      return MakeProgram(std::move(program), cells);
     }
-    program->note = m_strNote;
-    program->pass = m_nFormulaPass;
-    if (program->body.isEmpty()) {
-      program->empty = true;
-      return program;
+    program.note = m_strNote;
+    program.pass = m_nFormulaPass;
+    if (program.body.isEmpty()) {
+      program.empty = true;
+      return MakeProgram(std::move(program), cells);
     }
-    if (program->body == program->source) program->body = program->source;
+    if (program.body == program.source) program.body = program.source;
   }
-  Build build{*program, program->body, {}, 0, false};
-  // About a node for every three characters: one allocation for most formulas.
-  const size_t guess = static_cast<size_t>(program->body.size() / 3 + 4);
-  program->nodes.reserve(guess);
-  program->numbers.reserve(guess / 3 + 1);
+  Build build{program, cells, program.body, {}, 0, false};
+  // About a cell for every two characters: one allocation for most formulas.
+  const size_t guess = static_cast<size_t>(program.body.size() / 2 + 4);
+  cells.reserve(guess);
   build.heights.reserve(guess);
-  Compiler compiler(build, program->body);
+  Compiler compiler(build, program.body);
   const int root = compiler.Run();
   if (root < 0 || compiler.m_foreign || build.tooDeep) {
-    program->declined = true;
-    program->nodes = {};
-    program->args = {};
-    program->numbers = {};
-    return program;
+    program.declined = true;
+    cells.clear();
+    return MakeProgram(std::move(program), cells);
   }
-  program->root = root;
-  program->hasFinalContext = compiler.m_hasContext;
-  program->finalContextFromHook = compiler.m_contextFromHook;
-  if (compiler.m_hasContext) program->finalContext = SharedContext(compiler.m_context);
-  return program;
+  program.root = root;
+  program.hasFinalContext = compiler.m_hasContext;
+  program.finalContextFromHook = compiler.m_contextFromHook;
+  if (compiler.m_hasContext) program.finalContext = SharedContext(compiler.m_context);
+  return MakeProgram(std::move(program), cells);
 }
 
 namespace {
@@ -725,18 +912,24 @@ namespace {
 // The programs of the texts evaluated lately, by where their characters
 // are: a report's cells and a document's columns hand over the same text
 // objects every time, and a text that shares its characters with the one
-// kept here is that text, found without reading or hashing it.
+// kept here is that text, found without reading or hashing it. Each address
+// has two places, the one found last first: two texts whose addresses meet
+// there do not put each other out.
 struct RecentTexts {
-  static constexpr size_t kSlots = 16384;
-  struct Slot {
+  static constexpr size_t kSets = 8192;
+  // A line of memory each: the two places of an address are fetched together.
+  struct alignas(64) Slot {
     QString text;  // shares the caller's characters
     std::shared_ptr<const Program> program;
+    // The program's cells, fetched from memory together with the program.
+    const Cell* cells = nullptr;
+    size_t cellCount = 0;
   };
-  std::vector<Slot> table = std::vector<Slot>(kSlots);
+  std::vector<Slot> table = std::vector<Slot>(2 * kSets);
 
-  Slot& For(const QString& text) {
+  Slot* For(const QString& text) {
     const auto address = reinterpret_cast<quintptr>(text.constData());
-    return table[((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (kSlots - 1)];
+    return &table[2 * (((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (kSets - 1))];
   }
 };
 
@@ -745,18 +938,41 @@ RecentTexts& Recent() {
   return recent;
 }
 
+// Asks for the memory an evaluation of the program reads, all at once: with
+// thousands of formulas in turn it is mostly not in the cache, and waiting
+// for its lines one after the other would cost more than evaluating.
+void Prefetch(const Program* program, const Cell* cells, size_t cellCount) {
+  const auto lines = [](const void* from, size_t bytes) {
+    bytes = std::min<size_t>(bytes, 1024);
+    auto p = reinterpret_cast<quintptr>(from) & ~quintptr(63);
+    const auto end = reinterpret_cast<quintptr>(from) + bytes;
+    for (; p < end; p += 64) __builtin_prefetch(reinterpret_cast<const void*>(p));
+  };
+  // The header with the use count before it; the texts at its end are not read.
+  const auto* header = reinterpret_cast<const char*>(program);
+  lines(header - 16, size_t(reinterpret_cast<const char*>(&program->source) - header) + 16);
+  lines(cells, cellCount * sizeof(Cell));
+}
+
 }  // namespace
 
 std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const QString* owner) {
   // Only a text that owns its characters cannot change while it is shared.
   if (owner && !owner->data_ptr().isMutable()) owner = nullptr;
-  RecentTexts::Slot* slot = nullptr;
+  RecentTexts::Slot* set = nullptr;
   if (owner) {
-    slot = &Recent().For(*owner);
-    if (slot->program && slot->text.isSharedWith(*owner) && slot->text.constData() == owner->constData() &&
-        slot->text.size() == owner->size() && slot->program->comments == m_bComments) {
-      slot->program->used = true;
-      return slot->program;
+    set = Recent().For(*owner);
+    __builtin_prefetch(set + 1);
+    for (int i = 0; i < 2; ++i) {
+      RecentTexts::Slot& slot = set[i];
+      if (!slot.text.isSharedWith(*owner) || slot.text.constData() != owner->constData() ||
+          slot.text.size() != owner->size())
+        continue;
+      Prefetch(slot.program.get(), slot.cells, slot.cellCount);
+      if (slot.program->comments != m_bComments) continue;
+      if (i != 0) std::swap(set[0], set[1]);
+      set[0].program->used = true;
+      return set[0].program;
     }
   } else if (m_lastProgram && m_lastProgram->comments == m_bComments && formula == m_lastProgram->source) {
     m_lastProgram->used = true;
@@ -771,9 +987,12 @@ std::shared_ptr<const Program> CCaculate::FindProgram(QStringView formula, const
     program = Compile(formula);
     store.Add(program);
   }
-  if (slot) {
-    slot->text = *owner;
-    slot->program = program;
+  if (set) {
+    std::swap(set[0], set[1]);
+    set[0].text = *owner;
+    set[0].program = program;
+    set[0].cells = program->cells;
+    set[0].cellCount = program->cellCount;
   } else {
     m_lastProgram = program;
   }
@@ -797,15 +1016,19 @@ bool CCaculate::MakesOwnKind() {
 // Evaluating
 
 bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const QString* owner) {
-  if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwise(result, type, formula);
+  if (!m_bCompiled || formula.isEmpty()) return EvaluateStepwiseHeld(result, type, formula, owner);
   const std::shared_ptr<const Program> holder = FindProgram(formula, owner);
-  if (!holder) return EvaluateStepwise(result, type, formula);  // not worth compiling now
+  if (!holder) return EvaluateStepwiseHeld(result, type, formula, owner);  // not worth compiling now
   const Program& program = *holder;
+  // From here on the formula is the program's copy: the caller's text may
+  // be this object's note or context, or the result, and is written before
+  // the evaluation ends (compiling already wrote the note).
+  formula = program.source;
   if (program.declined || (program.inlineArgs && !MakesOwnKind())) return EvaluateStepwise(result, type, formula);
   // Evaluating may replace this object's last program: keep this one.
 
   type = TYPE_NUMBER;
-  m_strNote = program.note;
+  AssignShared(m_strNote, program.note);
   m_nFormulaPass = program.pass;
   if (m_bComments) {
     if (m_bPassFilter && m_nFormulaPass != m_nPass) {
@@ -830,8 +1053,8 @@ bool CCaculate::Evaluate(QString& result, int& type, QStringView formula, const 
     // such a token the evaluation leaves none.
     if (!program.hasFinalContext)
       m_strContext.clear();
-    else if (!m_strContext.isSharedWith(program.finalContext))
-      m_strContext = program.finalContext;
+    else
+      AssignShared(m_strContext, program.finalContext);
     value.WriteTo(result);
     type = value.type;
     return true;
@@ -857,6 +1080,35 @@ struct ArgLevel {
   int& m_depth;
 };
 
+// Two numbers as an infix operator combines them; the four sums and
+// products inline, the rest as the step-by-step reading does it.
+double NumberOp(int op, double a, double b) {
+  switch (op) {
+    case OP_ADD: return a + b;
+    case OP_SUB: return a - b;
+    case OP_MUL: return a * b;
+    case OP_DIV: return a / b;
+    default: return CombineNumbers(op, a, b);
+  }
+}
+
+// False where the step-by-step reading fails before it combines: division
+// by (nearly) zero, a remainder by less than one, zero to the power zero.
+bool OperandsAllowed(int op, double left, double right) {
+  if (op == OP_DIV) return !(std::fabs(right) < kTolerance);
+  if (op == OP_MOD) return !(std::fabs(right) < 1.0000001);
+  if (op == OP_POW) return !(std::fabs(left) < kTolerance && std::fabs(right) < kTolerance);
+  return true;
+}
+
+inline void CombineNumberValues(int op, FastValue& left, double right) {
+  const double r = NumberOp(op, left.Number(), right);
+  if (IsTruthOp(op))
+    left.SetTruth(r != 0);
+  else
+    left.SetComputed(r);
+}
+
 }  // namespace
 
 bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
@@ -867,23 +1119,35 @@ bool CCaculate::CombineValues(int op, FastValue& left, const FastValue& right) {
     left.SetText(std::move(text), textType);
     return true;
   }
-  const double r = CombineNumbers(op, left.Number(), right.Number());
-  if (IsTruthOp(op))
-    left.SetTruth(r != 0);
-  else
-    left.SetComputed(r);
+  if ((op == OP_ADD || op == OP_SUB) && left.AddDigits(op == OP_SUB, right)) return true;
+  CombineNumberValues(op, left, right.Number());
+  return true;
+}
+
+bool CCaculate::GetVariableValue(const Program& program, const Node& node, FastValue& out) {
+  // The context is not set for the hook: nothing reads it before the
+  // evaluation ends, and a failure is read again step by step.
+  int t = TYPE_NUMBER;
+  if (!GetVariable(program.Text(node), out.text, t)) return false;
+  out.type = t;
+  out.form = FastValue::TEXT_SET;
+  out.hasNumber = out.hasInteger = false;
   return true;
 }
 
 bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
-  const Node& node = program.nodes[index];
+  const Cell* const cells = program.cells;
+  const Node& node = cells[index].node;
+  const auto RunVariable = [&](const Node& variable) { return GetVariableValue(program, variable, out); };
   switch (node.kind) {
     case N_NUMBER:
       out.SetLiteral(program.Text(node), TYPE_NUMBER);
-      out.number = program.numbers[node.c].value;
+      out.number = cells[index - 1].number;
       out.hasNumber = true;
-      out.integer = program.numbers[node.c].integer;
-      out.hasInteger = true;
+      if (node.op != 0) {  // the integer prefix is the value truncated
+        out.integer = static_cast<int>(out.number);
+        out.hasInteger = true;
+      }
       return true;
     case N_TEXT:
       out.SetLiteral(program.Text(node), TYPE_TEXT);
@@ -891,31 +1155,31 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
     case N_END:
       out.SetText(QString(), TYPE_NUMBER);
       return true;
-    case N_VARIABLE: {
-      // The context is not set for the hook: nothing reads it before the
-      // evaluation ends, and a failure is read again step by step.
-      int t = TYPE_NUMBER;
-      if (!GetVariable(program.Text(node), out.text, t)) return false;
-      out.type = t;
-      out.form = FastValue::TEXT_SET;
-      out.hasNumber = out.hasInteger = false;
-      return true;
-    }
+    case N_VARIABLE:
+      return RunVariable(node);
     case N_BINARY:
     case N_POWER: {
-      if (!RunNode(program, node.a, out)) return false;
-      FastValue right;
-      if (!RunNode(program, node.b, right)) return false;
-      if (node.op == OP_DIV || node.op == OP_MOD) {
-        const double divisor = std::fabs(right.Number());
-        if (node.op == OP_DIV ? divisor < kTolerance : divisor < 1.0000001) return false;
-      } else if (node.op == OP_POW) {
-        if (std::fabs(out.Number()) < kTolerance && std::fabs(right.Number()) < kTolerance) return false;
+      // Variables, the most usual operands, without a call of their own.
+      const Node& leftNode = cells[node.a].node;
+      if (!(leftNode.kind == N_VARIABLE ? RunVariable(leftNode) : RunNode(program, node.a, out))) return false;
+      const Node& rightNode = cells[index - 1].node;
+      if (rightNode.kind == N_NUMBER && out.type != TYPE_TEXT) {
+        // A number literal on the right, the most usual operand: its value
+        // is all that the operator reads of it.
+        const double right = cells[index - 2].number;
+        if (!OperandsAllowed(node.op, node.op == OP_POW ? out.Number() : 0, right)) return false;
+        CombineNumberValues(node.op, out, right);
+        return true;
       }
+      FastValue right;
+      if (!(rightNode.kind == N_VARIABLE ? GetVariableValue(program, rightNode, right)
+                                         : RunNode(program, index - 1, right)))
+        return false;
+      if (!OperandsAllowed(node.op, node.op == OP_POW ? out.Number() : 0, right.Number())) return false;
       return CombineValues(node.op, out, right);
     }
     case N_UNARY: {
-      if (!RunNode(program, node.a, out)) return false;
+      if (!RunNode(program, index - 1, out)) return false;
       if (out.type != TYPE_NUMBER) return false;
       const double x = out.Number();
       if (node.op == u'!')
@@ -925,34 +1189,49 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       return true;
     }
     case N_IIF: {
-      const Arg* args = program.args.data() + node.a;
+      const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
       FastValue condition;
-      if (!RunNode(program, args[0].node, condition) || condition.type != TYPE_NUMBER) return false;
-      const Arg& chosen = std::fabs(condition.Number()) > kTolerance ? args[1] : args[2];
+      if (!RunNode(program, args[0].arg.node, condition) || condition.type != TYPE_NUMBER) return false;
+      const Arg& chosen = std::fabs(condition.Number()) > kTolerance ? args[1].arg : args[2].arg;
       if (chosen.blank) return false;
       return RunNode(program, chosen.node, out);
     }
     case N_ROUND: {
-      const Arg* args = program.args.data() + node.a;
+      const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
-      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
-      const double x = out.Number();
+      if (!RunNode(program, args[0].arg.node, out) || out.type != TYPE_NUMBER) return false;
+      // The decimals, mostly written as a number.
+      const auto Decimals = [&](int arg, int& decimals) {
+        const int at = args[arg].arg.node;
+        const Node& written = cells[at].node;
+        if (written.kind == N_NUMBER && written.op != 0) {
+          decimals = static_cast<int>(cells[at - 1].number);
+          return true;
+        }
+        FastValue v;
+        if (!RunNode(program, at, v) || v.type != TYPE_NUMBER) return false;
+        decimals = v.Integer();
+        return true;
+      };
       int minDecimals = 0;
-      if (node.b > 1) {
-        FastValue v;
-        if (!RunNode(program, args[1].node, v) || v.type != TYPE_NUMBER) return false;
-        minDecimals = v.Integer();
-      }
+      if (node.len > 1 && !Decimals(1, minDecimals)) return false;
       int maxDecimals = minDecimals;
-      if (node.b > 2) {
-        FastValue v;
-        if (!RunNode(program, args[2].node, v) || v.type != TYPE_NUMBER) return false;
-        maxDecimals = v.Integer();
-      }
+      if (node.len > 2 && !Decimals(2, maxDecimals)) return false;
       // As the number formatting reads its limits.
       const int low = std::max(minDecimals, 0);
       const int high = std::max(maxDecimals, low);
+      double digits = 0;
+      if (high <= 6 && out.HasDigits() && RoundDigits(out.scaled, out.maxDecimals, high, digits)) {
+        out.scaled = digits;
+        out.hasNumber = false;
+        out.hasInteger = false;
+        out.form = FastValue::TEXT_ROUNDED;
+        out.minDecimals = static_cast<qint8>(low);
+        out.maxDecimals = static_cast<qint8>(high);
+        return true;
+      }
+      const double x = out.Number();
       double r;
       if (high <= 6 && RoundedValue(x, high, r, out.scaled)) {
         out.number = r;
@@ -968,9 +1247,9 @@ bool CCaculate::RunNode(const Program& program, int index, FastValue& out) {
       return true;
     }
     case N_MATH: {
-      const Arg* args = program.args.data() + node.a;
+      const Cell* args = cells + index - node.len;
       ArgLevel level(m_nArgDepth);
-      if (!RunNode(program, args[0].node, out) || out.type != TYPE_NUMBER) return false;
+      if (!RunNode(program, args[0].arg.node, out) || out.type != TYPE_NUMBER) return false;
       double r = 0;
       if (!MathValue(node.op, out.Number(), r)) return false;
       out.SetText(LfText(r), TYPE_NUMBER);

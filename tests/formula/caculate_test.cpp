@@ -441,6 +441,16 @@ TEST(Caculate, ResultMayAliasFormula) {
   EXPECT_TRUE(calc.Calculate(text, type, QStringLiteral("5 {2*3}")));
   EXPECT_TRUE(calc.Calculate(text, type, calc.m_strNote));
   EXPECT_EQ(text, "6");
+
+  // The context, a call, evaluated as the next formula, which writes it.
+  calc.m_bComments = false;
+  for (bool compiled : {true, false}) {
+    calc.m_bCompiled = compiled;
+    EXPECT_TRUE(calc.Calculate(text, type, QStringLiteral("1+len(\"abcd\")")));
+    EXPECT_EQ(calc.m_strContext, QStringLiteral("len(\"abcd\")"));
+    EXPECT_TRUE(calc.Calculate(text, type, calc.m_strContext));
+    EXPECT_EQ(text, "4");
+  }
 }
 
 TEST(Caculate, CLocaleWhateverTheProcessLocale) {

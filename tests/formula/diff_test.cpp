@@ -1,7 +1,9 @@
 // The compiled evaluation against the step-by-step reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "formula_diff.h"
@@ -69,7 +71,9 @@ TEST(CompiledFormulas, AgreeWithTheStepByStepReadingOnGeneratedFormulas) {
 TEST(CompiledFormulas, RoundLikeTheirTextsNearHalves) {
   std::mt19937 random(4711);
   const char* const kShapes[] = {"%1*1", "%1*%2", "%1/%2", "%1+%2", "%1-%2", "round(%1, 2)", "round(%1*%2, 3)",
-                                 "round(%1, 0, 6)", "-%1*1", "round(-%1, 1)"};
+                                 "round(%1, 0, 6)", "-%1*1", "round(-%1, 1)", "round(%1*1, 2)-round(%2*1, 3)",
+                                 "round(round(%1*%2, 4), 2)", "round(%1-%2*1, 0)", "round(%1*1+%2*1, 5, 6)",
+                                 "(%1>%2)+%1*1", "round(-%1*%2, 1)-1"};
   int differences = 0;
   for (int i = 0; i < 6000 && differences < 10; ++i) {
     auto number = [&random] {
@@ -92,7 +96,9 @@ TEST(CompiledFormulas, RoundLikeTheirTextsNearHalves) {
 // Formulas nested deeper than the compiled tree goes are read step by step
 // (2516 open brackets once exhausted the stack of the tree's compiler, 3650
 // that of the step-by-step reading).
-TEST(CompiledFormulas, DeepFormulasAgreeAsWell) {
+// Deep formulas, and names, texts and calls longer than the compiled form
+// keeps, are read step by step with the same outcome.
+TEST(CompiledFormulas, DeepAndLongFormulasAgreeAsWell) {
   const QString formulas[] = {
       QString(2516, u'['),
       QString(3650, u'['),
@@ -102,6 +108,10 @@ TEST(CompiledFormulas, DeepFormulasAgreeAsWell) {
       QStringLiteral("1") + QStringLiteral("+1").repeated(1500),
       QStringLiteral("1") + QStringLiteral("^1").repeated(1500),
       QStringLiteral("round(#a, 2)") + QStringLiteral("+round(#a, 2)").repeated(300),
+      QStringLiteral("len(\"") + QString(70000, u'a') + QStringLiteral("\")+1"),
+      QStringLiteral("1+\"") + QString(65536, u'b') + u'"',
+      QStringLiteral("2*") + QString(65535, u'1') + QStringLiteral("+#a"),
+      QStringLiteral("iif(#a>1, ") + QString(65535, u'c') + QStringLiteral(", 0)"),
   };
   for (const QString& formula : formulas) {
     Case c;
@@ -123,6 +133,36 @@ TEST(Caculate, BracketsNestedBeyondTheLimitFail) {
     EXPECT_EQ(result, QStringLiteral("7"));
     EXPECT_FALSE(calc.Calculate(result, type, u'(' + deep + u')'));
     EXPECT_EQ(calc.m_nError, -1);
+  }
+}
+
+// A variable whose characters stay where they are and change, as a hook
+// may hand them out: its number is read again, not taken from what the same
+// place held before.
+TEST(CompiledFormulas, SeeAVariableChangedInPlace) {
+  struct InPlace : CCaculate {
+    char16_t chars[8] = {};
+    qsizetype size = 0;
+    std::unique_ptr<CCaculate> NewInstance() const override { return std::make_unique<InPlace>(); }
+    bool GetVariable(QStringView name, QString& value, int& type) override {
+      if (name != u"#v") return CCaculate::GetVariable(name, value, type);
+      value = QString::fromRawData(reinterpret_cast<const QChar*>(chars), size);
+      type = TYPE_NUMBER;
+      return true;
+    }
+  } calc;
+  const QString formula = QStringLiteral("#v*2+#v");
+  const struct {
+    const char16_t* text;
+    const char* result;
+  } kValues[] = {{u"1.25", "3.75"}, {u"1.75", "5.25"}, {u"1.7", "5.1"}, {u"12.5", "37.5"}, {u"", ""}, {u"3", "9"}};
+  for (const auto& v : kValues) {
+    calc.size = std::char_traits<char16_t>::length(v.text);
+    std::copy_n(v.text, calc.size, calc.chars);
+    QString result;
+    int type = 0;
+    ASSERT_TRUE(calc.Calculate(result, type, formula));
+    EXPECT_EQ(result, QString::fromUtf8(v.result)) << QStringView(v.text).toString().toStdString();
   }
 }
 
