@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "report/view/kvqrdoc.h"
@@ -35,6 +37,40 @@ struct CKvqrTextMeasurer::Cache {
     int ascent = 0;
     QHash<QString, Run> runs;
     QFont painterFont;  // what a painter holds after being given `font`
+    // A font low enough to be drawn as bars, and the advances of the
+    // characters measured in it (ASCII in the array; NaN: not yet).
+    bool low = false;
+    std::optional<QFontMetricsF> metricsF;
+    std::array<qreal, 128> ascii;
+    QHash<char32_t, qreal> others;
+    // The width of a run as the sum of its characters' advances.
+    int BarWidth(QStringView run) {
+      if (!metricsF) {
+        metricsF.emplace(font);
+        ascii.fill(qQNaN());
+      }
+      qreal w = 0;
+      for (qsizetype i = 0; i < run.size(); ++i) {
+        char32_t c = run[i].unicode();
+        if (c < 128) {
+          if (qIsNaN(ascii[c])) ascii[c] = metricsF->horizontalAdvance(QChar(c));
+          w += ascii[c];
+          continue;
+        }
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < run.size() && run[i + 1].isLowSurrogate();
+        if (pair) {
+          c = QChar::surrogateToUcs4(run[i].unicode(), run[i + 1].unicode());
+          ++i;
+        }
+        auto it = others.constFind(c);
+        if (it == others.constEnd()) {
+          if (others.size() >= 4096) others.clear();  // a bound for texts of many scripts
+          it = others.insert(c, metricsF->horizontalAdvance(QString::fromUcs4(&c, 1)));
+        }
+        w += *it;
+      }
+      return qRound(w);
+    }
   };
   QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
   KvLogFont lastLf;
@@ -62,6 +98,7 @@ struct CKvqrTextMeasurer::Cache {
       e->metrics = QFontMetrics(e->font);
       e->descent = e->metrics.descent();
       e->ascent = e->metrics.ascent();
+      e->low = e->metrics.height() <= CKvqrTextMeasurer::kBarFontHeight;
       fonts.append({want, e});
     }
     lastLf = want;
@@ -89,14 +126,30 @@ CKvqrTextMeasurer::CKvqrTextMeasurer() : m_pCache(new Cache) {}
 CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
 
 QSize CKvqrTextMeasurer::Extent(QStringView run, const KvLogFont& lf) const {
-  return m_pCache->RunOf(m_pCache->For(lf), run).size;
+  Cache::Entry& e = m_pCache->For(lf);
+  if (m_bBars && e.low) return {e.BarWidth(run), e.metrics.height()};
+  return m_pCache->RunOf(e, run).size;
 }
+
+bool CKvqrTextMeasurer::DrawsBar(const KvLogFont& lf) const { return m_bBars && m_pCache->For(lf).low; }
 
 int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStringView run,
-                                const KvLogFont& lf) const {
+                                const KvLogFont& lf, const QRect* barClip) const {
   Cache::Entry& e = m_pCache->For(lf);
+  if (m_bBars && e.low) {
+    // Where the glyphs would stand: from the baseline up over two thirds
+    // of the ascent, in the colour their few pixels blend to.
+    const int h = qMax(1, e.ascent - e.ascent / 3);
+    QRect bar(baseline.x(), baseline.y() - h, e.BarWidth(run), h);
+    if (barClip) bar &= *barClip;
+    if (bar.isEmpty()) return;
+    QColor c = painter->pen().color();
+    c.setAlpha(c.alpha() / 2);
+    painter->fillRect(bar, c);
+    return;
+  }
   Cache::Run& r = m_pCache->RunOf(e, run);
   if (!r.prepared) {
     r.laid.setText(run.toString());
@@ -301,13 +354,13 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
 }
 
 void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
-                      const CKvqrTextMeasurer& measurer) {
+                      const CKvqrTextMeasurer& measurer, const QRect* barClip) {
   const QStringView text(laid.text);
   for (const KvqrLaidText::Run& run : laid.runs) {
     const QColor fg = job.cellSelected && !job.printing ? Partner(run.color, false) : run.color;
     if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
     const QPoint baseline(job.origin.x() + run.x + run.gaps * job.gapExtra, job.origin.y() - run.descent);
-    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font);
+    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font, barClip);
   }
 }
 
@@ -622,8 +675,14 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   job.bkFilled = true;  // the cell's rectangle was just filled
   job.origin = QPoint(x, y);
   job.clip = tr;
-  // Clipping costs more than the text: only a text that does not fit needs it.
-  const bool clipped = m.width > W || m.height > H;
+  // Clipping costs more than the text: only a text that does not fit needs
+  // it, and bars are cut to the cell without it.
+  bool clipped = m.width > W || m.height > H;
+  if (clipped && std::all_of(laid.runs.cbegin(), laid.runs.cend(),
+                             [&](const KvqrLaidText::Run& run) { return s.measurer->DrawsBar(run.font); })) {
+    KvqrDrawLaidText(&p, job, laid, *s.measurer, &r);
+    return;
+  }
   if (clipped) {
     p.save();
     p.setClipRect(r);
