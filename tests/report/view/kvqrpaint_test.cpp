@@ -290,6 +290,89 @@ TEST(QrPanePaint, ASelectedCellIsInvertedOnTheScreen) {
   EXPECT_EQ(img.pixelColor(30 + 60, 22), QColor(Qt::white));
 }
 
+// The pane painted with the fonts' own metrics at a zoom.
+QImage PaintWith(PaneFixture& f, const CKvqrTextMeasurer& m, int zoom) {
+  f.doc.m_qrData.m_nZoom = zoom;
+  f.geom.Relayout();
+  f.state.measurer = &m;
+  return f.Paint();
+}
+
+TEST(QrPanePaint, TextsTooLowToReadAreBarsOnTheScreenAndReadableOnesStayGlyphs) {
+  PaneFixture f(2, 2);
+  f.doc.m_qrData.m_arCell[0] = "8888888888";
+  f.doc.m_qrData.m_arCell[1] = kEsc + "G项目" + kEsc + "H12行" + kEsc + "Q255" + kFs + "5";
+  CKvqrTextMeasurer glyphs;  // as printing measures
+  CKvqrTextMeasurer screen;
+  screen.SetUnreadableAsBars(true);
+  // Readable: the same pixels either way.
+  for (const int zoom : {50, 100, 200}) {
+    CKvqrTextMeasurer fresh;
+    EXPECT_EQ(PaintWith(f, screen, zoom), PaintWith(f, fresh, zoom)) << zoom;
+  }
+  // A quarter: the default font is a few pixels high.
+  const KvLogFont low = KvqrCellFont(0.25);
+  ASSERT_TRUE(screen.DrawsBar(low));
+  EXPECT_FALSE(glyphs.DrawsBar(low));
+  EXPECT_FALSE(screen.DrawsBar(KvqrCellFont(0.5)));
+  const QImage bars = PaintWith(f, screen, 25);
+  EXPECT_NE(bars, PaintWith(f, glyphs, 25));
+  // The first cell's text: one bar in half the text's colour over its
+  // measured width, inside the cell.
+  const QRect cell = f.geom.GetCellRect(0, 0).translated(-f.geom.ScrollPosition());
+  const int width = screen.Extent(u"8888888888", low).width();
+  ASSERT_GT(width, 0);
+  QRect bar;
+  QColor barColour;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+      const QColor c = bars.pixelColor(x, y);
+      if (c == QColor(Qt::white)) continue;
+      if (!barColour.isValid()) barColour = c;
+      EXPECT_EQ(c, barColour) << x << "," << y;
+      bar |= QRect(x, y, 1, 1);
+    }
+  EXPECT_EQ(barColour.red(), barColour.green());
+  EXPECT_GT(barColour.red(), 60);
+  EXPECT_LT(barColour.red(), 200);
+  EXPECT_EQ(bar.width(), qMin(width, cell.width() - 2));
+  EXPECT_GE(bar.height(), 1);
+  // Zoomed in again, the glyphs come back.
+  CKvqrTextMeasurer fresh;
+  EXPECT_EQ(PaintWith(f, screen, 100), PaintWith(f, fresh, 100));
+}
+
+// The screen's measurer keeps laid-out texts between paints: an edited
+// cell, another colour, font size or zoom shows as a measurer that never
+// saw the old text would paint it.
+TEST(QrPanePaint, ARepaintShowsTheEditedTextFontAndZoom) {
+  PaneFixture f(2, 2);
+  CKvqrTextMeasurer screen;
+  screen.SetUnreadableAsBars(true);
+  const QImage before = PaintWith(f, screen, 100);
+  struct Change {
+    const char* what;
+    QString text;
+    int zoom;
+  };
+  const Change changes[] = {{"text", "c0r0 edited", 100},
+                            {"colour", kEsc + "Q255" + kFs + "c0r0 edited", 100},
+                            {"size", kEsc + "P28" + kFs + "c0r0 edited", 100},
+                            {"zoom", kEsc + "P28" + kFs + "c0r0 edited", 75},
+                            {"zoom low", kEsc + "P8" + kFs + "c0r0 edited", 25},
+                            {"low text", "c0r0", 25}};
+  QImage last = before;
+  for (const Change& c : changes) {
+    f.doc.m_qrData.m_arCell[0] = c.text;
+    const QImage now = PaintWith(f, screen, c.zoom);
+    CKvqrTextMeasurer fresh;
+    fresh.SetUnreadableAsBars(true);
+    EXPECT_EQ(now, PaintWith(f, fresh, c.zoom)) << c.what;
+    EXPECT_NE(now, last) << c.what;
+    last = now;
+  }
+}
+
 TEST(QrPanePaint, TheCaretFollowsTheTextAndAClickPutsItBeforeTheCharacter) {
   PaneFixture f(1, 1);
   CKvqrData& d = f.doc.m_qrData;
