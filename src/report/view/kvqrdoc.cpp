@@ -434,13 +434,27 @@ QString CKvqrDoc::GetCellText(int nCol, int nRow, int nPart) const {
 }
 
 QString CKvqrDoc::GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const {
-  QString text = ExtractCellPart(GetCellString(nCol, nRow), m_nEditState, bKeepCodes);
-  if (!bFormatNumber || !IsCellInside(nCol, nRow)) return text;
-  const int n = LeadingCodesLength(text);
   const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  const bool inside = IsCellInside(nCol, nRow);
+  const bool kept = bKeepCodes && bFormatNumber && inside && i < m_qrData.m_arCell.size() &&
+                    i < m_qrData.m_arNumFormat.size();
+  if (kept) {
+    if (m_shownCells.size() < m_qrData.m_arCell.size()) m_shownCells.resize(m_qrData.m_arCell.size());
+    const ShownCell& e = m_shownCells[i];
+    const QString& cell = m_qrData.m_arCell[i];
+    // The same characters in memory: the same string, or one the entry
+    // still holds (a string another holds is copied before it changes).
+    if (e.state == m_nEditState && e.format == m_qrData.m_arNumFormat[i] && e.cell.constData() == cell.constData() &&
+        e.cell.size() == cell.size())
+      return e.shown;
+  }
+  QString text = ExtractCellPart(GetCellString(nCol, nRow), m_nEditState, bKeepCodes);
+  if (!bFormatNumber || !inside) return text;
+  const int n = LeadingCodesLength(text);
   if (i >= m_qrData.m_arNumFormat.size()) return text;
   QString body;
   if (FormatCellNumber(text.mid(n), m_qrData.m_arNumFormat[i], &body)) text = text.left(n) + body;
+  if (kept) m_shownCells[i] = {m_qrData.m_arCell[i], text, m_qrData.m_arNumFormat[i], m_nEditState};
   return text;
 }
 

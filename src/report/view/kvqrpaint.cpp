@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QStaticText>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrsheetgeom.h"
@@ -37,39 +39,112 @@ struct CKvqrTextMeasurer::Cache {
     int ascent = 0;
     QHash<QString, Run> runs;
     QFont painterFont;  // what a painter holds after being given `font`
-    // A font low enough to be drawn as bars, and the advances of the
-    // characters measured in it (ASCII in the array; NaN: not yet).
-    bool low = false;
+    bool painterFontSet = false;
+    // A small font (see QuickSmall): its characters' advances and
+    // coverage, and its runs composed from them in the colours drawn.
+    bool small = false;
+    struct Glyph {
+      qreal advance = 0;
+      QImage coverage;  // Alpha8, the origin kPad right and kPad below the run's top left
+    };
+    struct Composed {
+      QImage image;  // premultiplied, empty when nothing shows
+      QPoint offset;  // from the run's top left
+    };
+    static constexpr int kMaxComposed = 50000;  // then the composed runs start afresh
     std::optional<QFontMetricsF> metricsF;
-    std::array<qreal, 128> ascii;
-    QHash<char32_t, qreal> others;
-    // The width of a run as the sum of its characters' advances.
-    int BarWidth(QStringView run) {
+    int pad = 0;
+    std::array<std::optional<Glyph>, 128> ascii;
+    QHash<char32_t, Glyph> others;
+    QHash<QRgb, QHash<QString, Composed>> composed;
+    int composedCount = 0;
+    const Glyph& GlyphOf(char32_t c) {
       if (!metricsF) {
         metricsF.emplace(font);
-        ascii.fill(qQNaN());
+        // Glyphs this low may stand out of their cell: room all round.
+        pad = 2;
       }
-      qreal w = 0;
+      if (c < 128 && ascii[c]) return *ascii[c];
+      if (c >= 128) {
+        const auto it = others.constFind(c);
+        if (it != others.constEnd()) return *it;
+        if (others.size() >= 4096) others.clear();  // a bound for texts of many scripts
+      }
+      const QString text = QString::fromUcs4(&c, 1);
+      Glyph g;
+      g.advance = metricsF->horizontalAdvance(text);
+      QImage image(qCeil(g.advance) + 2 * pad, metrics.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(pad, pad + ascent), text);
+      }
+      g.coverage = image.convertToFormat(QImage::Format_Alpha8);
+      if (c < 128) return *(ascii[c] = std::move(g));
+      return *others.insert(c, std::move(g));
+    }
+    template <typename F>
+    static void ForEachChar(QStringView run, F&& f) {
       for (qsizetype i = 0; i < run.size(); ++i) {
         char32_t c = run[i].unicode();
-        if (c < 128) {
-          if (qIsNaN(ascii[c])) ascii[c] = metricsF->horizontalAdvance(QChar(c));
-          w += ascii[c];
-          continue;
-        }
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < run.size() && run[i + 1].isLowSurrogate();
-        if (pair) {
+        if (QChar::isHighSurrogate(c) && i + 1 < run.size() && run[i + 1].isLowSurrogate()) {
           c = QChar::surrogateToUcs4(run[i].unicode(), run[i + 1].unicode());
           ++i;
         }
-        auto it = others.constFind(c);
-        if (it == others.constEnd()) {
-          if (others.size() >= 4096) others.clear();  // a bound for texts of many scripts
-          it = others.insert(c, metricsF->horizontalAdvance(QString::fromUcs4(&c, 1)));
-        }
-        w += *it;
+        f(c);
       }
+    }
+    // The width of a run as the sum of its characters' advances.
+    int SmallWidth(QStringView run) {
+      qreal w = 0;
+      ForEachChar(run, [&](char32_t c) { w += GlyphOf(c).advance; });
       return qRound(w);
+    }
+    // A run composed from its characters' coverage, each at its advance
+    // rounded to a pixel, in a colour.
+    const Composed& ComposedOf(QStringView run, QRgb color) {
+      QHash<QString, Composed>& runs = composed[color];
+      const auto it = runs.constFind(QString::fromRawData(run.data(), run.size()));
+      if (it != runs.constEnd()) return *it;
+      if (++composedCount > kMaxComposed) {
+        for (auto& c : composed) c.clear();
+        composedCount = 1;
+      }
+      const int width = SmallWidth(run) + 2 * pad + 2, height = metrics.height() + 2 * pad;
+      std::vector<uchar> cover(size_t(width) * height, 0);
+      qreal x = 0;
+      ForEachChar(run, [&](char32_t c) {
+        const Glyph& g = GlyphOf(c);
+        const int left = qRound(x);
+        x += g.advance;
+        for (int y = 0; y < g.coverage.height() && y < height; ++y) {
+          const uchar* from = g.coverage.constScanLine(y);
+          uchar* to = cover.data() + size_t(y) * width;
+          for (int gx = 0; gx < g.coverage.width() && left + gx < width; ++gx) {
+            const int a = from[gx], b = to[left + gx];
+            if (a) to[left + gx] = uchar(a + b - (a * b + 127) / 255);  // as one over the other
+          }
+        }
+      });
+      QRect shown;
+      for (int y = 0; y < height; ++y)
+        for (int cx = 0; cx < width; ++cx)
+          if (cover[size_t(y) * width + cx]) shown |= QRect(cx, y, 1, 1);
+      Composed out;
+      if (!shown.isEmpty()) {
+        out.offset = shown.topLeft() - QPoint(pad, pad);
+        out.image = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        const int ca = qAlpha(color);
+        for (int y = 0; y < shown.height(); ++y) {
+          QRgb* line = reinterpret_cast<QRgb*>(out.image.scanLine(y));
+          const uchar* from = cover.data() + size_t(shown.top() + y) * width + shown.left();
+          for (int cx = 0; cx < shown.width(); ++cx)
+            line[cx] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (from[cx] * ca + 127) / 255));
+        }
+      }
+      return *runs.insert(QString(run.data(), run.size()), std::move(out));
     }
   };
   QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
@@ -98,7 +173,7 @@ struct CKvqrTextMeasurer::Cache {
       e->metrics = QFontMetrics(e->font);
       e->descent = e->metrics.descent();
       e->ascent = e->metrics.ascent();
-      e->low = e->metrics.height() <= CKvqrTextMeasurer::kBarFontHeight;
+      e->small = e->metrics.height() <= CKvqrTextMeasurer::kSmallFontHeight;
       fonts.append({want, e});
     }
     lastLf = want;
@@ -127,27 +202,24 @@ CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
 
 QSize CKvqrTextMeasurer::Extent(QStringView run, const KvLogFont& lf) const {
   Cache::Entry& e = m_pCache->For(lf);
-  if (m_bBars && e.low) return {e.BarWidth(run), e.metrics.height()};
+  if (m_bQuickSmall && e.small) return {e.SmallWidth(run), e.metrics.height()};
   return m_pCache->RunOf(e, run).size;
 }
 
-bool CKvqrTextMeasurer::DrawsBar(const KvLogFont& lf) const { return m_bBars && m_pCache->For(lf).low; }
+bool CKvqrTextMeasurer::QuickSmall(const KvLogFont& lf) const { return m_bQuickSmall && m_pCache->For(lf).small; }
 
 int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStringView run,
-                                const KvLogFont& lf, const QRect* barClip) const {
+                                const KvLogFont& lf, const QRect* smallClip) const {
   Cache::Entry& e = m_pCache->For(lf);
-  if (m_bBars && e.low) {
-    // Where the glyphs would stand: from the baseline up over two thirds
-    // of the ascent, in the colour their few pixels blend to.
-    const int h = qMax(1, e.ascent - e.ascent / 3);
-    QRect bar(baseline.x(), baseline.y() - h, e.BarWidth(run), h);
-    if (barClip) bar &= *barClip;
-    if (bar.isEmpty()) return;
-    QColor c = painter->pen().color();
-    c.setAlpha(c.alpha() / 2);
-    painter->fillRect(bar, c);
+  if (m_bQuickSmall && e.small) {
+    const Cache::Entry::Composed& c = e.ComposedOf(run, painter->pen().color().rgba());
+    if (c.image.isNull()) return;
+    const QRect target(QPoint(baseline.x(), baseline.y() - e.ascent) + c.offset, c.image.size());
+    const QRect shown = smallClip ? target & *smallClip : target;
+    if (shown == target) painter->drawImage(target.topLeft(), c.image);
+    else if (!shown.isEmpty()) painter->drawImage(shown.topLeft(), c.image, shown.translated(-target.topLeft()));
     return;
   }
   Cache::Run& r = m_pCache->RunOf(e, run);
@@ -159,9 +231,12 @@ void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStri
   }
   // Setting a font costs a copy of it resolved for the device and a look
   // for its glyphs; most runs of a sheet come in the font before theirs.
-  if (!painter->font().isCopyOf(e.painterFont)) {
+  // Until the font was first set, a painter's own font (the application's
+  // on the screen) could pass for a copy of the empty one kept.
+  if (!e.painterFontSet || !painter->font().isCopyOf(e.painterFont)) {
     painter->setFont(e.font);
     e.painterFont = painter->font();
+    e.painterFontSet = true;
   }
   painter->drawStaticText(QPoint(baseline.x(), baseline.y() - e.ascent), r.laid);
 }
@@ -354,13 +429,13 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
 }
 
 void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
-                      const CKvqrTextMeasurer& measurer, const QRect* barClip) {
+                      const CKvqrTextMeasurer& measurer, const QRect* smallClip) {
   const QStringView text(laid.text);
   for (const KvqrLaidText::Run& run : laid.runs) {
     const QColor fg = job.cellSelected && !job.printing ? Partner(run.color, false) : run.color;
     if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
     const QPoint baseline(job.origin.x() + run.x + run.gaps * job.gapExtra, job.origin.y() - run.descent);
-    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font, barClip);
+    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font, smallClip);
   }
 }
 
@@ -676,10 +751,10 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   job.origin = QPoint(x, y);
   job.clip = tr;
   // Clipping costs more than the text: only a text that does not fit needs
-  // it, and bars are cut to the cell without it.
-  bool clipped = m.width > W || m.height > H;
+  // it, and quick small runs are cut to the cell without it.
+  const bool clipped = m.width > W || m.height > H;
   if (clipped && std::all_of(laid.runs.cbegin(), laid.runs.cend(),
-                             [&](const KvqrLaidText::Run& run) { return s.measurer->DrawsBar(run.font); })) {
+                             [&](const KvqrLaidText::Run& run) { return s.measurer->QuickSmall(run.font); })) {
     KvqrDrawLaidText(&p, job, laid, *s.measurer, &r);
     return;
   }

@@ -39,27 +39,28 @@ class CKvqrTextMeasurer {
   // The distance from the bottom of a run to its baseline.
   virtual int Descent(const KvLogFont& lf) const;
   // Draws a run with its baseline at `baseline` in the painter's pen. The
-  // painter's font is set only when it is not the run's already. A run
-  // drawn as a bar (see DrawsBar) stays inside `barClip` when it is given.
+  // painter's font is set only when it is not the run's already. A quick
+  // small run (see QuickSmall) stays inside `smallClip` when it is given.
   void DrawRun(QPainter* painter, const QPoint& baseline, QStringView run, const KvLogFont& lf,
-               const QRect* barClip = nullptr) const;
+               const QRect* smallClip = nullptr) const;
   // The font drawn with.
   const QFont& Font(const KvLogFont& lf) const;
 
-  // A sheet zoomed far out shows its texts a few pixels high, where no
-  // glyph can be told from another but each costs as much to shape and
-  // draw as a readable one. With bars on, a run in a font at most
-  // kBarFontHeight pixels high is measured by its characters' advances and
-  // drawn as a bar of half its colour over its width. Off by default:
-  // printing and anything else that must show every glyph keeps them.
-  static constexpr int kBarFontHeight = 4;
-  void SetUnreadableAsBars(bool on) { m_bBars = on; }
-  bool DrawsBar(const KvLogFont& lf) const;
+  // A sheet zoomed far out shows many texts a few pixels high, each as
+  // costly to shape and draw as a readable one. With quick small texts on,
+  // a run in a font at most kSmallFontHeight pixels high is measured by its
+  // characters' advances and drawn from their glyphs drawn once, each at
+  // its advance rounded to a pixel, as one image a run and colour: the
+  // same glyphs, without shaping the run. Off by default: printing and
+  // anything else that must place every glyph as shaped keeps the runs.
+  static constexpr int kSmallFontHeight = 4;
+  void SetQuickSmallTexts(bool on) { m_bQuickSmall = on; }
+  bool QuickSmall(const KvLogFont& lf) const;
 
  private:
   struct Cache;
   Cache* m_pCache;
-  bool m_bBars = false;
+  bool m_bQuickSmall = false;
 };
 
 // The runs a measuring call of the text engine walked, for drawing them
@@ -120,9 +121,9 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
 // Draws the runs a measuring call kept, as the engine would draw the job
 // with an origin, for a job whose clip shows its background already
 // (bkFilled) and without a selected text range.
-// Runs drawn as bars stay inside `barClip` when it is given.
+// Quick small runs stay inside `smallClip` when it is given.
 void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
-                      const CKvqrTextMeasurer& measurer, const QRect* barClip = nullptr);
+                      const CKvqrTextMeasurer& measurer, const QRect* smallClip = nullptr);
 
 // The visible form of a cell text on the screen, as the engine walks it:
 // without format codes and page characters. The caret, the text scroll

@@ -9,7 +9,7 @@
 
 CKvqrView::CKvqrView(QWidget* parent)
     : QAbstractScrollArea(parent), m_measurer(std::make_shared<CKvqrTextMeasurer>()) {
-  m_measurer->SetUnreadableAsBars(true);
+  m_measurer->SetQuickSmallTexts(true);
   viewport()->setAutoFillBackground(false);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -67,7 +67,7 @@ void CKvqrView::SetPane(int paneRow, int paneCol, int splitterCols) {
 void CKvqrView::SetMeasurer(std::shared_ptr<CKvqrTextMeasurer> measurer) {
   if (!measurer) {
     measurer = std::make_shared<CKvqrTextMeasurer>();
-    measurer->SetUnreadableAsBars(true);  // the screen's own, as the pane's first
+    measurer->SetQuickSmallTexts(true);  // the screen's own, as the pane's first
   }
   m_measurer = std::move(measurer);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <QPainter>
 
 #include "report/view/kvqrdoc.h"
@@ -290,6 +291,45 @@ TEST(QrPanePaint, ASelectedCellIsInvertedOnTheScreen) {
   EXPECT_EQ(img.pixelColor(30 + 60, 22), QColor(Qt::white));
 }
 
+// The rows of an image with a pixel other than white.
+int InkHeight(const QImage& img) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) != QColor(Qt::white)) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// A run is drawn in its own font, whatever font the painter starts with
+// (a fresh painter holds the application's).
+TEST(QrTextEngine, RunsAreDrawnInTheirOwnFont) {
+  CKvqrTextMeasurer m;
+  for (const int height : {6, 14, 40}) {
+    KvLogFont lf = KvqrCellFont(1.0);
+    lf.lfHeight = height;
+    QImage drawn(300, 80, QImage::Format_RGB32), expected(300, 80, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    expected.fill(Qt::white);
+    {
+      QPainter p(&drawn);
+      p.setPen(Qt::black);
+      m.DrawRun(&p, QPoint(5, 60), u"8888", lf);
+    }
+    {
+      QPainter p(&expected);
+      p.setPen(Qt::black);
+      p.setFont(m.Font(lf));
+      p.drawText(QPoint(5, 60), "8888");
+    }
+    EXPECT_EQ(InkHeight(drawn), InkHeight(expected)) << height;
+    EXPECT_EQ(drawn, expected) << height;
+  }
+}
+
 // The pane painted with the fonts' own metrics at a zoom.
 QImage PaintWith(PaneFixture& f, const CKvqrTextMeasurer& m, int zoom) {
   f.doc.m_qrData.m_nZoom = zoom;
@@ -298,48 +338,62 @@ QImage PaintWith(PaneFixture& f, const CKvqrTextMeasurer& m, int zoom) {
   return f.Paint();
 }
 
-TEST(QrPanePaint, TextsTooLowToReadAreBarsOnTheScreenAndReadableOnesStayGlyphs) {
+// The rectangle of the pixels other than white.
+QRect Ink(const QImage& img) {
+  QRect ink;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) != QColor(Qt::white)) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+TEST(QrPanePaint, QuickSmallTextsOnlyBelowAReadableSizeAndInTheirGlyphsPlace) {
   PaneFixture f(2, 2);
   f.doc.m_qrData.m_arCell[0] = "8888888888";
   f.doc.m_qrData.m_arCell[1] = kEsc + "G项目" + kEsc + "H12行" + kEsc + "Q255" + kFs + "5";
-  CKvqrTextMeasurer glyphs;  // as printing measures
-  CKvqrTextMeasurer screen;
-  screen.SetUnreadableAsBars(true);
-  // Readable: the same pixels either way.
-  for (const int zoom : {50, 100, 200}) {
-    CKvqrTextMeasurer fresh;
-    EXPECT_EQ(PaintWith(f, screen, zoom), PaintWith(f, fresh, zoom)) << zoom;
-  }
-  // A quarter: the default font is a few pixels high.
+  CKvqrTextMeasurer exact;  // as printing measures
+  CKvqrTextMeasurer quick;
+  quick.SetQuickSmallTexts(true);
+  // Readable sizes: the same pixels either way.
+  for (const int zoom : {50, 100, 200}) EXPECT_EQ(PaintWith(f, quick, zoom), PaintWith(f, exact, zoom)) << zoom;
   const KvLogFont low = KvqrCellFont(0.25);
-  ASSERT_TRUE(screen.DrawsBar(low));
-  EXPECT_FALSE(glyphs.DrawsBar(low));
-  EXPECT_FALSE(screen.DrawsBar(KvqrCellFont(0.5)));
-  const QImage bars = PaintWith(f, screen, 25);
-  EXPECT_NE(bars, PaintWith(f, glyphs, 25));
-  // The first cell's text: one bar in half the text's colour over its
-  // measured width, inside the cell.
-  const QRect cell = f.geom.GetCellRect(0, 0).translated(-f.geom.ScrollPosition());
-  const int width = screen.Extent(u"8888888888", low).width();
-  ASSERT_GT(width, 0);
-  QRect bar;
-  QColor barColour;
-  for (int y = cell.top() + 1; y < cell.bottom(); ++y)
-    for (int x = cell.left() + 1; x < cell.right(); ++x) {
-      const QColor c = bars.pixelColor(x, y);
-      if (c == QColor(Qt::white)) continue;
-      if (!barColour.isValid()) barColour = c;
-      EXPECT_EQ(c, barColour) << x << "," << y;
-      bar |= QRect(x, y, 1, 1);
+  ASSERT_TRUE(quick.QuickSmall(low));
+  EXPECT_FALSE(exact.QuickSmall(low));
+  EXPECT_FALSE(quick.QuickSmall(KvqrCellFont(0.5)));
+  EXPECT_NE(PaintWith(f, quick, 25), PaintWith(f, exact, 25));
+  // A small run: the glyphs where the shaped run has them (each put on a
+  // whole pixel), in the pen's colour, its width the sum of the advances.
+  for (const QString& run : {QString("12345.50"), QString("项目12行")}) {
+    QImage shaped(120, 30, QImage::Format_RGB32), composed(120, 30, QImage::Format_RGB32);
+    for (auto [img, m] : {std::pair{&shaped, &exact}, std::pair{&composed, &quick}}) {
+      img->fill(Qt::white);
+      QPainter p(img);
+      p.setPen(QColor(200, 0, 0));
+      m->DrawRun(&p, QPoint(10, 20), run, low);
     }
-  EXPECT_EQ(barColour.red(), barColour.green());
-  EXPECT_GT(barColour.red(), 60);
-  EXPECT_LT(barColour.red(), 200);
-  EXPECT_EQ(bar.width(), qMin(width, cell.width() - 2));
-  EXPECT_GE(bar.height(), 1);
-  // Zoomed in again, the glyphs come back.
-  CKvqrTextMeasurer fresh;
-  EXPECT_EQ(PaintWith(f, screen, 100), PaintWith(f, fresh, 100));
+    const QRect a = Ink(shaped), b = Ink(composed);
+    ASSERT_FALSE(b.isEmpty()) << run.toStdString();
+    EXPECT_LE(qAbs(a.left() - b.left()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(a.right() - b.right()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(a.top() - b.top()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(a.bottom() - b.bottom()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(quick.Extent(run, low).width() - exact.Extent(run, low).width()), 1) << run.toStdString();
+    for (int y = b.top(); y <= b.bottom(); ++y)
+      for (int x = b.left(); x <= b.right(); ++x) {
+        const QColor c = composed.pixelColor(x, y);
+        EXPECT_TRUE(c.green() == c.blue() && c.red() >= c.green()) << x << "," << y;
+      }
+  }
+  // A run cut by a clip keeps inside it.
+  QImage clipped(120, 30, QImage::Format_RGB32);
+  clipped.fill(Qt::white);
+  {
+    QPainter p(&clipped);
+    p.setPen(Qt::black);
+    const QRect clip(12, 0, 6, 30);
+    quick.DrawRun(&p, QPoint(10, 20), u"88888888", low, &clip);
+  }
+  EXPECT_TRUE(QRect(12, 0, 6, 30).contains(Ink(clipped)));
 }
 
 // The screen's measurer keeps laid-out texts between paints: an edited
@@ -348,7 +402,7 @@ TEST(QrPanePaint, TextsTooLowToReadAreBarsOnTheScreenAndReadableOnesStayGlyphs) 
 TEST(QrPanePaint, ARepaintShowsTheEditedTextFontAndZoom) {
   PaneFixture f(2, 2);
   CKvqrTextMeasurer screen;
-  screen.SetUnreadableAsBars(true);
+  screen.SetQuickSmallTexts(true);
   const QImage before = PaintWith(f, screen, 100);
   struct Change {
     const char* what;
@@ -366,10 +420,50 @@ TEST(QrPanePaint, ARepaintShowsTheEditedTextFontAndZoom) {
     f.doc.m_qrData.m_arCell[0] = c.text;
     const QImage now = PaintWith(f, screen, c.zoom);
     CKvqrTextMeasurer fresh;
-    fresh.SetUnreadableAsBars(true);
+    fresh.SetQuickSmallTexts(true);
     EXPECT_EQ(now, PaintWith(f, fresh, c.zoom)) << c.what;
     EXPECT_NE(now, last) << c.what;
     last = now;
+  }
+}
+
+// The sheet's form of a cell is kept between paints: whatever changes the
+// cell, its number format or the edit state shows at once, as a document
+// that never showed the cell would show it.
+TEST(QrPanePaint, TheShownFormOfACellFollowsItsTextFormatAndEditState) {
+  PaneFixture f(2, 1);
+  CKvqrData& d = f.doc.m_qrData;
+  d.m_arCell[0] = "1234.5";
+  d.m_arNumFormat[0] = {2, 2};
+  auto fresh = [&] {
+    CKvqrDoc other;
+    other.m_qrData = d;
+    other.m_nEditState = f.doc.m_nEditState;
+    return other.GetCellDisplayText(0, 0, true, true);
+  };
+  const QString sub = QString(QChar(CKvqrData::kPartSep));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"assigned", [&] { d.m_arCell[0] = "42"; }},
+      {"changed in place", [&] { d.m_arCell[0][0] = u'7'; }},
+      {"appended to", [&] { d.m_arCell[0].append(u'1'); }},
+      {"set as the user types", [&] { f.doc.SetCellText(0, 0, "3.25"); }},
+      {"format", [&] { d.m_arNumFormat[0] = {0, 0}; }},
+      {"no format", [&] { d.m_arNumFormat[0] = {-1, 0}; }},
+      {"sub text", [&] { d.m_arCell[0] = "5.5" + sub + sub + sub + "6.5"; }},
+      {"edit state", [&] { f.doc.m_nEditState = EDIT_SUB_TEXT; }},
+      {"format again", [&] { d.m_arNumFormat[0] = {2, 2}; }},
+  };
+  for (const Step& step : steps) {
+    const QString before = f.doc.GetCellDisplayText(0, 0, true, true);
+    EXPECT_EQ(before, f.doc.GetCellDisplayText(0, 0, true, true)) << step.what;
+    step.change();
+    const QString now = f.doc.GetCellDisplayText(0, 0, true, true);
+    EXPECT_EQ(now, fresh()) << step.what;
+    EXPECT_NE(now, before) << step.what;
   }
 }
 
