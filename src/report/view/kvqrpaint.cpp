@@ -6,10 +6,12 @@
 #include <QLineF>
 #include <QPainter>
 #include <QStaticText>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "report/view/kvqrdoc.h"
@@ -45,7 +47,8 @@ struct CKvqrTextMeasurer::Cache {
     bool small = false;
     struct Glyph {
       qreal advance = 0;
-      QImage coverage;  // Alpha8, the origin kPad right and kPad below the run's top left
+      QRect box;  // where it covers, from its top left (its baseline `ascent` below)
+      std::vector<uchar> coverage;  // box.width() a row
     };
     struct Composed {
       QImage image;  // premultiplied, empty when nothing shows
@@ -55,35 +58,54 @@ struct CKvqrTextMeasurer::Cache {
     std::optional<QFontMetricsF> metricsF;
     int pad = 0;
     std::array<std::optional<Glyph>, 128> ascii;
-    QHash<char32_t, Glyph> others;
+    std::unordered_map<char32_t, Glyph> others;  // its glyphs stay where they are as it grows
+    static constexpr size_t kMaxOthers = 4096;  // a bound for texts of many scripts
     QHash<QRgb, QHash<QString, Composed>> composed;
     int composedCount = 0;
     const Glyph& GlyphOf(char32_t c) {
       if (!metricsF) {
         metricsF.emplace(font);
-        // Glyphs this low may stand out of their cell: room all round.
-        pad = 2;
+        pad = 2;  // room all round for a glyph standing out of its line
       }
       if (c < 128 && ascii[c]) return *ascii[c];
       if (c >= 128) {
-        const auto it = others.constFind(c);
-        if (it != others.constEnd()) return *it;
-        if (others.size() >= 4096) others.clear();  // a bound for texts of many scripts
+        const auto it = others.find(c);
+        if (it != others.end()) return it->second;
       }
       const QString text = QString::fromUcs4(&c, 1);
       Glyph g;
       g.advance = metricsF->horizontalAdvance(text);
-      QImage image(qCeil(g.advance) + 2 * pad, metrics.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::transparent);
+      // Drawn black on white, as a sheet draws it (with the blending a
+      // glyph gets on a screen): what is not white is its coverage.
+      QImage image(qCeil(g.advance) + 2 * pad, metrics.height() + 2 * pad, QImage::Format_RGB32);
+      image.fill(Qt::white);
       {
         QPainter p(&image);
         p.setFont(font);
         p.setPen(Qt::black);
         p.drawText(QPointF(pad, pad + ascent), text);
       }
-      g.coverage = image.convertToFormat(QImage::Format_Alpha8);
+      std::vector<uchar> all(size_t(image.width()) * image.height());
+      for (int y = 0; y < image.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          const uchar a = uchar(255 - (qRed(from[x]) + qGreen(from[x]) + qBlue(from[x]) + 1) / 3);
+          all[size_t(y) * image.width() + x] = a;
+          if (a) g.box |= QRect(x, y, 1, 1);
+        }
+      }
+      for (int y = g.box.top(); y <= g.box.bottom(); ++y) {
+        const uchar* from = all.data() + size_t(y) * image.width() + g.box.left();
+        g.coverage.insert(g.coverage.end(), from, from + g.box.width());
+      }
+      g.box.translate(-pad, -pad);
       if (c < 128) return *(ascii[c] = std::move(g));
-      return *others.insert(c, std::move(g));
+      return others.emplace(c, std::move(g)).first->second;
+    }
+    // Before a run's glyphs are looked up: the bound kept with room for
+    // them all (none is dropped while a run holds it).
+    void MakeRoomFor(QStringView run) {
+      if (others.size() + size_t(run.size()) > kMaxOthers) others.clear();
     }
     template <typename F>
     static void ForEachChar(QStringView run, F&& f) {
@@ -98,6 +120,7 @@ struct CKvqrTextMeasurer::Cache {
     }
     // The width of a run as the sum of its characters' advances.
     int SmallWidth(QStringView run) {
+      MakeRoomFor(run);
       qreal w = 0;
       ForEachChar(run, [&](char32_t c) { w += GlyphOf(c).advance; });
       return qRound(w);
@@ -112,37 +135,43 @@ struct CKvqrTextMeasurer::Cache {
         for (auto& c : composed) c.clear();
         composedCount = 1;
       }
-      const int width = SmallWidth(run) + 2 * pad + 2, height = metrics.height() + 2 * pad;
-      std::vector<uchar> cover(size_t(width) * height, 0);
+      MakeRoomFor(run);
+      // Where each glyph goes, and where they all cover.
+      QVarLengthArray<std::pair<const Glyph*, int>, 32> placed;
+      QRect shown;
       qreal x = 0;
       ForEachChar(run, [&](char32_t c) {
         const Glyph& g = GlyphOf(c);
         const int left = qRound(x);
         x += g.advance;
-        for (int y = 0; y < g.coverage.height() && y < height; ++y) {
-          const uchar* from = g.coverage.constScanLine(y);
-          uchar* to = cover.data() + size_t(y) * width;
-          for (int gx = 0; gx < g.coverage.width() && left + gx < width; ++gx) {
-            const int a = from[gx], b = to[left + gx];
-            if (a) to[left + gx] = uchar(a + b - (a * b + 127) / 255);  // as one over the other
+        if (g.box.isEmpty()) return;
+        placed.append({&g, left});
+        shown |= g.box.translated(left, 0);
+      });
+      Composed out;
+      if (shown.isEmpty()) return *runs.insert(QString(run.data(), run.size()), std::move(out));
+      const int width = shown.width();
+      std::vector<uchar> cover(size_t(width) * shown.height(), 0);
+      for (const auto& [g, left] : placed) {
+        const int dx = left + g->box.left() - shown.left(), dy = g->box.top() - shown.top();
+        const int w = g->box.width();
+        for (int y = 0; y < g->box.height(); ++y) {
+          const uchar* from = g->coverage.data() + size_t(y) * w;
+          uchar* to = cover.data() + size_t(dy + y) * width + dx;
+          for (int gx = 0; gx < w; ++gx) {
+            const int a = from[gx], b = to[gx];
+            to[gx] = uchar(a + b - (a * b + 127) / 255);  // one over the other
           }
         }
-      });
-      QRect shown;
-      for (int y = 0; y < height; ++y)
+      }
+      out.offset = shown.topLeft();
+      out.image = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
+      const int ca = qAlpha(color);
+      for (int y = 0; y < shown.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.image.scanLine(y));
+        const uchar* from = cover.data() + size_t(y) * width;
         for (int cx = 0; cx < width; ++cx)
-          if (cover[size_t(y) * width + cx]) shown |= QRect(cx, y, 1, 1);
-      Composed out;
-      if (!shown.isEmpty()) {
-        out.offset = shown.topLeft() - QPoint(pad, pad);
-        out.image = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
-        const int ca = qAlpha(color);
-        for (int y = 0; y < shown.height(); ++y) {
-          QRgb* line = reinterpret_cast<QRgb*>(out.image.scanLine(y));
-          const uchar* from = cover.data() + size_t(shown.top() + y) * width + shown.left();
-          for (int cx = 0; cx < shown.width(); ++cx)
-            line[cx] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (from[cx] * ca + 127) / 255));
-        }
+          line[cx] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (from[cx] * ca + 127) / 255));
       }
       return *runs.insert(QString(run.data(), run.size()), std::move(out));
     }

@@ -46,14 +46,17 @@ class CKvqrTextMeasurer {
   // The font drawn with.
   const QFont& Font(const KvLogFont& lf) const;
 
-  // A sheet zoomed far out shows many texts a few pixels high, each as
-  // costly to shape and draw as a readable one. With quick small texts on,
-  // a run in a font at most kSmallFontHeight pixels high is measured by its
-  // characters' advances and drawn from their glyphs drawn once, each at
-  // its advance rounded to a pixel, as one image a run and colour: the
-  // same glyphs, without shaping the run. Off by default: printing and
-  // anything else that must place every glyph as shaped keeps the runs.
-  static constexpr int kSmallFontHeight = 4;
+  // A sheet zoomed out shows many texts a few pixels high, each as costly
+  // to shape and draw as a large one, while its glyphs are but a few
+  // pixels. With quick small texts on, a run in a font at most
+  // kSmallFontHeight pixels high (the default font at half size and
+  // below) is measured by its characters' advances and drawn from their
+  // glyphs, each drawn once black on white and put at its advance rounded
+  // to a pixel, as one image a run and colour: the same glyphs in their
+  // places within a pixel, without shaping or blending glyph by glyph.
+  // Off by default: printing and anything else that must place every
+  // glyph as shaped keeps the runs.
+  static constexpr int kSmallFontHeight = 7;
   void SetQuickSmallTexts(bool on) { m_bQuickSmall = on; }
   bool QuickSmall(const KvLogFont& lf) const;
 

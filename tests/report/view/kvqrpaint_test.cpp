@@ -347,29 +347,33 @@ QRect Ink(const QImage& img) {
   return ink;
 }
 
-TEST(QrPanePaint, QuickSmallTextsOnlyBelowAReadableSizeAndInTheirGlyphsPlace) {
+TEST(QrPanePaint, QuickSmallTextsOnlyAtSmallSizesAndInTheirGlyphsPlace) {
   PaneFixture f(2, 2);
   f.doc.m_qrData.m_arCell[0] = "8888888888";
   f.doc.m_qrData.m_arCell[1] = kEsc + "G项目" + kEsc + "H12行" + kEsc + "Q255" + kFs + "5";
   CKvqrTextMeasurer exact;  // as printing measures
   CKvqrTextMeasurer quick;
   quick.SetQuickSmallTexts(true);
-  // Readable sizes: the same pixels either way.
-  for (const int zoom : {50, 100, 200}) EXPECT_EQ(PaintWith(f, quick, zoom), PaintWith(f, exact, zoom)) << zoom;
-  const KvLogFont low = KvqrCellFont(0.25);
-  ASSERT_TRUE(quick.QuickSmall(low));
-  EXPECT_FALSE(exact.QuickSmall(low));
-  EXPECT_FALSE(quick.QuickSmall(KvqrCellFont(0.5)));
-  EXPECT_NE(PaintWith(f, quick, 25), PaintWith(f, exact, 25));
+  // Larger sizes: the same pixels either way.
+  for (const int zoom : {75, 100, 200}) EXPECT_EQ(PaintWith(f, quick, zoom), PaintWith(f, exact, zoom)) << zoom;
+  EXPECT_FALSE(quick.QuickSmall(KvqrCellFont(0.75)));
+  for (const double zoom : {0.25, 0.5}) {
+    ASSERT_TRUE(quick.QuickSmall(KvqrCellFont(zoom))) << zoom;
+    EXPECT_FALSE(exact.QuickSmall(KvqrCellFont(zoom))) << zoom;
+    EXPECT_NE(PaintWith(f, quick, int(zoom * 100)), PaintWith(f, exact, int(zoom * 100))) << zoom;
+  }
   // A small run: the glyphs where the shaped run has them (each put on a
   // whole pixel), in the pen's colour, its width the sum of the advances.
-  for (const QString& run : {QString("12345.50"), QString("项目12行")}) {
+  const KvLogFont low = KvqrCellFont(0.25);
+  for (const auto& [run, font] : {std::pair{QString("12345.50"), low}, std::pair{QString("项目12行"), low},
+                                  std::pair{QString("1,001.50"), KvqrCellFont(0.5)},
+                                  std::pair{QString("项目12行"), KvqrCellFont(0.5)}}) {
     QImage shaped(120, 30, QImage::Format_RGB32), composed(120, 30, QImage::Format_RGB32);
     for (auto [img, m] : {std::pair{&shaped, &exact}, std::pair{&composed, &quick}}) {
       img->fill(Qt::white);
       QPainter p(img);
       p.setPen(QColor(200, 0, 0));
-      m->DrawRun(&p, QPoint(10, 20), run, low);
+      m->DrawRun(&p, QPoint(10, 20), run, font);
     }
     const QRect a = Ink(shaped), b = Ink(composed);
     ASSERT_FALSE(b.isEmpty()) << run.toStdString();
@@ -377,7 +381,7 @@ TEST(QrPanePaint, QuickSmallTextsOnlyBelowAReadableSizeAndInTheirGlyphsPlace) {
     EXPECT_LE(qAbs(a.right() - b.right()), 1) << run.toStdString();
     EXPECT_LE(qAbs(a.top() - b.top()), 1) << run.toStdString();
     EXPECT_LE(qAbs(a.bottom() - b.bottom()), 1) << run.toStdString();
-    EXPECT_LE(qAbs(quick.Extent(run, low).width() - exact.Extent(run, low).width()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(quick.Extent(run, font).width() - exact.Extent(run, font).width()), 1) << run.toStdString();
     for (int y = b.top(); y <= b.bottom(); ++y)
       for (int x = b.left(); x <= b.right(); ++x) {
         const QColor c = composed.pixelColor(x, y);
