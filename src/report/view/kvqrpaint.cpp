@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,24 @@ struct CKvqrTextMeasurer::Cache {
     static constexpr size_t kMaxOthers = 4096;  // a bound for texts of many scripts
     QHash<QRgb, QHash<QString, Composed>> composed;
     int composedCount = 0;
+    // The composed images' pixels, a block after another: a run costs no
+    // allocation of its own.
+    static constexpr qsizetype kBlockPixels = 1 << 16;
+    std::vector<std::unique_ptr<QRgb[]>> blocks;
+    qsizetype blockUsed = kBlockPixels;
+    QRgb* Pixels(qsizetype count) {
+      if (count > kBlockPixels) {  // a run wider than a block: a block of its own
+        blocks.insert(blocks.begin(), std::make_unique<QRgb[]>(count));
+        return blocks.front().get();
+      }
+      if (blockUsed + count > kBlockPixels) {
+        blocks.push_back(std::make_unique<QRgb[]>(kBlockPixels));
+        blockUsed = 0;
+      }
+      QRgb* p = blocks.back().get() + blockUsed;
+      blockUsed += count;
+      return p;
+    }
     const Glyph& GlyphOf(char32_t c) {
       if (!metricsF) {
         metricsF.emplace(font);
@@ -134,7 +153,10 @@ struct CKvqrTextMeasurer::Cache {
       if (++composedCount > kMaxComposed) {
         for (auto& c : composed) c.clear();
         composedCount = 1;
+        blocks.clear();
+        blockUsed = kBlockPixels;
       }
+      if (runs.isEmpty()) runs.reserve(4096);  // a screen of small texts, without growing step by step
       MakeRoomFor(run);
       // Where each glyph goes, and where they all cover.
       QVarLengthArray<std::pair<const Glyph*, int>, 32> placed;
@@ -165,14 +187,12 @@ struct CKvqrTextMeasurer::Cache {
         }
       }
       out.offset = shown.topLeft();
-      out.image = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
+      QRgb* pixels = Pixels(qsizetype(width) * shown.height());
       const int ca = qAlpha(color);
-      for (int y = 0; y < shown.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(out.image.scanLine(y));
-        const uchar* from = cover.data() + size_t(y) * width;
-        for (int cx = 0; cx < width; ++cx)
-          line[cx] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (from[cx] * ca + 127) / 255));
-      }
+      for (qsizetype i = 0; i < qsizetype(cover.size()); ++i)
+        pixels[i] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (cover[i] * ca + 127) / 255));
+      out.image = QImage(reinterpret_cast<const uchar*>(pixels), width, shown.height(), width * 4,
+                         QImage::Format_ARGB32_Premultiplied);
       return *runs.insert(QString(run.data(), run.size()), std::move(out));
     }
   };
