@@ -1,5 +1,8 @@
 #include "report/view/kvqrdoc.h"
 
+#include <charconv>
+#include <system_error>
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -405,9 +408,28 @@ QString CKvqrDoc::GetPlainPart(const QString& cellString, int nPart) {
   return nPart >= 0 && parts.size() > nPart ? GetPlainText(parts[nPart]) : QString();
 }
 
+namespace {
+
+// The value of a text of digits with a sign and a point at most, as
+// QString::toDouble reads it (both round correctly), without its
+// conversions: a sheet reads every number it shows.
+double NumberValue(const QString& body) {
+  char digits[64];
+  if (body.size() <= qsizetype(sizeof digits)) {
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n; ++i) digits[i] = char(body[i].unicode());
+    double v = 0;
+    const auto [end, ec] = std::from_chars(digits, digits + n, v);
+    if (ec == std::errc() && end == digits + n) return v;
+  }
+  return body.toDouble();  // anything else, as it always was
+}
+
+}  // namespace
+
 bool CKvqrDoc::FormatCellNumber(const QString& body, const KvqrPair& format, QString* out) {
   if (format.first < 0 || !IsNumberText(body)) return false;
-  *out = FormatNumber(body.toDouble(), 0, format.first, format.second, false);
+  *out = FormatNumber(NumberValue(body), 0, format.first, format.second, false);
   return true;
 }
 

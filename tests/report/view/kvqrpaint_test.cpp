@@ -9,6 +9,7 @@
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
 #include "ui/kvfontdlg.h"
+#include "util/numbertext.h"
 
 namespace {
 
@@ -468,6 +469,21 @@ TEST(QrPanePaint, TheShownFormOfACellFollowsItsTextFormatAndEditState) {
     const QString now = f.doc.GetCellDisplayText(0, 0, true, true);
     EXPECT_EQ(now, fresh()) << step.what;
     EXPECT_NE(now, before) << step.what;
+  }
+}
+
+// A number shown is read as it always was read.
+TEST(QrPanePaint, NumbersShownAreReadAsTheStringConversionReadsThem) {
+  const QString longest = "1" + QString(70, u'7') + ".5";
+  for (const QString& body : {QString("0"), QString("-0"), QString("1."), QString("-.5"), QString("."),
+                              QString("-"), QString(""), QString("0.1"), QString("2.675"), QString("1234.005"),
+                              QString("-1001.5"), QString("99999999999999999999.5"),
+                              QString("0.30000000000000004"), QString("000123.4500"), longest}) {
+    for (const KvqrPair format : {KvqrPair{2, 2}, KvqrPair{0, 0}, KvqrPair{3, 6}}) {
+      QString shown;
+      ASSERT_TRUE(CKvqrDoc::FormatCellNumber(body, format, &shown)) << body.toStdString();
+      EXPECT_EQ(shown, FormatNumber(body.toDouble(), 0, format.first, format.second, false)) << body.toStdString();
+    }
   }
 }
 
