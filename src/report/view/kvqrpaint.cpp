@@ -70,11 +70,11 @@ struct CKvqrTextMeasurer::Cache {
     qsizetype blockUsed = kBlockPixels;
     QRgb* Pixels(qsizetype count) {
       if (count > kBlockPixels) {  // a run wider than a block: a block of its own
-        blocks.insert(blocks.begin(), std::make_unique<QRgb[]>(count));
+        blocks.insert(blocks.begin(), std::make_unique_for_overwrite<QRgb[]>(count));
         return blocks.front().get();
       }
       if (blockUsed + count > kBlockPixels) {
-        blocks.push_back(std::make_unique<QRgb[]>(kBlockPixels));
+        blocks.push_back(std::make_unique_for_overwrite<QRgb[]>(kBlockPixels));
         blockUsed = 0;
       }
       QRgb* p = blocks.back().get() + blockUsed;
@@ -156,7 +156,7 @@ struct CKvqrTextMeasurer::Cache {
         blocks.clear();
         blockUsed = kBlockPixels;
       }
-      if (runs.isEmpty()) runs.reserve(4096);  // a screen of small texts, without growing step by step
+      if (runs.isEmpty()) runs.reserve(1 << 14);  // a few screens of small texts, without growing step by step
       MakeRoomFor(run);
       // Where each glyph goes, and where they all cover.
       QVarLengthArray<std::pair<const Glyph*, int>, 32> placed;
