@@ -61,10 +61,8 @@ struct CKvqrTextMeasurer::Cache {
     std::array<std::optional<Glyph>, 128> ascii;
     std::unordered_map<char32_t, Glyph> others;  // its glyphs stay where they are as it grows
     static constexpr size_t kMaxOthers = 4096;  // a bound for texts of many scripts
-    QHash<QRgb, QHash<QString, Composed>> composed;
-    int composedCount = 0;
     // The composed images' pixels, a block after another: a run costs no
-    // allocation of its own.
+    // allocation of its own. The images go before their blocks.
     static constexpr qsizetype kBlockPixels = 1 << 16;
     std::vector<std::unique_ptr<QRgb[]>> blocks;
     qsizetype blockUsed = kBlockPixels;
@@ -81,6 +79,8 @@ struct CKvqrTextMeasurer::Cache {
       blockUsed += count;
       return p;
     }
+    QHash<QRgb, QHash<QString, Composed>> composed;
+    int composedCount = 0;
     const Glyph& GlyphOf(char32_t c) {
       if (!metricsF) {
         metricsF.emplace(font);

@@ -49,8 +49,8 @@ class CKvqrTextMeasurer {
   // A sheet zoomed out shows many texts a few pixels high, each as costly
   // to shape and draw as a large one, while its glyphs are but a few
   // pixels. With quick small texts on, a run in a font at most
-  // kSmallFontHeight pixels high (the default font at half size and
-  // below) is measured by its characters' advances and drawn from their
+  // kSmallFontHeight pixels high (about the default font at half size
+  // and below) is measured by its characters' advances and drawn from their
   // glyphs, each drawn once black on white and put at its advance rounded
   // to a pixel, as one image a run and colour: the same glyphs in their
   // places within a pixel, without shaping or blending glyph by glyph.
