@@ -251,18 +251,18 @@ CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
 
 QSize CKvqrTextMeasurer::Extent(QStringView run, const KvLogFont& lf) const {
   Cache::Entry& e = m_pCache->For(lf);
-  if (m_bQuickSmall && e.small) return {e.SmallWidth(run), e.metrics.height()};
+  if (Quick() && e.small) return {e.SmallWidth(run), e.metrics.height()};
   return m_pCache->RunOf(e, run).size;
 }
 
-bool CKvqrTextMeasurer::QuickSmall(const KvLogFont& lf) const { return m_bQuickSmall && m_pCache->For(lf).small; }
+bool CKvqrTextMeasurer::QuickSmall(const KvLogFont& lf) const { return Quick() && m_pCache->For(lf).small; }
 
 int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStringView run,
                                 const KvLogFont& lf, const QRect* smallClip) const {
   Cache::Entry& e = m_pCache->For(lf);
-  if (m_bQuickSmall && e.small) {
+  if (Quick() && e.small) {
     const Cache::Entry::Composed& c = e.ComposedOf(run, painter->pen().color().rgba());
     if (c.image.isNull()) return;
     const QRect target(QPoint(baseline.x(), baseline.y() - e.ascent) + c.offset, c.image.size());
@@ -1053,6 +1053,7 @@ void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeB
 void KvqrPrintCellBlock(QPainter& painter, const KvqrPaneState& state, const KvqrPrintPage& page,
                         const KvqrRect& range, bool closeRight, bool closeBottom) {
   if (!state.doc || !state.measurer) return;
+  const CKvqrTextMeasurer::ExactTexts exact(*state.measurer);  // paper shows every glyph as shaped
   PanePainter(painter, state, &page).PrintBlock(range, closeRight, closeBottom);
 }
 

@@ -54,16 +54,31 @@ class CKvqrTextMeasurer {
   // glyphs, each drawn once black on white and put at its advance rounded
   // to a pixel, as one image a run and colour: the same glyphs in their
   // places within a pixel, without shaping or blending glyph by glyph.
-  // Off by default: printing and anything else that must place every
-  // glyph as shaped keeps the runs.
+  // Off by default; a printed block always shows its runs as shaped (see
+  // ExactTexts), whatever measurer it is printed with.
   static constexpr int kSmallFontHeight = 7;
   void SetQuickSmallTexts(bool on) { m_bQuickSmall = on; }
   bool QuickSmall(const KvLogFont& lf) const;
 
+  // While one lives, the measurer measures and draws every run as shaped
+  // (a page printed with the screen's measurer).
+  class ExactTexts {
+   public:
+    explicit ExactTexts(const CKvqrTextMeasurer& m) : m_m(m) { ++m_m.m_nExact; }
+    ~ExactTexts() { --m_m.m_nExact; }
+    ExactTexts(const ExactTexts&) = delete;
+    ExactTexts& operator=(const ExactTexts&) = delete;
+
+   private:
+    const CKvqrTextMeasurer& m_m;
+  };
+
  private:
+  bool Quick() const { return m_bQuickSmall && m_nExact == 0; }
   struct Cache;
   Cache* m_pCache;
   bool m_bQuickSmall = false;
+  mutable int m_nExact = 0;
 };
 
 // The runs a measuring call of the text engine walked, for drawing them

@@ -401,6 +401,36 @@ TEST(QrPanePaint, QuickSmallTextsOnlyAtSmallSizesAndInTheirGlyphsPlace) {
   EXPECT_TRUE(QRect(12, 0, 6, 30).contains(Ink(clipped)));
 }
 
+// Paper shows every glyph as shaped, though it is printed with the
+// screen's measurer: small texts on a page as the exact measurer draws them.
+TEST(QrPanePaint, APrintedBlockKeepsSmallTextsAsShaped) {
+  PaneFixture f(2, 2);
+  f.doc.m_qrData.m_arCell[0] = "8888888888";
+  f.doc.m_qrData.m_arCell[3] = kEsc + "G项目" + kEsc + "H12行" + kEsc + "Q255" + kFs + "5";
+  KvqrPrintPage page;
+  page.colPos = {0, 60, 120};
+  page.rowPos = {0, 20, 40};
+  page.fontZoom = 0.4;  // the default font 5 pixels high
+  page.pageRect = QRect(0, 0, 130, 50);
+  auto print = [&](const CKvqrTextMeasurer& m) {
+    KvqrPaneState state = f.state;
+    state.measurer = &m;
+    QImage img(130, 50, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    KvqrPrintCellBlock(p, state, page, KvqrRect{0, 0, 2, 2}, true, true);
+    return img;
+  };
+  CKvqrTextMeasurer exact;
+  CKvqrTextMeasurer quick;
+  quick.SetQuickSmallTexts(true);
+  ASSERT_TRUE(quick.QuickSmall(KvqrCellFont(0.4)));
+  const QImage printed = print(quick);
+  EXPECT_EQ(printed, print(exact));
+  EXPECT_TRUE(quick.QuickSmall(KvqrCellFont(0.4)));  // the screen's again afterwards
+  EXPECT_FALSE(Ink(printed.copy(5, 5, 50, 12)).isEmpty());
+}
+
 // The screen's measurer keeps laid-out texts between paints: an edited
 // cell, another colour, font size or zoom shows as a measurer that never
 // saw the old text would paint it.
