@@ -6,11 +6,9 @@
 #include <QLineF>
 #include <QPainter>
 #include <QStaticText>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -44,43 +42,50 @@ struct CKvqrTextMeasurer::Cache {
     QFont painterFont;  // what a painter holds after being given `font`
     bool painterFontSet = false;
     // A small font (see QuickSmall): its characters' advances and
-    // coverage, and its runs composed from them in the colours drawn.
+    // coverage, and their images in the colours drawn.
     bool small = false;
     struct Glyph {
       qreal advance = 0;
       QRect box;  // where it covers, from its top left (its baseline `ascent` below)
       std::vector<uchar> coverage;  // box.width() a row
     };
-    struct Composed {
-      QImage image;  // premultiplied, empty when nothing shows
-      QPoint offset;  // from the run's top left
-    };
-    static constexpr int kMaxComposed = 50000;  // then the composed runs start afresh
     std::optional<QFontMetricsF> metricsF;
     int pad = 0;
     std::array<std::optional<Glyph>, 128> ascii;
     std::unordered_map<char32_t, Glyph> others;  // its glyphs stay where they are as it grows
     static constexpr size_t kMaxOthers = 4096;  // a bound for texts of many scripts
-    // The composed images' pixels, a block after another: a run costs no
-    // allocation of its own. The images go before their blocks.
-    static constexpr qsizetype kBlockPixels = 1 << 16;
-    std::vector<std::unique_ptr<QRgb[]>> blocks;
-    qsizetype blockUsed = kBlockPixels;
-    QRgb* Pixels(qsizetype count) {
-      if (count > kBlockPixels) {  // a run wider than a block: a block of its own
-        blocks.insert(blocks.begin(), std::make_unique_for_overwrite<QRgb[]>(count));
-        return blocks.front().get();
-      }
-      if (blockUsed + count > kBlockPixels) {
-        blocks.push_back(std::make_unique_for_overwrite<QRgb[]>(kBlockPixels));
-        blockUsed = 0;
-      }
-      QRgb* p = blocks.back().get() + blockUsed;
-      blockUsed += count;
-      return p;
+    // Each glyph's image in a colour drawn with.
+    struct Painted {
+      std::array<QImage, 128> ascii;
+      QHash<char32_t, QImage> others;
+    };
+    QHash<QRgb, Painted> painted;
+    QRgb lastPaintedColor = 0;
+    Painted* lastPainted = nullptr;
+    Painted& PaintedIn(QRgb color) {
+      if (lastPainted && color == lastPaintedColor) return *lastPainted;
+      if (painted.size() >= 64 && !painted.contains(color)) painted.clear();  // a bound for many colours
+      lastPainted = &painted[color];
+      lastPaintedColor = color;
+      return *lastPainted;
     }
-    QHash<QRgb, QHash<QString, Composed>> composed;
-    int composedCount = 0;
+    // A glyph's image in a colour, made when first drawn in it.
+    const QImage& ImageIn(Painted& in, char32_t c, const Glyph& g, QRgb color) {
+      QImage& img = c < 128 ? in.ascii[c] : in.others[c];
+      if (img.isNull()) img = ImageOf(g, color);
+      return img;
+    }
+    static QImage ImageOf(const Glyph& g, QRgb color) {
+      QImage img(g.box.size(), QImage::Format_ARGB32_Premultiplied);
+      const int ca = qAlpha(color);
+      for (int y = 0; y < g.box.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const uchar* from = g.coverage.data() + size_t(y) * g.box.width();
+        for (int x = 0; x < g.box.width(); ++x)
+          line[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (from[x] * ca + 127) / 255));
+      }
+      return img;
+    }
     const Glyph& GlyphOf(char32_t c) {
       if (!metricsF) {
         metricsF.emplace(font);
@@ -124,7 +129,9 @@ struct CKvqrTextMeasurer::Cache {
     // Before a run's glyphs are looked up: the bound kept with room for
     // them all (none is dropped while a run holds it).
     void MakeRoomFor(QStringView run) {
-      if (others.size() + size_t(run.size()) > kMaxOthers) others.clear();
+      if (others.size() + size_t(run.size()) <= kMaxOthers) return;
+      others.clear();
+      for (Painted& in : painted) in.others.clear();
     }
     template <typename F>
     static void ForEachChar(QStringView run, F&& f) {
@@ -143,57 +150,6 @@ struct CKvqrTextMeasurer::Cache {
       qreal w = 0;
       ForEachChar(run, [&](char32_t c) { w += GlyphOf(c).advance; });
       return qRound(w);
-    }
-    // A run composed from its characters' coverage, each at its advance
-    // rounded to a pixel, in a colour.
-    const Composed& ComposedOf(QStringView run, QRgb color) {
-      QHash<QString, Composed>& runs = composed[color];
-      const auto it = runs.constFind(QString::fromRawData(run.data(), run.size()));
-      if (it != runs.constEnd()) return *it;
-      if (++composedCount > kMaxComposed) {
-        for (auto& c : composed) c.clear();
-        composedCount = 1;
-        blocks.clear();
-        blockUsed = kBlockPixels;
-      }
-      if (runs.isEmpty()) runs.reserve(1 << 14);  // a few screens of small texts, without growing step by step
-      MakeRoomFor(run);
-      // Where each glyph goes, and where they all cover.
-      QVarLengthArray<std::pair<const Glyph*, int>, 32> placed;
-      QRect shown;
-      qreal x = 0;
-      ForEachChar(run, [&](char32_t c) {
-        const Glyph& g = GlyphOf(c);
-        const int left = qRound(x);
-        x += g.advance;
-        if (g.box.isEmpty()) return;
-        placed.append({&g, left});
-        shown |= g.box.translated(left, 0);
-      });
-      Composed out;
-      if (shown.isEmpty()) return *runs.insert(QString(run.data(), run.size()), std::move(out));
-      const int width = shown.width();
-      std::vector<uchar> cover(size_t(width) * shown.height(), 0);
-      for (const auto& [g, left] : placed) {
-        const int dx = left + g->box.left() - shown.left(), dy = g->box.top() - shown.top();
-        const int w = g->box.width();
-        for (int y = 0; y < g->box.height(); ++y) {
-          const uchar* from = g->coverage.data() + size_t(y) * w;
-          uchar* to = cover.data() + size_t(dy + y) * width + dx;
-          for (int gx = 0; gx < w; ++gx) {
-            const int a = from[gx], b = to[gx];
-            to[gx] = uchar(a + b - (a * b + 127) / 255);  // one over the other
-          }
-        }
-      }
-      out.offset = shown.topLeft();
-      QRgb* pixels = Pixels(qsizetype(width) * shown.height());
-      const int ca = qAlpha(color);
-      for (qsizetype i = 0; i < qsizetype(cover.size()); ++i)
-        pixels[i] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (cover[i] * ca + 127) / 255));
-      out.image = QImage(reinterpret_cast<const uchar*>(pixels), width, shown.height(), width * 4,
-                         QImage::Format_ARGB32_Premultiplied);
-      return *runs.insert(QString(run.data(), run.size()), std::move(out));
     }
   };
   QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
@@ -263,12 +219,24 @@ void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStri
                                 const KvLogFont& lf, const QRect* smallClip) const {
   Cache::Entry& e = m_pCache->For(lf);
   if (Quick() && e.small) {
-    const Cache::Entry::Composed& c = e.ComposedOf(run, painter->pen().color().rgba());
-    if (c.image.isNull()) return;
-    const QRect target(QPoint(baseline.x(), baseline.y() - e.ascent) + c.offset, c.image.size());
-    const QRect shown = smallClip ? target & *smallClip : target;
-    if (shown == target) painter->drawImage(target.topLeft(), c.image);
-    else if (!shown.isEmpty()) painter->drawImage(shown.topLeft(), c.image, shown.translated(-target.topLeft()));
+    // Glyph by glyph, each an image in the pen's colour put at its advance
+    // rounded to a pixel: nothing to shape, and nothing kept by run.
+    const QRgb color = painter->pen().color().rgba();
+    e.MakeRoomFor(run);
+    Cache::Entry::Painted& in = e.PaintedIn(color);
+    const int left0 = baseline.x(), top0 = baseline.y() - e.ascent;
+    qreal x = 0;
+    Cache::Entry::ForEachChar(run, [&](char32_t c) {
+      const Cache::Entry::Glyph& g = e.GlyphOf(c);
+      const int left = qRound(x);
+      x += g.advance;
+      if (g.box.isEmpty()) return;
+      const QImage& img = e.ImageIn(in, c, g, color);
+      const QRect target = g.box.translated(left0 + left, top0);
+      const QRect shown = smallClip ? target & *smallClip : target;
+      if (shown == target) painter->drawImage(target.topLeft(), img);
+      else if (!shown.isEmpty()) painter->drawImage(shown.topLeft(), img, shown.translated(-target.topLeft()));
+    });
     return;
   }
   Cache::Run& r = m_pCache->RunOf(e, run);

@@ -50,12 +50,13 @@ class CKvqrTextMeasurer {
   // to shape and draw as a large one, while its glyphs are but a few
   // pixels. With quick small texts on, a run in a font at most
   // kSmallFontHeight pixels high (about the default font at half size
-  // and below) is measured by its characters' advances and drawn from their
-  // glyphs, each drawn once black on white and put at its advance rounded
-  // to a pixel, as one image a run and colour: the same glyphs in their
-  // places within a pixel, without shaping or blending glyph by glyph.
-  // Off by default; a printed block always shows its runs as shaped (see
-  // ExactTexts), whatever measurer it is printed with.
+  // and below) is measured by its characters' advances and drawn glyph by
+  // glyph, each put at its advance rounded to a pixel as an image of the
+  // glyph (drawn once black on white, as the screen blends it) in the
+  // pen's colour: the same glyphs in their places within a pixel, with
+  // nothing to shape and nothing kept for the run. Off by default; a
+  // printed block always shows its runs as shaped (see ExactTexts),
+  // whatever measurer it is printed with.
   static constexpr int kSmallFontHeight = 7;
   void SetQuickSmallTexts(bool on) { m_bQuickSmall = on; }
   bool QuickSmall(const KvLogFont& lf) const;
