@@ -215,30 +215,35 @@ bool CKvqrTextMeasurer::QuickSmall(const KvLogFont& lf) const { return Quick() &
 
 int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
+bool CKvqrTextMeasurer::DrawQuickSmall(QPainter* painter, const QPoint& baseline, QStringView run,
+                                       const KvLogFont& lf, QRgb color, const QRect* smallClip) const {
+  if (!Quick()) return false;
+  Cache::Entry& e = m_pCache->For(lf);
+  if (!e.small) return false;
+  // Glyph by glyph, each an image in the colour put at its advance
+  // rounded to a pixel: nothing to shape, and nothing kept by run.
+  e.MakeRoomFor(run);
+  Cache::Entry::Painted& in = e.PaintedIn(color);
+  const int left0 = baseline.x(), top0 = baseline.y() - e.ascent;
+  qreal x = 0;
+  Cache::Entry::ForEachChar(run, [&](char32_t c) {
+    const Cache::Entry::Glyph& g = e.GlyphOf(c);
+    const int left = qRound(x);
+    x += g.advance;
+    if (g.box.isEmpty()) return;
+    const QImage& img = e.ImageIn(in, c, g, color);
+    const QRect target = g.box.translated(left0 + left, top0);
+    const QRect shown = smallClip ? target & *smallClip : target;
+    if (shown == target) painter->drawImage(target.topLeft(), img);
+    else if (!shown.isEmpty()) painter->drawImage(shown.topLeft(), img, shown.translated(-target.topLeft()));
+  });
+  return true;
+}
+
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStringView run,
                                 const KvLogFont& lf, const QRect* smallClip) const {
+  if (DrawQuickSmall(painter, baseline, run, lf, painter->pen().color().rgba(), smallClip)) return;
   Cache::Entry& e = m_pCache->For(lf);
-  if (Quick() && e.small) {
-    // Glyph by glyph, each an image in the pen's colour put at its advance
-    // rounded to a pixel: nothing to shape, and nothing kept by run.
-    const QRgb color = painter->pen().color().rgba();
-    e.MakeRoomFor(run);
-    Cache::Entry::Painted& in = e.PaintedIn(color);
-    const int left0 = baseline.x(), top0 = baseline.y() - e.ascent;
-    qreal x = 0;
-    Cache::Entry::ForEachChar(run, [&](char32_t c) {
-      const Cache::Entry::Glyph& g = e.GlyphOf(c);
-      const int left = qRound(x);
-      x += g.advance;
-      if (g.box.isEmpty()) return;
-      const QImage& img = e.ImageIn(in, c, g, color);
-      const QRect target = g.box.translated(left0 + left, top0);
-      const QRect shown = smallClip ? target & *smallClip : target;
-      if (shown == target) painter->drawImage(target.topLeft(), img);
-      else if (!shown.isEmpty()) painter->drawImage(shown.topLeft(), img, shown.translated(-target.topLeft()));
-    });
-    return;
-  }
   Cache::Run& r = m_pCache->RunOf(e, run);
   if (!r.prepared) {
     r.laid.setText(run.toString());
@@ -450,9 +455,12 @@ void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidT
   const QStringView text(laid.text);
   for (const KvqrLaidText::Run& run : laid.runs) {
     const QColor fg = job.cellSelected && !job.printing ? Partner(run.color, false) : run.color;
-    if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
     const QPoint baseline(job.origin.x() + run.x + run.gaps * job.gapExtra, job.origin.y() - run.descent);
-    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font, smallClip);
+    const QStringView shown = text.mid(run.start, run.length);
+    // A quick small run takes its colour without the pen's.
+    if (measurer.DrawQuickSmall(painter, baseline, shown, run.font, fg.rgba(), smallClip)) continue;
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
+    measurer.DrawRun(painter, baseline, shown, run.font, smallClip);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
+#include <QRgb>
 #include <QSize>
 #include <QString>
 
@@ -60,6 +61,10 @@ class CKvqrTextMeasurer {
   static constexpr int kSmallFontHeight = 7;
   void SetQuickSmallTexts(bool on) { m_bQuickSmall = on; }
   bool QuickSmall(const KvLogFont& lf) const;
+  // Draws a quick small run in `color` (DrawRun in that pen); false, and
+  // nothing drawn, for any other run.
+  bool DrawQuickSmall(QPainter* painter, const QPoint& baseline, QStringView run, const KvLogFont& lf, QRgb color,
+                      const QRect* smallClip = nullptr) const;
 
   // While one lives, the measurer measures and draws every run as shaped
   // (a page printed with the screen's measurer).
