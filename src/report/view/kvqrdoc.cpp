@@ -1,5 +1,8 @@
 #include "report/view/kvqrdoc.h"
 
+#include <charconv>
+#include <system_error>
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -405,9 +408,28 @@ QString CKvqrDoc::GetPlainPart(const QString& cellString, int nPart) {
   return nPart >= 0 && parts.size() > nPart ? GetPlainText(parts[nPart]) : QString();
 }
 
+namespace {
+
+// The value of a text of digits with a sign and a point at most, as
+// QString::toDouble reads it (both round correctly), without its
+// conversions: a sheet reads every number it shows.
+double NumberValue(const QString& body) {
+  char digits[64];
+  if (body.size() <= qsizetype(sizeof digits)) {
+    const qsizetype n = body.size();
+    for (qsizetype i = 0; i < n; ++i) digits[i] = char(body[i].unicode());
+    double v = 0;
+    const auto [end, ec] = std::from_chars(digits, digits + n, v);
+    if (ec == std::errc() && end == digits + n) return v;
+  }
+  return body.toDouble();  // anything else, as it always was
+}
+
+}  // namespace
+
 bool CKvqrDoc::FormatCellNumber(const QString& body, const KvqrPair& format, QString* out) {
   if (format.first < 0 || !IsNumberText(body)) return false;
-  *out = FormatNumber(body.toDouble(), 0, format.first, format.second, false);
+  *out = FormatNumber(NumberValue(body), 0, format.first, format.second, false);
   return true;
 }
 
@@ -434,13 +456,27 @@ QString CKvqrDoc::GetCellText(int nCol, int nRow, int nPart) const {
 }
 
 QString CKvqrDoc::GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const {
-  QString text = ExtractCellPart(GetCellString(nCol, nRow), m_nEditState, bKeepCodes);
-  if (!bFormatNumber || !IsCellInside(nCol, nRow)) return text;
-  const int n = LeadingCodesLength(text);
   const qsizetype i = qsizetype(nRow) * m_qrData.m_nColNum + nCol;
+  const bool inside = IsCellInside(nCol, nRow);
+  const bool kept = bKeepCodes && bFormatNumber && inside && i < m_qrData.m_arCell.size() &&
+                    i < m_qrData.m_arNumFormat.size();
+  if (kept) {
+    if (m_shownCells.size() < m_qrData.m_arCell.size()) m_shownCells.resize(m_qrData.m_arCell.size());
+    const ShownCell& e = m_shownCells[i];
+    const QString& cell = m_qrData.m_arCell[i];
+    // The same characters in memory: the same string, or one the entry
+    // still holds (a string another holds is copied before it changes).
+    if (e.state == m_nEditState && e.format == m_qrData.m_arNumFormat[i] && e.cell.constData() == cell.constData() &&
+        e.cell.size() == cell.size())
+      return e.shown;
+  }
+  QString text = ExtractCellPart(GetCellString(nCol, nRow), m_nEditState, bKeepCodes);
+  if (!bFormatNumber || !inside) return text;
+  const int n = LeadingCodesLength(text);
   if (i >= m_qrData.m_arNumFormat.size()) return text;
   QString body;
   if (FormatCellNumber(text.mid(n), m_qrData.m_arNumFormat[i], &body)) text = text.left(n) + body;
+  if (kept) m_shownCells[i] = {m_qrData.m_arCell[i], text, m_qrData.m_arNumFormat[i], m_nEditState};
   return text;
 }
 

@@ -308,6 +308,17 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
  private:
   // Appends a change-list entry under a fresh id; returns the id.
   int AppendRowColChange(int nStartCol, int nStartRow, int nColCount, int nRowCount);
+  // The sheet's form of each cell shown (codes kept, number formatted), by
+  // cell index: a paint formats a number once, not on every repaint. An
+  // entry holds the cell string it was made from; as long as it does, any
+  // change of the cell makes it another string.
+  struct ShownCell {
+    QString cell;
+    QString shown;
+    KvqrPair format;
+    int state = -1;
+  };
+  mutable QList<ShownCell> m_shownCells;
  public:
 
   // ==== In-cell rich text and the selection model (kvqrrichtext.cpp) =======

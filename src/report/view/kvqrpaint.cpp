@@ -2,11 +2,16 @@
 
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QStaticText>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrsheetgeom.h"
@@ -35,6 +40,117 @@ struct CKvqrTextMeasurer::Cache {
     int ascent = 0;
     QHash<QString, Run> runs;
     QFont painterFont;  // what a painter holds after being given `font`
+    bool painterFontSet = false;
+    // A small font (see QuickSmall): its characters' advances and
+    // coverage, and their images in the colours drawn.
+    bool small = false;
+    struct Glyph {
+      qreal advance = 0;
+      QRect box;  // where it covers, from its top left (its baseline `ascent` below)
+      std::vector<uchar> coverage;  // box.width() a row
+    };
+    std::optional<QFontMetricsF> metricsF;
+    int pad = 0;
+    std::array<std::optional<Glyph>, 128> ascii;
+    std::unordered_map<char32_t, Glyph> others;  // its glyphs stay where they are as it grows
+    static constexpr size_t kMaxOthers = 4096;  // a bound for texts of many scripts
+    // Each glyph's image in a colour drawn with.
+    struct Painted {
+      std::array<QImage, 128> ascii;
+      QHash<char32_t, QImage> others;
+    };
+    QHash<QRgb, Painted> painted;
+    QRgb lastPaintedColor = 0;
+    Painted* lastPainted = nullptr;
+    Painted& PaintedIn(QRgb color) {
+      if (lastPainted && color == lastPaintedColor) return *lastPainted;
+      if (painted.size() >= 64 && !painted.contains(color)) painted.clear();  // a bound for many colours
+      lastPainted = &painted[color];
+      lastPaintedColor = color;
+      return *lastPainted;
+    }
+    // A glyph's image in a colour, made when first drawn in it.
+    const QImage& ImageIn(Painted& in, char32_t c, const Glyph& g, QRgb color) {
+      QImage& img = c < 128 ? in.ascii[c] : in.others[c];
+      if (img.isNull()) img = ImageOf(g, color);
+      return img;
+    }
+    static QImage ImageOf(const Glyph& g, QRgb color) {
+      QImage img(g.box.size(), QImage::Format_ARGB32_Premultiplied);
+      const int ca = qAlpha(color);
+      for (int y = 0; y < g.box.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const uchar* from = g.coverage.data() + size_t(y) * g.box.width();
+        for (int x = 0; x < g.box.width(); ++x)
+          line[x] = qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color), (from[x] * ca + 127) / 255));
+      }
+      return img;
+    }
+    const Glyph& GlyphOf(char32_t c) {
+      if (!metricsF) {
+        metricsF.emplace(font);
+        pad = 2;  // room all round for a glyph standing out of its line
+      }
+      if (c < 128 && ascii[c]) return *ascii[c];
+      if (c >= 128) {
+        const auto it = others.find(c);
+        if (it != others.end()) return it->second;
+      }
+      const QString text = QString::fromUcs4(&c, 1);
+      Glyph g;
+      g.advance = metricsF->horizontalAdvance(text);
+      // Drawn black on white, as a sheet draws it (with the blending a
+      // glyph gets on a screen): what is not white is its coverage.
+      QImage image(qCeil(g.advance) + 2 * pad, metrics.height() + 2 * pad, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(pad, pad + ascent), text);
+      }
+      std::vector<uchar> all(size_t(image.width()) * image.height());
+      for (int y = 0; y < image.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          const uchar a = uchar(255 - (qRed(from[x]) + qGreen(from[x]) + qBlue(from[x]) + 1) / 3);
+          all[size_t(y) * image.width() + x] = a;
+          if (a) g.box |= QRect(x, y, 1, 1);
+        }
+      }
+      for (int y = g.box.top(); y <= g.box.bottom(); ++y) {
+        const uchar* from = all.data() + size_t(y) * image.width() + g.box.left();
+        g.coverage.insert(g.coverage.end(), from, from + g.box.width());
+      }
+      g.box.translate(-pad, -pad);
+      if (c < 128) return *(ascii[c] = std::move(g));
+      return others.emplace(c, std::move(g)).first->second;
+    }
+    // Before a run's glyphs are looked up: the bound kept with room for
+    // them all (none is dropped while a run holds it).
+    void MakeRoomFor(QStringView run) {
+      if (others.size() + size_t(run.size()) <= kMaxOthers) return;
+      others.clear();
+      for (Painted& in : painted) in.others.clear();
+    }
+    template <typename F>
+    static void ForEachChar(QStringView run, F&& f) {
+      for (qsizetype i = 0; i < run.size(); ++i) {
+        char32_t c = run[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < run.size() && run[i + 1].isLowSurrogate()) {
+          c = QChar::surrogateToUcs4(run[i].unicode(), run[i + 1].unicode());
+          ++i;
+        }
+        f(c);
+      }
+    }
+    // The width of a run as the sum of its characters' advances.
+    int SmallWidth(QStringView run) {
+      MakeRoomFor(run);
+      qreal w = 0;
+      ForEachChar(run, [&](char32_t c) { w += GlyphOf(c).advance; });
+      return qRound(w);
+    }
   };
   QList<QPair<KvLogFont, Entry*>> fonts;  // a sheet uses few
   KvLogFont lastLf;
@@ -62,6 +178,7 @@ struct CKvqrTextMeasurer::Cache {
       e->metrics = QFontMetrics(e->font);
       e->descent = e->metrics.descent();
       e->ascent = e->metrics.ascent();
+      e->small = e->metrics.height() <= CKvqrTextMeasurer::kSmallFontHeight;
       fonts.append({want, e});
     }
     lastLf = want;
@@ -89,13 +206,43 @@ CKvqrTextMeasurer::CKvqrTextMeasurer() : m_pCache(new Cache) {}
 CKvqrTextMeasurer::~CKvqrTextMeasurer() { delete m_pCache; }
 
 QSize CKvqrTextMeasurer::Extent(QStringView run, const KvLogFont& lf) const {
-  return m_pCache->RunOf(m_pCache->For(lf), run).size;
+  Cache::Entry& e = m_pCache->For(lf);
+  if (Quick() && e.small) return {e.SmallWidth(run), e.metrics.height()};
+  return m_pCache->RunOf(e, run).size;
 }
+
+bool CKvqrTextMeasurer::QuickSmall(const KvLogFont& lf) const { return Quick() && m_pCache->For(lf).small; }
 
 int CKvqrTextMeasurer::FontHeight(const KvLogFont& lf) const { return m_pCache->For(lf).metrics.height(); }
 
+bool CKvqrTextMeasurer::DrawQuickSmall(QPainter* painter, const QPoint& baseline, QStringView run,
+                                       const KvLogFont& lf, QRgb color, const QRect* smallClip) const {
+  if (!Quick()) return false;
+  Cache::Entry& e = m_pCache->For(lf);
+  if (!e.small) return false;
+  // Glyph by glyph, each an image in the colour put at its advance
+  // rounded to a pixel: nothing to shape, and nothing kept by run.
+  e.MakeRoomFor(run);
+  Cache::Entry::Painted& in = e.PaintedIn(color);
+  const int left0 = baseline.x(), top0 = baseline.y() - e.ascent;
+  qreal x = 0;
+  Cache::Entry::ForEachChar(run, [&](char32_t c) {
+    const Cache::Entry::Glyph& g = e.GlyphOf(c);
+    const int left = qRound(x);
+    x += g.advance;
+    if (g.box.isEmpty()) return;
+    const QImage& img = e.ImageIn(in, c, g, color);
+    const QRect target = g.box.translated(left0 + left, top0);
+    const QRect shown = smallClip ? target & *smallClip : target;
+    if (shown == target) painter->drawImage(target.topLeft(), img);
+    else if (!shown.isEmpty()) painter->drawImage(shown.topLeft(), img, shown.translated(-target.topLeft()));
+  });
+  return true;
+}
+
 void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStringView run,
-                                const KvLogFont& lf) const {
+                                const KvLogFont& lf, const QRect* smallClip) const {
+  if (DrawQuickSmall(painter, baseline, run, lf, painter->pen().color().rgba(), smallClip)) return;
   Cache::Entry& e = m_pCache->For(lf);
   Cache::Run& r = m_pCache->RunOf(e, run);
   if (!r.prepared) {
@@ -106,9 +253,12 @@ void CKvqrTextMeasurer::DrawRun(QPainter* painter, const QPoint& baseline, QStri
   }
   // Setting a font costs a copy of it resolved for the device and a look
   // for its glyphs; most runs of a sheet come in the font before theirs.
-  if (!painter->font().isCopyOf(e.painterFont)) {
+  // Until the font was first set, a painter's own font (the application's
+  // on the screen) could pass for a copy of the empty one kept.
+  if (!e.painterFontSet || !painter->font().isCopyOf(e.painterFont)) {
     painter->setFont(e.font);
     e.painterFont = painter->font();
+    e.painterFontSet = true;
   }
   painter->drawStaticText(QPoint(baseline.x(), baseline.y() - e.ascent), r.laid);
 }
@@ -301,13 +451,16 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
 }
 
 void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
-                      const CKvqrTextMeasurer& measurer) {
+                      const CKvqrTextMeasurer& measurer, const QRect* smallClip) {
   const QStringView text(laid.text);
   for (const KvqrLaidText::Run& run : laid.runs) {
     const QColor fg = job.cellSelected && !job.printing ? Partner(run.color, false) : run.color;
-    if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
     const QPoint baseline(job.origin.x() + run.x + run.gaps * job.gapExtra, job.origin.y() - run.descent);
-    measurer.DrawRun(painter, baseline, text.mid(run.start, run.length), run.font);
+    const QStringView shown = text.mid(run.start, run.length);
+    // A quick small run takes its colour without the pen's.
+    if (measurer.DrawQuickSmall(painter, baseline, shown, run.font, fg.rgba(), smallClip)) continue;
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color() != fg) painter->setPen(fg);
+    measurer.DrawRun(painter, baseline, shown, run.font, smallClip);
   }
 }
 
@@ -622,8 +775,14 @@ void PanePainter::DrawCellText(int col, int row, QRect r, const CellFormat& f, c
   job.bkFilled = true;  // the cell's rectangle was just filled
   job.origin = QPoint(x, y);
   job.clip = tr;
-  // Clipping costs more than the text: only a text that does not fit needs it.
+  // Clipping costs more than the text: only a text that does not fit needs
+  // it, and quick small runs are cut to the cell without it.
   const bool clipped = m.width > W || m.height > H;
+  if (clipped && std::all_of(laid.runs.cbegin(), laid.runs.cend(),
+                             [&](const KvqrLaidText::Run& run) { return s.measurer->QuickSmall(run.font); })) {
+    KvqrDrawLaidText(&p, job, laid, *s.measurer, &r);
+    return;
+  }
   if (clipped) {
     p.save();
     p.setClipRect(r);
@@ -870,6 +1029,7 @@ void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeB
 void KvqrPrintCellBlock(QPainter& painter, const KvqrPaneState& state, const KvqrPrintPage& page,
                         const KvqrRect& range, bool closeRight, bool closeBottom) {
   if (!state.doc || !state.measurer) return;
+  const CKvqrTextMeasurer::ExactTexts exact(*state.measurer);  // paper shows every glyph as shaped
   PanePainter(painter, state, &page).PrintBlock(range, closeRight, closeBottom);
 }
 

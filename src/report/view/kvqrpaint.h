@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
+#include <QRgb>
 #include <QSize>
 #include <QString>
 
@@ -39,14 +40,51 @@ class CKvqrTextMeasurer {
   // The distance from the bottom of a run to its baseline.
   virtual int Descent(const KvLogFont& lf) const;
   // Draws a run with its baseline at `baseline` in the painter's pen. The
-  // painter's font is set only when it is not the run's already.
-  void DrawRun(QPainter* painter, const QPoint& baseline, QStringView run, const KvLogFont& lf) const;
+  // painter's font is set only when it is not the run's already. A quick
+  // small run (see QuickSmall) stays inside `smallClip` when it is given.
+  void DrawRun(QPainter* painter, const QPoint& baseline, QStringView run, const KvLogFont& lf,
+               const QRect* smallClip = nullptr) const;
   // The font drawn with.
   const QFont& Font(const KvLogFont& lf) const;
 
+  // A sheet zoomed out shows many texts a few pixels high, each as costly
+  // to shape and draw as a large one, while its glyphs are but a few
+  // pixels. With quick small texts on, a run in a font at most
+  // kSmallFontHeight pixels high (about the default font at half size
+  // and below) is measured by its characters' advances and drawn glyph by
+  // glyph, each put at its advance rounded to a pixel as an image of the
+  // glyph (drawn once black on white, as the screen blends it) in the
+  // pen's colour: the same glyphs in their places within a pixel, with
+  // nothing to shape and nothing kept for the run. Off by default; a
+  // printed block always shows its runs as shaped (see ExactTexts),
+  // whatever measurer it is printed with.
+  static constexpr int kSmallFontHeight = 7;
+  void SetQuickSmallTexts(bool on) { m_bQuickSmall = on; }
+  bool QuickSmall(const KvLogFont& lf) const;
+  // Draws a quick small run in `color` (DrawRun in that pen); false, and
+  // nothing drawn, for any other run.
+  bool DrawQuickSmall(QPainter* painter, const QPoint& baseline, QStringView run, const KvLogFont& lf, QRgb color,
+                      const QRect* smallClip = nullptr) const;
+
+  // While one lives, the measurer measures and draws every run as shaped
+  // (a page printed with the screen's measurer).
+  class ExactTexts {
+   public:
+    explicit ExactTexts(const CKvqrTextMeasurer& m) : m_m(m) { ++m_m.m_nExact; }
+    ~ExactTexts() { --m_m.m_nExact; }
+    ExactTexts(const ExactTexts&) = delete;
+    ExactTexts& operator=(const ExactTexts&) = delete;
+
+   private:
+    const CKvqrTextMeasurer& m_m;
+  };
+
  private:
+  bool Quick() const { return m_bQuickSmall && m_nExact == 0; }
   struct Cache;
   Cache* m_pCache;
+  bool m_bQuickSmall = false;
+  mutable int m_nExact = 0;
 };
 
 // The runs a measuring call of the text engine walked, for drawing them
@@ -107,8 +145,9 @@ KvqrTextResult KvqrFormattedText(QPainter* painter, const KvqrTextJob& job, cons
 // Draws the runs a measuring call kept, as the engine would draw the job
 // with an origin, for a job whose clip shows its background already
 // (bkFilled) and without a selected text range.
+// Quick small runs stay inside `smallClip` when it is given.
 void KvqrDrawLaidText(QPainter* painter, const KvqrTextJob& job, const KvqrLaidText& laid,
-                      const CKvqrTextMeasurer& measurer);
+                      const CKvqrTextMeasurer& measurer, const QRect* smallClip = nullptr);
 
 // The visible form of a cell text on the screen, as the engine walks it:
 // without format codes and page characters. The caret, the text scroll

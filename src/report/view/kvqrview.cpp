@@ -9,6 +9,7 @@
 
 CKvqrView::CKvqrView(QWidget* parent)
     : QAbstractScrollArea(parent), m_measurer(std::make_shared<CKvqrTextMeasurer>()) {
+  m_measurer->SetQuickSmallTexts(true);
   viewport()->setAutoFillBackground(false);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -64,7 +65,11 @@ void CKvqrView::SetPane(int paneRow, int paneCol, int splitterCols) {
 }
 
 void CKvqrView::SetMeasurer(std::shared_ptr<CKvqrTextMeasurer> measurer) {
-  m_measurer = measurer ? std::move(measurer) : std::make_shared<CKvqrTextMeasurer>();
+  if (!measurer) {
+    measurer = std::make_shared<CKvqrTextMeasurer>();
+    measurer->SetQuickSmallTexts(true);  // the screen's own, as the pane's first
+  }
+  m_measurer = std::move(measurer);
 }
 
 void CKvqrView::OnInitialUpdate() {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <QPainter>
 
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
 #include "ui/kvfontdlg.h"
+#include "util/numbertext.h"
 
 namespace {
 
@@ -288,6 +290,231 @@ TEST(QrPanePaint, ASelectedCellIsInvertedOnTheScreen) {
   const QImage img = f.Paint();
   EXPECT_EQ(img.pixelColor(30 + 113 + 60, 22), QColor(Qt::black));
   EXPECT_EQ(img.pixelColor(30 + 60, 22), QColor(Qt::white));
+}
+
+// The rows of an image with a pixel other than white.
+int InkHeight(const QImage& img) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) != QColor(Qt::white)) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// A run is drawn in its own font, whatever font the painter starts with
+// (a fresh painter holds the application's).
+TEST(QrTextEngine, RunsAreDrawnInTheirOwnFont) {
+  CKvqrTextMeasurer m;
+  for (const int height : {6, 14, 40}) {
+    KvLogFont lf = KvqrCellFont(1.0);
+    lf.lfHeight = height;
+    QImage drawn(300, 80, QImage::Format_RGB32), expected(300, 80, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    expected.fill(Qt::white);
+    {
+      QPainter p(&drawn);
+      p.setPen(Qt::black);
+      m.DrawRun(&p, QPoint(5, 60), u"8888", lf);
+    }
+    {
+      QPainter p(&expected);
+      p.setPen(Qt::black);
+      p.setFont(m.Font(lf));
+      p.drawText(QPoint(5, 60), "8888");
+    }
+    EXPECT_EQ(InkHeight(drawn), InkHeight(expected)) << height;
+    EXPECT_EQ(drawn, expected) << height;
+  }
+}
+
+// The pane painted with the fonts' own metrics at a zoom.
+QImage PaintWith(PaneFixture& f, const CKvqrTextMeasurer& m, int zoom) {
+  f.doc.m_qrData.m_nZoom = zoom;
+  f.geom.Relayout();
+  f.state.measurer = &m;
+  return f.Paint();
+}
+
+// The rectangle of the pixels other than white.
+QRect Ink(const QImage& img) {
+  QRect ink;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) != QColor(Qt::white)) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+TEST(QrPanePaint, QuickSmallTextsOnlyAtSmallSizesAndInTheirGlyphsPlace) {
+  PaneFixture f(2, 2);
+  f.doc.m_qrData.m_arCell[0] = "8888888888";
+  f.doc.m_qrData.m_arCell[1] = kEsc + "G项目" + kEsc + "H12行" + kEsc + "Q255" + kFs + "5";
+  CKvqrTextMeasurer exact;  // as printing measures
+  CKvqrTextMeasurer quick;
+  quick.SetQuickSmallTexts(true);
+  // Larger sizes: the same pixels either way.
+  for (const int zoom : {75, 100, 200}) EXPECT_EQ(PaintWith(f, quick, zoom), PaintWith(f, exact, zoom)) << zoom;
+  EXPECT_FALSE(quick.QuickSmall(KvqrCellFont(0.75)));
+  for (const double zoom : {0.25, 0.5}) {
+    ASSERT_TRUE(quick.QuickSmall(KvqrCellFont(zoom))) << zoom;
+    EXPECT_FALSE(exact.QuickSmall(KvqrCellFont(zoom))) << zoom;
+    EXPECT_NE(PaintWith(f, quick, int(zoom * 100)), PaintWith(f, exact, int(zoom * 100))) << zoom;
+  }
+  // A small run: the glyphs where the shaped run has them (each put on a
+  // whole pixel), in the pen's colour, its width the sum of the advances.
+  const KvLogFont low = KvqrCellFont(0.25);
+  for (const auto& [run, font] : {std::pair{QString("12345.50"), low}, std::pair{QString("项目12行"), low},
+                                  std::pair{QString("1,001.50"), KvqrCellFont(0.5)},
+                                  std::pair{QString("项目12行"), KvqrCellFont(0.5)}}) {
+    QImage shaped(120, 30, QImage::Format_RGB32), composed(120, 30, QImage::Format_RGB32);
+    for (auto [img, m] : {std::pair{&shaped, &exact}, std::pair{&composed, &quick}}) {
+      img->fill(Qt::white);
+      QPainter p(img);
+      p.setPen(QColor(200, 0, 0));
+      m->DrawRun(&p, QPoint(10, 20), run, font);
+    }
+    const QRect a = Ink(shaped), b = Ink(composed);
+    ASSERT_FALSE(b.isEmpty()) << run.toStdString();
+    EXPECT_LE(qAbs(a.left() - b.left()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(a.right() - b.right()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(a.top() - b.top()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(a.bottom() - b.bottom()), 1) << run.toStdString();
+    EXPECT_LE(qAbs(quick.Extent(run, font).width() - exact.Extent(run, font).width()), 1) << run.toStdString();
+    for (int y = b.top(); y <= b.bottom(); ++y)
+      for (int x = b.left(); x <= b.right(); ++x) {
+        const QColor c = composed.pixelColor(x, y);
+        EXPECT_TRUE(c.green() == c.blue() && c.red() >= c.green()) << x << "," << y;
+      }
+  }
+  // A run cut by a clip keeps inside it.
+  QImage clipped(120, 30, QImage::Format_RGB32);
+  clipped.fill(Qt::white);
+  {
+    QPainter p(&clipped);
+    p.setPen(Qt::black);
+    const QRect clip(12, 0, 6, 30);
+    quick.DrawRun(&p, QPoint(10, 20), u"88888888", low, &clip);
+  }
+  EXPECT_TRUE(QRect(12, 0, 6, 30).contains(Ink(clipped)));
+}
+
+// Paper shows every glyph as shaped, though it is printed with the
+// screen's measurer: small texts on a page as the exact measurer draws them.
+TEST(QrPanePaint, APrintedBlockKeepsSmallTextsAsShaped) {
+  PaneFixture f(2, 2);
+  f.doc.m_qrData.m_arCell[0] = "8888888888";
+  f.doc.m_qrData.m_arCell[3] = kEsc + "G项目" + kEsc + "H12行" + kEsc + "Q255" + kFs + "5";
+  KvqrPrintPage page;
+  page.colPos = {0, 60, 120};
+  page.rowPos = {0, 20, 40};
+  page.fontZoom = 0.4;  // the default font 5 pixels high
+  page.pageRect = QRect(0, 0, 130, 50);
+  auto print = [&](const CKvqrTextMeasurer& m) {
+    KvqrPaneState state = f.state;
+    state.measurer = &m;
+    QImage img(130, 50, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    KvqrPrintCellBlock(p, state, page, KvqrRect{0, 0, 2, 2}, true, true);
+    return img;
+  };
+  CKvqrTextMeasurer exact;
+  CKvqrTextMeasurer quick;
+  quick.SetQuickSmallTexts(true);
+  ASSERT_TRUE(quick.QuickSmall(KvqrCellFont(0.4)));
+  const QImage printed = print(quick);
+  EXPECT_EQ(printed, print(exact));
+  EXPECT_TRUE(quick.QuickSmall(KvqrCellFont(0.4)));  // the screen's again afterwards
+  EXPECT_FALSE(Ink(printed.copy(5, 5, 50, 12)).isEmpty());
+}
+
+// The screen's measurer keeps laid-out texts between paints: an edited
+// cell, another colour, font size or zoom shows as a measurer that never
+// saw the old text would paint it.
+TEST(QrPanePaint, ARepaintShowsTheEditedTextFontAndZoom) {
+  PaneFixture f(2, 2);
+  CKvqrTextMeasurer screen;
+  screen.SetQuickSmallTexts(true);
+  const QImage before = PaintWith(f, screen, 100);
+  struct Change {
+    const char* what;
+    QString text;
+    int zoom;
+  };
+  const Change changes[] = {{"text", "c0r0 edited", 100},
+                            {"colour", kEsc + "Q255" + kFs + "c0r0 edited", 100},
+                            {"size", kEsc + "P28" + kFs + "c0r0 edited", 100},
+                            {"zoom", kEsc + "P28" + kFs + "c0r0 edited", 75},
+                            {"zoom low", kEsc + "P8" + kFs + "c0r0 edited", 25},
+                            {"low text", "c0r0", 25}};
+  QImage last = before;
+  for (const Change& c : changes) {
+    f.doc.m_qrData.m_arCell[0] = c.text;
+    const QImage now = PaintWith(f, screen, c.zoom);
+    CKvqrTextMeasurer fresh;
+    fresh.SetQuickSmallTexts(true);
+    EXPECT_EQ(now, PaintWith(f, fresh, c.zoom)) << c.what;
+    EXPECT_NE(now, last) << c.what;
+    last = now;
+  }
+}
+
+// The sheet's form of a cell is kept between paints: whatever changes the
+// cell, its number format or the edit state shows at once, as a document
+// that never showed the cell would show it.
+TEST(QrPanePaint, TheShownFormOfACellFollowsItsTextFormatAndEditState) {
+  PaneFixture f(2, 1);
+  CKvqrData& d = f.doc.m_qrData;
+  d.m_arCell[0] = "1234.5";
+  d.m_arNumFormat[0] = {2, 2};
+  auto fresh = [&] {
+    CKvqrDoc other;
+    other.m_qrData = d;
+    other.m_nEditState = f.doc.m_nEditState;
+    return other.GetCellDisplayText(0, 0, true, true);
+  };
+  const QString sub = QString(QChar(CKvqrData::kPartSep));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"assigned", [&] { d.m_arCell[0] = "42"; }},
+      {"changed in place", [&] { d.m_arCell[0][0] = u'7'; }},
+      {"appended to", [&] { d.m_arCell[0].append(u'1'); }},
+      {"set as the user types", [&] { f.doc.SetCellText(0, 0, "3.25"); }},
+      {"format", [&] { d.m_arNumFormat[0] = {0, 0}; }},
+      {"no format", [&] { d.m_arNumFormat[0] = {-1, 0}; }},
+      {"sub text", [&] { d.m_arCell[0] = "5.5" + sub + sub + sub + "6.5"; }},
+      {"edit state", [&] { f.doc.m_nEditState = EDIT_SUB_TEXT; }},
+      {"format again", [&] { d.m_arNumFormat[0] = {2, 2}; }},
+  };
+  for (const Step& step : steps) {
+    const QString before = f.doc.GetCellDisplayText(0, 0, true, true);
+    EXPECT_EQ(before, f.doc.GetCellDisplayText(0, 0, true, true)) << step.what;
+    step.change();
+    const QString now = f.doc.GetCellDisplayText(0, 0, true, true);
+    EXPECT_EQ(now, fresh()) << step.what;
+    EXPECT_NE(now, before) << step.what;
+  }
+}
+
+// A number shown is read as it always was read.
+TEST(QrPanePaint, NumbersShownAreReadAsTheStringConversionReadsThem) {
+  const QString longest = "1" + QString(70, u'7') + ".5";
+  for (const QString& body : {QString("0"), QString("-0"), QString("1."), QString("-.5"), QString("."),
+                              QString("-"), QString(""), QString("0.1"), QString("2.675"), QString("1234.005"),
+                              QString("-1001.5"), QString("99999999999999999999.5"),
+                              QString("0.30000000000000004"), QString("000123.4500"), longest}) {
+    for (const KvqrPair format : {KvqrPair{2, 2}, KvqrPair{0, 0}, KvqrPair{3, 6}}) {
+      QString shown;
+      ASSERT_TRUE(CKvqrDoc::FormatCellNumber(body, format, &shown)) << body.toStdString();
+      EXPECT_EQ(shown, FormatNumber(body.toDouble(), 0, format.first, format.second, false)) << body.toStdString();
+    }
+  }
 }
 
 TEST(QrPanePaint, TheCaretFollowsTheTextAndAClickPutsItBeforeTheCharacter) {
