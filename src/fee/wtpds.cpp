@@ -445,50 +445,59 @@ const char kWtPaymentDaysTable[] = "kv__PDSDAY";
 namespace {
 
 // The triggers that keep the payments by day. A payment's group is found
-// with "=", which compares in the columns' collation, as the unique index
-// does; the sums take an absent number as 0. An added group row starts
-// from zeros and is then counted like any other; a group whose last
-// payment goes is removed. The statements use no conflict clause of their
-// own, so that an outer INSERT OR ... cannot change what they do.
-const char* const kPaymentDayTriggers[][2] = {
-    {"kv__PDSDAY_add",
-     "CREATE TRIGGER kv__PDSDAY_add AFTER INSERT ON PDS BEGIN "
-     "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
-     "SELECT NEW.T,NEW.SFDW,NEW.LB,NEW.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY "
-     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR); "
-     "UPDATE kv__PDSDAY SET CNT=CNT+1,NU=coalesce(NU,0)+coalesce(NEW.NU,0),MN=coalesce(MN,0)+coalesce(NEW.MN,0),"
-     "MY=coalesce(MY,0)+coalesce(NEW.MY,0),ZN=coalesce(ZN,0)+coalesce(NEW.ZN,0),"
-     "MYZN=coalesce(MYZN,0)+coalesce(NEW.MY+NEW.ZN,0) "
-     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR; END"},
-    {"kv__PDSDAY_remove",
-     "CREATE TRIGGER kv__PDSDAY_remove AFTER DELETE ON PDS BEGIN "
-     "UPDATE kv__PDSDAY SET CNT=CNT-1,NU=coalesce(NU,0)-coalesce(OLD.NU,0),MN=coalesce(MN,0)-coalesce(OLD.MN,0),"
-     "MY=coalesce(MY,0)-coalesce(OLD.MY,0),ZN=coalesce(ZN,0)-coalesce(OLD.ZN,0),"
-     "MYZN=coalesce(MYZN,0)-coalesce(OLD.MY+OLD.ZN,0) "
-     "WHERE T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
-     "DELETE FROM kv__PDSDAY WHERE CNT<=0 AND T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
-     "END"},
-    {"kv__PDSDAY_change",
-     "CREATE TRIGGER kv__PDSDAY_change AFTER UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN ON PDS BEGIN "
-     "UPDATE kv__PDSDAY SET CNT=CNT-1,NU=coalesce(NU,0)-coalesce(OLD.NU,0),MN=coalesce(MN,0)-coalesce(OLD.MN,0),"
-     "MY=coalesce(MY,0)-coalesce(OLD.MY,0),ZN=coalesce(ZN,0)-coalesce(OLD.ZN,0),"
-     "MYZN=coalesce(MYZN,0)-coalesce(OLD.MY+OLD.ZN,0) "
-     "WHERE T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
-     "DELETE FROM kv__PDSDAY WHERE CNT<=0 AND T IS OLD.T AND SFDW IS OLD.SFDW AND LB IS OLD.LB AND OPR IS OLD.OPR; "
-     "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
-     "SELECT NEW.T,NEW.SFDW,NEW.LB,NEW.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY "
-     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR); "
-     "UPDATE kv__PDSDAY SET CNT=CNT+1,NU=coalesce(NU,0)+coalesce(NEW.NU,0),MN=coalesce(MN,0)+coalesce(NEW.MN,0),"
-     "MY=coalesce(MY,0)+coalesce(NEW.MY,0),ZN=coalesce(ZN,0)+coalesce(NEW.ZN,0),"
-     "MYZN=coalesce(MYZN,0)+coalesce(NEW.MY+NEW.ZN,0) "
-     "WHERE T IS NEW.T AND SFDW IS NEW.SFDW AND LB IS NEW.LB AND OPR IS NEW.OPR; END"},
+// with IS (absent codes and dates make a group of their own, as GROUP BY
+// makes them), which compares in the columns' collation; the sums take an
+// absent number as 0. An added group row starts from zeros and is then
+// counted like any other; a group whose last payment goes is removed. The
+// statements use no conflict clause of their own, so that an outer
+// INSERT OR ... cannot change what they do.
+// A payment's group (`row`: NEW or OLD), and the change of its sums by
+// the payment (`sign` + or -).
+QString PaymentDay(const char* row) {
+  return QStringLiteral("T IS %1.T AND SFDW IS %1.SFDW AND LB IS %1.LB AND OPR IS %1.OPR").arg(QLatin1String(row));
+}
+QString UpdateDaySums(const char* row, char sign) {
+  const QString op(QChar::fromLatin1(sign));
+  QString sums = QStringLiteral("CNT=CNT%1 1").arg(op);
+  for (const char* column : {"NU", "MN", "MY", "ZN"})
+    sums += QStringLiteral(",%1=coalesce(%1,0)%2coalesce(%3.%1,0)").arg(QLatin1String(column), op, QLatin1String(row));
+  sums += QStringLiteral(",MYZN=coalesce(MYZN,0)%1coalesce(%2.MY+%2.ZN,0)").arg(op, QLatin1String(row));
+  return QStringLiteral("UPDATE kv__PDSDAY SET %1 WHERE %2; ").arg(sums, PaymentDay(row));
+}
+QString AddPaymentToItsDay(const char* row) {
+  return QStringLiteral(
+             "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
+             "SELECT %1.T,%1.SFDW,%1.LB,%1.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %2); ")
+             .arg(QLatin1String(row), PaymentDay(row)) +
+         UpdateDaySums(row, '+');
+}
+QString TakePaymentFromItsDay(const char* row) {
+  return UpdateDaySums(row, '-') + QStringLiteral("DELETE FROM kv__PDSDAY WHERE CNT<=0 AND %1; ").arg(PaymentDay(row));
+}
+
+struct PaymentDayTrigger {
+  const char* name;
+  const char* event;
+  bool takesOld;
+  bool addsNew;
 };
+const PaymentDayTrigger kPaymentDayTriggers[] = {
+    {"kv__PDSDAY_add", "INSERT", false, true},
+    {"kv__PDSDAY_remove", "DELETE", true, false},
+    {"kv__PDSDAY_change", "UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN", true, true},
+};
+
+QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
+  return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON PDS BEGIN %3%4END")
+      .arg(QLatin1String(t.name), QLatin1String(t.event), t.takesOld ? TakePaymentFromItsDay("OLD") : QString(),
+           t.addsNew ? AddPaymentToItsDay("NEW") : QString());
+}
 
 }  // namespace
 
 bool WtHasPaymentDays(CKvDatabase* pDb) {
   QStringList names{QString::fromLatin1(kWtPaymentDaysTable)};
-  for (const auto& trigger : kPaymentDayTriggers) names << QString::fromLatin1(trigger[0]);
+  for (const auto& trigger : kPaymentDayTriggers) names << QString::fromLatin1(trigger.name);
   QStringList marks(names.size(), QStringLiteral("?"));
   return QueryLong(pDb,
                    QStringLiteral("Select Count(*) From sqlite_master Where type In ('table','trigger') And name In (%1)")
@@ -498,7 +507,7 @@ bool WtHasPaymentDays(CKvDatabase* pDb) {
 
 void WtCreatePaymentDays(CKvDatabase* pDb) {
   for (const auto& trigger : kPaymentDayTriggers)
-    pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger[0])), dbFailOnError);
+    pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger.name)), dbFailOnError);
   const QString table = QString::fromLatin1(kWtPaymentDaysTable);
   if (QueryLong(pDb, QStringLiteral("Select Count(*) From sqlite_master Where type='table' And name=?"), {table}) > 0)
     pDb->Execute(QStringLiteral("DROP TABLE %1").arg(table), dbFailOnError);
@@ -513,7 +522,7 @@ void WtCreatePaymentDays(CKvDatabase* pDb) {
                               "From PDS Group By T,SFDW,LB,OPR")
                    .arg(table),
                dbFailOnError);
-  for (const auto& trigger : kPaymentDayTriggers) pDb->Execute(QString::fromLatin1(trigger[1]), dbFailOnError);
+  for (const auto& trigger : kPaymentDayTriggers) pDb->Execute(PaymentDayTriggerSql(trigger), dbFailOnError);
 }
 
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide) {
