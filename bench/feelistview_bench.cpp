@@ -23,6 +23,7 @@
 #include "fee/wtlists.h"
 #include "fee/wtlistview.h"
 #include "fee/wtmodule.h"
+#include "support/feeapp.h"
 #include "support/testsupport.h"
 #include "util/kvclock.h"
 
@@ -31,26 +32,8 @@ namespace {
 constexpr int kCustomers = 100000;
 
 // The fee program: its module with the real templates, and its main frame.
-class FeeApp : public CKvApp {
+class FeeApp : public kvtest::FeeModuleApp {
  public:
-  FeeApp() {
-    m_nProductNumber = 22;
-    m_strVersionKey = "A4.6";
-    m_strVersionTag = "A4.6.22";
-    m_strDataFileExt = "wtd";
-    m_strProductCode = "Kvwt";
-    m_strProductName = "晴川宇收费软件";
-    SetWtTemplateFactory(MakeFeeTemplate);
-    type = new CWtDataType;
-    type->Initialize();
-    SetWtTemplateFactory({});
-  }
-  ~FeeApp() override {
-    for (CKvDocTemplateBase* t : GetDocTemplates()) t->CloseAllDocuments();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (m_pMainFrame) delete m_pMainFrame.data();
-    CloseYearData();
-  }
   bool MakeMainFrame() {
     auto* frame = new CKvMainFrm;
     m_pMainFrame = frame;
@@ -59,8 +42,6 @@ class FeeApp : public CKvApp {
     frame->show();
     return QTest::qWaitForWindowExposed(frame);
   }
-  int GetDataRevision() const override { return 22; }
-  CWtDataType* type;
 };
 
 // Counts the paints a widget receives.

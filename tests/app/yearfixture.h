@@ -15,6 +15,7 @@
 #include "app/kvmainfrm.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "support/productapp.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "ui/kvprintformat.h"
@@ -71,21 +72,11 @@ class FeeLikeModule : public CKvDataType {
 };
 
 // The fee program's identity, without start-up.
-class TestApp : public CKvApp {
+class TestApp : public kvtest::ProductApp {
  public:
   TestApp() {
-    m_nProductNumber = 22;
-    m_strVersionKey = "A4.6";
-    m_strVersionTag = "A4.6.22";
-    m_strDataFileExt = "wtd";
-    m_strProductCode = "Kvwt";
-    m_strProductName = "晴川宇收费软件";
     module = new FeeLikeModule;
     AddDataType(module, nullptr);
-  }
-  ~TestApp() override {
-    if (m_pMainFrame) delete m_pMainFrame.data();
-    CloseYearData();
   }
   // The main window, shown, for what depends on open document windows.
   CKvMainFrm* MakeMainFrame() {

@@ -22,6 +22,7 @@
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
 #include "framework/kvcommands.h"
+#include "support/feeapp.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "ui/kvprinterpaper.h"
@@ -29,26 +30,8 @@
 
 namespace ywtest {
 
-class YwApp : public CKvApp {
+class YwApp : public kvtest::FeeModuleApp {
  public:
-  YwApp() {
-    m_nProductNumber = 22;
-    m_strVersionKey = "A4.6";
-    m_strVersionTag = "A4.6.22";
-    m_strDataFileExt = "wtd";
-    m_strProductCode = "Kvwt";
-    m_strProductName = "晴川宇收费软件";
-    SetWtTemplateFactory(MakeFeeTemplate);
-    type = new CWtDataType;
-    type->Initialize();
-    SetWtTemplateFactory({});
-  }
-  ~YwApp() override {
-    for (CKvDocTemplateBase* t : GetDocTemplates()) t->CloseAllDocuments();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (m_pMainFrame) delete m_pMainFrame.data();
-    CloseYearData();
-  }
   void MakeMainFrame() {
     auto* frame = new CKvMainFrm;
     m_pMainFrame = frame;
@@ -56,8 +39,6 @@ class YwApp : public CKvApp {
     frame->resize(1000, 700);
     frame->show();
   }
-  int GetDataRevision() const override { return 22; }
-  CWtDataType* type;
 };
 
 class YwTest : public ::testing::Test {

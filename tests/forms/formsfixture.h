@@ -122,21 +122,11 @@ class TestFormModule : public CFormDataType {
   }
 };
 
-class FormsApp : public CKvApp {
+class FormsApp : public kvtest::ProductApp {
  public:
   FormsApp() {
-    m_nProductNumber = 22;
-    m_strVersionKey = "A4.6";
-    m_strVersionTag = "A4.6.22";
-    m_strDataFileExt = "wtd";
-    m_strProductCode = "Kvwt";
-    m_strProductName = "晴川宇收费软件";
     module = new TestFormModule;
     module->Initialize();
-  }
-  ~FormsApp() override {
-    if (m_pMainFrame) delete m_pMainFrame.data();
-    CloseYearData();
   }
   void MakeMainFrame() {
     auto* frame = new CKvMainFrm;
