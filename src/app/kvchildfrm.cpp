@@ -17,19 +17,18 @@ CKvChildFrm::CKvChildFrm(QWidget* parent) : CKvChildFrameBase(parent) {
   // The help commands and the window menu are the main window's: a child
   // frame maps none of them, so that the chain reaches the main window.
   // The view menu's bars of this window.
-  MapCommand(kChildToolBarId, [this] {
-    if (m_pToolBar) m_pToolBar->setVisible(m_pToolBar->isHidden());
+  MapBarToggle(kChildToolBarId, [this]() -> QWidget* { return m_pToolBar; });
+  MapBarToggle(kChildStatusBarId, [this]() -> QWidget* { return m_pStatusBar; });
+}
+
+void CKvChildFrm::MapBarToggle(int id, std::function<QWidget*()> bar) {
+  MapCommand(id, [bar] {
+    if (QWidget* w = bar()) w->setVisible(w->isHidden());
   });
-  MapUpdate(kChildToolBarId, [this](CKvCmdUI& ui) {
-    ui.Enable(m_pToolBar != nullptr);
-    ui.SetCheck(m_pToolBar && !m_pToolBar->isHidden());
-  });
-  MapCommand(kChildStatusBarId, [this] {
-    if (m_pStatusBar) m_pStatusBar->setVisible(m_pStatusBar->isHidden());
-  });
-  MapUpdate(kChildStatusBarId, [this](CKvCmdUI& ui) {
-    ui.Enable(m_pStatusBar != nullptr);
-    ui.SetCheck(m_pStatusBar && !m_pStatusBar->isHidden());
+  MapUpdate(id, [bar](CKvCmdUI& ui) {
+    QWidget* w = bar();
+    ui.Enable(w != nullptr);
+    ui.SetCheck(w && !w->isHidden());
   });
 }
 

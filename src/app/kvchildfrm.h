@@ -13,6 +13,8 @@
 // 工具栏 (59392) and 状态栏 (59393) show and hide the bars.
 #include <QList>
 
+#include <functional>
+
 #include "framework/kvdocview.h"
 
 class CKvCommandSet;
@@ -61,6 +63,9 @@ class CKvChildFrm : public CKvChildFrameBase {
   // The panes between the message pane and the lock keys' "大写" and
   // "数字": here none.
   virtual void AddStatusPanes(QStatusBar* bar);
+  // The view menu's check item `id` showing and hiding the bar `bar` gives
+  // (none yet: greyed).
+  void MapBarToggle(int id, std::function<QWidget*()> bar);
 
  private:
   QMainWindow* m_pInner = nullptr;

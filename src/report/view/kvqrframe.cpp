@@ -190,13 +190,7 @@ QAction* CKvqrFormatBar::ActionOf(int id) const {
 
 CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrm(parent) {
   m_nFrameResourceId = 304;
-  MapCommand(kFormatBarId, [this] {
-    if (m_pFormatBar) m_pFormatBar->setVisible(m_pFormatBar->isHidden());
-  });
-  MapUpdate(kFormatBarId, [this](CKvCmdUI& ui) {
-    ui.Enable(m_pFormatBar != nullptr);
-    ui.SetCheck(m_pFormatBar && !m_pFormatBar->isHidden());
-  });
+  MapBarToggle(kFormatBarId, [this]() -> QWidget* { return m_pFormatBar; });
   // Splitting the sheet: one pane, two side by side, two above each other,
   // four, and back to one.
   MapCommand(kSplitId, [this] {
