@@ -4,14 +4,13 @@
 // place (`totalsIndex`), or neither.
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "fee/wtpds.h"
 
 namespace kvbench {
 
 inline void MakePaymentFileAsBefore(CKvDatabase* db, bool totalsIndex) {
   CKvTransaction trans(db);
-  for (const char* sql : {"DROP TRIGGER kv__PDSDAY_add", "DROP TRIGGER kv__PDSDAY_remove",
-                          "DROP TRIGGER kv__PDSDAY_change", "DROP TABLE kv__PDSDAY"})
-    db->Execute(QString::fromLatin1(sql));
+  WtDropPaymentDays(db);
   if (totalsIndex) db->Execute(QStringLiteral("CREATE Index PDS2 On PDS(T,NU,MN,MY,ZN,SFDW,LB,OPR)"));
   trans.Commit();
 }

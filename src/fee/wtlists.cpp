@@ -547,9 +547,9 @@ void CWtSheetDoc::LoadRows() {
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
       QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
+      // The days' counts: without the payments by day, through the index on T.
       QStringLiteral("Select T,%1 From %2 Where %3 Group By T Order By T")
-          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT),
-               source.startsWith(QLatin1String("PDS")) ? QStringLiteral("PDS") : source, where));
+          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), WtPaymentTotalsSource(m_pDb, false), where));
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -505,12 +505,15 @@ bool WtHasPaymentDays(CKvDatabase* pDb) {
                    QVariantList(names.cbegin(), names.cend())) == names.size();
 }
 
-void WtCreatePaymentDays(CKvDatabase* pDb) {
+void WtDropPaymentDays(CKvDatabase* pDb) {
   for (const auto& trigger : kPaymentDayTriggers)
     pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger.name)), dbFailOnError);
+  pDb->Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kWtPaymentDaysTable)), dbFailOnError);
+}
+
+void WtCreatePaymentDays(CKvDatabase* pDb) {
+  WtDropPaymentDays(pDb);
   const QString table = QString::fromLatin1(kWtPaymentDaysTable);
-  if (QueryLong(pDb, QStringLiteral("Select Count(*) From sqlite_master Where type='table' And name=?"), {table}) > 0)
-    pDb->Execute(QStringLiteral("DROP TABLE %1").arg(table), dbFailOnError);
   // The key columns as the payments declare them, so that they compare alike.
   pDb->Execute(QStringLiteral("CREATE TABLE %1(T CHAR(8),SFDW CHAR(4),LB CHAR(1),OPR CHAR(3),"
                               "CNT Long,NU Long,MN Long,MY Double,ZN Double,MYZN Double)")

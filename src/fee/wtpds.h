@@ -193,8 +193,10 @@ extern const char kWtPaymentDaysTable[];
 // Whether the table and all of its triggers are there.
 bool WtHasPaymentDays(CKvDatabase* pDb);
 // Makes the table anew from the payments, with its triggers; whatever was
-// there of them goes first. The caller holds the transaction.
+// there of them goes first (WtDropPaymentDays). The caller holds the
+// transaction.
 void WtCreatePaymentDays(CKvDatabase* pDb);
+void WtDropPaymentDays(CKvDatabase* pDb);
 // The FROM of a totals statement over payments dated `wide` or not (see
 // WtPaymentRangeIsWide): the payments by day when the file has them; else
 // the plain table when the totals index is there, for the engine picks it;

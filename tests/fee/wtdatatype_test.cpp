@@ -415,9 +415,7 @@ TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly)
   AddPayment("0001", "20260105");
   AddPayment("0002", "20260105");
   const QString path = db.GetName();
-  for (const char* sql : {"DROP TRIGGER kv__PDSDAY_add", "DROP TRIGGER kv__PDSDAY_remove",
-                          "DROP TRIGGER kv__PDSDAY_change", "DROP TABLE kv__PDSDAY"})
-    db.Execute(sql);
+  WtDropPaymentDays(&db);
   ASSERT_FALSE(WtHasPaymentDays(&db));
   EXPECT_EQ(WtPaymentTotalsSource(&db, true), "PDS Not Indexed");
   EXPECT_EQ(WtPaymentTotalsSource(&db, false), "PDS");

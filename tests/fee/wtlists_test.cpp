@@ -373,10 +373,13 @@ TEST_F(WtListsTest, DetailSheetKeepsItsOrderAndTotalsAcrossDaysAndBlocks) {
     }
     return rows;
   };
-  // December (its sums through the index on T) and the whole year (summed
-  // straight through the table), with and without a cashier.
-  const QStringList cases[] = {{"1201", ""}, {"1201", "102"}, {"0101", ""}, {"0101", "102"}};
+  // December and the whole year, with and without a cashier; counted and
+  // summed from the payments by day, then as a file without them is (its
+  // year summed straight through the table).
+  const QStringList cases[] = {{"1201", ""}, {"1201", "102"}, {"0101", ""}, {"0101", "102"},
+                               {"1201", "", "old"}, {"0101", "102", "old"}};
   for (const QStringList& c : cases) {
+    if (c.value(2) == "old") WtDropPaymentDays(Db());
     const QString& opr = c[1];
     answer = {c[0], "1231", "", "", opr};
     auto* doc = Open<CWtSheetDoc>(222);
