@@ -61,8 +61,10 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
   QList<QSplitter*> oldSplitters = m_rowSplitters;
   m_rowSplitters.clear();
   for (int r = 0; r < rows; ++r) {
-    auto* row = new QSplitter(Qt::Horizontal, m_pRows);
+    // Added (not merely parented) so that it shows with the panes in it.
+    auto* row = new QSplitter(Qt::Horizontal);
     row->setChildrenCollapsible(false);
+    m_pRows->addWidget(row);
     m_rowSplitters.append(row);
     for (int c = 0; c < cols; ++c) {
       CKvqrView*& v = panes[r * cols + c];
@@ -86,6 +88,12 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
   }
   qDeleteAll(oldSplitters);
   m_panes = panes;
+  // Every pane an equal share of the window (and the new rows a height at
+  // all): the splitters hold no sizes of their own for widgets added to
+  // them while shown.
+  constexpr int kShare = 1000;
+  m_pRows->setSizes(QList<int>(rows, kShare));
+  for (QSplitter* row : std::as_const(m_rowSplitters)) row->setSizes(QList<int>(cols, kShare));
 }
 
 void CKvqrPaneContainer::Follow(CKvqrView* source, bool vertical) {
@@ -201,10 +209,14 @@ CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrm(parent) {
     else if (cols == 1) m_pPanes->Split(2, 2);
     else m_pPanes->Split(1, 1);
     // The active pane may have gone: the first pane takes over.
-    if (!m_pPanes->Panes().contains(dynamic_cast<CKvqrView*>(GetActiveView()))) {
-      SetActiveView(m_pPanes->Pane(0, 0));
-      m_pPanes->Pane(0, 0)->setFocus();
+    CKvqrView* active = dynamic_cast<CKvqrView*>(GetActiveView());
+    if (!m_pPanes->Panes().contains(active)) {
+      active = m_pPanes->Pane(0, 0);
+      SetActiveView(active);
     }
+    // Moving the kept panes into the new splitters took the keyboard from
+    // them: the active pane has it back, not whatever Qt chose next.
+    if (active) active->setFocus();
   });
   MapUpdate(kSplitId, [this](CKvCmdUI& ui) { ui.Enable(m_pPanes != nullptr); });
 }
