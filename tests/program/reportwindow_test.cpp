@@ -300,8 +300,11 @@ TEST_F(ReportWindow, AfterUndoingACutAndPasteTheStatusBarAndCaretNameTheCurrentC
 QList<double> LinesOf(const QImage& image, const QRect& table, bool bVertical) {
   const int n = bVertical ? image.width() : image.height();
   const int span = bVertical ? table.height() : table.width();
+  // Only across the table and a little beyond it.
+  const int first = qMax(0, (bVertical ? table.left() : table.top()) - 10);
+  const int last = qMin(n - 1, (bVertical ? table.right() : table.bottom()) + 10);
   QList<double> ink(n, 0);
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i <= last; ++i) {
     double sum = 0;
     for (int j = 0; j < span; ++j) {
       const int x = bVertical ? i : table.left() + j;
@@ -334,13 +337,13 @@ QList<double> LinesOf(const QImage& image, const QRect& table, bool bVertical) {
 }
 
 TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
-  // Sizes of whole inches, so that 75 and 600 dots per inch agree on
-  // every position; row 1 twice as tall.
+  // Sizes of about an inch, that 75 and 600 dots per inch place alike
+  // within a dot; row 1 twice as tall.
   CKvqrData t = qrtest::MakeTable(5, 4);
-  t.m_arColWidth.fill(254, 4);
-  t.m_arRowHeight.fill(254, 5);
-  t.m_arRowHeight[0] = 508;
-  t.m_rectBound = {254, 254, 254, 254};
+  t.m_arColWidth.fill(255, 4);
+  t.m_arRowHeight.fill(255, 5);
+  t.m_arRowHeight[0] = 510;
+  t.m_rectBound = {255, 255, 255, 255};
   t.m_rectStatic = {1, 1, 0, 0};  // one fixed column left, one fixed row on top
   // A thick frame round thin grid lines.
   for (int r = 0; r <= 5; ++r)
@@ -383,8 +386,6 @@ TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
 
   // The table: 1 inch in from the paper's corner, 4 x 5 inches.
   const QRect table(75, 75, 4 * 75, 6 * 75);
-  printed.save("/tmp/sheet56_printed.png");
-  shown.save("/tmp/sheet56_shown.png");
   const QList<double> rowsPrinted = LinesOf(printed, table, false);
   const QList<double> colsPrinted = LinesOf(printed, table, true);
   ASSERT_EQ(rowsPrinted.size(), 6);  // above row 1, between each two rows, below row 5

@@ -1,8 +1,11 @@
 #pragma once
 // The print preview of a report: one page at a time, drawn by the view's
-// page printing when it is shown (nothing is printed ahead), scaled to the
-// window, with the paper's own size and the printer's printable corner.
+// page printing when it is shown (nothing is printed ahead) at the size the
+// window offers, with the paper's own size and the printer's printable
+// corner.
 #include <QDialog>
+
+#include "ui/kvprintdc.h"
 
 class CKvqrView;
 class QLabel;
@@ -32,6 +35,8 @@ class CKvqrPreviewDlg : public QDialog {
 
  private:
   void UpdateControls();
+  // The printer's measures for a device of `scale` times its dots.
+  static KvPageMetrics PreviewMetrics(const KvPageMetrics& printer, double scale);
 
   CKvqrView* m_pView;
   QPrinter* m_pPrinter;
