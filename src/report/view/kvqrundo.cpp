@@ -644,4 +644,8 @@ void CKvqrView::RefreshAfterUndo() {
   // The common refresh after a key, as without Shift or Ctrl: the
   // selection collapses to the current cell, which comes into view.
   ResetSelection(0, Qt::NoModifier);
+  // The record may have moved the current cell without this pane knowing:
+  // the caret, the format bar and the status bar follow it.
+  if (const CKvqrDoc* doc = GetDocument())
+    SetCurrentCell(doc->m_qrData.m_nCurCol, doc->m_qrData.m_nCurRow, false, 1);
 }

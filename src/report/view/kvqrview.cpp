@@ -207,6 +207,9 @@ void CKvqrView::paintEvent(QPaintEvent*) {
     return;
   }
   OnDraw(painter);
+  // The pane with the keyboard paints the current cell, and the caret goes
+  // with it: wherever zoom, sizes, scrolling or undo have moved the cell.
+  if (hasFocus()) FollowCurrentCell();
   if (m_bCaretShown && hasFocus() && !doc->m_bReadOnly && m_caret.topLeft() != CKvqrSheetGeometry::kCaretHidden)
     painter.fillRect(m_caret, palette().color(QPalette::Text));
 }
@@ -240,11 +243,26 @@ void CKvqrView::PlaceCaretAt(const QRect& cell, const QPoint& point, bool bFromP
   else if (d.m_nSelMode == 1 && bFromPoint) d.m_nTextSelEnd = d.m_nCaretChar;
   if (doc->m_bReadOnly) return;
   RefreshFormatBar();
+  SetCaret(cell, caret.rect);
+}
+
+void CKvqrView::SetCaret(const QRect& cell, const QRect& caret) {
+  // Out of sight unless it lies in the cell and in the data area.
   const QRect data = m_geom.GetDataRect(false);
-  const QPoint at = caret.rect.topLeft();
+  const QPoint at = caret.topLeft();
   const bool inSight = cell.contains(at) && data.contains(at);
-  m_caret = QRect(inSight ? m_geom.ToClient(at) : CKvqrSheetGeometry::kCaretHidden, caret.rect.size());
+  m_caret = QRect(inSight ? m_geom.ToClient(at) : CKvqrSheetGeometry::kCaretHidden, caret.size());
   m_bCaretShown = true;
+}
+
+void CKvqrView::FollowCurrentCell() {
+  CKvqrDoc* doc = GetDocument();
+  if (!doc || doc->m_bReadOnly || !m_geom.HasCells()) return;
+  const CKvqrData& d = doc->m_qrData;
+  if (d.m_nCurCol < 0 || d.m_nCurRow < 0 || d.m_nCurCol >= m_geom.ColCount() || d.m_nCurRow >= m_geom.RowCount())
+    return;
+  const QRect cell = m_geom.GetCellRect(d.m_nCurCol, d.m_nCurRow);
+  SetCaret(cell, KvqrPlaceCaret(PaneState(), cell, QPoint(), false).rect);
 }
 
 void CKvqrView::SetCurrentCell(int x, int y, bool bFromPoint, int mode) {

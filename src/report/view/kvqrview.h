@@ -89,6 +89,10 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   void SyncScrollBars();
   void OnSliderAction(bool vertical, int action);
   void PlaceCaretAt(const QRect& cell, const QPoint& point, bool bFromPoint);
+  // The caret at a logical rectangle of the current cell `cell`.
+  void SetCaret(const QRect& cell, const QRect& caret);
+  // The caret placed again in the current cell as it lies now.
+  void FollowCurrentCell();
 
   CKvqrSheetGeometry m_geom;
   std::shared_ptr<CKvqrTextMeasurer> m_measurer;
