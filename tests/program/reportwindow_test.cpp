@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -441,6 +442,29 @@ TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {
   EXPECT_TRUE(boxes.Texts().first().contains("已被改变，存盘吗？")) << boxes.Texts().join("|").toStdString();
   EXPECT_TRUE(CKvqrData::CheckReportPassword(
       QueryText(owned->GetYearDatabase(), "Select sWritePsd From qrInfo Where nNo=4"), "W1"));
+
+  // The same with a report kept in files: the sub-table file beside its
+  // master file.
+  CKvqrData master = qrtest::MakeTable(3, 3);
+  ASSERT_TRUE(master.SaveFile(dir + "/月报.QJR"));
+  CKvqrData sub = qrtest::MakeTable(3, 3);
+  ASSERT_TRUE(QDir().mkpath(dir + "/月报"));
+  ASSERT_TRUE(sub.SaveFile(dir + "/月报/1.QZN"));
+  doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(dir + "/月报/1.QZN", false, -1, QString(), false));
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->m_bSubTable);
+  Settle();
+  Pane(0, 0)->setFocus();
+  AnswerPasswordDialogs();
+  Command(kPassword);
+  boxes.Clear();
+  ASSERT_TRUE(Frame()->close());
+  Settle();
+  ASSERT_FALSE(boxes.Texts().isEmpty());
+  EXPECT_TRUE(boxes.Texts().first().contains("已被改变，存盘吗？")) << boxes.Texts().join("|").toStdString();
+  CKvqrData saved;
+  ASSERT_TRUE(saved.LoadFile(dir + "/月报.QJR", true));
+  EXPECT_TRUE(CKvqrData::CheckReportPassword(saved.m_sWritePsd, "W1"));
 }
 
 TEST_F(ReportWindow, TheCurrentCellOfASubTableShowsTheMastersLabel) {

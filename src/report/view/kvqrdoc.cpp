@@ -391,9 +391,7 @@ void CKvqrDoc::ReplaceCellPart(QString& cellString, const QString& text, int nPa
   QStringList rest = cellString.split(QChar(CKvqrData::kPartSep));
   QString newText = text;
   if (nPart == 0 || nPart == 3) {
-    QString master = GetPlainText(rest.first());
-    master.remove(QLatin1Char(','));
-    const bool filled = !master.isEmpty();
+    const bool filled = MasterShowsText(rest.first());
     if (nPart == 3 && filled) newText.clear();
     if (nPart == 0 && filled && rest.size() > 3) rest.removeLast();
   }
@@ -453,6 +451,19 @@ QString CKvqrDoc::GetCellText(int nCol, int nRow, int nPart) const {
   }
   const QStringList parts = cell.split(QChar(CKvqrData::kPartSep));
   return LeadingCodes(parts.first()) + PartOf(parts, nPart);
+}
+
+bool CKvqrDoc::MasterShowsText(const QString& cellString) {
+  const qsizetype sep = cellString.indexOf(QChar(CKvqrData::kPartSep));
+  QString master = GetPlainText(sep < 0 ? cellString : cellString.left(sep));
+  master.remove(QLatin1Char(','));
+  return !master.isEmpty();
+}
+
+QString CKvqrDoc::GetCurrentCellText(int nCol, int nRow) const {
+  if (m_nEditState == EDIT_SUB_TEXT && MasterShowsText(GetCellString(nCol, nRow)))
+    return GetCellDisplayText(nCol, nRow, true, true);
+  return GetCellText(nCol, nRow, m_nEditState);
 }
 
 QString CKvqrDoc::GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const {

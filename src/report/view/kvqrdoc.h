@@ -124,6 +124,9 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // holds no sub-table text: setting part 3 then stores "", setting part 0
   // drops a fourth part.
   static void ReplaceCellPart(QString& cellString, const QString& text, int nPart);
+  // Whether the master text of a cell string shows something (commas do
+  // not count): such a cell holds no sub-table text.
+  static bool MasterShowsText(const QString& cellString);
   // The plain text of part nPart when the string has more than nPart parts.
   static QString GetPlainPart(const QString& cellString, int nPart);
   // The number display rule of the sheet: a number text body under the
@@ -140,6 +143,10 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   QString GetCellText(int nCol, int nRow, int nPart) const;
   // What the sheet shows for the cell in the current edit state.
   QString GetCellDisplayText(int nCol, int nRow, bool bKeepCodes, bool bFormatNumber) const;
+  // What the current cell shows: the text of the edit state with its codes
+  // (GetCellText); in the sub-table state a cell whose master text shows
+  // something takes no sub-table text and reads as it does elsewhere.
+  QString GetCurrentCellText(int nCol, int nRow) const;
   // Stores text as the part of the current edit state.
   void SetCellText(int nCol, int nRow, const QString& text);
   // Rows x columns texts of part nPart, plain, row major.

@@ -953,7 +953,7 @@ void PanePainter::DrawCurrentCell(bool bCurrent) {
   p.drawRect(frameRect);
   const QRect area = r.adjusted(3, 3, -3, -3);
   if (area.isEmpty()) return;
-  const QString text = doc.GetCellText(col, row, doc.m_nEditState);
+  const QString text = doc.GetCurrentCellText(col, row);
   if (text.isEmpty()) {
     p.fillRect(area, bk);
     return;
