@@ -44,9 +44,10 @@ TEST(QrView, ScrollBarStepsFollowTheSheetsRules) {
 
 TEST(QrView, TheCaretIsOurOwn) {
   ViewFixture f;
-  EXPECT_EQ(f.view.CaretRect().topLeft(), QPoint(-100, -100));
   f.view.setFocus();
   QApplication::processEvents();
+  // The pane with the keyboard paints the current cell with the caret in it.
+  EXPECT_TRUE(f.view.Geometry().GetCellRect(0, 0).contains(f.view.Geometry().ToLogical(f.view.CaretRect().topLeft())));
   f.view.SetCurrentCell(1, 2, false, 0);
   EXPECT_EQ(f.doc->m_qrData.m_nCurCol, 1);
   EXPECT_EQ(f.doc->m_qrData.m_nCurRow, 2);
