@@ -32,6 +32,7 @@
 #include "report/view/kvqrpreview.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrdatatype.h"
+#include "report/view/qrpasswordanswers.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "support/testsupport.h"
@@ -401,36 +402,12 @@ TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
 
 // ---- Sub tables -------------------------------------------------------------------------
 
-void Click(QWidget* dlg, int id) {
-  auto* button = qobject_cast<QAbstractButton*>(KvFindCtrl(dlg, id));
-  ASSERT_TRUE(button) << id;
-  button->click();
-}
-
-// Answers 报表加密's dialogs with the modify password W1, confirmed.
-void AnswerPasswordDialogs() {
-  uitest::WhenModal([](QWidget* w) {
-    auto* dlg = qobject_cast<CKvqrSetPasswordDlg*>(w);
-    ASSERT_TRUE(dlg);
-    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), "W1");
-    uitest::WhenModal([](QWidget* c) {
-      if (auto* confirm = qobject_cast<CKvqrConfirmPasswordDlg*>(c)) {
-        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_WRITE), "W1");
-        Click(confirm, IDOK);
-      }
-      if (c && c->isVisible()) qobject_cast<QDialog*>(c)->reject();
-    });
-    Click(dlg, IDC_QR_PSW_SET);
-    if (dlg->isVisible()) dlg->reject();
-  });
-}
-
 TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {
   CKvqrDoc* doc = OpenSubTable(4, qrtest::MakeTable(3, 3));
   ASSERT_TRUE(doc);
   ASSERT_TRUE(doc->m_bSubTable);
   ASSERT_FALSE(doc->IsModified());
-  AnswerPasswordDialogs();
+  qrtest::AnswerPasswordDialogs("W1", QString());
   Command(kPassword);
   EXPECT_TRUE(CKvqrData::CheckReportPassword(doc->m_qrData.m_sWritePsd, "W1"));
   // Closed as the user closes it: the question, answered Yes, saves.
@@ -455,7 +432,7 @@ TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {
   ASSERT_TRUE(doc->m_bSubTable);
   Settle();
   Pane(0, 0)->setFocus();
-  AnswerPasswordDialogs();
+  qrtest::AnswerPasswordDialogs("W1", QString());
   Command(kPassword);
   boxes.Clear();
   ASSERT_TRUE(Frame()->close());

@@ -36,6 +36,7 @@
 #include "report/view/kvqrview.h"
 #include <QMdiArea>
 #include "report/view/qrdatatype.h"
+#include "report/view/qrpasswordanswers.h"
 #include "report/view/qrtree.h"
 #include "ui/kvedit.h"
 #include "ui/uitestutil.h"
@@ -435,38 +436,6 @@ TEST_F(ReportWindowTest, TheReportTreeFromTheKeyboard) {
   EXPECT_TRUE(Windows().isEmpty());
 }
 
-namespace {
-
-void Click(QWidget* dlg, int id) {
-  auto* button = qobject_cast<QAbstractButton*>(KvFindCtrl(dlg, id));
-  ASSERT_TRUE(button) << id;
-  button->click();
-}
-
-// Answers 报表加密's dialogs: the modify password W1 and the read-only
-// password R1, set and confirmed.
-void AnswerPasswordDialogs() {
-  uitest::WhenModal([](QWidget* w) {
-    auto* dlg = qobject_cast<CKvqrSetPasswordDlg*>(w);
-    ASSERT_TRUE(dlg);
-    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), "W1");
-    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_READ), "R1");
-    uitest::WhenModal([](QWidget* c) {
-      auto* confirm = qobject_cast<CKvqrConfirmPasswordDlg*>(c);
-      if (confirm) {
-        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_WRITE), "W1");
-        QTest::keyClicks(KvFindCtrl(confirm, IDC_QR_PSW_CONFIRM_READ), "R1");
-        Click(confirm, IDOK);
-      }
-      if (c && c->isVisible()) qobject_cast<QDialog*>(c)->reject();
-    });
-    Click(dlg, IDC_QR_PSW_SET);
-    if (dlg->isVisible()) dlg->reject();
-  });
-}
-
-}  // namespace
-
 TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
   StoreReport(3);
   CKvqrData sub = qrtest::MakeTable(2, 2);
@@ -477,7 +446,7 @@ TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
   ASSERT_TRUE(doc);
   ASSERT_TRUE(doc->m_bSubTable);
   ASSERT_TRUE(Enabled(43324));
-  AnswerPasswordDialogs();  // W1 and R1, confirmed
+  qrtest::AnswerPasswordDialogs("W1", "R1");  // confirmed
   EXPECT_TRUE(frame->RouteCommand(43324));
   EXPECT_EQ(doc->m_nChanges[8], 1);
   EXPECT_TRUE(doc->IsModified());
@@ -497,7 +466,7 @@ TEST_F(ReportWindowTest, PasswordsSetInTheReportWindowGuardItsNextOpening) {
   ASSERT_TRUE(doc);
   ASSERT_TRUE(ActivateFirstPane());
   ASSERT_TRUE(Enabled(43324));
-  AnswerPasswordDialogs();  // W1 and R1, confirmed
+  qrtest::AnswerPasswordDialogs("W1", "R1");  // confirmed
   EXPECT_TRUE(frame->RouteCommand(43324));
   EXPECT_EQ(doc->m_nChanges[8], 1);
   EXPECT_TRUE(doc->IsModified());
