@@ -4,7 +4,6 @@
 // current cell of a sub table.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -26,7 +25,6 @@
 #include "framework/kvdocview.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/qrfixture.h"
-#include "report/data/qrpassword.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrpreview.h"
@@ -37,7 +35,6 @@
 #include "support/pdftext.h"
 #include "support/testsupport.h"
 #include "ui/kvprinterpaper.h"
-#include "ui/uitestutil.h"
 #include "util/kvclock.h"
 
 namespace {
