@@ -61,17 +61,31 @@ void BM_RestoreMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreMillionRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The engine-side yardstick: the same rows copied table to table.
+// The engine-side yardstick: the same rows copied table to table. Each copy
+// goes to a new file that is removed once measured, so that repetitions (and
+// every iteration) start from the same state.
 void BM_BulkCopyMillionRows(benchmark::State& state) {
   BackupFixture& f = Fixture();
-  int n = 0;
+  const QString copy = f.dir + "/copy.wtd";
   for (auto _ : state) {
     state.PauseTiming();
+    QFile::remove(copy);
     CKvDatabase dst;
-    CreateDataFile(&dst, f.dir + QString("/copy%1.wtd").arg(n++));
+    if (!CreateDataFile(&dst, copy)) {
+      state.SkipWithError("the copy's file could not be made");
+      break;
+    }
     dst.Execute("Create Table PDS(OPR Char(3),JE Double)");
     state.ResumeTiming();
-    if (!CopyTableRows(f.app.GetYearDatabase(), &dst, "PDS")) state.SkipWithError("copy failed");
+    const bool ok = CopyTableRows(f.app.GetYearDatabase(), &dst, "PDS");
+    state.PauseTiming();
+    dst.Close();
+    QFile::remove(copy);
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("copy failed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * Rows());
 }

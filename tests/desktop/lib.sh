@@ -16,6 +16,8 @@ done
 
 work=$(mktemp -d /tmp/qcfee-desktop.XXXXXX)
 xvfb_pid="" wm_pid="" prog_pid=""
+# The program is ended here only when a test failed before quitting it (see
+# quit_program); the display and the window manager always are.
 cleanup() {
   for p in $prog_pid $wm_pid $xvfb_pid; do
     kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
@@ -32,8 +34,20 @@ fail() {
     echo "  $w $(xdotool getwindowname "$w" 2>/dev/null)"
   done
   echo "--- program output:"
-  tail -n 40 "$work/program.log" 2>/dev/null
+  if sanitizer_report >/dev/null; then
+    # A sanitizer's report is shown whole, from its first line.
+    sed -n "$(sanitizer_report | head -n 1 | cut -d: -f1),\$p" "$work/program.log" | head -n 300
+  else
+    tail -n 40 "$work/program.log" 2>/dev/null
+  fi
   exit 1
+}
+# The lines of the program's log where a sanitizer reported (memory errors,
+# leaks, undefined behaviour), with their numbers; fails when there are none.
+# Only a sanitizer build writes them.
+sanitizer_report() {
+  grep -nE '^==[0-9]+==(ERROR|WARNING): [A-Za-z]+Sanitizer|^SUMMARY: [A-Za-z]+Sanitizer|: runtime error: ' \
+    "$work/program.log" 2>/dev/null
 }
 
 # Runs a command again and again until it succeeds, for at most `seconds`.
@@ -68,6 +82,12 @@ wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' |
 
 "$prog" >"$work/program.log" 2>&1 &
 prog_pid=$!
+# Whether the program still runs: one that ended stays a zombie until it is
+# waited for, which `kill -0` does not tell apart.
+program_running() {
+  local state
+  state=$(awk '{print $3}' "/proc/$prog_pid/stat" 2>/dev/null) && [ "$state" != Z ]
+}
 
 # The one mapped window whose title is exactly `title`.
 window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
@@ -77,7 +97,7 @@ expect_window() {
   local title=$1 id=""
   local end=$((SECONDS + ${2:-30}))
   while ((SECONDS < end)); do
-    kill -0 "$prog_pid" 2>/dev/null || fail "the program ended while waiting for “$title”"
+    program_running || fail "the program ended while waiting for “$title”"
     id=$(window_of "$title")
     if [ -n "$id" ] && is_viewable "$id"; then
       xdotool windowactivate --sync "$id" >/dev/null 2>&1
@@ -156,4 +176,36 @@ first_login() {
     fail "the main window does not name the open file"
   check_at_rest "after log-in"
   main=$(main_window)
+}
+
+
+# ---- The end -----------------------------------------------------------------------
+
+# Ends the program as a user does, 文件 → 退出 on the main window with no
+# document window open, and waits for it to end by itself: a sanitizer build
+# checks for leaks only then. It must end within `seconds` (a sanitizer
+# build's leak check takes a while), with exit code 0 and no sanitizer
+# report in its log; one that does not end is killed and the test fails.
+quit_program() {
+  local seconds=${1:-120} status end
+  step "文件 → 退出 ends the program"
+  main=$(main_window)
+  [ -n "$main" ] || fail "the main window is not mapped"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  keys alt+f
+  wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^qcfee\$' | wc -l) -ge 2 ]" ||
+    fail "Alt+F did not open 文件"
+  keys x
+  end=$((SECONDS + seconds))
+  while program_running; do
+    # The cleanup's SIGTERM ends it after the failure.
+    ((SECONDS >= end)) && fail "the program did not end within $seconds s of 文件 → 退出"
+    sleep 0.2
+  done
+  wait "$prog_pid"
+  status=$?
+  prog_pid=""
+  sanitizer_report >/dev/null && fail "the sanitizer reported on the program"
+  ((status == 0)) || fail "the program ended with exit code $status"
+  echo "           the program ended by itself with exit code 0"
 }

@@ -6,7 +6,8 @@
 # calculated by F5, closing with the save question and reopening from the
 # tree, saved as a text file that holds the texts and the sum, and a
 # password set on the master and asked for on reopening. While a report window is active its own menu must be on the main
-# window's menu bar, and gone from it when none is.
+# window's menu bar, and gone from it when none is. 文件 → 退出 must then end
+# the program by itself, without a sanitizer report.
 #
 # Usage: report.sh PROGRAM
 # Exits 77 (skipped) only when there is no Xvfb to run on.
@@ -232,6 +233,8 @@ shot 08-password
 keys ctrl+F4
 expect_report ""
 check_at_rest "after the report road"
+
+quit_program
 
 echo "[       OK ] $test_name"
 echo "1 passed, 0 failed"

@@ -4,6 +4,8 @@
 # dialog, the log-in, the master data, the daily business window and a
 # payment with its receipt question. Every dialog on the way must be mapped,
 # the main window's title must stay still and the program must rest when idle.
+# 文件 → 退出 must then end it by itself, without a sanitizer report (in a
+# sanitizer build, whose leak check runs only then).
 #
 # Usage: smoke.sh PROGRAM
 # Exits 77 (skipped) only when there is no Xvfb to run on.
@@ -136,6 +138,8 @@ expect_gone "查找"
 keys ctrl+F4
 wait_for 20 sh -c "! xdotool search --onlyvisible --name '收费明细表' | grep -q ." ||
   fail "Ctrl+F4 left the detail sheet open"
+
+quit_program
 
 echo "[       OK ] $test_name"
 echo "1 passed, 0 failed"
