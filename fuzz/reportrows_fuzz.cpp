@@ -10,6 +10,8 @@
 // The report is number 1 with sub table "1".
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -94,6 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   db->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(1,'','m','')"));
   db->Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(1,'1','s','')"));
   InsertRows(db, in);
+  // Large tables within the limits only make each run slower: the
+  // coordinates are what is sought here, so at most 400 cells.
+  {
+    KvStatement st = db->PrepareQuery(QStringLiteral("Select nRowNum,nColNum From qrInfo Where nNo=1"));
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+      const qint64 rows = KvColumnLong(st.get(), 0), cols = KvColumnLong(st.get(), 1);
+      if (rows >= -900 && rows <= 900 && cols >= -60 && cols <= 60 && qAbs(rows * cols) > 400) return 0;
+    }
+  }
 
   CKvqrData master;
   const bool read = Load(db, &master, 1, QString());

@@ -497,9 +497,10 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
 }
 
 // An exchange file from another office whose report rows lie outside their
-// tables (coordinates whose products wrap past 64 bits, onto the first
-// cell or far before the arrays) loads like any other: those rows are
-// ignored, the rest of the report arrives.
+// tables loads like any other: those rows are ignored, the rest of the
+// report arrives. The file keeps whole-number columns in 32 bits, so the
+// rows arrive with the low 32 bits of coordinates written wider, next to
+// the ends of the 32-bit range.
 TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
   CKvqrData wide = qrtest::MakeTable(2, 14);
   wide.m_sNa = wide.m_sTableNa = "宽表";
@@ -521,9 +522,22 @@ TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
              "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'0',3,1317624576693539402,'乙')",
              "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3',3,1317624576693539402,'9')",
              "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3',1,1317623320108821943,'9')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'0',-2147483648,-2147483648,'2 2')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6',2147483647,2147483647,'3 3')",
+             "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'2',1,2147483647,'丙')",
+             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3',2147483647,1,'9')",
          })
       out.Database()->Execute(QString::fromLatin1(sql));
     ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
+  }
+  {
+    // The rows travel in the file.
+    CKvqrExchangeTemp in;
+    QString error;
+    ASSERT_TRUE(in.Create(&error));
+    ASSERT_TRUE(in.ReadExchangeFile(file, nullptr));
+    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo4 Where nNo=8 And (ny>2 Or ny<1)"), 5);
+    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo6 Where nNo=8 And (nx>14 Or ny>2 Or ny<1)"), 3);
   }
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
