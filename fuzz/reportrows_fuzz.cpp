@@ -22,6 +22,7 @@
 #include "report/data/qrschema.h"
 #include "report/data/qrtablekey.h"
 #include "reportfuzz.h"
+#include "util/kvpasswordwork.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ CKvDatabase* Db() {
   static std::unique_ptr<QTemporaryDir> dir;
   static std::unique_ptr<CKvDatabase> db;
   if (!db) {
+    // A clear password read is hashed at the save: cheaply here.
+    KvSetPasswordIterations(1);
     dir = std::make_unique<QTemporaryDir>();
     db = std::make_unique<CKvDatabase>();
     db->Create(dir->path() + "/2026.wtd", QStringLiteral("fuzz-key"));
