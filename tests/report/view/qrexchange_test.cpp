@@ -498,9 +498,10 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
 
 // An exchange file from another office whose report rows lie outside their
 // tables loads like any other: those rows are ignored, the rest of the
-// report arrives. The file keeps whole-number columns in 32 bits, so the
-// rows arrive with the low 32 bits of coordinates written wider, next to
-// the ends of the 32-bit range.
+// report arrives. This program's files keep whole-number columns in 32 bits;
+// a file written elsewhere may give the coordinates as texts, which arrive
+// whole (products that wrap past 64 bits, onto the first cell or far before
+// the arrays).
 TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
   CKvqrData wide = qrtest::MakeTable(2, 14);
   wide.m_sNa = wide.m_sTableNa = "宽表";
@@ -515,29 +516,38 @@ TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
     QString error;
     ASSERT_TRUE(out.Create(&error));
     ASSERT_EQ(QrCopyReportsToTemp({{"12", "8", "宽表"}, {"12\\7", "8\\3", "宽表"}}, "东区", &sender, out.Database()), 2);
+    CKvDatabase* db = out.Database();
+    // The coordinates as texts, as another writer may give them.
+    for (const char* t : {"qrInfo4", "qrInfo5", "qrInfo6"}) {
+      const QString table = QString::fromLatin1(t);
+      const QString key = table == "qrInfo6" ? "sSubNo Char(15)" : "sFlg Char(1)";
+      db->Execute("Create Table Kept(nNo Long," + key + ",nx Long,ny Long,sValue Char(250))");
+      db->Execute("Insert Into Kept Select * From " + table);
+      db->Execute("Drop Table " + table);
+      db->Execute("Create Table " + table + "(nNo Long," + key + ",nx Char(20),ny Char(20),sValue Char(250))");
+      db->Execute("Insert Into " + table + " Select * From Kept");
+      db->Execute("Drop Table Kept");
+    }
     for (const char* sql : {
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6',1,1317624576693539302,'3 3')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'2',1,1317623320108821943,'255')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'3',3,1317624576693539402,'2 2')",
-             "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'0',3,1317624576693539402,'乙')",
-             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3',3,1317624576693539402,'9')",
-             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3',1,1317623320108821943,'9')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'0',-2147483648,-2147483648,'2 2')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6',2147483647,2147483647,'3 3')",
-             "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'2',1,2147483647,'丙')",
-             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3',2147483647,1,'9')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6','1','1317624576693539302','3 3')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'2','1','1317623320108821943','255')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'3','3','1317624576693539402','2 2')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'0','-9223372036854775808','1','2 2')",
+             "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'0','3','1317624576693539402','乙')",
+             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','3','1317624576693539402','9')",
+             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','1','1317623320108821943','9')",
          })
-      out.Database()->Execute(QString::fromLatin1(sql));
+      db->Execute(QString::fromUtf8(sql));
     ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
   }
   {
-    // The rows travel in the file.
+    // The rows travel whole.
     CKvqrExchangeTemp in;
     QString error;
     ASSERT_TRUE(in.Create(&error));
     ASSERT_TRUE(in.ReadExchangeFile(file, nullptr));
-    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo4 Where nNo=8 And (ny>2 Or ny<1)"), 5);
-    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo6 Where nNo=8 And (nx>14 Or ny>2 Or ny<1)"), 3);
+    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo4 Where nNo=8 And ny=1317624576693539302"), 1);
+    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo6 Where nNo=8 And ny=1317623320108821943"), 1);
   }
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
