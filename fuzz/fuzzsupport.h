@@ -23,6 +23,7 @@ class Input {
     m_size -= n;
     return value;
   }
+  bool Empty() const { return m_size == 0; }
   // The rest as UTF-8 text (invalid bytes become replacement characters).
   QString RestText() const { return QString::fromUtf8(reinterpret_cast<const char*>(m_data), qsizetype(m_size)); }
   QByteArray RestBytes() const { return QByteArray(reinterpret_cast<const char*>(m_data), qsizetype(m_size)); }

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "data/jetsql.h"
@@ -504,8 +505,15 @@ KvStatement CKvDatabase::PrepareQuery(const QString& sql, const QVariantList& pa
 }
 
 long KvColumnLong(sqlite3_stmt* stmt, int col) {
-  if (sqlite3_column_type(stmt, col) == SQLITE_FLOAT)
-    return static_cast<long>(std::trunc(sqlite3_column_double(stmt, col)));
+  if (sqlite3_column_type(stmt, col) == SQLITE_FLOAT) {
+    // A real beyond a long's range (a file from outside may hold one) reads
+    // as the nearest end: converting it as it stands is undefined.
+    const double v = std::trunc(sqlite3_column_double(stmt, col));
+    if (std::isnan(v)) return 0;
+    if (v <= static_cast<double>(std::numeric_limits<long>::min())) return std::numeric_limits<long>::min();
+    if (v >= static_cast<double>(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
+    return static_cast<long>(v);
+  }
   return static_cast<long>(sqlite3_column_int64(stmt, col));
 }
 

@@ -229,7 +229,8 @@ class CKvTransaction {
 
 // The one column reader: a result column the way the program reads it
 // (KV_Dbset, the single-value queries and any other reader use these).
-// NULL reads as 0, 0.0 or ""; a long from a real number is truncated; a
+// NULL reads as 0, 0.0 or ""; a long from a real number is truncated (one
+// beyond a long's range reads as its nearest end); a
 // text holds numbers in the C locale and loses its trailing blanks.
 long KvColumnLong(sqlite3_stmt* stmt, int col);
 double KvColumnDouble(sqlite3_stmt* stmt, int col);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -261,6 +262,13 @@ TEST_F(DbTest, OneColumnReaderForEveryReader) {
   rs.Open("Select N As L,N,C From T");
   EXPECT_EQ(rs.m_lValues[0], QueryLong(&db, "Select N From T"));
   EXPECT_EQ(rs.m_lValues[0], -2);  // truncated, not rounded
+  // A real beyond a long's range (from a file written elsewhere) reads as
+  // the nearest end, never as whatever the conversion happens to give.
+  db.Execute("Update T Set N=1e300");
+  EXPECT_EQ(QueryLong(&db, "Select N From T"), std::numeric_limits<long>::max());
+  db.Execute("Update T Set N=-1e300");
+  EXPECT_EQ(QueryLong(&db, "Select N From T"), std::numeric_limits<long>::min());
+  db.Execute("Update T Set N=-2.9");
   EXPECT_EQ(rs.m_dValues[0], QueryDouble(&db, "Select N From T"));
   EXPECT_EQ(rs.m_sValues[0], QueryText(&db, "Select C From T"));
   EXPECT_EQ(rs.m_sValues[0], QString("ab"));

@@ -261,7 +261,12 @@ QString CKvqrData::DropCutFormatCodes(const QString& text) {
     if (text[i].unicode() == kEsc) {
       if (i + 1 >= n) break;
       const char16_t letter = text[i + 1].unicode();
-      if ((letter == u'O' || letter == u'P' || letter == u'Q') && text.indexOf(QChar(kFs), i + 2) < 0) continue;
+      // An ESC before a letter that is no code (above I, but for O, P and
+      // Q closed by an FS; any character outside ASCII) goes, the letter
+      // staying as text: the painter, the caret's positions and the
+      // formatting would each read it differently.
+      const bool valued = letter == u'O' || letter == u'P' || letter == u'Q';
+      if (letter >= 0x80 || (letter > u'I' && !valued) || (valued && text.indexOf(QChar(kFs), i + 2) < 0)) continue;
       // A whole code: copied with its letter, so that an ESC standing for
       // a letter is never read as a code of its own.
       out += text[i];

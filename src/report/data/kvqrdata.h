@@ -130,11 +130,14 @@ class CKvqrData {
   // A face name is cut to 31 bytes.
   void ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFont, KvColorRef* pColor,
                         const KvLogFont* pBaseFont = nullptr, const KvColorRef* pBaseColor = nullptr) const;
-  // The text without its cut-off codes: an ESC at its very end, and the ESC
-  // of an O, P or Q code that no FS closes (its letter and value then read
-  // as text, as they are shown). Texts from outside (report files, the data
-  // file, the clipboard) pass through it, and every splice of codes starts
-  // from it, so that a new code never lands behind a cut-off one.
+  // The text without its cut-off and stray codes: an ESC at its very end,
+  // the ESC of an O, P or Q code that no FS closes, and an ESC before a
+  // character that starts no code (a letter above I other than O, P and Q,
+  // any character outside ASCII); the character after such an ESC then
+  // reads as text. Texts from outside (report files, the data file, the
+  // clipboard) pass through it, and every splice of codes starts from it,
+  // so that a new code never lands behind a cut-off one and every reader of
+  // codes sees the same text.
   static QString DropCutFormatCodes(const QString& text);
   // The same on the master text (part 0) of a cell string.
   static QString DropCutFormatCodesOfCell(const QString& cell);
@@ -142,7 +145,8 @@ class CKvqrData {
   // ---- Report files --------------------------------------------------------------
   // Writers throw CKvException on a write failure and CKvRefusal
   // ("空文件，不予存盘") before writing anything when a count is negative,
-  // above the limits, or an array does not match the counts.
+  // above the limits, or an array does not match the counts; WriteArchive
+  // also when a value lies outside the limits (CheckValueLimits).
   void WriteHeader(CKvArchiveWriter& ar);   // tag and passwords
   void WriteCells(CKvArchiveWriter& ar);    // column and row counts, cell strings
   void WriteArchive(CKvArchiveWriter& ar);  // the whole ".QJR" layout
@@ -169,6 +173,11 @@ class CKvqrData {
   // table's limits (a new report keeps its default fixed rows whatever its
   // size). The arrays must match the counts (CheckShape).
   bool AreValuesWithinLimits() const;
+  // The refusal of a save of a table the readers would refuse
+  // (AreValuesWithinLimits): every writer of a whole table, its layout,
+  // sizes or attributes (report files and the data file alike) gives it
+  // before writing anything. "" when the values may be written.
+  QString CheckValueLimits() const;
 
   // ---- Export (the report's "save as") ------------------------------------------
   // Asks for a file and its kind (text or workbook) and writes part nPart

@@ -6,6 +6,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "data/kvdatabase.h"
@@ -54,6 +56,10 @@ QString StoredSubNo(const QString& sSubNo) {
   return s.isNull() ? Empty() : s;
 }
 
+// A stored number as an int: one beyond the int's range becomes its nearest
+// end (which no limit of a report accepts), never a wrapped small value.
+int SaturatedInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+
 // Reads up to `n` integers the way "%d%d..." does: a field that holds no
 // number ends the reading and leaves it and the rest as they were.
 void ScanInts(QStringView text, int* const* out, int n) {
@@ -62,7 +68,7 @@ void ScanInts(QStringView text, int* const* out, int n) {
     int used = 0;
     const qint64 v = kvnum::ScanInt(rest, &used);
     if (used <= 0) return;
-    *out[i] = static_cast<int>(v);
+    *out[i] = SaturatedInt(v);
     rest = rest.mid(used);
   }
 }
@@ -182,6 +188,15 @@ class RowInserter {
   QByteArray m_buf;
 };
 
+// The index of the cell or node at the 1-based (nx, ny) of a stored row,
+// in a grid of `cols` x `rows`; -1 outside it. The coordinates come from
+// the file as they stand (any 64-bit number): they are checked against the
+// grid before any arithmetic, so no product can wrap into the array.
+qsizetype GridIndex(qint64 nx, qint64 ny, int cols, int rows) {
+  if (nx < 1 || nx > cols || ny < 1 || ny > rows) return -1;
+  return qsizetype(ny - 1) * cols + qsizetype(nx - 1);
+}
+
 // Steps through the rows of a query.
 bool NextRow(const KvStatement& st) {
   const int rc = sqlite3_step(st.get());
@@ -202,6 +217,11 @@ QString CKvqrData::CheckDbLengths(int nParts, const QString& sSubNo, bool bValue
   if ((nParts & kCheckShape) && !CheckShape(false).isEmpty()) return QStringLiteral("报表数据不完整，不能保存！");
   if ((nParts & (kCheckCells | kCheckSubValues)) && !CheckShape(true).isEmpty())
     return QStringLiteral("报表数据不完整，不能保存！");
+  // The open refuses a report holding such values: it is never written.
+  if (nParts & (kCheckLayout | kCheckShape)) {
+    const QString limits = CheckValueLimits();
+    if (!limits.isEmpty()) return limits;
+  }
   if (nParts & (kCheckHeader | kCheckSubValues)) {
     if (kvgbk::Length(m_sNa) > kNameBytes || kvgbk::Length(m_sTableNa) > kNameBytes)
       return tooLong.arg(QStringLiteral("报表名称")).arg(kNameBytes);
@@ -285,9 +305,8 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
   KvStatement st = pDb->PrepareQuery(
       QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
   while (NextRow(st)) {
-    const qint64 index = (qint64(KvColumnLong(st.get(), 1)) - 1) * m_nColNum + KvColumnLong(st.get(), 0) - 1;
-    if (index >= 0 && index < cells && KvColumnLong(st.get(), 0) >= 1 && KvColumnLong(st.get(), 0) <= m_nColNum)
-      m_arCell[index] += KvColumnText(st.get(), 2);
+    const qsizetype index = GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), m_nColNum, m_nRowNum);
+    if (index >= 0 && index < cells) m_arCell[index] += KvColumnText(st.get(), 2);
   }
   ReadTableNameFromDb(nNo, sSubNo, pDb);
 }
@@ -365,16 +384,21 @@ bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
   KvStatement st = pDb->PrepareQuery(
       QStringLiteral("Select sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum From qrInfo Where nNo=?"), {nNo});
   if (!NextRow(st)) return false;
-  const qint64 rows = qAbs(qint64(KvColumnLong(st.get(), 4)));
-  const qint64 cols = qAbs(qint64(KvColumnLong(st.get(), 5)));
-  // A count no table can have: the file is damaged, nothing is taken.
-  if (rows > kMaxRows || cols > kMaxCols) throw CKvRefusal(QStringLiteral("报表的行数或列数超出范围！"));
+  // The counts are stored negated. A count no table can have (checked
+  // before it is turned back: the negation of the smallest number has no
+  // value) means a damaged file, and nothing is taken.
+  const qint64 storedRows = KvColumnLong(st.get(), 4);
+  const qint64 storedCols = KvColumnLong(st.get(), 5);
+  if (storedRows < -kMaxRows || storedRows > kMaxRows || storedCols < -kMaxCols || storedCols > kMaxCols)
+    throw CKvRefusal(QStringLiteral("报表的行数或列数超出范围！"));
+  const int rows = int(qAbs(storedRows));
+  const int cols = int(qAbs(storedCols));
   m_sNa = KvColumnText(st.get(), 0);
   m_sFormatTag = KvColumnText(st.get(), 1);
   m_sWritePsd = KvColumnText(st.get(), 2);
   m_sReadPsd = KvColumnText(st.get(), 3);
-  m_nRowNum = int(rows);
-  m_nColNum = int(cols);
+  m_nRowNum = rows;
+  m_nColNum = cols;
   m_sTableNa = m_sNa;
   return true;
 }
@@ -416,9 +440,9 @@ bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
       QStringLiteral("Select rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact From qrInfo1 Where nNo=?"),
       {nNo});
   if (!NextRow(st)) return false;
-  m_nPrintFlags = int(KvColumnLong(st.get(), 3));
-  m_nZoom = int(KvColumnLong(st.get(), 4));
-  m_nPrintZoom = int(KvColumnLong(st.get(), 5));
+  m_nPrintFlags = SaturatedInt(KvColumnLong(st.get(), 3));
+  m_nZoom = SaturatedInt(KvColumnLong(st.get(), 4));
+  m_nPrintZoom = SaturatedInt(KvColumnLong(st.get(), 5));
   {
     int* const bound[] = {&m_rectBound.left, &m_rectBound.top, &m_rectBound.right, &m_rectBound.bottom};
     ScanInts(KvColumnText(st.get(), 0), bound, 4);
@@ -506,7 +530,7 @@ int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
     ++n;
     const long nxy = KvColumnLong(st.get(), 1);
     if (nxy <= 0) continue;
-    const int value = int(KvColumnLong(st.get(), 2));
+    const int value = SaturatedInt(KvColumnLong(st.get(), 2));
     if (KvColumnText(st.get(), 0) == Flag(1)) {
       if (nxy <= m_nRowNum) m_arRowHeight[nxy - 1] = value;
     } else if (nxy <= m_nColNum) {
@@ -567,11 +591,11 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
     const int kind = int(KvColumnLong(st.get(), 0));
     if (kind < 0 || kind > 6) continue;
     const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
-    const qint64 cell = (ny - 1) * nc + nx - 1;
-    const qint64 node = (ny - 1) * (nc + 1) + nx - 1;
-    if (nx < 1 || ny < 1) continue;
-    // Skipped outside the table: a node's column runs to nc + 1, a cell's to nc.
-    if (kind <= 1 ? (node >= nodes || nx > nc + 1) : (cell >= cells || nx > nc)) continue;
+    // Skipped outside the table: a node's column runs to nc + 1 and its row
+    // to nr + 1, a cell's to nc and nr.
+    const qsizetype node = kind <= 1 ? GridIndex(nx, ny, nc + 1, nr + 1) : -1;
+    const qsizetype cell = kind <= 1 ? -1 : GridIndex(nx, ny, nc, nr);
+    if (kind <= 1 ? (node < 0 || node >= nodes) : (cell < 0 || cell >= cells)) continue;
     int a = 0, b = 0;
     switch (kind) {
       case 0: {
@@ -742,9 +766,8 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
   while (NextRow(st)) {
     const int part = int(KvColumnLong(st.get(), 0));
     if (part < 0 || part > 2) continue;
-    const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
-    const qint64 index = (ny - 1) * m_nColNum + nx - 1;
-    if (nx < 1 || nx > m_nColNum || index < 0 || index >= cells) continue;
+    const qsizetype index = GridIndex(KvColumnLong(st.get(), 1), KvColumnLong(st.get(), 2), m_nColNum, m_nRowNum);
+    if (index < 0 || index >= cells) continue;
     QString value = KvColumnText(st.get(), 3);
     if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
     if (parts[part][index].isEmpty())

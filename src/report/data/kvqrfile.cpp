@@ -128,6 +128,10 @@ bool CKvqrData::AreValuesWithinLimits() const {
   return true;
 }
 
+QString CKvqrData::CheckValueLimits() const {
+  return AreValuesWithinLimits() ? QString() : QStringLiteral("报表的设置超出允许的范围，不予存盘");
+}
+
 void CKvqrData::WriteHeader(CKvArchiveWriter& ar) {
   ConvertPasswords();
   ar.String(m_sFormatTag);
@@ -144,8 +148,10 @@ void CKvqrData::WriteCells(CKvArchiveWriter& ar) {
 }
 
 void CKvqrData::WriteArchive(CKvArchiveWriter& ar) {
-  // Checked before the first byte: a refused table leaves no partial file.
-  const QString refusal = CheckShape(false);
+  // Checked before the first byte: a refused table leaves no partial file,
+  // and nothing is written that the reader would refuse.
+  QString refusal = CheckShape(false);
+  if (refusal.isEmpty()) refusal = CheckValueLimits();
   if (!refusal.isEmpty()) throw CKvRefusal(refusal);
   WriteHeader(ar);
   WriteCells(ar);
@@ -358,7 +364,8 @@ bool CKvqrData::SaveFile(const QString& sPath) {
     return false;
   }
   // Refused before the file is touched.
-  const QString refusal = CheckShape(!whole);
+  QString refusal = CheckShape(!whole);
+  if (refusal.isEmpty() && whole) refusal = CheckValueLimits();
   if (!refusal.isEmpty()) {
     ShowMessage(refusal, KVMB_ICONWARNING);
     return false;

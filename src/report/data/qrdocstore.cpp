@@ -337,6 +337,12 @@ void CKvqrDocStore::CollectSubTableFiles(const QString& pattern, QString folder,
 }
 
 bool CKvqrDocStore::SaveWithSubTables() {
+  // A table the open would refuse is refused before any sub table is
+  // written.
+  if (const QString limits = m_qrData.CheckValueLimits(); !limits.isEmpty()) {
+    KvMessageBox(limits, QString(), KVMB_ICONWARNING);
+    return false;
+  }
   const bool hasSubs = m_bDatabase ? CKvqrTableKey::HasSubValues(m_nTableNo, Db())
                                    : CKvReportTool::HasSubTableFiles(m_strFilePath) ||
                                          !FindFileIgnoringCase(GetParentFolder(m_strFilePath),

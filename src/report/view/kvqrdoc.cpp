@@ -93,6 +93,7 @@ bool CKvqrDoc::OnNewDocument() {
 
 bool CKvqrDoc::OnOpenDocument(const QString& path) {
   if (!LoadReport(path)) return false;
+  KeepTextPositionsInText();
   m_qrSaved = m_qrData;
   m_qrSaved.m_varTable = m_qrData.m_varTable;  // the copy leaves the variables out
   return true;

@@ -404,6 +404,9 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   bool BeginSelArea(int col, int row, Qt::KeyboardModifiers mods);
   // Moves the current area's corners into the table.
   void ClampSelection();
+  // Keeps the caret, the text scroll and the text selection (as a report
+  // file brings them) within the current cell's visible text.
+  void KeepTextPositionsInText();
 
   // ==== Alignment, number formats, borders (kvqrformats.cpp) ==============
  public:

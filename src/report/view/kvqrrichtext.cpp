@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "report/view/kvqrdoc.h"
+#include "report/view/kvqrpaint.h"
 #include "util/kvgbk.h"
 
 namespace {
@@ -18,13 +19,13 @@ constexpr char16_t kEsc = 27;
 constexpr char16_t kFs = 28;
 
 // The length of the code at t[i] (an ESC) as visible positions count it:
-// ESC and a letter up to I (or any non-ASCII character) two; O, P and Q
-// through the next FS; otherwise, or without the FS, the ESC alone, the
-// character after it then counting as text.
+// ESC and a character up to I two; O, P and Q through the next FS;
+// otherwise, or without the FS, the ESC alone, the character after it then
+// counting as text (as CKvqrData::DropCutFormatCodes leaves it).
 qsizetype PositionCodeLength(QStringView t, qsizetype i) {
   if (i + 1 >= t.size()) return 1;
   const char16_t c = t[i + 1].unicode();
-  if (c <= u'I' || c >= 0x80) return 2;
+  if (c <= u'I') return 2;
   if (c == u'O' || c == u'P' || c == u'Q') {
     const qsizetype fs = t.indexOf(QChar(kFs), i + 2);
     return fs < 0 ? 1 : fs + 1 - i;
@@ -463,6 +464,12 @@ bool CKvqrDoc::BeginSelArea(int col, int row, Qt::KeyboardModifiers mods) {
   m_qrData.m_nSelAnchorCol = col;
   m_qrData.m_nSelAnchorRow = row;
   return false;
+}
+
+void CKvqrDoc::KeepTextPositionsInText() {
+  CKvqrData& d = m_qrData;
+  const int length = kvgbk::Length(KvqrVisibleText(GetCellText(d.m_nCurCol, d.m_nCurRow, m_nEditState)));
+  for (int* p : {&d.m_nCaretChar, &d.m_nTextScroll, &d.m_nTextSelStart, &d.m_nTextSelEnd}) *p = qBound(0, *p, length);
 }
 
 void CKvqrDoc::ClampSelection() {

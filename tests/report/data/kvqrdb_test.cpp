@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "report/data/kvqrdata.h"
@@ -370,6 +372,63 @@ TEST_F(QrDb, VariablesOfTheReport) {
 }
 
 // Generated reports: saved, loaded and saved again, the same rows.
+// Rows from outside whose coordinates lie outside the table, whatever the
+// numbers (products that wrap past 64 bits onto the first cell or far
+// before the arrays, the smallest number, reals beyond any integer), are
+// ignored as every other row outside the table: the report opens as it was
+// saved. A count that no table can have refuses the report.
+TEST_F(QrDb, RowsOutsideTheTableAreIgnoredWhateverTheirNumbers) {
+  // 2 rows of 14 columns: (ny - 1) x 14 wraps for these rows.
+  CKvqrData t = qrtest::MakeTable(2, 14);
+  t.m_sNa = QStringLiteral("月报");
+  t.m_arCell[0] = QStringLiteral("甲") + kSep + kSep;
+  t.SaveToDb(nullptr, false, 1, QStringLiteral("1"), &db);
+  const struct {
+    const char* what;
+    const char* sql;
+  } rows[] = {
+      {"number format far before the array",
+       "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(1,'6',1,1317624576693539302,'3 3')"},
+      {"background 2^44 before the array",
+       "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(1,'2',1,1317623320108821943,'255')"},
+      {"alignment wrapping onto the first cell",
+       "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(1,'3',3,1317624576693539402,'2 2')"},
+      {"line colour wrapping onto the first node",
+       "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(1,'1',2,1229782938247303442,'255 255')"},
+      {"the smallest coordinates",
+       "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(1,'0',-9223372036854775807-1,-9223372036854775807-1,'2 2')"},
+      {"real coordinates", "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(1,'3',1e300,-1e300,'1 1')"},
+      {"cell text wrapping onto the first cell",
+       "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(1,'1',3,1317624576693539402,'x')"},
+      {"cell text at a real position", "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(1,'0',1e300,1,'x')"},
+      {"sub value wrapping onto the first cell",
+       "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(1,'1',3,1317624576693539402,'9')"},
+      {"sub value far before the array",
+       "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(1,'1',1,1317623320108821943,'9')"},
+  };
+  for (const auto& row : rows) {
+    CKvTransaction trans(&db);  // rolled back: each row alone
+    db.Execute(QString::fromLatin1(row.sql));
+    for (const QString& sub : {QString(), QStringLiteral("1")}) {
+      CKvqrData back;
+      ASSERT_TRUE(back.LoadFromDb(1, sub, false, &db)) << row.what;
+      EXPECT_TRUE(back.IsAttributesEqual(&t)) << row.what;
+      EXPECT_EQ(back.m_arCell[0], QStringLiteral("甲") + kSep + kSep + (sub.isEmpty() ? QString() : QString(kSep)))
+          << row.what;
+    }
+    CKvqrData values;
+    ASSERT_TRUE(values.LoadByReportPath(QStringLiteral("1/1"), &db)) << row.what;
+    EXPECT_EQ(values.m_arCell, QStringList(QList<QString>(28))) << row.what;
+  }
+
+  // The smallest number as a count: its negation has no value.
+  db.Execute(QStringLiteral("Update qrInfo Set nRowNum=? Where nNo=1"), QVariantList{qlonglong(LLONG_MIN)});
+  CKvqrData back;
+  EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal);
+  db.Execute(QStringLiteral("Update qrInfo Set nRowNum=-2,nColNum=?"), QVariantList{qlonglong(LLONG_MIN)});
+  EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal);
+}
+
 TEST_F(QrDb, GeneratedReportsRoundTripRowForRow) {
   QRandomGenerator rng(3502);
   for (int i = 0; i < 10; ++i) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "data/kvdatabase.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrfixture.h"
 #include "util/kvarchive.h"
@@ -276,49 +277,63 @@ TEST_F(QrFile, ClearPasswordsOfOlderFilesAreHashedOnSave) {
 
 }  // namespace
 
-// A table written by the program and then given one value the program never
-// writes is refused with the open's message, leaving the table it was read
-// into as it was; the values at the ends of each range read back.
+// Offsets in the file of a 2 x 3 table without passwords or cell texts
+// (the layout TwoByThreeTableIsWrittenByteForByte shows): cell i's
+// alignment, span start and end at 27 + 24 i (+ 8, + 16), then backgrounds,
+// number formats, the nodes' lines, widths, heights, the zooms, the view
+// state, margins, fixed areas and the paper.
+constexpr int kAlign = 27, kSpanStart = 35, kSpanEnd = 43, kCellStep = 24;
+constexpr int kWidths = 435, kHeights = 447, kPrintZoom = 455, kZoom = 459;
+constexpr int kBound = 511, kStatic = 527, kPaper = 543;
+
+// A file the program wrote and that was then given values the program
+// never writes is refused with the open's message, leaving the table it
+// was read into as it was.
 TEST_F(QrFile, ValuesTheProgramNeverWritesAreRefused) {
-  using Change = std::function<void(CKvqrData&)>;
   const int M = CKvqrData::kMaxLength;
   const struct {
     const char* what;
-    Change damage;
+    QList<std::pair<int, qint32>> damage;  // (offset, value)
   } refused[] = {
-      {"horizontal code 8", [](CKvqrData& t) { t.m_arAlign[1] = {8, 0}; }},
-      {"negative code", [](CKvqrData& t) { t.m_arAlign[1] = {-1, 0}; }},
-      {"vertical code 3", [](CKvqrData& t) { t.m_arAlign[1] = {0, 3}; }},
-      {"vertical code 5", [](CKvqrData& t) { t.m_arAlign[1] = {0, 5}; }},
-      {"span past the last column", [](CKvqrData& t) { t.m_arAlign[0] = {4, 0}, t.m_arSpanEnd[0] = {3, 0}; }},
-      {"span before the first row", [](CKvqrData& t) { t.m_arAlign[0] = {0, 4}, t.m_arSpanStart[0] = {0, -1}; }},
-      {"span far away", [](CKvqrData& t) { t.m_arAlign[4] = {6, 4}, t.m_arSpanEnd[4] = {826359041, 1}; }},
-      {"zoom 20", [](CKvqrData& t) { t.m_nZoom = 20; }},
-      {"zoom 201", [](CKvqrData& t) { t.m_nZoom = 201; }},
-      {"print zoom 5", [](CKvqrData& t) { t.m_nPrintZoom = 5; }},
-      {"print zoom 12632256", [](CKvqrData& t) { t.m_nPrintZoom = 12632256; }},
-      {"negative width", [](CKvqrData& t) { t.m_arColWidth[2] = -1006632660; }},
-      {"height past a page", [M](CKvqrData& t) { t.m_arRowHeight[1] = M + 1; }},
-      {"negative margin", [](CKvqrData& t) { t.m_rectBound.left = -1; }},
-      {"margin past a page", [M](CKvqrData& t) { t.m_rectBound.bottom = M + 1; }},
-      {"no paper", [](CKvqrData& t) { t.m_sizePaper.cx = 0; }},
-      {"negative paper", [](CKvqrData& t) { t.m_sizePaper = {-1061158720, -1061158720}; }},
-      {"paper past the limit", [M](CKvqrData& t) { t.m_sizePaper.cy = M + 1; }},
-      {"negative fixed rows", [](CKvqrData& t) { t.m_rectStatic.bottom = -1061158720; }},
-      {"fixed columns past the limit", [](CKvqrData& t) { t.m_rectStatic.left = CKvqrData::kMaxCols + 1; }},
+      {"horizontal code 8", {{kAlign + kCellStep, 8}}},
+      {"negative code", {{kAlign + kCellStep, -1}}},
+      {"vertical code 3", {{kAlign + kCellStep + 4, 3}}},
+      {"vertical code 5", {{kAlign + kCellStep + 4, 5}}},
+      {"span past the last column", {{kAlign, 4}, {kSpanEnd, 3}}},
+      {"span before the first row", {{kAlign + 4, 4}, {kSpanStart + 4, -1}}},
+      {"span far away", {{kAlign + 4 * kCellStep, 6}, {kAlign + 4 * kCellStep + 4, 4}, {kSpanEnd + 4 * kCellStep, 826359041}}},
+      {"zoom 20", {{kZoom, 20}}},
+      {"zoom 201", {{kZoom, 201}}},
+      {"print zoom 5", {{kPrintZoom, 5}}},
+      {"print zoom 12632256", {{kPrintZoom, 12632256}}},
+      {"negative width", {{kWidths + 8, -1006632660}}},
+      {"height past a page", {{kHeights + 4, M + 1}}},
+      {"negative margin", {{kBound, -1}}},
+      {"margin past a page", {{kBound + 12, M + 1}}},
+      {"no paper", {{kPaper, 0}}},
+      {"negative paper", {{kPaper, -1061158720}, {kPaper + 4, -1061158720}}},
+      {"paper past the limit", {{kPaper + 4, M + 1}}},
+      {"negative fixed rows", {{kStatic + 12, -1061158720}}},
+      {"fixed columns past the limit", {{kStatic, CKvqrData::kMaxCols + 1}}},
   };
   const QString path = dir + "/d.QJR";
+  ASSERT_TRUE(qrtest::MakeTable(2, 3).SaveFile(path));
+  const QByteArray good = ReadAll(path);
+  ASSERT_EQ(good.size(), 567);
+  ASSERT_EQ(IntAt(good, kZoom), 100);
+  ASSERT_EQ(IntAt(good, kWidths), 250);
+  ASSERT_EQ(IntAt(good, kStatic + 4), 2);
+  ASSERT_EQ(IntAt(good, kPaper + 4), 2970);
   for (const auto& c : refused) {
-    CKvqrData t = qrtest::MakeTable(2, 3);
-    c.damage(t);
-    ASSERT_TRUE(t.SaveFile(path)) << c.what;
+    QByteArray bytes = good;
+    for (const auto& [offset, value] : c.damage) qToLittleEndian<qint32>(value, bytes.data() + offset);
+    WriteAll(path, bytes);
     CKvqrData target = qrtest::MakeTable(1, 2);
     boxes.Clear();
     EXPECT_FALSE(target.LoadFile(path)) << c.what;
     EXPECT_EQ(boxes.Texts(), QStringList{"打开文档失败。"}) << c.what;
     EXPECT_EQ(target.m_nColNum, 2) << c.what;
   }
-
   // The ends of every range, as the commands and dialogs write them.
   CKvqrData t = qrtest::MakeTable(2, 3);
   t.m_arAlign = {{7, 4}, {4, 2}, {0, 1}, {3, 0}, {0, 0}, {0, 0}};
@@ -339,4 +354,100 @@ TEST_F(QrFile, ValuesTheProgramNeverWritesAreRefused) {
   EXPECT_TRUE(boxes.Texts().isEmpty());
   EXPECT_EQ(back.m_arAlign, t.m_arAlign);
   EXPECT_EQ(back.m_rectStatic, t.m_rectStatic);
+}
+
+// The saves agree with the open: a table with a value beyond a limit the
+// open checks is refused with a message before anything is written, to a
+// report file and to the yearly file alike, and what was stored before
+// still opens; a table at the limit is saved and opens again.
+TEST_F(QrFile, SavesRefuseWhatTheOpenWouldRefuse) {
+  using Change = std::function<void(CKvqrData&)>;
+  const int M = CKvqrData::kMaxLength;
+  const struct {
+    const char* what;
+    Change change;
+    bool opens;
+  } cases[] = {
+      {"zoom 25", [](CKvqrData& t) { t.m_nZoom = 25; }, true},
+      {"zoom 24", [](CKvqrData& t) { t.m_nZoom = 24; }, false},
+      {"zoom 200", [](CKvqrData& t) { t.m_nZoom = 200; }, true},
+      {"zoom 210", [](CKvqrData& t) { t.m_nZoom = 210; }, false},
+      {"print zoom 10", [](CKvqrData& t) { t.m_nPrintZoom = 10; }, true},
+      {"print zoom 9", [](CKvqrData& t) { t.m_nPrintZoom = 9; }, false},
+      {"print zoom 400", [](CKvqrData& t) { t.m_nPrintZoom = 400; }, true},
+      {"print zoom 401", [](CKvqrData& t) { t.m_nPrintZoom = 401; }, false},
+      {"paper 1 wide", [](CKvqrData& t) { t.m_sizePaper.cx = 1; }, true},
+      {"paper 0 wide", [](CKvqrData& t) { t.m_sizePaper.cx = 0; }, false},
+      {"paper at the limit", [M](CKvqrData& t) { t.m_sizePaper.cy = M; }, true},
+      {"paper past the limit", [M](CKvqrData& t) { t.m_sizePaper.cy = M + 1; }, false},
+      {"margin 0", [](CKvqrData& t) { t.m_rectBound.left = 0; }, true},
+      {"margin -1", [](CKvqrData& t) { t.m_rectBound.left = -1; }, false},
+      {"margin at the limit", [M](CKvqrData& t) { t.m_rectBound.bottom = M; }, true},
+      {"margin past the limit", [M](CKvqrData& t) { t.m_rectBound.bottom = M + 1; }, false},
+      {"fixed columns at the limit", [](CKvqrData& t) { t.m_rectStatic.left = CKvqrData::kMaxCols; }, true},
+      {"fixed columns past the limit", [](CKvqrData& t) { t.m_rectStatic.right = CKvqrData::kMaxCols + 1; }, false},
+      {"fixed rows at the limit", [](CKvqrData& t) { t.m_rectStatic.top = CKvqrData::kMaxRows; }, true},
+      {"fixed rows past the limit", [](CKvqrData& t) { t.m_rectStatic.bottom = CKvqrData::kMaxRows + 1; }, false},
+      {"negative fixed rows", [](CKvqrData& t) { t.m_rectStatic.top = -1; }, false},
+      {"width 0", [](CKvqrData& t) { t.m_arColWidth[2] = 0; }, true},
+      {"negative width", [](CKvqrData& t) { t.m_arColWidth[2] = -1; }, false},
+      {"height at the limit", [M](CKvqrData& t) { t.m_arRowHeight[1] = M; }, true},
+      {"height past the limit", [M](CKvqrData& t) { t.m_arRowHeight[1] = M + 1; }, false},
+      {"horizontal code 7 inside", [](CKvqrData& t) { t.m_arAlign[0] = {7, 0}, t.m_arSpanEnd[0] = {2, 0}; }, true},
+      {"horizontal code 8", [](CKvqrData& t) { t.m_arAlign[0] = {8, 0}; }, false},
+      {"negative horizontal code", [](CKvqrData& t) { t.m_arAlign[0] = {-1, 0}; }, false},
+      {"vertical code 4 inside", [](CKvqrData& t) { t.m_arAlign[1] = {0, 4}, t.m_arSpanEnd[1] = {0, 1}; }, true},
+      {"vertical code 3", [](CKvqrData& t) { t.m_arAlign[1] = {0, 3}; }, false},
+      {"vertical code 5", [](CKvqrData& t) { t.m_arAlign[1] = {0, 5}; }, false},
+      {"span past the last column", [](CKvqrData& t) { t.m_arAlign[0] = {4, 0}, t.m_arSpanEnd[0] = {3, 0}; }, false},
+      {"span past the last row", [](CKvqrData& t) { t.m_arAlign[0] = {0, 4}, t.m_arSpanEnd[0] = {0, 2}; }, false},
+  };
+  CKvDatabase db;
+  qrtest::CreateReportFile(&db, dir + "/2026.wtd");
+  const QString path = dir + "/s.QJR";
+  const QString refusal = QStringLiteral("报表的设置超出允许的范围，不予存盘");
+  for (const auto& c : cases) {
+    // What is stored before: a plain table, in the file and as report 1.
+    const CKvqrData before = qrtest::MakeTable(2, 3);
+    ASSERT_TRUE(CKvqrData(before).SaveFile(path)) << c.what;
+    CKvqrData(before).SaveAllToDb(1, QString(), false, &db);
+    const QByteArray stored = ReadAll(path);
+    CKvqrData t = qrtest::MakeTable(2, 3);
+    c.change(t);
+    boxes.Clear();
+    EXPECT_EQ(t.SaveFile(path), c.opens) << c.what;
+    EXPECT_EQ(boxes.Texts(), c.opens ? QStringList() : QStringList{refusal}) << c.what;
+    if (c.opens) {
+      t.SaveToDb(&before, true, 1, QString(), &db);
+    } else {
+      EXPECT_EQ(ReadAll(path), stored) << c.what;  // not a byte written
+      for (const bool all : {false, true}) {
+        try {
+          if (all)
+            t.SaveAllToDb(1, QString(), false, &db);
+          else
+            t.SaveToDb(&before, true, 1, QString(), &db);
+          ADD_FAILURE() << c.what << ": saved to the yearly file";
+        } catch (const CKvRefusal& e) {
+          EXPECT_EQ(e.Message(), refusal) << c.what;
+        }
+      }
+      EXPECT_THROW(t.WriteLayoutToDb(1, &db), CKvRefusal) << c.what;
+      EXPECT_THROW(t.WriteAttributesToDb(1, &db), CKvRefusal) << c.what;
+      EXPECT_THROW(t.WriteSizesToDb(1, &db), CKvRefusal) << c.what;
+    }
+    // Opened again: the new table where it was saved, else the one before.
+    const CKvqrData& expected = c.opens ? t : before;
+    CKvqrData fromFile, fromDb;
+    boxes.Clear();
+    ASSERT_TRUE(fromFile.LoadFile(path)) << c.what;
+    ASSERT_TRUE(fromDb.LoadFromDb(1, QString(), false, &db)) << c.what;
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << c.what;
+    for (const CKvqrData* back : {&fromFile, &fromDb}) {
+      EXPECT_TRUE(back->IsLayoutEqual(&expected)) << c.what;
+      EXPECT_TRUE(back->IsSizesEqual(&expected)) << c.what;
+      EXPECT_EQ(back->m_arAlign, expected.m_arAlign) << c.what;
+      EXPECT_EQ(back->m_arSpanEnd, expected.m_arSpanEnd) << c.what;
+    }
+  }
 }

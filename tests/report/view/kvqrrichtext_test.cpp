@@ -588,6 +588,10 @@ TEST(QrRichText, ACutOffCodeNeverTurnsANewCodeIntoText) {
       {"ab" + esc, 0, 2, T("[G]"), T("[G]ab")},
       {"ab" + esc, 2, 2, T("[A]"), T("ab[A]")},
       {"ab" + esc + "P12", 0, 5, T("[A]"), T("[A]abP12")},  // the letter and value stay text, as shown
+      // An ESC before a letter that starts no code goes the same way: bold
+      // once turned ESC r x into ESC A B r x, showing "Brx".
+      {esc + "rx", 0, 2, T("[G]"), T("[G]rx")},
+      {"a" + esc + "Jb" + esc + "中", 0, 5, T("[A]"), T("[A]aJb中")},
   };
   for (const Case& c : cases) {
     const QString got = CKvqrDoc::ApplyFormatToText(c.text, c.start, c.end, lf, 0, c.codes);
@@ -610,15 +614,21 @@ TEST(QrRichText, PastedAndLoadedTextsLoseTheirCutOffCodes) {
   EXPECT_EQ(CKvqrData::DropCutFormatCodes(esc + "Pxy"), "Pxy");
   EXPECT_EQ(CKvqrData::DropCutFormatCodes(T("[G]a{P20}b") + esc + "Q"), T("[G]a{P20}b") + "Q");
   EXPECT_EQ(CKvqrData::DropCutFormatCodes(esc + esc), esc + esc);
+  // An ESC before a character that starts no code: the ESC goes, the
+  // character stays as text (the caret's positions count it so).
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes(esc + "rx"), "rx");
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes(T("[I]a") + esc + "Zb" + esc + "中" + esc + "z"), T("[I]a") + "Zb中z");
+  EXPECT_EQ(CKvqrData::DropCutFormatCodes(T("{O黑体}[H]") + esc + "0"), T("{O黑体}[H]") + esc + "0");
   EXPECT_EQ(CKvqrData::DropCutFormatCodesOfCell("a" + esc + QChar(1) + "=A1" + esc), "a" + QString(QChar(1)) + "=A1" + esc);
 
   KvqrClipBlock block;
-  ASSERT_TRUE(KvqrParseClipBlock("x" + esc + "\ty\n", &block));
-  EXPECT_EQ(block.lines.value(0), QStringList({"x", "y"}));
+  ASSERT_TRUE(KvqrParseClipBlock("x" + esc + "\ty" + esc + "r\n", &block));
+  EXPECT_EQ(block.lines.value(0), QStringList({"x", "yr"}));
 
   CKvqrData t;
-  t.m_nColNum = t.m_nRowNum = 1;
-  t.m_arCell = {"a" + esc};
+  t.m_nRowNum = 1;
+  t.m_nColNum = 2;
+  t.m_arCell = {"a" + esc, esc + "rx"};
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
@@ -630,5 +640,5 @@ TEST(QrRichText, PastedAndLoadedTextsLoseTheirCutOffCodes) {
   CKvArchiveReader r(&in);
   CKvqrData back;
   ASSERT_TRUE(back.ReadCells(r));
-  EXPECT_EQ(back.m_arCell, QStringList{"a"});
+  EXPECT_EQ(back.m_arCell, QStringList({"a", "rx"}));
 }

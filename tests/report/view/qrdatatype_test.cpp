@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <climits>
 #include <memory>
 
 #include "app/kvaccountset.h"
@@ -662,4 +663,39 @@ TEST_F(ReportModuleTest, DamagedReportRowsOfTheYearlyFileAreRefusedOnOpening) {
   CKvDocumentBase* doc = module->OpenReport(QString(), true, 5, QString(), false);
   ASSERT_TRUE(doc);
   doc->OnCloseDocument();
+}
+
+// A report file brings the caret, the text scroll and the text selection of
+// its current cell as numbers of its own, and its texts may hold codes no
+// reader knows (ESC before a letter that starts no code). Opened from the
+// tree, the positions lie within the cell's text, the stray ESC is gone,
+// and bold over the selection makes the whole text bold and nothing more.
+TEST_F(ReportWindowTest, AReportFileBringsItsTextPositionsWithinTheText) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_arCell[0] = QStringLiteral("\x1brx中");  // visible "rx中", 4 bytes
+  t.m_nSelMode = 1;
+  t.m_nTextSelStart = -5;
+  t.m_nTextSelEnd = INT_MAX;
+  t.m_nCaretChar = 1000;
+  t.m_nTextScroll = -3;
+  const QString file = dir + "/positions.QJR";
+  ASSERT_TRUE(t.SaveFile(file));
+  module->SetReportFileChooser([file](QStringList* files, bool* readOnly) {
+    *files = {file};
+    *readOnly = false;
+    return true;
+  });
+  ASSERT_TRUE(tree->OnCmdMsg(ID_QR_OPEN_FILE_DIALOG));
+  CKvqrDoc* doc = OnlyDocument();
+  ASSERT_TRUE(doc);
+  const CKvqrData& d = doc->m_qrData;
+  EXPECT_EQ(d.m_arCell[0], QStringLiteral("rx中"));
+  EXPECT_EQ(d.m_nTextSelStart, 0);
+  EXPECT_EQ(d.m_nTextSelEnd, 4);
+  EXPECT_EQ(d.m_nCaretChar, 4);
+  EXPECT_EQ(d.m_nTextScroll, 0);
+  ASSERT_TRUE(ActivateFirstPane());
+  EXPECT_TRUE(frame->RouteCommand(32787));  // bold
+  EXPECT_EQ(doc->GetCellText(0, 0, 0), QStringLiteral("\x1bGrx中"));
+  Close(doc);
 }

@@ -495,3 +495,78 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
   ASSERT_EQ(master->rowCount(), 1);
   EXPECT_EQ(master->child(0)->text(), "(7)西区");
 }
+
+// An exchange file from another office whose report rows lie outside their
+// tables loads like any other: those rows are ignored, the rest of the
+// report arrives. This program's files keep whole-number columns in 32 bits;
+// a file written elsewhere may give the coordinates as texts, which arrive
+// whole (products that wrap past 64 bits, onto the first cell or far before
+// the arrays).
+TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
+  CKvqrData wide = qrtest::MakeTable(2, 14);
+  wide.m_sNa = wide.m_sTableNa = "宽表";
+  wide.m_arCell[0] = "甲";
+  wide.SaveAllToDb(8, "", false, &sender);
+  CKvqrData values = qrtest::MakeTable(2, 14);
+  values.m_sTableNa = "月";
+  values.m_arCell[1] = "5";
+  values.WriteSubValues(8, "3", true, &sender);
+  {
+    CKvqrExchangeTemp out;
+    QString error;
+    ASSERT_TRUE(out.Create(&error));
+    ASSERT_EQ(QrCopyReportsToTemp({{"12", "8", "宽表"}, {"12\\7", "8\\3", "宽表"}}, "东区", &sender, out.Database()), 2);
+    CKvDatabase* db = out.Database();
+    // The coordinates as texts, as another writer may give them.
+    for (const char* t : {"qrInfo4", "qrInfo5", "qrInfo6"}) {
+      const QString table = QString::fromLatin1(t);
+      const QString key = table == "qrInfo6" ? "sSubNo Char(15)" : "sFlg Char(1)";
+      db->Execute("Create Table Kept(nNo Long," + key + ",nx Long,ny Long,sValue Char(250))");
+      db->Execute("Insert Into Kept Select * From " + table);
+      db->Execute("Drop Table " + table);
+      db->Execute("Create Table " + table + "(nNo Long," + key + ",nx Char(20),ny Char(20),sValue Char(250))");
+      db->Execute("Insert Into " + table + " Select * From Kept");
+      db->Execute("Drop Table Kept");
+    }
+    for (const char* sql : {
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6','1','1317624576693539302','3 3')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'2','1','1317623320108821943','255')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'3','3','1317624576693539402','2 2')",
+             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'0','-9223372036854775808','1','2 2')",
+             "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'0','3','1317624576693539402','乙')",
+             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','3','1317624576693539402','9')",
+             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','1','1317623320108821943','9')",
+         })
+      db->Execute(QString::fromUtf8(sql));
+    ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
+  }
+  {
+    // The rows travel whole.
+    CKvqrExchangeTemp in;
+    QString error;
+    ASSERT_TRUE(in.Create(&error));
+    ASSERT_TRUE(in.ReadExchangeFile(file, nullptr));
+    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo4 Where nNo=8 And ny=1317624576693539302"), 1);
+    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo6 Where nNo=8 And ny=1317623320108821943"), 1);
+  }
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  chosen = file;
+  load->OnBrowse();
+  // The master first; a second load brings the sub table under it.
+  for (int pass = 0; pass < 2; ++pass) {
+    boxes.Clear();
+    boxes.Queue(KVID_YES);
+    load->accept();
+    EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！") << pass;
+  }
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||宽表|", "12|7|东区|"}));
+  CKvqrData master;
+  ASSERT_TRUE(master.LoadFromDb(12, "", false, &receiver));
+  EXPECT_TRUE(master.IsAttributesEqual(&wide));
+  EXPECT_EQ(master.m_arCell[0], "甲\x01\x01");
+  CKvqrData sub;
+  ASSERT_TRUE(sub.LoadFromDb(12, "7", true, &receiver));
+  QStringList expected(28);
+  expected[1] = "5";
+  EXPECT_EQ(sub.m_arCell, expected);
+}
