@@ -248,8 +248,12 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
       m_pCommands(new CKvCommandSet([this] { return GetCommandChain(); }, this)) {
   setCentralWidget(m_pMdiArea);
   MainFrames().append(this);
-  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
-          [this](QMdiSubWindow* w) { OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w)); });
+  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    // The area deactivates its window when the program loses the focus:
+    // the window shown stays the active one for its menu and bars.
+    if (!w && MDIGetActive() && !MDIGetActive()->isHidden()) return;
+    OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w));
+  });
   // The command set refreshes itself at idle time; the titles follow it.
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] { OnIdleUpdate(); });
   // Ctrl+F4 closes the active document window, asking its document first.
@@ -279,7 +283,7 @@ bool CKvFrameBase::LoadFrame(int resourceId) {
   if (!text.isEmpty()) m_strTitle = text.section(QLatin1Char('\n'), 0, 0);
   m_nMenuShown = 0;
   m_nKeysShown = -1;
-  OnActiveChildChanged(MDIGetActive());
+  OnActiveChildChanged(GetShownChild());
   OnUpdateFrameTitle(m_bAddToTitle);
   return KvFindMenu(resourceId) != nullptr;
 }
@@ -304,6 +308,15 @@ CKvChildFrameBase* CKvFrameBase::MDIGetActive() const {
   // currentSubWindow stays set while another top-level window has the focus.
   return qobject_cast<CKvChildFrameBase*>(m_pMdiArea->currentSubWindow());
 }
+
+CKvChildFrameBase* CKvFrameBase::GetShownChild() const {
+  // A window being closed is hidden at once but stays the area's current
+  // one until it is deleted.
+  CKvChildFrameBase* child = MDIGetActive();
+  return child && !child->isHidden() ? child : nullptr;
+}
+
+void CKvFrameBase::FollowActiveChild() { OnActiveChildChanged(GetShownChild()); }
 
 CKvViewBase* CKvFrameBase::GetActiveView() const {
   CKvChildFrameBase* child = MDIGetActive();
@@ -355,10 +368,17 @@ void CKvFrameBase::OnActiveChildChanged(CKvChildFrameBase* frame) {
   int menu = m_nResourceId;
   if (frame)
     if (const int own = frame->GetMenuId(); own && KvFindMenu(own)) menu = own;
-  if (menu != m_nMenuShown && KvFindMenu(menu)) {
+  // Another window gets the bar built afresh from its table: what the last
+  // one merged into it, or anybody built over it since, is not its menu.
+  const bool sameWindow = frame ? m_pMenuFrame == frame : !m_bMenuForFrame;
+  const bool current = sameWindow && menu == m_nMenuShown && KvMenuBarGeneration(menuBar()) == m_nMenuGeneration;
+  if (!current && KvFindMenu(menu)) {
     KvBuildMenuBar(menuBar(), menu, m_pCommands);
     m_nMenuShown = menu;
+    m_nMenuGeneration = KvMenuBarGeneration(menuBar());
   }
+  m_pMenuFrame = frame;
+  m_bMenuForFrame = frame != nullptr;
   InstallKeys(frame);
   if (frame) frame->OnMenuShown(menuBar());
 }

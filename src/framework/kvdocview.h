@@ -195,6 +195,12 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // Adds a child frame to the multiple-document area.
   void AddChildFrame(CKvChildFrameBase* frame);
   CKvChildFrameBase* MDIGetActive() const;
+  // The active child frame while it is shown; null when none is (the last
+  // one is closing).
+  CKvChildFrameBase* GetShownChild() const;
+  // Shows the menu and keys of the shown child frame (or the frame's own
+  // when there is none) after windows opened or closed.
+  void FollowActiveChild();
   CKvViewBase* GetActiveView() const;
   CKvDocumentBase* GetActiveDocument() const;
 
@@ -216,7 +222,8 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // Idle work: command states, frame and child titles.
   virtual void OnIdleUpdate();
   // The active child frame changed (null: none): shows the menu of its
-  // template's resource when there is one, else the frame's own.
+  // template's resource when there is one, else the frame's own, built
+  // afresh whenever another window (or none) becomes active.
   virtual void OnActiveChildChanged(CKvChildFrameBase* frame);
   // Closing closes every child frame first; one that refuses keeps the frame open.
   void closeEvent(QCloseEvent* event) override;
@@ -229,6 +236,11 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   CKvCommandSet* m_pCommands;
   int m_nResourceId = 0;
   int m_nMenuShown = 0;
+  // The window the menu bar was last built or kept for, and the bar's
+  // generation then.
+  QPointer<CKvChildFrameBase> m_pMenuFrame;
+  bool m_bMenuForFrame = false;
+  int m_nMenuGeneration = -1;
   int m_nKeysShown = -1;
   QString m_strTitle;
   QString m_strShownTitle;
