@@ -254,6 +254,8 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
     if (!w && MDIGetActive() && !MDIGetActive()->isHidden()) return;
     OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w));
   });
+  // The window menu lists the open windows each time it opens.
+  connect(m_pCommands, &CKvCommandSet::menuOpening, this, [this](QMenu* menu) { UpdateWindowMenu(menu); });
   // The command set refreshes itself at idle time; the titles follow it.
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] { OnIdleUpdate(); });
   // Ctrl+F4 closes the active document window, asking its document first.
@@ -381,6 +383,54 @@ void CKvFrameBase::OnActiveChildChanged(CKvChildFrameBase* frame) {
   m_bMenuForFrame = frame != nullptr;
   InstallKeys(frame);
   if (frame) frame->OnMenuShown(menuBar());
+}
+
+namespace {
+// The framework's window commands (新建窗口, 层叠, 平铺, 排列图标, 拆分, ...):
+// the popup holding one of them is the window menu.
+constexpr int kFirstWindowCommand = 57648;
+constexpr int kLastWindowCommand = 57663;
+// The property marking the entries of the list of windows.
+const char* const kWindowListProperty = "kvWindowListEntry";
+}  // namespace
+
+bool KvIsWindowMenu(const QMenu* menu) {
+  if (!menu) return false;
+  for (QAction* a : menu->actions())
+    if (const int id = KvActionId(a); id >= kFirstWindowCommand && id <= kLastWindowCommand) return true;
+  return false;
+}
+
+void CKvFrameBase::UpdateWindowMenu(QMenu* menu) {
+  if (!KvIsWindowMenu(menu)) return;
+  for (QAction* a : menu->actions())
+    if (a->property(kWindowListProperty).toBool()) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (!w->isHidden()) windows.append(w);
+  if (windows.isEmpty()) return;
+  QAction* separator = menu->addSeparator();
+  separator->setProperty(kWindowListProperty, true);
+  CKvChildFrameBase* active = GetShownChild();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* w = windows[i];
+    // "&1 title" … "&9 title", then the number without a mnemonic.
+    const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QString::number(i + 1);
+    QString title = w->windowTitle();
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    auto* entry = new QAction(number + QLatin1Char(' ') + title, menu);
+    entry->setProperty(kWindowListProperty, true);
+    entry->setCheckable(true);
+    entry->setChecked(w == active);
+    QPointer<QMdiSubWindow> target(w);
+    connect(entry, &QAction::triggered, this, [this, target] {
+      if (target && !target->isHidden()) m_pMdiArea->setActiveSubWindow(target);
+    });
+    menu->addAction(entry);
+  }
 }
 
 void CKvFrameBase::InstallKeys(CKvChildFrameBase* frame) {

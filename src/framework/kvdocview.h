@@ -34,6 +34,7 @@ class CKvDocTemplateBase;
 class CKvFrameBase;
 class CKvViewBase;
 class QMdiArea;
+class QMenu;
 class QMenuBar;
 
 // ---- Document ----------------------------------------------------------------
@@ -230,6 +231,10 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // The keys of the frame's own accelerator table and, taking their keys
   // over, those of the active child's table.
   void InstallKeys(CKvChildFrameBase* frame);
+  // A window menu as it opens: below its commands, the shown document
+  // windows in the order they were opened ("&1 title", …), the active one
+  // checked; choosing one activates it.
+  void UpdateWindowMenu(QMenu* menu);
 
  private:
   QMdiArea* m_pMdiArea;
@@ -246,6 +251,10 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   QString m_strShownTitle;
   bool m_bTitleShown = false;
 };
+
+// Whether `menu` is a window menu: it holds one of the framework's window
+// commands (57648-57663: 新建窗口, 层叠, 平铺, 排列图标, 拆分, ...).
+bool KvIsWindowMenu(const QMenu* menu);
 
 // ---- Document template -------------------------------------------------------
 class CKvDocTemplateBase {

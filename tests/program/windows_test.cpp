@@ -5,9 +5,18 @@
 // save question; the window menu lists the open windows.
 #include "programfixture.h"
 
+#include "fee/wtywform.h"
+#include "fee/wtywlist.h"
+#include "ui/kvprinterpaper.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+
+#include <functional>
+#include <vector>
 
 using namespace programtest;
 
@@ -46,12 +55,23 @@ class WindowsAndMenus : public ProgramTest {
     s.templateBox = owned->IsTemplateBoxVisible();
     return s;
   }
+  // The item of a command in the menu bar's first popup (文件).
+  QAction* FileMenuItem(int id) const {
+    const QList<QAction*> popups = main->menuBar()->actions();
+    QMenu* file = popups.isEmpty() ? nullptr : popups.first()->menu();
+    if (!file) return nullptr;
+    for (QAction* a : file->actions())
+      if (KvActionId(a) == id) return a;
+    return nullptr;
+  }
   // A key as the user presses it, to the widget with the focus.
   void Press(int key, Qt::KeyboardModifiers modifiers) {
     main->activateWindow();
     QApplication::processEvents();
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main;
     QTest::keyClick(to, Qt::Key(key), modifiers);
+    // A button's mnemonic clicks it a moment later, as it shows pressed.
+    QTest::qWait(250);
     Settle();
   }
 };
@@ -121,6 +141,176 @@ TEST_F(WindowsAndMenus, MenusAndBarsFollowTheActiveWindowClosingInEitherOrder) {
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(State(), alone);
   }
+}
+
+// 文件 → 关闭 in every kind of window: enabled, and it closes the window the
+// way Ctrl+F4 does, after the same question.
+TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
+  const FrameState alone = State();
+  const std::vector<std::pair<const char*, std::function<bool()>>> windows = {
+      {"收费业务", [&] { return OpenFeeWindow(220) != nullptr; }},
+      {"客户台账", [&] { return OpenFeeWindow(221) != nullptr; }},
+      {"收费明细表", [&] { return OpenFeeWindow(222) != nullptr; }},
+      {"欠费客户明细表", [&] { return OpenFeeWindow(223) != nullptr; }},
+      {"操作日志", [&] { return main->RouteCommand(43115) && !Windows().isEmpty(); }},
+      {"a report", [&] { return OpenReport(true) != nullptr; }},
+  };
+  for (const auto& [name, open] : windows) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(open()) << boxes.Texts().join('|').toStdString();
+    Settle();
+    boxes.Clear();
+    // A new report asks whether to save it: Cancel keeps the window.
+    boxes.fallback = KVID_CANCEL;
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    const QStringList asked = boxes.Texts();
+    ASSERT_EQ(Windows().size(), asked.isEmpty() ? 0 : 1);
+    if (asked.isEmpty()) {
+      ASSERT_TRUE(open());
+      Settle();
+    }
+
+    QAction* close = FileMenuItem(57602);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), name == std::string("a report") ? "关闭(&C)" : "关闭(&C)\tCtrl+F4");
+    ASSERT_TRUE(close->isEnabled());
+    boxes.Clear();
+    if (!asked.isEmpty()) {
+      close->trigger();
+      Settle();
+      EXPECT_EQ(boxes.Texts(), asked);
+      ASSERT_EQ(Windows().size(), 1);
+      boxes.Clear();
+    }
+    boxes.fallback = KVID_NO;
+    close->trigger();
+    Settle();
+    EXPECT_EQ(boxes.Texts(), asked);
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_EQ(State(), alone);
+  }
+}
+
+// The window menu lists the open windows below its commands in the order
+// they opened, the active one checked; choosing one activates it, and the
+// menu bar becomes that window's.
+TEST_F(WindowsAndMenus, TheWindowMenuListsTheOpenWindowsAndActivatesTheOneChosen) {
+  boxes.fallback = KVID_NO;
+  ASSERT_TRUE(OpenFeeWindow(222));
+  const FrameState list = State();
+  ASSERT_TRUE(OpenReport(true));
+  ASSERT_TRUE(main->RouteCommand(43115));  // 查看日志
+  Settle();
+  ASSERT_EQ(Windows().size(), 3);
+
+  struct Listed {
+    QStringList texts;
+    QList<bool> checked;
+    QList<QAction*> entries;
+    QStringList commands;  // the texts of the menu's own items
+  };
+  auto open = [&]() {
+    Listed l;
+    QMenu* menu = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+      if (a->text() == "窗口(&W)") menu = a->menu();
+    if (!menu) return l;
+    menu->popup(main->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    bool listing = false;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) {
+        listing = true;  // the windows follow the last separator
+        l.texts.clear(), l.checked.clear(), l.entries.clear();
+        continue;
+      }
+      if (KvActionId(a) > 0) {
+        l.commands << a->text();
+        listing = false;
+        continue;
+      }
+      if (!listing) continue;
+      l.texts << a->text();
+      l.checked << (a->isCheckable() && a->isChecked());
+      l.entries << a;
+    }
+    menu->hide();
+    return l;
+  };
+
+  const QStringList titles = {"&1 收费明细表", "&2 新报表", "&3 操作日志"};
+  Listed l = open();
+  EXPECT_EQ(l.commands, QStringList({"新建窗口(&N)", "层叠(&C)", "平铺(&T)", "排列图标(&A)"}));
+  EXPECT_EQ(l.texts, titles);
+  EXPECT_EQ(l.checked, QList<bool>({false, false, true}));
+
+  // The list: its window active, its menus on the bar.
+  ASSERT_EQ(l.entries.size(), 3);
+  l.entries[0]->trigger();
+  EXPECT_EQ(State(), list);
+  l = open();
+  EXPECT_EQ(l.texts, titles);
+  EXPECT_EQ(l.checked, QList<bool>({true, false, false}));
+
+  // The report window's own window menu lists them too; a window closed is
+  // gone from the list.
+  l.entries[1]->trigger();
+  Settle();
+  ASSERT_TRUE(qobject_cast<CKvqrDoc*>(main->GetActiveDocument()));
+  l = open();
+  EXPECT_EQ(l.commands, QStringList({"层叠(&C)", "平铺(&T)", "拆分(&P)"}));
+  EXPECT_EQ(l.checked, QList<bool>({false, true, false}));
+  main->GetMdiArea()->closeActiveSubWindow();
+  Settle();
+  l = open();
+  EXPECT_EQ(l.texts, QStringList({"&1 收费明细表", "&2 操作日志"}));
+}
+
+// 收费业务: after a click on a receipt in the window's list, the form's
+// mnemonics work as they do from the form: Alt+S (确认, before the menu
+// bar's 设置), Alt+M (浏览) and Alt+P (打印).
+TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  auto* list = dynamic_cast<CWtywListView*>(doc->FindView(0));
+  ASSERT_TRUE(form && list);
+  QAbstractItemView* view = list->GetListCtrl()->GetActiveView();
+  auto clickReceipt = [&] {
+    const QRect item = view->visualRect(view->model()->index(0, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), view);
+  };
+  // A payment taken at the form, its receipt not printed.
+  boxes.fallback = KVID_NO;
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  form->OnConfirm();
+  Settle();
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1) << boxes.Texts().join('|').toStdString();
+  ASSERT_TRUE(doc->m_bEntryMode);
+
+  // The next payment typed, a look at the receipt list, then Alt+S.
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  clickReceipt();
+  boxes.Clear();
+  Press(Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.Texts(), QStringList({"存盘成功，要套打收据吗？"})) << "Alt+S did not confirm";
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+
+  clickReceipt();
+  Press(Qt::Key_M, Qt::AltModifier);
+  EXPECT_FALSE(doc->m_bEntryMode) << "Alt+M did not browse";
+  EXPECT_EQ(static_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER))->text(), "0001");  // the receipt shows
+
+  // Alt+P prints the receipt shown.
+  const QString pdf = dir + "/receipt.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  clickReceipt();
+  Press(Qt::Key_P, Qt::AltModifier);
+  EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "Alt+P did not print";
 }
 
 }  // namespace
