@@ -9,8 +9,11 @@
 #include "fee/wtywlist.h"
 #include "ui/kvprinterpaper.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -311,6 +314,38 @@ TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
   clickReceipt();
   Press(Qt::Key_P, Qt::AltModifier);
   EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "Alt+P did not print";
+}
+
+// A message box is wide enough for its title: the window manager draws the
+// title in its bar beside the window's icon and its buttons, in a bold
+// face, and cuts what does not fit ("晴川…件").
+TEST_F(WindowsAndMenus, AMessageBoxIsWideEnoughForItsTitle) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  ASSERT_TRUE(form);
+  // 确认 without a customer: the real box, answered by its button.
+  const KvMessageBoxHandler recorder = KvSetMessageBoxHandler({});
+  QString title, text;
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    width = box->width();
+    box->buttons().value(0)->click();
+  });
+  form->OnConfirm();
+  KvSetMessageBoxHandler(recorder);
+  EXPECT_EQ(text, "此客户不存在！");
+  EXPECT_EQ(title, "晴川宇收费软件");
+  QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  // The title, and room for the bar's icon and three buttons with their
+  // gaps (each button about a line and a half across).
+  EXPECT_GE(width, fm.horizontalAdvance(title) + 6 * fm.height()) << "title " << fm.horizontalAdvance(title);
 }
 
 }  // namespace
