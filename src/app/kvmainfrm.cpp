@@ -294,7 +294,11 @@ bool CKvMainFrm::LoadFrame(int resourceId, CKvApp* app) {
   return true;
 }
 
-bool CKvMainFrm::HasActiveDocument() const { return GetShownChild() != nullptr; }
+bool CKvMainFrm::HasActiveDocument() const {
+  // A window being closed is hidden at once but stays current until deleted.
+  const QMdiSubWindow* w = GetMdiArea()->currentSubWindow();
+  return w && !w->isHidden();
+}
 
 QString CKvMainFrm::GetOperatorPaneText() const { return m_pOperatorPane ? m_pOperatorPane->text() : QString(); }
 
