@@ -294,7 +294,11 @@ bool CKvMainFrm::LoadFrame(int resourceId, CKvApp* app) {
   return true;
 }
 
-bool CKvMainFrm::HasActiveDocument() const { return GetMdiArea()->currentSubWindow() != nullptr; }
+bool CKvMainFrm::HasActiveDocument() const {
+  // A window being closed is hidden at once but stays current until deleted.
+  const QMdiSubWindow* w = GetMdiArea()->currentSubWindow();
+  return w && !w->isHidden();
+}
 
 QString CKvMainFrm::GetOperatorPaneText() const { return m_pOperatorPane ? m_pOperatorPane->text() : QString(); }
 
@@ -336,8 +340,27 @@ void CKvMainFrm::UpdateModuleMenu() {
 
 void CKvMainFrm::OnActiveChildChanged(CKvChildFrameBase* frame) {
   CKvFrameBase::OnActiveChildChanged(frame);
+  // The bars follow the active window: hidden while a document window is
+  // active, back as they were once none is left, whichever order the
+  // windows opened and closed in (a window closed and another opened in
+  // one command included).
+  if (frame) {
+    KvHideMainBarsForDocuments(this);
+    return;
+  }
+  if (KvDocumentWindowsVisible(this)) return;
+  if (KvMainBarsHiddenForDocuments(this)) RestoreAfterDocuments();
   // The frame's own menu shows again: with its module menu, as before.
-  if (!frame && m_pTemplateBox && menuBar()->actions().size() == 4) UpdateModuleMenu();
+  if (m_pTemplateBox && menuBar()->actions().size() == 4) UpdateModuleMenu();
+}
+
+void CKvMainFrm::RestoreAfterDocuments() {
+  KvRestoreMainBarsAfterDocuments(this);
+  if (!m_pApp) return;
+  if (!m_pApp->IsTemplateBoxVisible()) m_pApp->ShowTemplateBox(true);
+  if (m_pTemplateBox && m_pTemplateBox->GetCurSel() >= 0) m_pTemplateBox->SelectModule(m_pTemplateBox->GetCurSel());
+  if (CKvDataType* active = m_pApp->GetActiveDataType())
+    if (QWidget* pane = active->GetPane()) pane->setFocus();
 }
 
 // ---- Background ------------------------------------------------------------------
@@ -508,20 +531,14 @@ void KvRestoreMainBarsAfterDocuments(QMainWindow* main) {
 
 bool KvDocumentWindowsVisible(CKvMainFrm* main) {
   if (!main) return false;
+  // Hidden is what a closing window is at once; a window of a main frame
+  // not shown yet still counts.
   for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
-    if (w->isVisible()) return true;
+    if (!w->isHidden()) return true;
   return false;
 }
 
 void KvRestoreMainFrameAfterDocuments() {
   CKvApp* app = GetKvApp();
-  CKvMainFrm* main = app ? app->GetMainFrame() : nullptr;
-  if (!main || KvDocumentWindowsVisible(main)) return;
-  KvRestoreMainBarsAfterDocuments(main);
-  if (!app->IsTemplateBoxVisible()) app->ShowTemplateBox(true);
-  if (CKvTemplateBox* box = main->GetTemplateBox()) {
-    if (box->GetCurSel() >= 0) box->SelectModule(box->GetCurSel());
-  }
-  if (CKvDataType* active = app->GetActiveDataType())
-    if (QWidget* pane = active->GetPane()) pane->setFocus();
+  if (CKvMainFrm* main = app ? app->GetMainFrame() : nullptr) main->FollowActiveChild();
 }

@@ -110,7 +110,7 @@ class CKvMainFrm : public CKvFrameBase {
   QStatusBar* GetStatusBarWidget() const { return m_pStatus; }
   // Text of status pane 1 (the operator).
   QString GetOperatorPaneText() const;
-  // Whether a document window is open and current.
+  // Whether a document window is open and current (a closing one is not).
   bool HasActiveDocument() const;
 
   // Title: "product(version key)：" + unit + "(" + data file + ")", then the
@@ -151,6 +151,10 @@ class CKvMainFrm : public CKvFrameBase {
   // Asks for the picture file; "" when cancelled. Tests answer it.
   virtual QString ChooseBackgroundFile(const QString& initialPath);
   void OnActiveChildChanged(CKvChildFrameBase* frame) override;
+  // After the last document window closed: the bars as they were, the
+  // template box shown, the selected module tab selected again (which puts
+  // the module's menu back) and the active module's pane focused.
+  void RestoreAfterDocuments();
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -177,10 +181,10 @@ void KvHideMainBarsForDocuments(QMainWindow* main);
 // Shows the bars again as they were before the first document window.
 void KvRestoreMainBarsAfterDocuments(QMainWindow* main);
 bool KvMainBarsHiddenForDocuments(QMainWindow* main);
-// Whether a document window of the main frame is still shown.
+// Whether a document window of the main frame is still shown (not closing).
 bool KvDocumentWindowsVisible(CKvMainFrm* main);
-// After the last document window closed (nothing while one is shown): the
-// bars as they were, the template box shown, the selected module tab
-// selected again (which puts the module's menu back) and the active
-// module's pane focused.
+// After a document window closed: the main frame follows the window now
+// active (CKvFrameBase::FollowActiveChild). When none is left: its own menu
+// with the module's, the bars as they were, the template box shown, the
+// selected module tab selected again and the active module's pane focused.
 void KvRestoreMainFrameAfterDocuments();

@@ -437,6 +437,16 @@ QWidget* CWtywChildFrm::CreateClientWidget(CKvDocumentBase* doc, const std::func
   return m_pSplitter;
 }
 
+bool CWtywChildFrm::event(QEvent* event) {
+  // The form's Alt+letter keys are the window's: with the focus in the
+  // receipt list (a receipt just clicked) they reach here, the list having
+  // no use for them, and work as they do in the form, before the menu bar.
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+    if (auto* form = m_pSplitter ? qobject_cast<CWtywFrmView*>(m_pSplitter->widget(1)) : nullptr)
+      if (form->HandleOwnMnemonic(event)) return true;
+  return CFormChildFrm::event(event);
+}
+
 void CWtywChildFrm::ActivateFrame() {
   CFormChildFrm::ActivateFrame();
   FocusEntryForm();

@@ -208,6 +208,10 @@ class CWtywChildFrm : public CFormChildFrm {
   void FocusEntryForm();
   QSplitter* GetSplitter() const { return m_pSplitter; }
 
+ protected:
+  // The form's mnemonics wherever the focus is in the window.
+  bool event(QEvent* event) override;
+
  private:
   QSplitter* m_pSplitter = nullptr;
 };

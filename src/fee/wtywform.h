@@ -56,15 +56,17 @@ class CWtywFrmView : public CKvWidgetView {
   using CustomerPicker = std::function<bool(const QString& code, QString* pChosen)>;
   static void SetCustomerPicker(CustomerPicker picker);
 
+  // Alt+letter of one of the form's own buttons: its mnemonic comes before
+  // the menu bar's (Alt+S confirms here, as the button says); the window
+  // passes the keys pressed in its other pane here too. True when the key
+  // was the form's.
+  bool HandleOwnMnemonic(QEvent* event);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   // Enter in any control of the form is the form's Enter key.
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
-  // Alt+letter of one of the form's own buttons: its mnemonic comes before
-  // the menu bar's (Alt+S confirms here, as the button says). True when the
-  // key was the form's.
-  bool HandleOwnMnemonic(QEvent* event);
 
  private:
   template <class F>

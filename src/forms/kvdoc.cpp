@@ -746,16 +746,6 @@ void CKvDoc::RefreshTemplateList() {
   }
 }
 
-void CKvDoc::RestoreMainFrameAfterLastWindow() {
-  CKvApp* app = GetKvApp();
-  CKvMainFrm* main = app ? app->GetMainFrame() : nullptr;
-  if (!main || KvDocumentWindowsVisible(main)) return;
-  // The merged document menus go first: selecting the module tab again
-  // puts the module's menu into the main menu.
-  KvRestoreMainMenu(main);
-  KvRestoreMainFrameAfterDocuments();
-}
-
 void CKvDoc::OnCloseDocument() {
   WriteParams();
   try {
@@ -764,5 +754,5 @@ void CKvDoc::OnCloseDocument() {
     KvShowException(QString(), std::current_exception());
   }
   CKvDocumentBase::OnCloseDocument();
-  RestoreMainFrameAfterLastWindow();
+  KvRestoreMainFrameAfterDocuments();
 }

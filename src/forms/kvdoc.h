@@ -216,7 +216,6 @@ class CKvDoc : public CKvDocumentBase {
   void BuildNoteRows(int isTail);
   void WriteParams();
   void RefreshTemplateList();
-  void RestoreMainFrameAfterLastWindow();
 };
 
 

@@ -170,7 +170,9 @@ CKvDoc* CKvDocTemplate::CreateDocumentFrame(bool bOpen, CKvDoc* pDoc, bool bMake
   pDoc->m_bAutoDelete = autoDelete;
 
   CKvFrameBase* main = GetFrame();
-  if (main && !main->MDIGetActive()) KvHideMainBarsForDocuments(main);
+  // Hidden unless hidden already; never asked of the area's current window,
+  // which may be one closing for this very open (New or Open in a list).
+  if (main) KvHideMainBarsForDocuments(main);
   InitialUpdateFrame(frame, pDoc, bMakeVisible);
   if (auto* kv = qobject_cast<CKvChildFrm*>(frame); kv && bMakeVisible) kv->ActivateFrame();
   if (auto* form = qobject_cast<CFormChildFrm*>(frame)) form->MergeMenus();

@@ -87,7 +87,13 @@ void CFormChildFrm::UpdateOperatorPane() {
   SetPaneText(1, QStringLiteral("操作：") + no + u',' + name);
 }
 
-void CFormChildFrm::OnMenuShown(QMenuBar*) { MergeMenus(); }
+void CFormChildFrm::OnMenuShown(QMenuBar* bar) {
+  // A template without a menu table of its own (the operation log) gets the
+  // main frame's menu, which is no base for the document menus: they are
+  // made whole from the document and main menu tables.
+  if (bar && !KvFormMenusMerged(bar) && !KvFindMenu(GetMenuId())) bar->clear();
+  MergeMenus();
+}
 
 void CFormChildFrm::MergeMenus() {
   CKvFrameBase* main = CKvFrameBase::GetMain();
@@ -170,16 +176,6 @@ bool KvFormMenusMerged(QMenuBar* bar) {
          bar->property(kMergedProperty).toInt() == KvMenuBarGeneration(bar);
 }
 
-void KvRestoreMainMenu(CKvFrameBase* main) {
-  if (!main) return;
-  QMenuBar* bar = main->menuBar();
-  if (!KvFormMenusMerged(bar)) return;
-  bar->setProperty(kMergedProperty, QVariant());
-  if (KvFindMenu(main->GetResourceId()))
-    KvBuildMenuBar(bar, main->GetResourceId(), main->GetCommands());
-  else
-    bar->clear();
-}
 
 // ============================================================================
 // The plain table view

@@ -51,8 +51,6 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu,
                       const KvMenuRes* mainMenu, CKvCommandSet* commands);
 
 bool KvFormMenusMerged(QMenuBar* bar);
-// The main frame's own menu again, after the last document window closed.
-void KvRestoreMainMenu(CKvFrameBase* main);
 
 // The table of a document's visible columns and rows.
 class CKvDocTableModel : public QAbstractTableModel {

@@ -166,6 +166,7 @@ void CKvCommandSet::UpdateAll() {
 }
 
 void CKvCommandSet::UpdateMenu(QMenu* menu) {
+  emit menuOpening(menu);
   const KvCmdChain chain = m_chain();
   for (QAction* action : menu->actions()) {
     const int id = KvActionId(action);

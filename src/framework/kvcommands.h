@@ -73,6 +73,11 @@ class CKvCommandSet : public QObject {
   void UpdateMenu(QMenu* menu);
   void SetAutoUpdate(bool on);
 
+ signals:
+  // A menu of the set's actions is opening: whoever adds entries of their
+  // own to it (the window menu's list of windows) does so now.
+  void menuOpening(QMenu* menu);
+
  private:
   void Apply(QAction* action, const CKvCmdUI& ui);
   ChainProvider m_chain;

@@ -248,8 +248,14 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
       m_pCommands(new CKvCommandSet([this] { return GetCommandChain(); }, this)) {
   setCentralWidget(m_pMdiArea);
   MainFrames().append(this);
-  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
-          [this](QMdiSubWindow* w) { OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w)); });
+  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    // The area deactivates its window when the program loses the focus:
+    // the window shown stays the active one for its menu and bars.
+    if (!w && MDIGetActive() && !MDIGetActive()->isHidden()) return;
+    OnActiveChildChanged(qobject_cast<CKvChildFrameBase*>(w));
+  });
+  // The window menu lists the open windows each time it opens.
+  connect(m_pCommands, &CKvCommandSet::menuOpening, this, [this](QMenu* menu) { UpdateWindowMenu(menu); });
   // The command set refreshes itself at idle time; the titles follow it.
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] { OnIdleUpdate(); });
   // Ctrl+F4 closes the active document window, asking its document first.
@@ -279,7 +285,7 @@ bool CKvFrameBase::LoadFrame(int resourceId) {
   if (!text.isEmpty()) m_strTitle = text.section(QLatin1Char('\n'), 0, 0);
   m_nMenuShown = 0;
   m_nKeysShown = -1;
-  OnActiveChildChanged(MDIGetActive());
+  OnActiveChildChanged(GetShownChild());
   OnUpdateFrameTitle(m_bAddToTitle);
   return KvFindMenu(resourceId) != nullptr;
 }
@@ -304,6 +310,15 @@ CKvChildFrameBase* CKvFrameBase::MDIGetActive() const {
   // currentSubWindow stays set while another top-level window has the focus.
   return qobject_cast<CKvChildFrameBase*>(m_pMdiArea->currentSubWindow());
 }
+
+CKvChildFrameBase* CKvFrameBase::GetShownChild() const {
+  // A window being closed is hidden at once but stays the area's current
+  // one until it is deleted.
+  CKvChildFrameBase* child = MDIGetActive();
+  return child && !child->isHidden() ? child : nullptr;
+}
+
+void CKvFrameBase::FollowActiveChild() { OnActiveChildChanged(GetShownChild()); }
 
 CKvViewBase* CKvFrameBase::GetActiveView() const {
   CKvChildFrameBase* child = MDIGetActive();
@@ -355,12 +370,67 @@ void CKvFrameBase::OnActiveChildChanged(CKvChildFrameBase* frame) {
   int menu = m_nResourceId;
   if (frame)
     if (const int own = frame->GetMenuId(); own && KvFindMenu(own)) menu = own;
-  if (menu != m_nMenuShown && KvFindMenu(menu)) {
+  // Another window gets the bar built afresh from its table: what the last
+  // one merged into it, or anybody built over it since, is not its menu.
+  const bool sameWindow = frame ? m_pMenuFrame == frame : !m_bMenuForFrame;
+  const bool current = sameWindow && menu == m_nMenuShown && KvMenuBarGeneration(menuBar()) == m_nMenuGeneration;
+  if (!current && KvFindMenu(menu)) {
     KvBuildMenuBar(menuBar(), menu, m_pCommands);
     m_nMenuShown = menu;
+    m_nMenuGeneration = KvMenuBarGeneration(menuBar());
   }
+  m_pMenuFrame = frame;
+  m_bMenuForFrame = frame != nullptr;
   InstallKeys(frame);
   if (frame) frame->OnMenuShown(menuBar());
+}
+
+namespace {
+// The framework's window commands (新建窗口, 层叠, 平铺, 排列图标, 拆分, ...):
+// the popup holding one of them is the window menu.
+constexpr int kFirstWindowCommand = 57648;
+constexpr int kLastWindowCommand = 57663;
+// The property marking the entries of the list of windows.
+const char* const kWindowListProperty = "kvWindowListEntry";
+}  // namespace
+
+bool KvIsWindowMenu(const QMenu* menu) {
+  if (!menu) return false;
+  for (QAction* a : menu->actions())
+    if (const int id = KvActionId(a); id >= kFirstWindowCommand && id <= kLastWindowCommand) return true;
+  return false;
+}
+
+void CKvFrameBase::UpdateWindowMenu(QMenu* menu) {
+  if (!KvIsWindowMenu(menu)) return;
+  for (QAction* a : menu->actions())
+    if (a->property(kWindowListProperty).toBool()) {
+      menu->removeAction(a);
+      a->deleteLater();
+    }
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+    if (!w->isHidden()) windows.append(w);
+  if (windows.isEmpty()) return;
+  QAction* separator = menu->addSeparator();
+  separator->setProperty(kWindowListProperty, true);
+  CKvChildFrameBase* active = GetShownChild();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* w = windows[i];
+    // "&1 title" … "&9 title", then the number without a mnemonic.
+    const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QString::number(i + 1);
+    QString title = w->windowTitle();
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    auto* entry = new QAction(number + QLatin1Char(' ') + title, menu);
+    entry->setProperty(kWindowListProperty, true);
+    entry->setCheckable(true);
+    entry->setChecked(w == active);
+    QPointer<QMdiSubWindow> target(w);
+    connect(entry, &QAction::triggered, this, [this, target] {
+      if (target && !target->isHidden()) m_pMdiArea->setActiveSubWindow(target);
+    });
+    menu->addAction(entry);
+  }
 }
 
 void CKvFrameBase::InstallKeys(CKvChildFrameBase* frame) {

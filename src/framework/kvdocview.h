@@ -34,6 +34,7 @@ class CKvDocTemplateBase;
 class CKvFrameBase;
 class CKvViewBase;
 class QMdiArea;
+class QMenu;
 class QMenuBar;
 
 // ---- Document ----------------------------------------------------------------
@@ -195,6 +196,12 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // Adds a child frame to the multiple-document area.
   void AddChildFrame(CKvChildFrameBase* frame);
   CKvChildFrameBase* MDIGetActive() const;
+  // The active child frame while it is shown; null when none is (the last
+  // one is closing).
+  CKvChildFrameBase* GetShownChild() const;
+  // Shows the menu and keys of the shown child frame (or the frame's own
+  // when there is none) after windows opened or closed.
+  void FollowActiveChild();
   CKvViewBase* GetActiveView() const;
   CKvDocumentBase* GetActiveDocument() const;
 
@@ -216,24 +223,38 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // Idle work: command states, frame and child titles.
   virtual void OnIdleUpdate();
   // The active child frame changed (null: none): shows the menu of its
-  // template's resource when there is one, else the frame's own.
+  // template's resource when there is one, else the frame's own, built
+  // afresh whenever another window (or none) becomes active.
   virtual void OnActiveChildChanged(CKvChildFrameBase* frame);
   // Closing closes every child frame first; one that refuses keeps the frame open.
   void closeEvent(QCloseEvent* event) override;
   // The keys of the frame's own accelerator table and, taking their keys
   // over, those of the active child's table.
   void InstallKeys(CKvChildFrameBase* frame);
+  // A window menu as it opens: below its commands, the shown document
+  // windows in the order they were opened ("&1 title", …), the active one
+  // checked; choosing one activates it.
+  void UpdateWindowMenu(QMenu* menu);
 
  private:
   QMdiArea* m_pMdiArea;
   CKvCommandSet* m_pCommands;
   int m_nResourceId = 0;
   int m_nMenuShown = 0;
+  // The window the menu bar was last built or kept for, and the bar's
+  // generation then.
+  QPointer<CKvChildFrameBase> m_pMenuFrame;
+  bool m_bMenuForFrame = false;
+  int m_nMenuGeneration = -1;
   int m_nKeysShown = -1;
   QString m_strTitle;
   QString m_strShownTitle;
   bool m_bTitleShown = false;
 };
+
+// Whether `menu` is a window menu: it holds one of the framework's window
+// commands (57648-57663: 新建窗口, 层叠, 平铺, 排列图标, 拆分, ...).
+bool KvIsWindowMenu(const QMenu* menu);
 
 // ---- Document template -------------------------------------------------------
 class CKvDocTemplateBase {

@@ -1,8 +1,11 @@
 #include "framework/kvmessagebox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
 KvMessageBoxHandler& Handler() {
@@ -15,6 +18,20 @@ namespace {
 QString& DefaultCaption() {
   static QString caption;
   return caption;
+}
+
+// The window manager draws the title in the box's bar, beside the window's
+// icon and its buttons, mostly in a bold face, and cuts what does not fit
+// ("晴川…件"): the box is made at least that wide. The box sizes itself to
+// its contents when shown, so the width goes in as an empty row of its grid.
+void KeepTitleWhole(QMessageBox* box) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const QFontMetrics fm(font);
+  const int width = fm.horizontalAdvance(box->windowTitle()) + 8 * fm.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 }  // namespace
 
@@ -85,6 +102,7 @@ int KvMessageBox(const QString& text, const QString& caption, unsigned type, QWi
   const int escAnswer = KvMessageBoxDefaultAnswer(type);
   for (int i = 0; i < buttons.size(); ++i)
     if (buttons[i].answer == escAnswer) box.setEscapeButton(made[i]);
+  KeepTitleWhole(&box);
   box.exec();
   for (int i = 0; i < made.size(); ++i)
     if (box.clickedButton() == made[i]) return buttons[i].answer;

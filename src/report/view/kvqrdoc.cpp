@@ -58,6 +58,12 @@ CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
     SetPathName(QString());
   });
   MapUpdate(32850, [this](CKvCmdUI& ui) { ui.SetCheck(m_bDatabase); });
+  // Close: the report's window goes, after the question Ctrl+F4 asks.
+  MapCommand(57602, [this] { OnFileClose(); });
+}
+
+void CKvqrDoc::OnFileClose() {
+  if (SaveModified()) OnCloseDocument();
 }
 
 CKvqrDoc::~CKvqrDoc() = default;

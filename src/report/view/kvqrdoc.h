@@ -61,6 +61,8 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // Asks one of the seven questions when modified: Cancel keeps the window,
   // Yes saves (a failed save keeps the window and its changes).
   bool SaveModified() override;
+  // Command 57602: asks SaveModified, then closes the report's window.
+  void OnFileClose();
   // Saves under the storage key; false when nothing was saved (errors are
   // shown, a cancelled dialog says nothing). A data-file report whose table
   // is gone from the catalogue (or never was there) asks for a number; a

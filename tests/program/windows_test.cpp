@@ -1,0 +1,351 @@
+// The document windows in the real main frame: whichever windows open and
+// close, in whatever order, the menu bar, the main frame's bars and the
+// template box are those of the window now active (or of the main frame
+// alone once none is left); 文件 → 关闭 closes every kind of window with its
+// save question; the window menu lists the open windows.
+#include "programfixture.h"
+
+#include "fee/wtywform.h"
+#include "fee/wtywlist.h"
+#include "ui/kvprinterpaper.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <functional>
+#include <vector>
+
+using namespace programtest;
+
+namespace {
+
+// What the main window shows around its documents.
+struct FrameState {
+  QStringList titles;
+  bool toolBar = false;
+  bool statusBar = false;
+  bool templateBox = false;
+  bool operator==(const FrameState&) const = default;
+};
+
+void PrintTo(const FrameState& s, std::ostream* os) {
+  *os << s.titles.join(' ').toStdString() << " tool=" << s.toolBar << " status=" << s.statusBar
+      << " box=" << s.templateBox;
+}
+
+class WindowsAndMenus : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    main->show();
+    main->activateWindow();
+    Settle();
+  }
+
+  FrameState State() {
+    Settle();
+    FrameState s;
+    s.titles = MenuTitles();
+    s.toolBar = main->GetToolBar()->isVisible();
+    s.statusBar = main->GetStatusBarWidget()->isVisible();
+    s.templateBox = owned->IsTemplateBoxVisible();
+    return s;
+  }
+  // The item of a command in the menu bar's first popup (文件).
+  QAction* FileMenuItem(int id) const {
+    const QList<QAction*> popups = main->menuBar()->actions();
+    QMenu* file = popups.isEmpty() ? nullptr : popups.first()->menu();
+    if (!file) return nullptr;
+    for (QAction* a : file->actions())
+      if (KvActionId(a) == id) return a;
+    return nullptr;
+  }
+  // A key as the user presses it, to the widget with the focus.
+  void Press(int key, Qt::KeyboardModifiers modifiers) {
+    main->activateWindow();
+    QApplication::processEvents();
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main;
+    QTest::keyClick(to, Qt::Key(key), modifiers);
+    // A button's mnemonic clicks it a moment later, as it shows pressed.
+    QTest::qWait(250);
+    Settle();
+  }
+};
+
+// Ctrl+O in a fee list closes it and opens it again after its open dialog:
+// the main window looks as it did with the first list, and as it did before
+// any window once the list is closed.
+TEST_F(WindowsAndMenus, ReopeningAFeeListKeepsTheMainWindowAsForTheFirstList) {
+  const FrameState alone = State();
+  ASSERT_TRUE(alone.toolBar && alone.statusBar && alone.templateBox) << testing::PrintToString(alone);
+  for (int id : {223, 222}) {  // 欠费客户明细表, 收费明细表
+    SCOPED_TRACE(id);
+    CKvDocumentBase* first = OpenFeeWindow(id);
+    ASSERT_TRUE(first);
+    const FrameState withList = State();
+    EXPECT_EQ(withList.titles, QStringList({"文件(&F)", "编辑(&E)", "设置(&S)", "查看(&V)", "窗口(&W)", "帮助(&H)"}));
+    EXPECT_FALSE(withList.toolBar || withList.statusBar || withList.templateBox) << testing::PrintToString(withList);
+
+    Press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Windows().size(), 1);
+    EXPECT_NE(main->GetActiveDocument(), first);  // the list opened again
+    EXPECT_EQ(State(), withList);
+
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_EQ(State(), alone);
+  }
+}
+
+// A report beside a fee list, and the operation log: the bar is that of the
+// active window as it is when that window opens alone, closing in either
+// order.
+TEST_F(WindowsAndMenus, MenusAndBarsFollowTheActiveWindowClosingInEitherOrder) {
+  boxes.fallback = KVID_NO;  // a new report is not saved
+  const FrameState alone = State();
+  ASSERT_TRUE(OpenFeeWindow(222));
+  const FrameState list = State();
+  CloseAll();
+  ASSERT_TRUE(OpenReport(true));
+  const FrameState report = State();
+  CloseAll();
+  ASSERT_EQ(State(), alone);
+  EXPECT_FALSE(list.toolBar || list.statusBar || list.templateBox);
+  EXPECT_FALSE(report.toolBar || report.statusBar || report.templateBox);
+
+  // The operation log (its template has no menu of its own) merges the
+  // same document menus as the lists.
+  ASSERT_TRUE(main->RouteCommand(43115));  // 查看日志
+  Settle();
+  EXPECT_EQ(State(), list);
+  CloseAll();
+  EXPECT_EQ(State(), alone);
+
+  for (bool reportFirst : {true, false}) {
+    SCOPED_TRACE(reportFirst ? "the report closes first" : "the list closes first");
+    ASSERT_TRUE(OpenFeeWindow(222));
+    ASSERT_TRUE(OpenReport(true));
+    EXPECT_EQ(State(), report);
+    main->GetMdiArea()->activatePreviousSubWindow();
+    EXPECT_EQ(State(), list);
+    if (reportFirst) main->GetMdiArea()->activateNextSubWindow();
+    // Closing the active window makes the other one active.
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(Windows().size(), 1);
+    EXPECT_EQ(State(), reportFirst ? list : report);
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_EQ(State(), alone);
+  }
+}
+
+// 文件 → 关闭 in every kind of window: enabled, and it closes the window the
+// way Ctrl+F4 does, after the same question.
+TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
+  const FrameState alone = State();
+  const std::vector<std::pair<const char*, std::function<bool()>>> windows = {
+      {"收费业务", [&] { return OpenFeeWindow(220) != nullptr; }},
+      {"客户台账", [&] { return OpenFeeWindow(221) != nullptr; }},
+      {"收费明细表", [&] { return OpenFeeWindow(222) != nullptr; }},
+      {"欠费客户明细表", [&] { return OpenFeeWindow(223) != nullptr; }},
+      {"操作日志", [&] { return main->RouteCommand(43115) && !Windows().isEmpty(); }},
+      {"a report", [&] { return OpenReport(true) != nullptr; }},
+  };
+  for (const auto& [name, open] : windows) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(open()) << boxes.Texts().join('|').toStdString();
+    Settle();
+    boxes.Clear();
+    // A new report asks whether to save it: Cancel keeps the window.
+    boxes.fallback = KVID_CANCEL;
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    const QStringList asked = boxes.Texts();
+    ASSERT_EQ(Windows().size(), asked.isEmpty() ? 0 : 1);
+    if (asked.isEmpty()) {
+      ASSERT_TRUE(open());
+      Settle();
+    }
+
+    QAction* close = FileMenuItem(57602);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), name == std::string("a report") ? "关闭(&C)" : "关闭(&C)\tCtrl+F4");
+    ASSERT_TRUE(close->isEnabled());
+    boxes.Clear();
+    if (!asked.isEmpty()) {
+      close->trigger();
+      Settle();
+      EXPECT_EQ(boxes.Texts(), asked);
+      ASSERT_EQ(Windows().size(), 1);
+      boxes.Clear();
+    }
+    boxes.fallback = KVID_NO;
+    close->trigger();
+    Settle();
+    EXPECT_EQ(boxes.Texts(), asked);
+    EXPECT_TRUE(Windows().isEmpty());
+    EXPECT_EQ(State(), alone);
+  }
+}
+
+// The window menu lists the open windows below its commands in the order
+// they opened, the active one checked; choosing one activates it, and the
+// menu bar becomes that window's.
+TEST_F(WindowsAndMenus, TheWindowMenuListsTheOpenWindowsAndActivatesTheOneChosen) {
+  boxes.fallback = KVID_NO;
+  ASSERT_TRUE(OpenFeeWindow(222));
+  const FrameState list = State();
+  ASSERT_TRUE(OpenReport(true));
+  ASSERT_TRUE(main->RouteCommand(43115));  // 查看日志
+  Settle();
+  ASSERT_EQ(Windows().size(), 3);
+
+  struct Listed {
+    QStringList texts;
+    QList<bool> checked;
+    QList<QAction*> entries;
+    QStringList commands;  // the texts of the menu's own items
+  };
+  auto open = [&]() {
+    Listed l;
+    QMenu* menu = nullptr;
+    for (QAction* a : main->menuBar()->actions())
+      if (a->text() == "窗口(&W)") menu = a->menu();
+    if (!menu) return l;
+    menu->popup(main->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    bool listing = false;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) {
+        listing = true;  // the windows follow the last separator
+        l.texts.clear(), l.checked.clear(), l.entries.clear();
+        continue;
+      }
+      if (KvActionId(a) > 0) {
+        l.commands << a->text();
+        listing = false;
+        continue;
+      }
+      if (!listing) continue;
+      l.texts << a->text();
+      l.checked << (a->isCheckable() && a->isChecked());
+      l.entries << a;
+    }
+    menu->hide();
+    return l;
+  };
+
+  const QStringList titles = {"&1 收费明细表", "&2 新报表", "&3 操作日志"};
+  Listed l = open();
+  EXPECT_EQ(l.commands, QStringList({"新建窗口(&N)", "层叠(&C)", "平铺(&T)", "排列图标(&A)"}));
+  EXPECT_EQ(l.texts, titles);
+  EXPECT_EQ(l.checked, QList<bool>({false, false, true}));
+
+  // The list: its window active, its menus on the bar.
+  ASSERT_EQ(l.entries.size(), 3);
+  l.entries[0]->trigger();
+  EXPECT_EQ(State(), list);
+  l = open();
+  EXPECT_EQ(l.texts, titles);
+  EXPECT_EQ(l.checked, QList<bool>({true, false, false}));
+
+  // The report window's own window menu lists them too; a window closed is
+  // gone from the list.
+  l.entries[1]->trigger();
+  Settle();
+  ASSERT_TRUE(qobject_cast<CKvqrDoc*>(main->GetActiveDocument()));
+  l = open();
+  EXPECT_EQ(l.commands, QStringList({"层叠(&C)", "平铺(&T)", "拆分(&P)"}));
+  EXPECT_EQ(l.checked, QList<bool>({false, true, false}));
+  main->GetMdiArea()->closeActiveSubWindow();
+  Settle();
+  l = open();
+  EXPECT_EQ(l.texts, QStringList({"&1 收费明细表", "&2 操作日志"}));
+}
+
+// 收费业务: after a click on a receipt in the window's list, the form's
+// mnemonics work as they do from the form: Alt+S (确认, before the menu
+// bar's 设置), Alt+M (浏览) and Alt+P (打印).
+TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  auto* list = dynamic_cast<CWtywListView*>(doc->FindView(0));
+  ASSERT_TRUE(form && list);
+  QAbstractItemView* view = list->GetListCtrl()->GetActiveView();
+  auto clickReceipt = [&] {
+    const QRect item = view->visualRect(view->model()->index(0, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), view);
+  };
+  // A payment taken at the form, its receipt not printed.
+  boxes.fallback = KVID_NO;
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  form->OnConfirm();
+  Settle();
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1) << boxes.Texts().join('|').toStdString();
+  ASSERT_TRUE(doc->m_bEntryMode);
+
+  // The next payment typed, a look at the receipt list, then Alt+S.
+  QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+  QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+  clickReceipt();
+  boxes.Clear();
+  Press(Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.Texts(), QStringList({"存盘成功，要套打收据吗？"})) << "Alt+S did not confirm";
+  EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+
+  clickReceipt();
+  Press(Qt::Key_M, Qt::AltModifier);
+  EXPECT_FALSE(doc->m_bEntryMode) << "Alt+M did not browse";
+  EXPECT_EQ(static_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER))->text(), "0001");  // the receipt shows
+
+  // Alt+P prints the receipt shown.
+  const QString pdf = dir + "/receipt.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  clickReceipt();
+  Press(Qt::Key_P, Qt::AltModifier);
+  EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "Alt+P did not print";
+}
+
+// A message box is wide enough for its title: the window manager draws the
+// title in its bar beside the window's icon and its buttons, in a bold
+// face, and cuts what does not fit ("晴川…件").
+TEST_F(WindowsAndMenus, AMessageBoxIsWideEnoughForItsTitle) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  ASSERT_TRUE(form);
+  // 确认 without a customer: the real box, answered by its button.
+  const KvMessageBoxHandler recorder = KvSetMessageBoxHandler({});
+  QString title, text;
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    width = box->width();
+    box->buttons().value(0)->click();
+  });
+  form->OnConfirm();
+  KvSetMessageBoxHandler(recorder);
+  EXPECT_EQ(text, "此客户不存在！");
+  EXPECT_EQ(title, "晴川宇收费软件");
+  QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  // The title, and room for the bar's icon and three buttons with their
+  // gaps (each button about a line and a half across).
+  EXPECT_GE(width, fm.horizontalAdvance(title) + 6 * fm.height()) << "title " << fm.horizontalAdvance(title);
+}
+
+}  // namespace
