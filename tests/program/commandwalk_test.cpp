@@ -713,7 +713,6 @@ class CommandWalk : public ::testing::Test {
   struct Seen {
     bool enabled = false;
     bool handled = false;
-    bool shown = false;  // a menu item or button, not only a key
   };
 
   void Walk(const State& state) {
@@ -734,7 +733,6 @@ class CommandWalk : public ::testing::Test {
       Seen& seen = m_seen[{state.window, item.id, item.source == kTreeMenu}];
       seen.enabled = seen.enabled || item.enabled;
       seen.handled = seen.handled || item.handled;
-      seen.shown = seen.shown || item.source != kKey;
       if (IsHelp(item.id)) {
         EXPECT_FALSE(item.enabled) << "help without a help file is offered: " << name.toStdString();
         continue;
@@ -769,6 +767,7 @@ class CommandWalk : public ::testing::Test {
       Settle();
       const Look after = Read();
       const QStringList changed = Changes(before, after);
+      if (qEnvironmentVariableIsSet("WALK_TRACE")) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
       last = item.id;
       if (kLinePresets.contains(item.id)) {
         // A line preset may find its lines there already: it must change
@@ -813,7 +812,9 @@ class CommandWalk : public ::testing::Test {
   // - the main frame's 复制 and 粘贴 buttons: the main frame's chain (no
   //   document window) has nothing to copy or paste;
   // - the list commands 43012 and 43013 (the list control's Left and
-  //   Right) and 43201 on the fee windows' tool bar: no handler anywhere;
+  //   Right) and 43201 on the fee windows' tool bar and keys, and their
+  //   keys F2 (44401) and F5 (43112): no handler in any fee window; Ctrl+Q
+  //   (43125) prints a receipt again, in 收费业务 only;
   // - in 收费业务, the table-form documents' menu it shares: its panes (a
   //   receipt list and an entry form) have no print preview, overlay
   //   printing, undo, replace, text import or pastes into many cells, and
@@ -821,7 +822,8 @@ class CommandWalk : public ::testing::Test {
   //   paste).
   static bool GreyedByDesign(const QString& window, int id) {
     if (window == "main frame") return id == 57634 || id == 57637;
-    if (id == 43012 || id == 43013 || id == 43201) return window != "report";
+    if (id == 43012 || id == 43013 || id == 43201 || id == 44401 || id == 43112) return window != "report";
+    if (id == 43125) return window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表";
     if (window == "收费业务")
       return QSet<int>{57609, 57634, 57635, 57637, 57641, 57643, 57644, 43400, 43401, 43402, 43403, 43404, 43408, 43414}.contains(id);
     return false;
@@ -842,9 +844,7 @@ class CommandWalk : public ::testing::Test {
   void ExpectNoDeadItems() {
     for (const auto& [key, seen] : m_seen) {
       const auto& [window, id, tree] = key;
-      // A key nobody handles is no item the user sees greyed: the shared
-      // key tables carry keys some windows have no use for.
-      if (seen.enabled || seen.handled || !seen.shown || IsHelp(id) || GreyedByDesign(window, id)) continue;
+      if (seen.enabled || seen.handled || IsHelp(id) || GreyedByDesign(window, id)) continue;
       ADD_FAILURE() << "greyed in every state with nothing to run it: " << id << " "
                     << KvCommandName(id).toStdString() << " in " << window.toStdString()
                     << (tree ? " (the report tree's menu)" : "");
@@ -921,6 +921,34 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
     if (!qEnvironmentVariableIsSet("WALK_ONLY") || s.name.contains(qEnvironmentVariable("WALK_ONLY"))) Walk(s);
   ExpectNoDeadItems();
   ExpectLinePresetsWorked();
+}
+
+}  // namespace
+
+namespace {
+
+// F6 and Shift+F6 pass the keyboard between the business window's receipt
+// list and its entry form, as in every window of several panes.
+TEST_F(CommandWalk, F6PassesTheKeyboardBetweenTheBusinessWindowsPanes) {
+  ASSERT_TRUE(PostReceipt());
+  ASSERT_TRUE(OpenBusinessWindow(false));
+  auto* doc = qobject_cast<CWtywDoc*>(main->GetActiveDocument());
+  ASSERT_TRUE(doc);
+  CKvViewBase* list = doc->FindView(0);
+  CKvViewBase* form = doc->FindView(1);
+  ASSERT_EQ(main->GetActiveView(), form);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+  EXPECT_EQ(main->GetActiveView(), list);
+  EXPECT_TRUE(list->GetWidget()->isAncestorOf(QApplication::focusWidget()) ||
+              list->GetWidget() == QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(main->GetActiveView(), form);
+  EXPECT_TRUE(form->GetWidget()->isAncestorOf(QApplication::focusWidget()));
+  // A window of one pane has nowhere to go.
+  CloseAll();
+  ASSERT_TRUE(OpenFeeList(222));
+  main->GetCommands()->Update(ID_NEXT_PANE);
+  EXPECT_FALSE(main->GetCommands()->Action(ID_NEXT_PANE)->isEnabled());
 }
 
 }  // namespace
