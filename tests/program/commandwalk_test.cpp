@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -89,7 +90,9 @@ class DialogAnswerer : public QObject {
     // Whatever is still up (a dialog that would not take its cancel) is
     // closed by force.
     m_watch.setInterval(20);
-    connect(&m_watch, &QTimer::timeout, this, [this] { CloseLeftovers(true); });
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+      if (!paused) CloseLeftovers(true);
+    });
     m_watch.start();
   }
   ~DialogAnswerer() override { qApp->removeEventFilter(this); }
@@ -124,6 +127,7 @@ class DialogAnswerer : public QObject {
   int choose = 0;        // the command to pick from the next popup
   bool chosen = false;   // a popup offered it and it was picked
   int popups = 0;
+  bool paused = false;   // a dialog the test answers itself is up
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -132,7 +136,7 @@ class DialogAnswerer : public QObject {
       e->ignore();
       return true;
     }
-    if (e->type() != QEvent::Show) return false;
+    if (e->type() != QEvent::Show || paused) return false;
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || !w->isWindow() || w == m_main) return false;
     if (auto* menu = qobject_cast<QMenu*>(w)) {
@@ -412,6 +416,58 @@ class CommandWalk : public ::testing::Test {
     QApplication::processEvents();
     SelectArea();
     return doc && ActivePane() && doc->m_qrData.m_nSelMode == 2;
+  }
+
+  // Logs in again (文件 → 操作环境注册) as operator `opno` (the new
+  // file's operator 102 has no password and every right; the report
+  // tree's commands are his, not the administrator's).
+  bool LogInAs(const QString& opno) {
+    CKvAccountSet* acc = owned->GetAccountSet();
+    if (acc->GetOperatorNo() == opno) return true;
+    if (answerer) answerer->paused = true;
+    uitest::WhenModal([opno](QWidget* w) {
+      auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+      if (!dlg) {
+        if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+        return;
+      }
+      QComboBox* operators = dlg->GetOperatorList();
+      const int i = operators->findText(opno + ' ', Qt::MatchStartsWith);
+      if (i >= 0) operators->setCurrentIndex(i);
+      dlg->GetPasswordEdit()->setText("");
+      dlg->accept();
+      if (dlg->isVisible()) dlg->reject();
+    });
+    const bool ran = main->RouteCommand(43100);
+    QApplication::processEvents();
+    if (answerer) answerer->paused = false;
+    return ran && acc->GetOperatorNo() == opno;
+  }
+  // The report tab with report 3 selected in the tree, and a report added
+  // to the catalogue since (by another program on the same file): the tree
+  // learns it on 刷新.
+  bool ShowReportTree() {
+    main->GetTemplateBox()->SelectModule(1);
+    CKvqrTree* tree = Tree();
+    if (!tree) return false;
+    tree->m_arSelPath = QStringList{"3"};
+    tree->Refill();
+    CKvqrData other = MixedTable();
+    other.m_sNa = other.m_sTableNa = "季报";
+    CKvDatabase* db = owned->GetYearDatabase();
+    other.SaveAllToDb(int(QueryLong(db, "Select Max(nNo) From qrInfo7")) + 1, QString(), false, db);
+    return tree->GetSelectedItem() && tree->GetSelectedItem()->text() == "(3)月报";
+  }
+
+  // Ctrl+C on the tree's selection: 粘贴 and 粘贴子表结构 can run.
+  bool CopyInTree() {
+    CKvqrTree* tree = Tree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    std::unique_ptr<QMenu> menu(tree->CreateContextMenu());
+    for (QAction* a : menu->actions())
+      if (KvActionId(a) == ID_EDIT_PASTE) return a->isEnabled();
+    return false;
   }
 
   // Closes every window; a question about saving is answered No.
@@ -857,7 +913,6 @@ class CommandWalk : public ::testing::Test {
   QString year;
   kvtest::MessageBoxRecorder boxes;
   std::unique_ptr<DialogAnswerer> answerer;
-  int m_nextReport = 10;
   FrameLook alone;           // the fee module's tab selected
   FrameLook aloneReportTab;  // the report module's
   std::map<std::tuple<QString, int, bool>, Seen> m_seen;
@@ -888,19 +943,7 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
        false,
        {{57600, "every fee window opens only: 新建 of its entry does nothing (the list's own 新增 is greyed)"}}},
       {"the main frame alone, report 3 selected in the report tree", "main frame", reportTabTitles,
-       [this] {
-         main->GetTemplateBox()->SelectModule(1);
-         CKvqrTree* tree = Tree();
-         if (!tree) return false;
-         tree->m_arSelPath = QStringList{"3"};
-         tree->Refill();
-         // A report added to the catalogue since (by another program on
-         // the same file): the tree learns it on 刷新.
-         CKvqrData other = MixedTable();
-         other.m_sNa = other.m_sTableNa = "季报";
-         other.SaveAllToDb(m_nextReport++, QString(), false, owned->GetYearDatabase());
-         return tree->GetSelectedItem() && tree->GetSelectedItem()->text() == "(3)月报";
-       },
+       [this] { return ShowReportTree(); },
        true,
        {{57601, "the administrator opens no report from the tree (its 打开 is greyed for 101)"}}},
       {"收费业务 with the entry form active", "收费业务", formTitles, [this] { return OpenBusinessWindow(false); }},
@@ -916,6 +959,12 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
       {"a sub table with a selection and an undo step", "report", reportTitles,
        [this] { return OpenSubTableAtWork(); }},
       {"a read-only report", "report", reportTitles, [this] { return OpenReadOnlyReport(); }},
+      // Last: the log-in stays.
+      {"the main frame alone, report 3 selected in the report tree, operator 102 logged in", "main frame",
+       reportTabTitles, [this] { return LogInAs("102") && ShowReportTree(); }, true},
+      {"the main frame alone, report 3 copied in the report tree, operator 102 logged in", "main frame",
+       reportTabTitles, [this] { return LogInAs("102") && ShowReportTree() && CopyInTree(); }, true,
+       {{57634, "the report is on the clipboard already"}}},
   };
   for (const State& s : states)
     if (!qEnvironmentVariableIsSet("WALK_ONLY") || s.name.contains(qEnvironmentVariable("WALK_ONLY"))) Walk(s);
