@@ -91,14 +91,14 @@ class DialogAnswerer : public QObject {
     // closed by force.
     m_watch.setInterval(20);
     connect(&m_watch, &QTimer::timeout, this, [this] {
-      if (!paused) CloseLeftovers(true);
+      if (!paused) CloseLeftovers();
     });
     m_watch.start();
   }
   ~DialogAnswerer() override { qApp->removeEventFilter(this); }
 
   // Closes the windows besides the main frame that are still shown.
-  void CloseLeftovers(bool force) {
+  void CloseLeftovers() {
     // A dialog closed while it was still being shown (its set-up let
     // events through) is left running its loop unseen: shown again, it
     // can be ended.
@@ -108,12 +108,8 @@ class DialogAnswerer : public QObject {
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w == m_main || !w->isVisible() || !IsDialogLike(w)) continue;
-      if (auto* d = qobject_cast<QDialog*>(w)) {
-        if (force) d->done(QDialog::Rejected);
-        else d->reject();
-      } else {
-        w->close();
-      }
+      if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
+      else w->close();
     }
   }
   static bool IsDialogLike(QWidget* w) {
@@ -121,12 +117,10 @@ class DialogAnswerer : public QObject {
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
   }
 
-  int shown = 0;
-  QStringList names;
-  int closes = 0;
+  int shown = 0;         // dialogs and other windows shown
+  int closes = 0;        // the program asked to close
   int choose = 0;        // the command to pick from the next popup
   bool chosen = false;   // a popup offered it and it was picked
-  int popups = 0;
   bool paused = false;   // a dialog the test answers itself is up
 
  protected:
@@ -140,10 +134,7 @@ class DialogAnswerer : public QObject {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w || !w->isWindow() || w == m_main) return false;
     if (auto* menu = qobject_cast<QMenu*>(w)) {
-      ++popups;
       QAction* pick = nullptr;
-      if (qEnvironmentVariableIsSet("WALK_TRACE"))
-        for (QAction* a : menu->actions()) fprintf(stderr, "popup %d: %d %d %s\n", choose, KvActionId(a), a->isEnabled(), qPrintable(a->text()));
       for (QAction* a : menu->actions())
         if (choose && KvActionId(a) == choose && a->isEnabled()) pick = a;
       QPointer<QMenu> m(menu);
@@ -162,7 +153,6 @@ class DialogAnswerer : public QObject {
     }
     if (!IsDialogLike(w)) return false;
     ++shown;
-    names << QString("%1 “%2”").arg(w->metaObject()->className(), w->windowTitle());
     QPointer<QWidget> p(w);
     QTimer::singleShot(0, w, [p] {
       if (!p || !p->isVisible()) return;
@@ -197,6 +187,13 @@ struct State {
   // Commands that change nothing in this state as designed, with why.
   QMap<int, QString> quiet = {};
 };
+
+// QCFEE_WALK_TRACE=1 names each state and command on stderr as it runs, and
+// what it changed (a command that hangs is the last one named).
+bool Tracing() {
+  static const bool on = qEnvironmentVariableIsSet("QCFEE_WALK_TRACE");
+  return on;
+}
 
 bool IsHelp(int id) { return id == 57670 || id == 57669 || id == 57667 || id == 57671; }
 
@@ -292,15 +289,10 @@ class CommandWalk : public ::testing::Test {
   // Opens the window the way the user does: its entry selected in the
   // template box's list, then 打开 (the box hides, as it does then).
   CKvDocumentBase* OpenFeeWindow(int templateId) {
-    CWtDataType* fee = GetWtDataType();
-    CKvDocTemplate* t = fee ? fee->FindTemplate(templateId) : nullptr;
-    CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
-    if (!t || t->m_entries.isEmpty() || !list) return nullptr;
     main->GetTemplateBox()->SelectModule(0);
-    SelectTemplateEntry(templateId);
-    if (!main->RouteCommand(57601)) return nullptr;
+    if (!SelectTemplateEntry(templateId) || !main->RouteCommand(57601)) return nullptr;
     QApplication::processEvents();
-    return t->GetDocuments().value(0);
+    return GetWtDataType()->FindTemplate(templateId)->GetDocuments().value(0);
   }
   // The template box's list with the entry of `templateId` selected.
   static bool SelectTemplateEntry(int templateId) {
@@ -325,8 +317,8 @@ class CommandWalk : public ::testing::Test {
     QApplication::processEvents();
     return doc;
   }
-  // A table whose lines are of every style (none, thin, thick) inside and
-  // around any area, so that every line preset changes some of them.
+  // A table whose lines are of every style (none, thin, thick), around and
+  // inside the selected areas, so that the line presets find lines to change.
   static CKvqrData MixedTable() {
     CKvqrData t = qrtest::MakeTable(4, 3);
     for (qsizetype i = 0; i < t.m_arLineStyle.size(); ++i)
@@ -335,7 +327,7 @@ class CommandWalk : public ::testing::Test {
     t.m_arCell[3] = "12";
     return t;
   }
-  // Cells B2:C3 selected from the keyboard.
+  // An area of cells selected from the keyboard (Shift and the arrows).
   void SelectArea() {
     CKvqrView* pane = ActivePane();
     if (!pane) return;
@@ -348,7 +340,8 @@ class CommandWalk : public ::testing::Test {
   }
   CKvqrView* ActivePane() const { return dynamic_cast<CKvqrView*>(main->GetActiveView()); }
 
-  // The day's receipt posted through the entry form, as the cashier does it.
+  // Two receipts of the day posted through the entry form, as the cashier
+  // does it (the second makes 全选 in the receipt list select more).
   bool PostReceipt() {
     auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
     EXPECT_TRUE(doc);
@@ -367,8 +360,8 @@ class CommandWalk : public ::testing::Test {
     CloseAll();
     return QueryLong(owned->GetYearDatabase(), "Select Count(*) From PDS") == 2;
   }
-  // The business window with the day's receipt selected in its list; the
-  // list (receiptList) or the entry form is the active pane.
+  // The business window with the day's first receipt selected in its list;
+  // the list (receiptList) or the entry form is the active pane.
   bool OpenBusinessWindow(bool receiptList) {
     auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
     if (!doc) return false;
@@ -393,7 +386,7 @@ class CommandWalk : public ::testing::Test {
     return main->MDIGetActive() != nullptr;
   }
   // Sub table 1 of report 3 with a text typed into a cell (one undo step)
-  // and an area of cells selected, and cells on the clipboard to paste.
+  // and an area of cells selected.
   bool OpenSubTableAtWork() {
     auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 3, "1", false));
     QApplication::processEvents();
@@ -746,7 +739,7 @@ class CommandWalk : public ::testing::Test {
       QApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    answerer->CloseLeftovers(true);
+    answerer->CloseLeftovers();
     QApplication::processEvents();
   }
 
@@ -773,13 +766,15 @@ class CommandWalk : public ::testing::Test {
 
   void Walk(const State& state) {
     SCOPED_TRACE(state.name.toStdString());
-    if (qEnvironmentVariableIsSet("WALK_TRACE")) fprintf(stderr, "walk: state %s\n", qPrintable(state.name));
+    if (Tracing()) fprintf(stderr, "walk: state %s\n", qPrintable(state.name));
     CloseAll();
     ASSERT_TRUE(Open(state)) << "cannot bring up " << state.name.toStdString() << ": "
                               << boxes.Texts().join("|").toStdString();
     CKvIdle::RunNow();
-    EXPECT_EQ(MenuTitles(main->menuBar()).join(' ').toStdString(), state.titles.join(' ').toStdString())
-        << "the menu bar of " << state.name.toStdString();
+    const QStringList titles = MenuTitles(main->menuBar());
+    EXPECT_TRUE(titles == state.titles) << "the menu bar of " << state.name.toStdString() << ": "
+                                        << titles.join(' ').toStdString() << " instead of "
+                                        << state.titles.join(' ').toStdString();
     const QList<Item> items = Collect(state);
     EXPECT_FALSE(items.isEmpty());
     QSet<QPair<int, int>> done;
@@ -812,7 +807,7 @@ class CommandWalk : public ::testing::Test {
           return;
         }
       }
-      if (qEnvironmentVariableIsSet("WALK_TRACE")) fprintf(stderr, "walk: %s: %s\n", qPrintable(state.name), qPrintable(name));
+      if (Tracing()) fprintf(stderr, "walk: %s: %s\n", qPrintable(state.name), qPrintable(name));
       const Look before = Read();
       QAction* action = IsCommandSetSource(item.source) ? main->GetCommands()->FindAction(item.id) : nullptr;
       // A choice already in force (a check mark shown: the edit state, the
@@ -823,7 +818,7 @@ class CommandWalk : public ::testing::Test {
       Settle();
       const Look after = Read();
       const QStringList changed = Changes(before, after);
-      if (qEnvironmentVariableIsSet("WALK_TRACE")) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
+      if (Tracing()) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
       last = item.id;
       if (kLinePresets.contains(item.id)) {
         // A line preset may find its lines there already: it must change
@@ -966,8 +961,7 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
        reportTabTitles, [this] { return LogInAs("102") && ShowReportTree() && CopyInTree(); }, true,
        {{57634, "the report is on the clipboard already"}}},
   };
-  for (const State& s : states)
-    if (!qEnvironmentVariableIsSet("WALK_ONLY") || s.name.contains(qEnvironmentVariable("WALK_ONLY"))) Walk(s);
+  for (const State& s : states) Walk(s);
   ExpectNoDeadItems();
   ExpectLinePresetsWorked();
 }
