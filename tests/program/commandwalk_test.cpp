@@ -925,7 +925,9 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
   main->GetTemplateBox()->SelectModule(alone.tab);
   answerer = std::make_unique<DialogAnswerer>(main);
 
-  const QStringList mainTitles = alone.titles;
+  // The main menu with the fee module's settings menu; the report module
+  // has none.
+  const QStringList mainTitles = {"文件(&F)", "设置(&S)", "系统(&X)", "查看(&V)", "帮助(&H)"};
   const QStringList reportTabTitles = {"文件(&F)", "系统(&X)", "查看(&V)", "帮助(&H)"};
   const QStringList formTitles = {"文件(&F)", "编辑(&E)", "设置(&S)", "查看(&V)", "窗口(&W)", "帮助(&H)"};
   const QStringList reportTitles = {"文件(&F)", "编辑(&E)", "查看(&V)", "格式(&F)", "填制(&R)", "窗口(&W)", "帮助(&H)"};
@@ -965,10 +967,6 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
   ExpectNoDeadItems();
   ExpectLinePresetsWorked();
 }
-
-}  // namespace
-
-namespace {
 
 // F6 and Shift+F6 pass the keyboard between the business window's receipt
 // list and its entry form, as in every window of several panes.
