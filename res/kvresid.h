@@ -56,6 +56,8 @@ constexpr int ID_WINDOW_NEW = 57648;
 constexpr int ID_WINDOW_ARRANGE = 57649;
 constexpr int ID_WINDOW_CASCADE = 57650;
 constexpr int ID_WINDOW_TILE_HORZ = 57651;
+constexpr int ID_NEXT_PANE = 57680;  // F6: the next pane of a window of several views
+constexpr int ID_PREV_PANE = 57681;  // Shift+F6
 
 // ---- Controls -----------------------------------------------------------------
 // Calculator.

@@ -143,6 +143,22 @@ void CKvViewBase::OnActivateView(bool, CKvViewBase*, CKvViewBase*) {}
 CKvChildFrameBase::CKvChildFrameBase(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &CKvChildFrameBase::OnFocusChanged);
+  // A window of several panes (views) passes the keyboard from one to the
+  // next; with one view there is nowhere to go.
+  MapCommand(ID_NEXT_PANE, [this] { ActivateNextView(true); });
+  MapCommand(ID_PREV_PANE, [this] { ActivateNextView(false); });
+  for (int id : {ID_NEXT_PANE, ID_PREV_PANE})
+    MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(GetViews().size() > 1); });
+}
+
+void CKvChildFrameBase::ActivateNextView(bool forward) {
+  const QList<CKvViewBase*> views = GetViews();
+  if (views.size() < 2) return;
+  const qsizetype at = views.indexOf(GetActiveView());
+  const qsizetype n = views.size();
+  CKvViewBase* next = views[at < 0 ? 0 : (at + (forward ? 1 : n - 1)) % n];
+  SetActiveView(next);
+  next->GetWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 // Cut before QWidget's destructor clears the focus: the slot must never run

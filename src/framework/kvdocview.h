@@ -146,6 +146,10 @@ class CKvChildFrameBase : public QMdiSubWindow, public CKvCmdTarget {
 
   CKvViewBase* GetActiveView() const;
   void SetActiveView(CKvViewBase* view);
+  // The next (or previous) of the frame's views becomes active with the
+  // keyboard focus, round the frame (commands 57680 and 57681, F6 and
+  // Shift+F6; greyed with one view).
+  void ActivateNextView(bool forward);
   CKvDocumentBase* GetActiveDocument() const;
   // The views of the frame's documents that lie in this frame.
   QList<CKvViewBase*> GetViews() const;

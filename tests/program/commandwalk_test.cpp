@@ -1,19 +1,47 @@
 // Every command a window offers does something: the real program (both
 // modules, the main frame, a logged-in yearly file) with each kind of window
-// open in turn, and for every menu item, tool button and key of that window:
-// an enabled command reaches a handler, the help commands (there is no help
-// file) are greyed, and a tool button is the very action of its menu item.
+// open in turn, in the states that enable its commands (a receipt posted, lists
+// with rows, a sub table with a selection and an undo step, a read-only
+// report). For every menu item, tool button, format-bar button, key and
+// context menu entry (the report sheet's and the report tree's) of that window:
+// - an enabled command reaches a handler, and run (dialogs cancelled,
+//   questions answered with their Esc answer, No or Cancel) it changes
+//   something the user can see: a document, the view (current cell,
+//   selection, zoom, scrolling, panes: read off the window's picture), the
+//   windows and the active one, the focus, a bar, a check mark, the
+//   clipboard, a file, or it shows a dialog or a message;
+// - an item greyed in every state of its window has a handler somewhere in
+//   the window's chains (else nothing could ever run it);
+// - the help commands (there is no help file) are greyed;
+// - a tool button is the very action of its menu item.
+// Each window shows its own menu titles, and after it closes the main frame's
+// menu bar, bars and template box are back as they were.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMap>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSet>
+#include <QStandardItem>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "app/kvaccountset.h"
@@ -28,25 +56,152 @@
 #include "fee/wtmodule.h"
 #include "fee/wtrecords.h"
 #include "fee/wtywdoc.h"
+#include "fee/wtywform.h"
+#include "fee/wtywlist.h"
+#include "forms/kvdoc.h"
 #include "forms/kvdoctemplate.h"
 #include "forms/kvlogdoc.h"
+#include "forms/kvtemplatelist.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
 #include "report/data/qrfixture.h"
 #include "report/view/kvqrdoc.h"
+#include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
 #include "report/view/qrdatatype.h"
+#include "report/view/qrtree.h"
 #include "res/kvresources.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
+#include "ui/kvlistctrl.h"
 #include "ui/uitestutil.h"
+#include "util/kvarchive.h"
 #include "util/kvclock.h"
 
 namespace {
+
+// Cancels every dialog and window a command opens, counting them, and
+// answers a popup menu with the entry asked for. The main frame's closing
+// (退出) is counted and refused, so that the program stays up.
+class DialogAnswerer : public QObject {
+ public:
+  explicit DialogAnswerer(QWidget* main) : m_main(main) {
+    qApp->installEventFilter(this);
+    // Whatever is still up (a dialog that would not take its cancel) is
+    // closed by force.
+    m_watch.setInterval(20);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+      if (!paused) CloseLeftovers();
+    });
+    m_watch.start();
+  }
+  ~DialogAnswerer() override { qApp->removeEventFilter(this); }
+
+  // Closes the windows besides the main frame that are still shown.
+  void CloseLeftovers() {
+    // A dialog closed while it was still being shown (its set-up let
+    // events through) is left running its loop unseen: shown again, it
+    // can be ended.
+    if (auto* lost = qobject_cast<QDialog*>(QApplication::activeModalWidget()); lost && !lost->isVisible()) {
+      lost->show();
+      lost->done(QDialog::Rejected);
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == m_main || !w->isVisible() || !IsDialogLike(w)) continue;
+      if (auto* d = qobject_cast<QDialog*>(w)) d->done(QDialog::Rejected);
+      else w->close();
+    }
+  }
+  static bool IsDialogLike(QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+  }
+
+  int shown = 0;         // dialogs and other windows shown
+  int closes = 0;        // the program asked to close
+  int choose = 0;        // the command to pick from the next popup
+  bool chosen = false;   // a popup offered it and it was picked
+  bool paused = false;   // a dialog the test answers itself is up
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == m_main && e->type() == QEvent::Close) {
+      ++closes;
+      e->ignore();
+      return true;
+    }
+    if (e->type() != QEvent::Show || paused) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !w->isWindow() || w == m_main) return false;
+    if (auto* menu = qobject_cast<QMenu*>(w)) {
+      QAction* pick = nullptr;
+      for (QAction* a : menu->actions())
+        if (choose && KvActionId(a) == choose && a->isEnabled()) pick = a;
+      QPointer<QMenu> m(menu);
+      if (pick) chosen = true;
+      QTimer::singleShot(0, menu, [m, pick] {
+        if (!m) return;
+        if (!pick) {
+          m->close();
+          return;
+        }
+        m->setActiveAction(pick);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(m, &enter);
+      });
+      return false;
+    }
+    if (!IsDialogLike(w)) return false;
+    ++shown;
+    QPointer<QWidget> p(w);
+    QTimer::singleShot(0, w, [p] {
+      if (!p || !p->isVisible()) return;
+      if (auto* d = qobject_cast<QDialog*>(p.data())) d->reject();
+      else p->close();
+    });
+    return false;
+  }
+
+ private:
+  QWidget* m_main;
+  QTimer m_watch;
+};
+
+// Where an item was found.
+enum Source { kMenuBar, kToolBar, kKey, kFrameMenu, kSheetMenu, kTreeMenu };
+
+struct Item {
+  Source source;
+  int id;
+  bool enabled;
+  bool handled;  // a target of the chain that runs it maps the command
+};
+
+// One state of a window the walk visits.
+struct State {
+  QString name;
+  QString window;        // the kind of window (items greyed in all its states)
+  QStringList titles;    // the menu bar's titles while it is active
+  std::function<bool()> open;  // from the main frame alone
+  bool tree = false;     // the report tree's menu belongs to this state
+  // Commands that change nothing in this state as designed, with why.
+  QMap<int, QString> quiet = {};
+};
+
+// QCFEE_WALK_TRACE=1 names each state and command on stderr as it runs, and
+// what it changed (a command that hangs is the last one named).
+bool Tracing() {
+  static const bool on = qEnvironmentVariableIsSet("QCFEE_WALK_TRACE");
+  return on;
+}
+
+bool IsHelp(int id) { return id == 57670 || id == 57669 || id == 57667 || id == 57671; }
 
 class CommandWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     KvClock::SetFixed(kvtest::DefaultTestNow());
+    QApplication::setCursorFlashTime(0);  // a blinking cursor is no change
     dir = kvtest::NewTempDir("walk");
     {
       // The yearly file with every module's tables.
@@ -63,6 +218,9 @@ class CommandWalk : public ::testing::Test {
     CKvwtApp& app = *owned;
     RegisterFeeModule(app);
     RegisterReportModule(app);
+    // The administrator holds the fee windows' rights and may post today.
+    for (const char* right : {"1206", "1207", "1208", "1209", "1210", "1211"})
+      yeartest::ExecuteOn(year, QString("Insert Into PWR(OPNO,PWR) Values('101','%1')").arg(right));
     ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, "101", "Kvwt", "A4.6", dir, 3, 2));
     yeartest::AnswerLogInDialog();  // the start's log-in
     ASSERT_TRUE(app.InitInstance({}));
@@ -73,6 +231,18 @@ class CommandWalk : public ::testing::Test {
     db->Execute("Insert Into SFDW(KNO,Na) Values('01','城关所')");
     db->Execute(
         "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
+    db->Execute(
+        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','路','1','202609','202609','0',2)");
+    // A report in the data file with a sub table.
+    // (The sub table first: saving it writes the layout its master shares.)
+    CKvqrData sub = MixedTable();
+    sub.m_sNa = "一月";
+    sub.SaveAllToDb(3, "1", false, db);
+    CKvqrData report = MixedTable();
+    report.m_sNa = report.m_sTableNa = "月报";
+    report.SaveAllToDb(3, QString(), false, db);
+    if (CKvqrTree* tree = Tree()) tree->OnRefresh();
+
     CWtywDoc::SetOpenDialogRunner([](CKvDatabase*, QString* pDate, QString* pUnit) {
       *pDate = "20261214";
       *pUnit = "01";
@@ -100,7 +270,10 @@ class CommandWalk : public ::testing::Test {
     CWtSheetDoc::SetOpenDialogRunner({});
     CWtBookDoc::SetCustomerPicker({});
     CKvLogQueryDlg::s_runHook = nullptr;
+    CKvqrView::s_contextMenuHook = nullptr;
+    answerer.reset();
     if (owned) {
+      boxes.fallback = KVID_NO;
       for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       owned->ExitInstance();
@@ -109,28 +282,343 @@ class CommandWalk : public ::testing::Test {
     KvClock::SetFixed(kvtest::DefaultTestNow());
   }
 
+  // ---- Windows ----------------------------------------------------------------------
+
+  CKvqrTree* Tree() const { return main ? main->findChild<CKvqrTree*>() : nullptr; }
+
+  // Opens the window the way the user does: its entry selected in the
+  // template box's list, then 打开 (the box hides, as it does then).
   CKvDocumentBase* OpenFeeWindow(int templateId) {
+    main->GetTemplateBox()->SelectModule(0);
+    if (!SelectTemplateEntry(templateId) || !main->RouteCommand(57601)) return nullptr;
+    QApplication::processEvents();
+    return GetWtDataType()->FindTemplate(templateId)->GetDocuments().value(0);
+  }
+  // The template box's list with the entry of `templateId` selected.
+  static bool SelectTemplateEntry(int templateId) {
     CWtDataType* fee = GetWtDataType();
     CKvDocTemplate* t = fee ? fee->FindTemplate(templateId) : nullptr;
-    if (!t || t->m_entries.isEmpty()) return nullptr;
-    CKvDocumentBase* doc = t->OpenEntry(t->m_entries[0], true, true, false);
-    QApplication::processEvents();
-    return doc;
+    CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
+    if (!t || t->m_entries.isEmpty() || !list) return false;
+    const int index = fee->GetEntryIndex(templateId, t->m_entries[0].nEntryId);
+    if (index < 0) return false;
+    list->Logic()->SetSelection({index});
+    list->PushSelection();
+    return true;
   }
-  CKvDocumentBase* OpenReport(bool withCells) {
+  CKvDocumentBase* OpenNewReport(bool withCells) {
     CKvDocumentBase* doc = GetQrDataType()->OpenReport(QString(), true, -1, QString(), false);
     if (auto* qr = qobject_cast<CKvqrDoc*>(doc); qr && withCells) {
-      qr->m_qrData = qrtest::MakeTable(4, 3);
+      qr->m_qrData = MixedTable();
       for (CKvViewBase* v : qr->GetViews()) v->OnInitialUpdate();
+      QApplication::processEvents();
+      SelectArea();
     }
     QApplication::processEvents();
     return doc;
   }
+  // A table whose lines are of every style (none, thin, thick), around and
+  // inside the selected areas, so that the line presets find lines to change.
+  static CKvqrData MixedTable() {
+    CKvqrData t = qrtest::MakeTable(4, 3);
+    for (qsizetype i = 0; i < t.m_arLineStyle.size(); ++i)
+      t.m_arLineStyle[i] = {int(i % 3), int((i + 1) % 3)};
+    t.m_arCell[0] = "收入";
+    t.m_arCell[3] = "12";
+    return t;
+  }
+  // An area of cells selected from the keyboard (Shift and the arrows).
+  void SelectArea() {
+    CKvqrView* pane = ActivePane();
+    if (!pane) return;
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Down);
+    QTest::keyClick(pane, Qt::Key_Right);
+    QTest::keyClick(pane, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(pane, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::processEvents();
+  }
+  CKvqrView* ActivePane() const { return dynamic_cast<CKvqrView*>(main->GetActiveView()); }
+
+  // Two receipts of the day posted through the entry form, as the cashier
+  // does it (the second makes 全选 in the receipt list select more).
+  bool PostReceipt() {
+    auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+    EXPECT_TRUE(doc);
+    if (!doc) return false;
+    if (auto* frame = qobject_cast<CWtywChildFrm*>(doc->GetFrames().value(0))) frame->FocusEntryForm();
+    QApplication::processEvents();
+    auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+    if (!form) return false;
+    for (const char* customer : {"0001", "0002"}) {
+      QTest::keyClicks(form->Control(WTYW_CUSTOMER), customer);
+      QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+      boxes.Queue(KVID_NO);  // "存盘成功，要套打收据吗？"
+      QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(WTYW_OK)), Qt::LeftButton);
+      QApplication::processEvents();
+    }
+    CloseAll();
+    return QueryLong(owned->GetYearDatabase(), "Select Count(*) From PDS") == 2;
+  }
+  // The business window with the day's first receipt selected in its list;
+  // the list (receiptList) or the entry form is the active pane.
+  bool OpenBusinessWindow(bool receiptList) {
+    auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+    if (!doc) return false;
+    auto* list = dynamic_cast<CWtywListView*>(doc->FindView(0));
+    if (!list || list->GetListCtrl()->GetItemCount() < 1) return false;
+    list->GetListCtrl()->SelectOnly(0);
+    if (receiptList) {
+      list->GetListCtrl()->setFocus();
+    } else if (auto* frame = qobject_cast<CWtywChildFrm*>(doc->GetFrames().value(0))) {
+      frame->FocusEntryForm();
+    }
+    QApplication::processEvents();
+    return receiptList ? main->GetActiveView() == list : main->GetActiveView() == doc->FindView(1);
+  }
+  bool OpenFeeList(int templateId) {
+    auto* doc = dynamic_cast<CKvDoc*>(OpenFeeWindow(templateId));
+    return doc && doc->GetRowCount() > 0;
+  }
+  bool OpenLog() {
+    if (!main->RouteCommand(43115)) return false;  // 查看日志
+    QApplication::processEvents();
+    return main->MDIGetActive() != nullptr;
+  }
+  // Sub table 1 of report 3 with a text typed into a cell (one undo step)
+  // and an area of cells selected.
+  bool OpenSubTableAtWork() {
+    auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 3, "1", false));
+    QApplication::processEvents();
+    CKvqrView* pane = ActivePane();
+    if (!doc || !pane || !doc->m_bSubTable) return false;
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Down);
+    QTest::keyClicks(pane, "7");
+    QTest::keyClick(pane, Qt::Key_Return);
+    SelectArea();
+    return doc->CanUndo() && doc->m_qrData.m_nSelMode == 2;
+  }
+  bool OpenReadOnlyReport() {
+    auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 3, QString(), true));
+    QApplication::processEvents();
+    return doc && doc->m_bReadOnly && ActivePane();
+  }
+  bool OpenStoredReport() {
+    auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 3, QString(), false));
+    QApplication::processEvents();
+    SelectArea();
+    return doc && ActivePane() && doc->m_qrData.m_nSelMode == 2;
+  }
+
+  // Logs in again (文件 → 操作环境注册) as operator `opno` (the new
+  // file's operator 102 has no password and every right; the report
+  // tree's commands are his, not the administrator's).
+  bool LogInAs(const QString& opno) {
+    CKvAccountSet* acc = owned->GetAccountSet();
+    if (acc->GetOperatorNo() == opno) return true;
+    if (answerer) answerer->paused = true;
+    uitest::WhenModal([opno](QWidget* w) {
+      auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+      if (!dlg) {
+        if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+        return;
+      }
+      QComboBox* operators = dlg->GetOperatorList();
+      const int i = operators->findText(opno + ' ', Qt::MatchStartsWith);
+      if (i >= 0) operators->setCurrentIndex(i);
+      dlg->GetPasswordEdit()->setText("");
+      dlg->accept();
+      if (dlg->isVisible()) dlg->reject();
+    });
+    const bool ran = main->RouteCommand(43100);
+    QApplication::processEvents();
+    if (answerer) answerer->paused = false;
+    return ran && acc->GetOperatorNo() == opno;
+  }
+  // The report tab with report 3 selected in the tree, and a report added
+  // to the catalogue since (by another program on the same file): the tree
+  // learns it on 刷新.
+  bool ShowReportTree() {
+    main->GetTemplateBox()->SelectModule(1);
+    CKvqrTree* tree = Tree();
+    if (!tree) return false;
+    tree->m_arSelPath = QStringList{"3"};
+    tree->Refill();
+    CKvqrData other = MixedTable();
+    other.m_sNa = other.m_sTableNa = "季报";
+    CKvDatabase* db = owned->GetYearDatabase();
+    other.SaveAllToDb(int(QueryLong(db, "Select Max(nNo) From qrInfo7")) + 1, QString(), false, db);
+    return tree->GetSelectedItem() && tree->GetSelectedItem()->text() == "(3)月报";
+  }
+
+  // Ctrl+C on the tree's selection: 粘贴 and 粘贴子表结构 can run.
+  bool CopyInTree() {
+    CKvqrTree* tree = Tree();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    std::unique_ptr<QMenu> menu(tree->CreateContextMenu());
+    for (QAction* a : menu->actions())
+      if (KvActionId(a) == ID_EDIT_PASTE) return a->isEnabled();
+    return false;
+  }
+
+  // Closes every window; a question about saving is answered No.
   void CloseAll() {
+    const int fallback = boxes.fallback;
+    boxes.fallback = KVID_NO;
     for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+    boxes.fallback = fallback;
   }
+
+  // ---- The main frame alone -------------------------------------------------------------
+
+  static QStringList MenuTitles(QMenuBar* bar) {
+    QStringList out;
+    for (QAction* a : bar->actions())
+      if (a->isVisible()) out << a->text();
+    return out;
+  }
+  struct FrameLook {
+    QStringList titles;
+    QList<bool> bars;  // each bar of the main frame shown, then the template box
+    int tab = -1;
+    bool operator==(const FrameLook&) const = default;
+  };
+  FrameLook MainFrameLook() const {
+    FrameLook look;
+    look.titles = MenuTitles(main->menuBar());
+    for (QWidget* bar : KvMainFrameBars(main)) look.bars << bar->isVisible();
+    look.bars << main->GetTemplateBox()->isVisible();
+    look.tab = main->GetTemplateBox()->GetCurSel();
+    return look;
+  }
+  static std::string Describe(const FrameLook& l) {
+    QStringList bars;
+    for (bool b : l.bars) bars << (b ? "shown" : "hidden");
+    return QString("menus [%1], bars [%2], tab %3").arg(l.titles.join(' '), bars.join(' ')).arg(l.tab).toStdString();
+  }
+  // After the windows of `what` closed the main frame is as it was alone.
+  void ExpectMainFrameBack(const QString& what) {
+    CKvIdle::RunNow();
+    const FrameLook now = MainFrameLook();
+    const FrameLook& expected = now.tab == aloneReportTab.tab ? aloneReportTab : alone;
+    EXPECT_TRUE(now == expected) << "the main frame did not come back after " << what.toStdString() << ": "
+                              << Describe(now) << " instead of " << Describe(expected);
+  }
+  // What a bar command of the main frame hid (or showed) is shown as it was.
+  void RestoreMainFrameBars() {
+    const QList<QWidget*> bars = KvMainFrameBars(main);
+    for (int i = 0; i < bars.size() && i + 1 < alone.bars.size(); ++i) bars[i]->setVisible(alone.bars[i]);
+    main->GetTemplateBox()->setVisible(alone.bars.last());
+  }
+
+  // ---- What a command may change ------------------------------------------------------------
+
+  using Look = std::map<std::string, QByteArray>;
+
+  static QByteArray Hash(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+  }
+  static QByteArray ReportPrint(CKvqrDoc* doc) {
+    QByteArray bytes;
+    {
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      try {
+        CKvqrData copy = doc->m_qrData;
+        CKvArchiveWriter ar(&buffer);
+        copy.WriteArchive(ar);
+        ar.Flush();
+      } catch (...) {
+        bytes = "(no table)";
+      }
+    }
+    const CKvqrData& d = doc->m_qrData;
+    QString state = QString("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                        .arg(d.m_nCurCol)
+                        .arg(d.m_nCurRow)
+                        .arg(d.m_nSelMode)
+                        .arg(doc->GetEditState())
+                        .arg(doc->m_undoStack.size())
+                        .arg(doc->m_redoStack.size())
+                        .arg(doc->IsModified())
+                        .arg(doc->m_bPrintByRow)
+                        .arg(doc->m_bPrintByColumn);
+    for (const KvqrRect& r : d.m_arSelAreas) state += QString(" %1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+    for (int c : doc->m_nChanges) state += QString(" %1").arg(c);
+    state += doc->m_qrData.m_sWritePsd + doc->m_qrData.m_sReadPsd;
+    return Hash(bytes + state.toUtf8());
+  }
+  static QByteArray DocumentPrint(CKvDocumentBase* doc) {
+    QString s = QString("%1|%2|%3|%4|").arg(doc->metaObject()->className(), doc->GetTitle(), doc->GetPathName())
+                    .arg(doc->CKvDocumentBase::IsModified());
+    if (auto* qr = qobject_cast<CKvqrDoc*>(doc)) return s.toUtf8() + ReportPrint(qr);
+    if (auto* form = dynamic_cast<CKvDoc*>(doc)) {
+      s += QString("%1|%2").arg(form->GetRowCount()).arg(form->GetRowsVersion());
+      for (int r = 0; r < form->GetRowCount() && r < 200; ++r) s += form->GetRow(r).join('\t') + '\n';
+    }
+    return Hash(s.toUtf8());
+  }
+  QByteArray Files() const {
+    QStringList out;
+    QDirIterator it(kvtest::TempRoot(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QFileInfo f(it.next());
+      out << QString("%1 %2 %3").arg(f.filePath()).arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return Hash(out.join('\n').toUtf8());
+  }
+  static QByteArray Clipboard() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QByteArray all;
+    if (data)
+      for (const QString& f : data->formats()) all += f.toUtf8() + ':' + data->data(f) + '\n';
+    return Hash(all);
+  }
+  Look Read() {
+    CKvIdle::RunNow();
+    Look look;
+    QStringList windows;
+    for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
+      windows << QString("%1 %2 %3").arg(quintptr(w)).arg(w->windowTitle()).arg(w->windowState());
+    look["windows"] = windows.join('\n').toUtf8();
+    look["active window"] = QByteArray::number(quintptr(main->MDIGetActive()));
+    QByteArray docs;
+    for (CKvDocTemplateBase* t : owned->GetDocTemplates())
+      for (CKvDocumentBase* d : t->GetDocuments()) docs += DocumentPrint(d) + '\n';
+    look["documents"] = docs;
+    const QImage picture = main->grab().toImage();
+    look["view (the picture of the window)"] =
+        Hash(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
+    look["focus"] = QByteArray::number(quintptr(QApplication::focusWidget()));
+    QByteArray checks;
+    for (int id : main->GetCommands()->Ids())
+      if (QAction* a = main->GetCommands()->FindAction(id); a->isChecked()) checks += QByteArray::number(id) + ' ';
+    look["check marks"] = checks;
+    QByteArray bars;
+    for (QToolBar* b : main->findChildren<QToolBar*>()) bars += b->isVisible() ? '1' : '0';
+    for (QStatusBar* b : main->findChildren<QStatusBar*>()) bars += b->isVisible() ? '1' : '0';
+    look["bars"] = bars;
+    look["menus"] = MenuTitles(main->menuBar()).join(' ').toUtf8();
+    look["clipboard"] = Clipboard();
+    look["files"] = Files();
+    look["messages"] = QByteArray::number(boxes.Calls().size());
+    look["dialogs"] = QByteArray::number(answerer->shown);
+    look["closing the program"] = QByteArray::number(answerer->closes);
+    return look;
+  }
+  static QStringList Changes(const Look& before, const Look& after) {
+    QStringList out;
+    for (const auto& [channel, value] : before)
+      if (after.at(channel) != value) out << QString::fromStdString(channel);
+    return out;
+  }
+
+  // ---- The walk ---------------------------------------------------------------------------------
 
   static void CollectMenu(QMenu* menu, QList<QAction*>* out) {
     for (QAction* a : menu->actions()) {
@@ -138,54 +626,280 @@ class CommandWalk : public ::testing::Test {
       else if (KvActionId(a) > 0) out->append(a);
     }
   }
+  static bool Handled(const KvCmdChain& chain, int id) {
+    for (CKvCmdTarget* t : chain)
+      if (t->HasCommandHandler(id)) return true;
+    return false;
+  }
 
-  // Walks what the user can reach now: the menu bar, the visible tool bars
-  // of the main frame and of the active window, and the keys in force.
-  void Walk(const QString& window) {
-    SCOPED_TRACE(window.toStdString());
+  // What the user can reach now: the menu bar, the visible tool bars of the
+  // main frame and of the active window (the format bar among them), the
+  // keys in force, the frame's context menu, the active sheet's context
+  // menu and, where asked, the report tree's.
+  QList<Item> Collect(const State& state) {
     CKvIdle::RunNow();
     CKvCommandSet* commands = main->GetCommands();
     const KvCmdChain chain = main->GetCommandChain();
+    QList<Item> items;
+    auto commandItem = [&](Source source, int id) {
+      CKvCmdUI ui(id);
+      KvRouteUpdate(chain, ui);
+      items.append({source, id, ui.IsEnabled(), Handled(chain, id)});
+    };
     QList<QAction*> menuItems;
     for (QAction* a : main->menuBar()->actions()) {
       if (a->menu()) CollectMenu(a->menu(), &menuItems);
       else if (KvActionId(a) > 0) menuItems.append(a);
     }
-    QList<QAction*> buttons;
-    QList<QToolBar*> bars = main->findChildren<QToolBar*>();
-    for (QToolBar* bar : bars) {
-      if (!bar->isVisibleTo(main)) continue;
-      for (QAction* a : bar->actions())
-        if (KvActionId(a) > 0) buttons.append(a);
+    for (QAction* m : menuItems) {
+      EXPECT_EQ(commands->FindAction(KvActionId(m)), m) << "a menu item outside the routing: " << KvActionId(m);
+      commandItem(kMenuBar, KvActionId(m));
     }
-    QList<int> keyed;
+    for (QToolBar* bar : main->findChildren<QToolBar*>()) {
+      if (!bar->isVisibleTo(main)) continue;
+      for (QAction* b : bar->actions()) {
+        const int id = KvActionId(b);
+        if (id <= 0) continue;
+        // A tool button and the menu item of its command are one action:
+        // the same routing, the same state.
+        EXPECT_EQ(commands->FindAction(id), b) << "a tool button outside the routing: " << id;
+        commandItem(kToolBar, id);
+      }
+    }
     for (int id : commands->Ids())
-      if (!commands->FindAction(id)->shortcuts().isEmpty()) keyed.append(id);
+      if (!commands->FindAction(id)->shortcuts().isEmpty()) commandItem(kKey, id);
+    std::unique_ptr<QMenu> frameMenu(main->CreateFrameContextMenu());
+    if (frameMenu) {
+      QList<QAction*> entries;
+      CollectMenu(frameMenu.get(), &entries);
+      for (QAction* a : entries) commandItem(kFrameMenu, KvActionId(a));
+    }
+    if (CKvqrView* pane = ActivePane(); pane && pane->Geometry().HasCells()) {
+      std::unique_ptr<QMenu> menu(pane->CreateSheetContextMenu(nullptr));
+      EXPECT_TRUE(menu) << "no context menu 305";
+      KvCmdChain sheetChain = KvCommandChainFor(pane);
+      sheetChain.prepend(pane);
+      QList<QAction*> entries;
+      if (menu) CollectMenu(menu.get(), &entries);
+      for (QAction* a : entries)
+        items.append({kSheetMenu, KvActionId(a), a->isEnabled(), Handled(sheetChain, KvActionId(a))});
+    }
+    if (state.tree) {
+      CKvqrTree* tree = Tree();
+      EXPECT_TRUE(tree) << "no report tree";
+      if (tree) {
+        std::unique_ptr<QMenu> menu(tree->CreateContextMenu());
+        KvCmdChain treeChain = KvCommandChainFor(tree);
+        treeChain.prepend(tree);
+        QList<QAction*> entries;
+        if (menu) CollectMenu(menu.get(), &entries);
+        EXPECT_FALSE(entries.isEmpty()) << "the report tree has no menu";
+        for (QAction* a : entries)
+          items.append({kTreeMenu, KvActionId(a), a->isEnabled(), Handled(treeChain, KvActionId(a))});
+      }
+    }
+    return items;
+  }
 
-    QSet<int> ids;
-    for (QAction* a : menuItems + buttons) ids.insert(KvActionId(a));
-    for (int id : keyed) ids.insert(id);
-    ASSERT_FALSE(ids.isEmpty());
-    for (int id : ids) {
-      CKvCmdUI ui(id);
-      KvRouteUpdate(chain, ui);
-      const QString name = QString("%1 %2").arg(id).arg(KvCommandName(id));
-      if (id == 57670 || id == 57669 || id == 57667 || id == 57671) {
-        EXPECT_FALSE(ui.IsEnabled()) << "help without a help file is offered: " << name.toStdString();
+  static bool IsCommandSetSource(Source s) { return s == kMenuBar || s == kToolBar || s == kKey || s == kFrameMenu; }
+  static QString SourceName(Source s) {
+    switch (s) {
+      case kSheetMenu: return "the sheet's context menu";
+      case kTreeMenu: return "the report tree's menu";
+      default: return "the menu bar, a bar or a key";
+    }
+  }
+
+  // Runs the item the way the user does: its action (menu item, button and
+  // key are one), or the entry of its context menu.
+  void Run(const Item& item) {
+    if (IsCommandSetSource(item.source)) {
+      main->GetCommands()->FindAction(item.id)->trigger();
+    } else if (item.source == kSheetMenu) {
+      CKvqrView* pane = ActivePane();
+      ASSERT_TRUE(pane);
+      const int id = item.id;
+      CKvqrView::s_contextMenuHook = [id](QMenu*, const QPoint&) { return id; };
+      pane->OnContextMenu(pane->mapToGlobal(pane->rect().center()));
+      CKvqrView::s_contextMenuHook = nullptr;
+    } else {
+      CKvqrTree* tree = Tree();
+      ASSERT_TRUE(tree);
+      answerer->choose = item.id;
+      answerer->chosen = false;
+      tree->setFocus();
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), tree->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(tree, &event);
+      answerer->choose = 0;
+      EXPECT_TRUE(answerer->chosen) << "the report tree's menu did not offer " << item.id;
+    }
+  }
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    answerer->CloseLeftovers();
+    QApplication::processEvents();
+  }
+
+  bool Reset(const State& state, int lastCommand) {
+    CloseAll();
+    if (lastCommand == 43120 || lastCommand == 43121 || lastCommand == 43101) RestoreMainFrameBars();
+    ExpectMainFrameBack(QString("%1 in %2").arg(lastCommand).arg(state.name));
+    RestoreMainFrameBars();
+    if (main->GetTemplateBox()->GetCurSel() != alone.tab) main->GetTemplateBox()->SelectModule(alone.tab);
+    return Open(state);
+  }
+  // Cells on the clipboard (so that pasting can run and copying changes
+  // it), then the state.
+  static bool Open(const State& state) {
+    QGuiApplication::clipboard()->setText("1\t2\n");
+    QApplication::processEvents();
+    return state.open();
+  }
+
+  struct Seen {
+    bool enabled = false;
+    bool handled = false;
+  };
+
+  void Walk(const State& state) {
+    SCOPED_TRACE(state.name.toStdString());
+    if (Tracing()) fprintf(stderr, "walk: state %s\n", qPrintable(state.name));
+    CloseAll();
+    ASSERT_TRUE(Open(state)) << "cannot bring up " << state.name.toStdString() << ": "
+                              << boxes.Texts().join("|").toStdString();
+    CKvIdle::RunNow();
+    const QStringList titles = MenuTitles(main->menuBar());
+    EXPECT_TRUE(titles == state.titles) << "the menu bar of " << state.name.toStdString() << ": "
+                                        << titles.join(' ').toStdString() << " instead of "
+                                        << state.titles.join(' ').toStdString();
+    const QList<Item> items = Collect(state);
+    EXPECT_FALSE(items.isEmpty());
+    QSet<QPair<int, int>> done;
+    QList<Item> toRun;
+    for (const Item& item : items) {
+      const QString name = QString("%1 %2").arg(item.id).arg(KvCommandName(item.id));
+      Seen& seen = m_seen[{state.window, item.id, item.source == kTreeMenu}];
+      seen.enabled = seen.enabled || item.enabled;
+      seen.handled = seen.handled || item.handled;
+      if (IsHelp(item.id)) {
+        EXPECT_FALSE(item.enabled) << "help without a help file is offered: " << name.toStdString();
         continue;
       }
-      if (!ui.IsEnabled()) continue;
-      bool handled = false;
-      for (CKvCmdTarget* t : chain) handled = handled || t->HasCommandHandler(id);
-      EXPECT_TRUE(handled) << "enabled with nothing to run it: " << name.toStdString();
+      if (!item.enabled) continue;
+      EXPECT_TRUE(item.handled) << "enabled with nothing to run it: " << name.toStdString() << " ("
+                                << SourceName(item.source).toStdString() << ")";
+      const int kind = IsCommandSetSource(item.source) ? 0 : int(item.source);
+      if (!done.contains({kind, item.id})) {
+        done.insert({kind, item.id});
+        toRun.append(item);
+      }
     }
-    // A tool button and the menu item of its command are one action: the
-    // same routing, the same state.
-    for (QAction* b : buttons) {
-      const int id = KvActionId(b);
-      EXPECT_EQ(commands->FindAction(id), b) << "a tool button outside the routing: " << id;
+    bool fresh = true;
+    int last = 0;
+    for (const Item& item : toRun) {
+      const QString name = QString("%1 %2").arg(item.id).arg(KvCommandName(item.id));
+      if (!fresh) {
+        if (!Reset(state, last)) {
+          ADD_FAILURE() << "cannot bring up " << state.name.toStdString() << " again after " << last;
+          return;
+        }
+      }
+      if (Tracing()) fprintf(stderr, "walk: %s: %s\n", qPrintable(state.name), qPrintable(name));
+      const Look before = Read();
+      QAction* action = IsCommandSetSource(item.source) ? main->GetCommands()->FindAction(item.id) : nullptr;
+      // A choice already in force (a check mark shown: the edit state, the
+      // storage, an alignment) is chosen again without a change.
+      const bool chosenAlready = action && action->isChecked();
+      const bool inert = InertByDesign(item.id);
+      Run(item);
+      Settle();
+      const Look after = Read();
+      const QStringList changed = Changes(before, after);
+      if (Tracing()) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
+      last = item.id;
+      if (kLinePresets.contains(item.id)) {
+        // A line preset may find its lines there already: it must change
+        // the lines in some state of the window.
+        (changed.isEmpty() ? m_presetQuiet : m_presetWorked)[{state.window, item.id}] = true;
+      } else {
+        EXPECT_TRUE(!changed.isEmpty() || chosenAlready || inert || state.quiet.contains(item.id))
+            << "does nothing: " << name.toStdString() << " (" << SourceName(item.source).toStdString() << ") in "
+            << state.name.toStdString();
+      }
+      // A dialog cancelled or a message answered leaves the window as it
+      // was; anything else starts the next command from the state again.
+      fresh = true;
+      for (const QString& c : changed)
+        if (c != "dialogs" && c != "messages" && c != "focus" && c != "closing the program") fresh = false;
     }
-    for (QAction* m : menuItems) EXPECT_EQ(commands->FindAction(KvActionId(m)), m) << KvActionId(m);
+    CloseAll();
+    if (last == 43120 || last == 43121 || last == 43101) RestoreMainFrameBars();
+    ExpectMainFrameBack(state.name);
+    RestoreMainFrameBars();
+  }
+
+  // The style and alignment buttons of the format bar are always available
+  // (they never grey) and change nothing in a report that cannot change
+  // (read-only, or without rows and columns); the style buttons change
+  // nothing where the sheet shows formulas or sub-table texts.
+  bool InertByDesign(int id) const {
+    static const QSet<int> kAlwaysAvailable = {32787, 43308, 43309, 43310, 43311, 43312, 43327, 43328,
+                                                43329, 43330, 43331, 43332, 43333, 43334, 43335};
+    if (!kAlwaysAvailable.contains(id)) return false;
+    CKvqrView* pane = ActivePane();
+    CKvqrDoc* doc = pane ? qobject_cast<CKvqrDoc*>(pane->GetDocument()) : nullptr;
+    if (!doc) return false;
+    if (doc->m_bReadOnly || !doc->HasCells()) return true;
+    // Fonts live in the master texts alone: a formula or sub-table text
+    // drops them.
+    const bool style = id == 32787 || id == 43308 || id == 43309;
+    return style && doc->GetEditState() != EDIT_MASTER_TEXT;
+  }
+  // Items the windows show greyed because no target of theirs takes them,
+  // as designed:
+  // - the main frame's 复制 and 粘贴 buttons: the main frame's chain (no
+  //   document window) has nothing to copy or paste;
+  // - the list commands 43012 and 43013 (the list control's Left and
+  //   Right) and 43201 on the fee windows' tool bar and keys, and their
+  //   keys F2 (44401) and F5 (43112): no handler in any fee window; Ctrl+Q
+  //   (43125) prints a receipt again, in 收费业务 only;
+  // - in 收费业务, the table-form documents' menu it shares: its panes (a
+  //   receipt list and an entry form) have no print preview, overlay
+  //   printing, undo, replace, text import or pastes into many cells, and
+  //   the receipt list offers no clipboard (its menu drops cut, copy and
+  //   paste).
+  static bool GreyedByDesign(const QString& window, int id) {
+    if (window == "main frame") return id == 57634 || id == 57637;
+    if (id == 43012 || id == 43013 || id == 43201 || id == 44401 || id == 43112) return window != "report";
+    if (id == 43125) return window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表";
+    if (window == "收费业务")
+      return QSet<int>{57609, 57634, 57635, 57637, 57641, 57643, 57644, 43400, 43401, 43402, 43403, 43404, 43408, 43414}.contains(id);
+    return false;
+  }
+
+  static inline const QSet<int> kLinePresets = {43336, 43337, 43338, 43339, 43340, 43341, 43342, 43343, 33354};
+  std::map<std::pair<QString, int>, bool> m_presetQuiet;
+  std::map<std::pair<QString, int>, bool> m_presetWorked;
+  void ExpectLinePresetsWorked() {
+    for (const auto& [key, quiet] : m_presetQuiet)
+      if (!m_presetWorked.count(key))
+        ADD_FAILURE() << "does nothing in any state: " << key.second << " " << KvCommandName(key.second).toStdString()
+                      << " in " << key.first.toStdString();
+  }
+
+  // An item greyed in every state of its window that no target of those
+  // windows' chains maps can never run.
+  void ExpectNoDeadItems() {
+    for (const auto& [key, seen] : m_seen) {
+      const auto& [window, id, tree] = key;
+      if (seen.enabled || seen.handled || IsHelp(id) || GreyedByDesign(window, id)) continue;
+      ADD_FAILURE() << "greyed in every state with nothing to run it: " << id << " "
+                    << KvCommandName(id).toStdString() << " in " << window.toStdString()
+                    << (tree ? " (the report tree's menu)" : "");
+    }
   }
 
   std::unique_ptr<CKvwtApp> owned;
@@ -193,33 +907,89 @@ class CommandWalk : public ::testing::Test {
   QString dir;
   QString year;
   kvtest::MessageBoxRecorder boxes;
+  std::unique_ptr<DialogAnswerer> answerer;
+  FrameLook alone;           // the fee module's tab selected
+  FrameLook aloneReportTab;  // the report module's
+  std::map<std::tuple<QString, int, bool>, Seen> m_seen;
 };
 
-TEST_F(CommandWalk, EveryWindowsCommandsReachAHandlerOrAreGreyed) {
-  boxes.fallback = KVID_OK;
-  Walk("the main frame alone");
+TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
+  ASSERT_TRUE(PostReceipt()) << boxes.Texts().join("|").toStdString() << " "
+                             << QueryLong(owned->GetYearDatabase(), "Select Count(*) From PDS");
+  boxes.Clear();
+  CKvIdle::RunNow();
+  alone = MainFrameLook();
+  main->GetTemplateBox()->SelectModule(1);
+  CKvIdle::RunNow();
+  aloneReportTab = MainFrameLook();
+  main->GetTemplateBox()->SelectModule(alone.tab);
+  answerer = std::make_unique<DialogAnswerer>(main);
 
-  ASSERT_TRUE(OpenFeeWindow(220)) << boxes.Texts().join("|").toStdString();
-  Walk("收费业务");
-  CloseAll();
-  for (int id : {221, 222, 223}) {
-    ASSERT_TRUE(OpenFeeWindow(id)) << id;
-    Walk(QString("fee list %1").arg(id));
-    CloseAll();
-  }
-  ASSERT_TRUE(main->RouteCommand(43115));  // 查看日志
-  QApplication::processEvents();
-  ASSERT_TRUE(main->MDIGetActive()) << boxes.Texts().join("|").toStdString();
-  Walk("the operation log");
-  CloseAll();
+  // The main menu with the fee module's settings menu; the report module
+  // has none.
+  const QStringList mainTitles = {"文件(&F)", "设置(&S)", "系统(&X)", "查看(&V)", "帮助(&H)"};
+  const QStringList reportTabTitles = {"文件(&F)", "系统(&X)", "查看(&V)", "帮助(&H)"};
+  const QStringList formTitles = {"文件(&F)", "编辑(&E)", "设置(&S)", "查看(&V)", "窗口(&W)", "帮助(&H)"};
+  const QStringList reportTitles = {"文件(&F)", "编辑(&E)", "查看(&V)", "格式(&F)", "填制(&R)", "窗口(&W)", "帮助(&H)"};
+  const State states[] = {
+      {"the main frame alone, 收费业务 selected in the fee module's list", "main frame", mainTitles,
+       [this] {
+         main->GetTemplateBox()->SelectModule(0);
+         return SelectTemplateEntry(220);
+       },
+       false,
+       {{57600, "every fee window opens only: 新建 of its entry does nothing (the list's own 新增 is greyed)"}}},
+      {"the main frame alone, report 3 selected in the report tree", "main frame", reportTabTitles,
+       [this] { return ShowReportTree(); },
+       true,
+       {{57601, "the administrator opens no report from the tree (its 打开 is greyed for 101)"}}},
+      {"收费业务 with the entry form active", "收费业务", formTitles, [this] { return OpenBusinessWindow(false); }},
+      {"收费业务 with a receipt selected in its list", "收费业务", formTitles,
+       [this] { return OpenBusinessWindow(true); }},
+      {"客户台账 with rows", "客户台账", formTitles, [this] { return OpenFeeList(221); }},
+      {"收费明细表 with rows", "收费明细表", formTitles, [this] { return OpenFeeList(222); }},
+      {"欠费客户明细表 with rows", "欠费客户明细表", formTitles, [this] { return OpenFeeList(223); }},
+      {"the operation log", "operation log", formTitles, [this] { return OpenLog(); }},
+      {"a new report with cells", "report", reportTitles, [this] { return OpenNewReport(true) != nullptr; }},
+      {"a new report without cells", "report", reportTitles, [this] { return OpenNewReport(false) != nullptr; }},
+      {"a report from the data file", "report", reportTitles, [this] { return OpenStoredReport(); }},
+      {"a sub table with a selection and an undo step", "report", reportTitles,
+       [this] { return OpenSubTableAtWork(); }},
+      {"a read-only report", "report", reportTitles, [this] { return OpenReadOnlyReport(); }},
+      // Last: the log-in stays.
+      {"the main frame alone, report 3 selected in the report tree, operator 102 logged in", "main frame",
+       reportTabTitles, [this] { return LogInAs("102") && ShowReportTree(); }, true},
+      {"the main frame alone, report 3 copied in the report tree, operator 102 logged in", "main frame",
+       reportTabTitles, [this] { return LogInAs("102") && ShowReportTree() && CopyInTree(); }, true,
+       {{57634, "the report is on the clipboard already"}}},
+  };
+  for (const State& s : states) Walk(s);
+  ExpectNoDeadItems();
+  ExpectLinePresetsWorked();
+}
 
-  ASSERT_TRUE(OpenReport(true));
-  Walk("a report with cells");
+// F6 and Shift+F6 pass the keyboard between the business window's receipt
+// list and its entry form, as in every window of several panes.
+TEST_F(CommandWalk, F6PassesTheKeyboardBetweenTheBusinessWindowsPanes) {
+  ASSERT_TRUE(PostReceipt());
+  ASSERT_TRUE(OpenBusinessWindow(false));
+  auto* doc = qobject_cast<CWtywDoc*>(main->GetActiveDocument());
+  ASSERT_TRUE(doc);
+  CKvViewBase* list = doc->FindView(0);
+  CKvViewBase* form = doc->FindView(1);
+  ASSERT_EQ(main->GetActiveView(), form);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+  EXPECT_EQ(main->GetActiveView(), list);
+  EXPECT_TRUE(list->GetWidget()->isAncestorOf(QApplication::focusWidget()) ||
+              list->GetWidget() == QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(main->GetActiveView(), form);
+  EXPECT_TRUE(form->GetWidget()->isAncestorOf(QApplication::focusWidget()));
+  // A window of one pane has nowhere to go.
   CloseAll();
-  ASSERT_TRUE(OpenReport(false));
-  Walk("a report without cells");
-  CloseAll();
-  Walk("the main frame after the windows closed");
+  ASSERT_TRUE(OpenFeeList(222));
+  main->GetCommands()->Update(ID_NEXT_PANE);
+  EXPECT_FALSE(main->GetCommands()->Action(ID_NEXT_PANE)->isEnabled());
 }
 
 }  // namespace
