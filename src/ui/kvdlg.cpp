@@ -118,11 +118,14 @@ void CKvDlg::OnEnterKey() {
     OnOK();
     return;
   }
-  // Enter in the last field before OK is OK itself: one Enter saves.
+  // Enter in the last field before OK is OK itself: one Enter saves. The
+  // parts of the field itself (the edit of an editable combo box) are no
+  // next field.
   QWidget* current = focusWidget();
   QWidget* next = current ? current->nextInFocusChain() : nullptr;
   while (next && next != current &&
-         !(isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+         !(isAncestorOf(next) && !current->isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() &&
+           (next->focusPolicy() & Qt::TabFocus)))
     next = next->nextInFocusChain();
   if (next && next != current && KvGetCtrlId(next) == IDOK)
     OnOK();
