@@ -191,6 +191,12 @@ bool CKvDlg::SetBackground(const QString& path, int mode) {
   return ok;
 }
 
+QLabel* KvFieldLabel(const QString& text, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(field);
+  return label;
+}
+
 QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath) {
   QFileDialog dialog(parent, caption, QFileInfo(initialPath).absolutePath(), QStringLiteral("位图文件(*.bmp)"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);

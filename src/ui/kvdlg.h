@@ -33,8 +33,14 @@
 #include "ui/kvbkdib.h"
 
 class CKvWndPosStore;
+class QLabel;
 class QMenu;
 class QPushButton;
+
+// A label naming `field`: the letter after its "&" shows underlined and
+// Alt with that letter moves the focus to the field. (A label with no field
+// shows its "&" as it stands.)
+QLabel* KvFieldLabel(const QString& text, QWidget* field, QWidget* parent);
 
 // Asks for a bitmap file to use as a background picture; "" when cancelled.
 QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -21,7 +22,10 @@
 #include "app/kvwtapp.h"
 #include "app/yearfixture.h"
 #include "fee/wtdatatype.h"
+#include "fee/wtlists.h"
 #include "fee/wtmodule.h"
+#include "fee/wtrecords.h"
+#include "fee/wtywdoc.h"
 #include "forms/kvdoctemplate.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
@@ -30,11 +34,38 @@
 #include "report/view/qrdatatype.h"
 #include "res/kvresources.h"
 #include "support/testsupport.h"
+#include "report/view/kvqrpagesetupdlg.h"
+#include "ui/kvdlg.h"
 #include "ui/kvlistctrl.h"
 #include "ui/uitestutil.h"
 #include "util/kvclock.h"
 
 namespace {
+
+// Looks at every dialog as it shows and closes it again at once: which
+// dialogs showed, and the labels of the program's own dialogs that mark a
+// mnemonic but name no field.
+class DialogWatcher : public QObject {
+ public:
+  DialogWatcher() { qApp->installEventFilter(this); }
+  ~DialogWatcher() override { qApp->removeEventFilter(this); }
+  QStringList seen;
+  QStringList findings;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
+    seen << d->windowTitle();
+    if (qobject_cast<CKvDlg*>(d))
+      for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
+    QTimer::singleShot(0, d, [d] {
+      d->reject();
+      if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
+    });
+    return false;
+  }
+};
 
 class ProgramDialogs : public ::testing::Test {
  protected:
@@ -63,6 +94,9 @@ class ProgramDialogs : public ::testing::Test {
     CKvDatabase* db = owned->GetYearDatabase();
     db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('1','居民',15)");
     db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('2','VIP商户',15)");
+    db->Execute("Insert Into SFDW(KNO,Na) Values('01','城关所')");
+    db->Execute(
+        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
   }
   void TearDown() override {
     if (owned) {
@@ -72,6 +106,48 @@ class ProgramDialogs : public ::testing::Test {
       owned.reset();
     }
     KvClock::SetFixed(kvtest::DefaultTestNow());
+  }
+
+  static void CollectMenu(QMenu* menu, QList<QAction*>* out) {
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) CollectMenu(a->menu(), out);
+      else if (KvActionId(a) > 0) out->append(a);
+    }
+  }
+  // Every enabled item of the menu bar that opens a dialog ("..."), but the
+  // new log-in (which would end the session the test runs in).
+  void OpenEveryDialog() {
+    QList<QAction*> items;
+    for (QAction* a : main->menuBar()->actions())
+      if (a->menu()) CollectMenu(a->menu(), &items);
+    for (QAction* a : items) {
+      const int id = KvActionId(a);
+      if (!a->text().contains(QStringLiteral("...")) || id == ID_RELOGIN) continue;
+      CKvIdle::RunNow();
+      if (!a->isEnabled()) continue;
+      main->RouteCommand(id);
+      QApplication::processEvents();
+    }
+  }
+  CKvDocumentBase* OpenFeeWindow(int templateId) {
+    CKvDocTemplate* t = GetWtDataType() ? GetWtDataType()->FindTemplate(templateId) : nullptr;
+    if (!t || t->m_entries.isEmpty()) return nullptr;
+    CKvDocumentBase* doc = t->OpenEntry(t->m_entries[0], true, true, false);
+    QApplication::processEvents();
+    return doc;
+  }
+  CKvqrDoc* OpenReportWithCells() {
+    auto* report = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, -1, QString(), false));
+    if (!report) return nullptr;
+    report->m_qrData = qrtest::MakeTable(4, 3);
+    for (CKvViewBase* v : report->GetViews()) v->OnInitialUpdate();
+    QApplication::processEvents();
+    return report;
+  }
+  void CloseAll() {
+    for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
   }
 
   std::unique_ptr<CKvwtApp> owned;
@@ -110,6 +186,73 @@ TEST_F(ProgramDialogs, OneEnterInTheListFindDialogSearchesAndCloses) {
   EXPECT_TRUE(closedByOneEnter);
   EXPECT_EQ(found, "VIP商户");
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+}
+
+// Every dialog the menus open, in the main frame, a fee list and a report
+// window (and the fee windows' open dialogs): a label that marks a mnemonic
+// names the field its letter leads to.
+TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
+  boxes.fallback = KVID_NO;
+  DialogWatcher watcher;
+  OpenEveryDialog();
+  for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
+  // The fee windows, their open dialogs answered.
+  CWtywDoc::SetOpenDialogRunner([](CKvDatabase*, QString* pDate, QString* pUnit) {
+    *pDate = "20261214";
+    *pUnit = "01";
+    return true;
+  });
+  CWtBookDoc::SetCustomerPicker([](CKvDatabase* pDb, const QString&, CWtKhRec* pRec) {
+    return CWtKhTable(pDb).Load("0001", pRec);
+  });
+  CWtSheetDoc::SetOpenDialogRunner([](CKvDatabase*, int, QStringList* pParams) {
+    *pParams = {"1201", "1231", "", "", ""};
+    return true;
+  });
+  CWtQfDoc::SetOpenDialogRunner([](QString* pCutoff) {
+    *pCutoff = "202612";
+    return true;
+  });
+  for (int id : {220, 221, 222, 223}) {
+    ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
+    OpenEveryDialog();
+    CloseAll();
+  }
+  CWtywDoc::SetOpenDialogRunner({});
+  CWtBookDoc::SetCustomerPicker({});
+  CWtSheetDoc::SetOpenDialogRunner({});
+  CWtQfDoc::SetOpenDialogRunner({});
+
+  ASSERT_TRUE(OpenReportWithCells());
+  OpenEveryDialog();
+  CloseAll();
+
+  EXPECT_TRUE(watcher.seen.contains(QString::fromUtf8(CKvqrPageSetupDlg::kCaption)))
+      << watcher.seen.join("|").toStdString();
+  EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
+}
+
+// The report's page setup: Alt with a label's letter moves to its field.
+TEST_F(ProgramDialogs, PageSetupLettersLeadToTheirFields) {
+  ASSERT_TRUE(OpenReportWithCells());
+  QList<int> reached;
+  uitest::WhenModal([&](QWidget* dlg) {
+    ASSERT_TRUE(qobject_cast<CKvqrPageSetupDlg*>(dlg));
+    QApplication::setActiveWindow(dlg);
+    for (Qt::Key key : {Qt::Key_W, Qt::Key_E, Qt::Key_T, Qt::Key_B, Qt::Key_L, Qt::Key_R, Qt::Key_V, Qt::Key_H,
+                        Qt::Key_Z}) {
+      QTest::keyClick(dlg, key, Qt::AltModifier);
+      QWidget* at = QApplication::focusWidget();
+      while (at && at != dlg && !KvGetCtrlId(at)) at = at->parentWidget();
+      reached << (at ? KvGetCtrlId(at) : 0);
+    }
+    static_cast<QDialog*>(dlg)->reject();
+  });
+  main->RouteCommand(ID_FILE_PAGE_SETUP);
+  using D = CKvqrPageSetupDlg;
+  EXPECT_EQ(reached, (QList<int>{D::IDC_PAPER_WIDTH, D::IDC_PAPER_LENGTH, D::IDC_TOP, D::IDC_BOTTOM, D::IDC_LEFT,
+                                 D::IDC_RIGHT, D::IDC_ROW_MARKS, D::IDC_COL_MARKS, D::IDC_ZOOM}));
 }
 
 }  // namespace
