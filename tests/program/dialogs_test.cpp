@@ -34,6 +34,7 @@
 #include "report/view/qrdatatype.h"
 #include "res/kvresources.h"
 #include "support/testsupport.h"
+#include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrpagesetupdlg.h"
 #include "ui/kvdlg.h"
 #include "ui/kvlistctrl.h"
@@ -253,6 +254,35 @@ TEST_F(ProgramDialogs, PageSetupLettersLeadToTheirFields) {
   using D = CKvqrPageSetupDlg;
   EXPECT_EQ(reached, (QList<int>{D::IDC_PAPER_WIDTH, D::IDC_PAPER_LENGTH, D::IDC_TOP, D::IDC_BOTTOM, D::IDC_LEFT,
                                  D::IDC_RIGHT, D::IDC_ROW_MARKS, D::IDC_COL_MARKS, D::IDC_ZOOM}));
+}
+
+// 单元格数值格式: a digit typed into 最多保留 or 至少保留 sets it, as
+// far as the least stays within 0 and the most and the most within 6.
+TEST_F(ProgramDialogs, NumberFormatDecimalsTakeTypedDigits) {
+  CKvqrDoc* report = OpenReportWithCells();
+  ASSERT_TRUE(report);
+  kvtest::BeepCounter beeps;
+  QStringList shown;
+  uitest::WhenModal([&](QWidget* dlg) {
+    ASSERT_TRUE(qobject_cast<CKvqrNumFormatDlg*>(dlg));
+    QApplication::setActiveWindow(dlg);
+    auto* minField = qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(dlg)->GetDlgItem(CKvqrNumFormatDlg::kMinFieldId));
+    auto* maxField = qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(dlg)->GetDlgItem(CKvqrNumFormatDlg::kMaxFieldId));
+    QTest::mouseClick(maxField, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);  // more than 6
+    shown << maxField->text();
+    QTest::mouseClick(minField, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);  // more than the most
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+    shown << minField->text();
+    static_cast<CKvDlg*>(dlg)->OnOK();
+  });
+  main->RouteCommand(43318);  // 单元格数值格式
+  EXPECT_EQ(shown, (QStringList{"4 位小数", "3 位小数"}));
+  EXPECT_EQ(beeps.beeps, 2);
+  bool uniform = false;
+  EXPECT_EQ(report->GetSelectionNumFormat(&uniform), (KvqrPair{3, 4}));
 }
 
 }  // namespace
