@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -18,7 +20,10 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "app/kvbackupdlg.h"
 #include "app/kvmainfrm.h"
+#include "app/kvmdbbak.h"
+#include "app/kvoperator.h"
 #include "app/kvwtapp.h"
 #include "app/yearfixture.h"
 #include "fee/wtdatatype.h"
@@ -32,14 +37,20 @@
 #include "report/data/qrfixture.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/qrdatatype.h"
+#include "report/view/qrexchangedlg.h"
+#include "report/view/qrtree.h"
 #include "res/kvresources.h"
 #include "support/testsupport.h"
 #include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrpagesetupdlg.h"
 #include "ui/kvdlg.h"
+#include "ui/kvedit.h"
+#include "ui/kvfolderdlg.h"
 #include "ui/kvlistctrl.h"
 #include "ui/uitestutil.h"
 #include "util/kvclock.h"
+#include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
 
 namespace {
 
@@ -81,11 +92,18 @@ class ProgramDialogs : public ::testing::Test {
       year = yeartest::MakeYearFile(maker, dir, 2026);
     }
     ASSERT_FALSE(year.isEmpty());
+    {
+      // A clerk who may exchange reports (the administrator may not).
+      CKvDatabase db;
+      ASSERT_TRUE(OpenDataFile(&db, year));
+      CKvOperatorAdmin::AddOperator(&db, "102", "李四");
+      CKvOperatorAdmin::SetPermission(&db, "102", ModuleRightCode(QR_MODULE_ID, "03"), "导出报表", true);
+    }
     owned = std::make_unique<CKvwtApp>();
     CKvwtApp& app = *owned;
     RegisterFeeModule(app);
     RegisterReportModule(app);
-    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, "101", "Kvwt", "A4.6", dir, 3, 2));
+    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, Operator(), "Kvwt", "A4.6", dir, 3, 2));
     yeartest::AnswerLogInDialog();
     ASSERT_TRUE(app.InitInstance({}));
     main = app.GetMainFrame();
@@ -108,6 +126,8 @@ class ProgramDialogs : public ::testing::Test {
     }
     KvClock::SetFixed(kvtest::DefaultTestNow());
   }
+
+  virtual QString Operator() const { return QStringLiteral("101"); }
 
   static void CollectMenu(QMenu* menu, QList<QAction*>* out) {
     for (QAction* a : menu->actions()) {
@@ -283,6 +303,95 @@ TEST_F(ProgramDialogs, NumberFormatDecimalsTakeTypedDigits) {
   EXPECT_EQ(beeps.beeps, 2);
   bool uniform = false;
   EXPECT_EQ(report->GetSelectionNumFormat(&uniform), (KvqrPair{3, 4}));
+}
+
+// 数据备份: the copy goes to the documents folder unless another is chosen;
+// the folder picker opens on that folder, shows the highlighted folder in
+// its field, and a click on a folder puts that one there.
+TEST_F(ProgramDialogs, BackupProposesTheDocumentsFolderAndThePickerShowsTheHighlightedFolder) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents + "/U盘"));
+  boxes.fallback = KVID_OK;
+  QString target, pickerField, highlighted, clickedField, clicked;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 卸出数据
+    target = dlg->m_pTarget->text();
+    uitest::WhenModal([&](QWidget* picker) {
+      ASSERT_TRUE(qobject_cast<CKvFolderDlg*>(picker));
+      auto* field = qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(picker)->GetDlgItem(IDC_FOLDER_PATH));
+      auto* tree = qobject_cast<CKvFolderTree*>(static_cast<CKvDlg*>(picker)->GetDlgItem(IDC_FOLDER_TREE));
+      pickerField = field->text();
+      highlighted = CKvFolderTree::ItemPath(tree->currentItem());
+      QTreeWidgetItem* sub = tree->currentItem() ? tree->currentItem()->child(0) : nullptr;
+      ASSERT_TRUE(sub);
+      tree->scrollToItem(sub);
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(sub).center());
+      clickedField = field->text();
+      clicked = CKvFolderTree::ItemPath(sub);
+      static_cast<CKvDlg*>(picker)->OnOK();
+    });
+    QTest::mouseClick(dlg->m_pBrowse, Qt::LeftButton);  // 浏览
+    EXPECT_EQ(dlg->m_pTarget->text(), documents + "/U盘/" + dlg->m_strDefaultName);
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_BACKUP);
+  EXPECT_TRUE(target.startsWith(documents + "/")) << target.toStdString();
+  EXPECT_EQ(pickerField, documents + "/");
+  EXPECT_EQ(highlighted, documents);
+  EXPECT_EQ(clicked, documents + "/U盘");
+  EXPECT_EQ(clickedField, clicked);
+}
+
+// 数据恢复 lists the archives of the folder chosen last at once.
+TEST_F(ProgramDialogs, RestoreListsTheArchivesOfTheRememberedFolderAtOnce) {
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(media + "/测试20261214_2026_wtd.bak"));
+  CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), media + "/");
+  boxes.fallback = KVID_OK;
+  QStringList listed;
+  bool canRestore = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    for (int i = 0; i < dlg->m_pArchives->count(); ++i) listed << dlg->m_pArchives->itemText(i);
+    canRestore = dlg->m_pOK->isEnabled();
+    EXPECT_TRUE(dlg->m_pBrowse->isEnabled());  // another folder can still be chosen
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  EXPECT_EQ(listed, QStringList{media + "/测试20261214_2026_wtd.bak"});
+  EXPECT_TRUE(canRestore);
+}
+
+class ProgramDialogsAsClerk : public ProgramDialogs {
+ protected:
+  QString Operator() const override { return QStringLiteral("102"); }
+};
+
+// 导出报表 proposes an exchange file in the documents folder.
+TEST_F(ProgramDialogsAsClerk, ReportExchangeProposesTheDocumentsFolder) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  auto* tree = main->findChild<CKvqrTree*>();
+  ASSERT_TRUE(tree);
+  QString proposed, unit;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvqrExchangeDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->m_chooseFile = [&](bool, QString* pPath) {
+      proposed = *pPath;
+      return false;
+    };
+    unit = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_UNIT))->text();
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
+    dlg->reject();
+  });
+  tree->OnCmdMsg(ID_QR_EXPORT_REPORTS);
+  EXPECT_FALSE(unit.isEmpty());
+  EXPECT_EQ(proposed, documents + "/" + unit + "报表数据.qrdata");
 }
 
 }  // namespace
