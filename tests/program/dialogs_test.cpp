@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -21,11 +22,14 @@
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvbackupdlg.h"
+#include "app/kvchildfrm.h"
 #include "app/kvmainfrm.h"
 #include "app/kvmdbbak.h"
 #include "app/kvoperator.h"
 #include "app/kvwtapp.h"
 #include "app/yearfixture.h"
+#include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
 #include "fee/wtdatatype.h"
 #include "fee/wtlists.h"
 #include "fee/wtmodule.h"
@@ -34,23 +38,22 @@
 #include "forms/kvdoctemplate.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
+#include "framework/kvlockkeys.h"
 #include "report/data/qrfixture.h"
 #include "report/view/kvqrdoc.h"
+#include "report/view/kvqrnumfmtdlg.h"
+#include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/qrdatatype.h"
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresources.h"
 #include "support/testsupport.h"
-#include "report/view/kvqrnumfmtdlg.h"
-#include "report/view/kvqrpagesetupdlg.h"
 #include "ui/kvdlg.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
 #include "ui/kvlistctrl.h"
 #include "ui/uitestutil.h"
 #include "util/kvclock.h"
-#include "data/kvdbhelpers.h"
-#include "data/syscsrecord.h"
 
 namespace {
 
@@ -364,6 +367,38 @@ TEST_F(ProgramDialogs, RestoreListsTheArchivesOfTheRememberedFolderAtOnce) {
   main->RouteCommand(ID_SYS_RESTORE);
   EXPECT_EQ(listed, QStringList{media + "/测试20261214_2026_wtd.bak"});
   EXPECT_TRUE(canRestore);
+}
+
+// 大写 and 数字 show the keyboard's lock keys, in the main window and in a
+// report window alike, and stay empty where the platform cannot tell.
+TEST_F(ProgramDialogs, LockKeyPanesFollowTheKeyboard) {
+  CKvqrDoc* report = OpenReportWithCells();
+  ASSERT_TRUE(report);
+  auto* frame = qobject_cast<CKvChildFrm*>(report->GetFrames().value(0));
+  ASSERT_TRUE(frame);
+  const auto panes = [&] {
+    const QList<QLabel*> main = this->main->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    return QStringList{main.value(main.size() - 2)->text(), main.last()->text(), frame->GetPaneText(3),
+                       frame->GetPaneText(4)};
+  };
+  const struct {
+    KvLockKeys keys;
+    QStringList shown;
+  } cases[] = {
+      {{true, true, false}, {"大写", "", "大写", ""}},
+      {{true, false, true}, {"", "数字", "", "数字"}},
+      {{true, true, true}, {"大写", "数字", "大写", "数字"}},
+      {{false, true, true}, {"", "", "", ""}},  // the platform cannot tell
+  };
+  for (const auto& c : cases) {
+    const KvLockKeys keys = c.keys;
+    const KvLockKeysHook previous = KvSetLockKeysHook([keys] { return keys; });
+    CKvIdle::RunNow();
+    EXPECT_EQ(panes(), c.shown);
+    KvSetLockKeysHook(previous);
+  }
+  CKvIdle::RunNow();  // offscreen: the keyboard's state is unknown
+  EXPECT_EQ(panes(), (QStringList{"", "", "", ""}));
 }
 
 class ProgramDialogsAsClerk : public ProgramDialogs {
