@@ -188,50 +188,41 @@ void CKvqrNumFormatDlg::OnTypeChoice() {
   m_pPreview->update();
 }
 
-void CKvqrNumFormatDlg::OnMinSpin(int nDelta) {
-  if (nDelta == 0) return;
-  if (nDelta < 0 ? (m_nMinDec >= 6 || m_nMinDec >= m_nMaxDec) : m_nMinDec <= 0) {
-    KvBeep();
-    return;
-  }
-  m_nMinDec += nDelta < 0 ? 1 : -1;
-  m_strMinDec = m_astrDecimals[m_nMinDec];
+void CKvqrNumFormatDlg::SetDecimals(bool bLeast, int n) {
+  (bLeast ? m_nMinDec : m_nMaxDec) = n;
+  (bLeast ? m_strMinDec : m_strMaxDec) = m_astrDecimals[n];
   UpdateData(false);
   m_pPreview->update();
+}
+
+void CKvqrNumFormatDlg::OnMinSpin(int nDelta) {
+  if (nDelta == 0) return;
+  if (nDelta < 0 ? (m_nMinDec >= 6 || m_nMinDec >= m_nMaxDec) : m_nMinDec <= 0)
+    KvBeep();
+  else
+    SetDecimals(true, m_nMinDec + (nDelta < 0 ? 1 : -1));
 }
 
 void CKvqrNumFormatDlg::OnMaxSpin(int nDelta) {
   if (nDelta == 0) return;
-  if (nDelta < 0 ? m_nMaxDec >= 6 : m_nMaxDec <= m_nMinDec) {
+  if (nDelta < 0 ? m_nMaxDec >= 6 : m_nMaxDec <= m_nMinDec)
     KvBeep();
-    return;
-  }
-  m_nMaxDec += nDelta < 0 ? 1 : -1;
-  m_strMaxDec = m_astrDecimals[m_nMaxDec];
-  UpdateData(false);
-  m_pPreview->update();
+  else
+    SetDecimals(false, m_nMaxDec + (nDelta < 0 ? 1 : -1));
 }
 
 void CKvqrNumFormatDlg::OnMinTyped(int n) {
-  if (n < 0 || n > 6 || n > m_nMaxDec) {
+  if (n < 0 || n > 6 || n > m_nMaxDec)
     KvBeep();
-    return;
-  }
-  m_nMinDec = n;
-  m_strMinDec = m_astrDecimals[n];
-  UpdateData(false);
-  m_pPreview->update();
+  else
+    SetDecimals(true, n);
 }
 
 void CKvqrNumFormatDlg::OnMaxTyped(int n) {
-  if (n > 6 || n < m_nMinDec) {
+  if (n > 6 || n < m_nMinDec)
     KvBeep();
-    return;
-  }
-  m_nMaxDec = n;
-  m_strMaxDec = m_astrDecimals[n];
-  UpdateData(false);
-  m_pPreview->update();
+  else
+    SetDecimals(false, n);
 }
 
 bool CKvqrNumFormatDlg::CheckAndApply() {

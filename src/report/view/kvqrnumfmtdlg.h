@@ -87,6 +87,8 @@ class CKvqrNumFormatDlg : public CKvDlg {
 
  private:
   void EnableSpins(bool on);
+  // The least (bLeast) or the most count of decimals becomes n, shown.
+  void SetDecimals(bool bLeast, int n);
 
   QCheckBox* m_pKeep;
   QRadioButton* m_pNumeric;
