@@ -1,6 +1,7 @@
 #include "ui/kvdlg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -296,6 +297,11 @@ void CKvDlg::ApplyControlColours() {
 void CKvDlg::showEvent(QShowEvent* event) {
   if (!m_bInitDone) {
     m_bInitDone = true;
+    // A drop-down box with an edit field takes what is typed as it stands:
+    // no completion from its list, which would take the first Enter for
+    // itself and put a text the user did not type in the field.
+    for (QComboBox* box : findChildren<QComboBox*>())
+      if (box->isEditable()) box->setCompleter(nullptr);
     OnInitDialog();
   }
   QDialog::showEvent(event);

@@ -14,7 +14,8 @@
 //                   open the CKvTransaction inside it, so that it rolls back.
 // Every dialog gets: the application icon; Enter moving from field to field
 // (m_bEnterMovesFocus, default on) except on a push button, where it presses
-// it; a background picture per dialog id; a context menu (301) with help,
+// it (and in the last field before OK, where it is OK); drop-down boxes
+// with an edit field that take the text as typed, without completion; a background picture per dialog id; a context menu (301) with help,
 // calculator and change of background; buttons whose ids are commands (1 OK,
 // 2 Cancel, others through the dialog's own command map).
 //

@@ -182,33 +182,40 @@ class ProgramDialogs : public ::testing::Test {
 };
 
 // Ctrl+F in the category list, a name typed into the editable combo box,
-// one Enter: the dialog is gone and the list shows the row found.
+// one Enter: the dialog is gone and the list shows the row found. The second
+// time the text typed is the start of one searched before: still one Enter,
+// and the text searched is the one typed.
 TEST_F(ProgramDialogs, OneEnterInTheListFindDialogSearchesAndCloses) {
-  bool closedByOneEnter = false;
-  QString found;
+  QList<bool> closedByOneEnter;
+  QStringList found, history;
   uitest::WhenModal([&](QWidget* master) {
     ASSERT_TRUE(master);
     auto* list = master->findChild<CKvListCtrl*>();
     ASSERT_TRUE(list);
-    QApplication::setActiveWindow(master);  // as the window manager does
-    list->setFocus();
-    uitest::WhenModal([&](QWidget* find) {
-      ASSERT_TRUE(qobject_cast<CKvListFindDlg*>(find));
-      QApplication::setActiveWindow(find);  // as the window manager does
-      ASSERT_TRUE(qobject_cast<QComboBox*>(QApplication::focusWidget()));
-      QTest::keyClicks(QApplication::focusWidget(), "VIP");
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-      closedByOneEnter = !find->isVisible();
-      if (find->isVisible()) static_cast<QDialog*>(find)->reject();
-    });
-    ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    if (list->GetSelectedCount() == 1) found = list->GetItemText(list->GetFirstSelectedItem(), 1);
+    for (const char* text : {"VIP", "V"}) {
+      QApplication::setActiveWindow(master);  // as the window manager does
+      list->setFocus();
+      list->ClearSelection();
+      uitest::WhenModal([&](QWidget* find) {
+        ASSERT_TRUE(qobject_cast<CKvListFindDlg*>(find));
+        QApplication::setActiveWindow(find);  // as the window manager does
+        ASSERT_TRUE(qobject_cast<QComboBox*>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        closedByOneEnter << !find->isVisible();
+        if (find->isVisible()) static_cast<QDialog*>(find)->reject();
+      });
+      ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+      found << (list->GetSelectedCount() == 1 ? list->GetItemText(list->GetFirstSelectedItem(), 1) : QString());
+    }
+    history = CKvListFindDlg::LoadHistory(CKvListFindDlg::HistoryKey(master->windowTitle()));
     static_cast<QDialog*>(master)->reject();
   });
   main->RouteCommand(ID_WT_CATEGORIES);
-  EXPECT_TRUE(closedByOneEnter);
-  EXPECT_EQ(found, "VIP商户");
+  EXPECT_EQ(closedByOneEnter, (QList<bool>{true, true}));
+  EXPECT_EQ(found, (QStringList{"VIP商户", "VIP商户"}));
+  EXPECT_EQ(history, (QStringList{"VIP", "V"}));
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 }
 
