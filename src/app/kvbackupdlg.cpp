@@ -38,7 +38,6 @@ constexpr int kFileBoxId = 4;
 constexpr int kFolderRow = 9006;
 constexpr int kLogBackup = 22;
 constexpr int kLogRestore = 23;
-const QString kFloppy = QStringLiteral("A:\\");
 const QString kIndent = QStringLiteral("    ");  // "%4s" of an empty text
 
 QString WithSeparator(const QString& folder) {
@@ -118,7 +117,7 @@ void CKvBackupDlg::SetPrompt(const QStringList& lines) {
   m_pPrompt->setPlainText(m_strPrompt);
 }
 
-QString CKvBackupDlg::RememberedFolder() const {
+QString CKvBackupDlg::RememberedFolder(bool* pStored) const {
   CKvApp* app = GetKvApp();
   CKvDatabase* settings = app ? app->GetSettingsDatabase() : nullptr;
   QString folder;
@@ -129,13 +128,14 @@ QString CKvBackupDlg::RememberedFolder() const {
       folder.clear();
     }
   }
-  return folder.isEmpty() ? kFloppy : folder;
+  if (pStored) *pStored = !folder.isEmpty();
+  return folder.isEmpty() ? GetDocumentsFolder() : folder;
 }
 
 bool CKvBackupDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
-  // ":" is an ordinary character in a file name here (and the default medium
-  // "A:\" must fit in the field), so only the other characters are refused.
+  // ":" is an ordinary character in a file name here, so only the other
+  // characters are refused.
   m_pTarget->SetInputMask(QStringLiteral("STRING NOT *?\"<>|"), 260);
   if (m_nMode == kRestore) {
     setWindowTitle(QStringLiteral("数据恢复"));
@@ -143,8 +143,15 @@ bool CKvBackupDlg::OnInitDialog() {
     m_pTarget->setEnabled(false);
     m_pOK->setEnabled(false);
     m_pOK->setText(QStringLiteral("&S.拷贝"));
-    m_strFolder = RememberedFolder();
+    bool stored = false;
+    m_strFolder = WithSeparator(RememberedFolder(&stored));
     SetPrompt({kIndent + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。")});
+    // The folder chosen last time is searched at once, with no second browse
+    // to it; another folder can still be chosen.
+    if (stored && QFileInfo(m_strFolder).isDir()) {
+      ListArchives();
+      m_pBrowse->setEnabled(true);
+    }
   } else {
     setWindowTitle(QStringLiteral("数据备份"));
     m_pArchives->hide();
@@ -185,7 +192,7 @@ bool CKvBackupDlg::Unload() {
   m_pOK->setText(QStringLiteral("&S.拷贝"));
   SetPrompt({kIndent + QStringLiteral("已成功地卸出数据！\r\n"),
              kIndent + QStringLiteral("备份件长度为：%1千字节。\r\n").arg(SizeText(m_strArchivePath)),
-             kIndent + QStringLiteral("准备好备份介质，系统为您默认3.5英寸1.4M软盘，"),
+             kIndent + QStringLiteral("准备好备份介质，系统默认为您的文档文件夹，"),
              QStringLiteral("若不是默认备份介质，请按“浏览”按扭找出您的备份文件存放位置。"),
              QStringLiteral("然后请按“拷贝”按扭拷贝备份文件。\r\n"),
              kIndent + QStringLiteral("此时您也可以使用其它备份工具将文件“%1”拷贝到您的介质上").arg(m_strArchivePath),
@@ -199,7 +206,7 @@ bool CKvBackupDlg::Unload() {
 
 bool CKvBackupDlg::Copy() {
   const QString target = m_pTarget->text().trimmed();
-  // The folder as typed, with its separator ("A:\\" stays "A:\\").
+  // The folder as typed, with its separator.
   const qsizetype cut = qMax(target.lastIndexOf(u'/'), target.lastIndexOf(u'\\'));
   const QString folder = cut >= 0 ? target.left(cut + 1) : QString();
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -242,8 +249,11 @@ void CKvBackupDlg::ChooseFolder(const QString& chosen) {
   CKvApp* app = GetKvApp();
   if (CKvDatabase* settings = app ? app->GetSettingsDatabase() : nullptr; settings && settings->IsOpen())
     CSysCsRecord(settings).Store(kFolderRow, 1, QString(), m_strFolder);
-  if (m_nState != 10) return;
+  if (m_nState == 10) ListArchives();
+}
 
+void CKvBackupDlg::ListArchives() {
+  CKvApp* app = GetKvApp();
   QStringList found;
   {
     CKvWaitSplash splash;

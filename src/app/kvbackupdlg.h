@@ -35,7 +35,12 @@ class CKvBackupDlg : public CKvDlg {
   // The steps behind the buttons, callable without showing the dialog.
   bool Unload();
   bool Copy();
+  // Takes `folder` as the medium (and remembers it); in restore mode lists
+  // the archives below it.
   void ChooseFolder(const QString& folder);
+  // Fills the list with the usable archives below the folder; the first is
+  // selected and shown.
+  void ListArchives();
   void ShowSelectedArchive();
   bool RestoreSelected();
   void OnBrowse();
@@ -66,5 +71,6 @@ class CKvBackupDlg : public CKvDlg {
  private:
   CKvDatabase* Database() const;
   void SetPrompt(const QStringList& lines);
-  QString RememberedFolder() const;
+  // The folder chosen last, else the documents folder; *pStored tells which.
+  QString RememberedFolder(bool* pStored = nullptr) const;
 };

@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "framework/kvcommands.h"
+#include "framework/kvlockkeys.h"
 #include "framework/kvmenus.h"
 #include "res/kvresources.h"
 
@@ -68,11 +69,7 @@ bool CKvChildFrm::CreateStatusBar() {
   m_pStatusBar->setObjectName(QString::number(kChildStatusBarId));
   m_pStatusBar->addWidget(new QLabel(m_pStatusBar), 1);
   AddStatusPanes(m_pStatusBar);
-  auto* caps = new QLabel(QStringLiteral("大写"), m_pStatusBar);
-  auto* num = new QLabel(QStringLiteral("数字"), m_pStatusBar);
-  for (QLabel* l : {caps, num}) l->setFixedWidth(l->fontMetrics().horizontalAdvance(l->text()) + 8);
-  m_pStatusBar->addPermanentWidget(caps);
-  m_pStatusBar->addPermanentWidget(num);
+  KvAddLockKeyPanes(m_pStatusBar);
   m_pInner->setStatusBar(m_pStatusBar);
   return true;
 }

@@ -28,6 +28,7 @@
 #include "app/kvoperatordlg.h"
 #include "data/syscsrecord.h"
 #include "framework/kvcommands.h"
+#include "framework/kvlockkeys.h"
 #include "framework/kvmenus.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
@@ -254,15 +255,10 @@ bool CKvMainFrm::LoadFrame(int resourceId, CKvApp* app) {
   m_pStatus = new QStatusBar(this);
   KvSetCtrlId(m_pStatus, ID_VIEW_STATUS_BAR);
   m_pOperatorPane = new QLabel(this);
-  auto* caps = new QLabel(this);
-  auto* num = new QLabel(this);
-  const int indicator = fontMetrics().horizontalAdvance(QStringLiteral("CAP")) + 8;
-  caps->setMinimumWidth(indicator);
-  num->setMinimumWidth(indicator);
+  const int indicator = fontMetrics().horizontalAdvance(QStringLiteral("大写")) + 8;
   m_pOperatorPane->setMinimumWidth(indicator * 5);
   m_pStatus->addPermanentWidget(m_pOperatorPane);
-  m_pStatus->addPermanentWidget(caps);
-  m_pStatus->addPermanentWidget(num);
+  KvAddLockKeyPanes(m_pStatus);
   setStatusBar(m_pStatus);
 
   // 2. Toolbar 128, docked at the top, movable to any side.

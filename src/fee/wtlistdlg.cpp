@@ -28,13 +28,6 @@ constexpr int kCategoryComboId = 1037;
 
 void ShowError(const QString& message) { KvMessageBox(message, QString(), KVMB_OK | KVMB_ICONERROR); }
 
-// A label whose "&" marks the mnemonic of the field it names.
-QLabel* FieldLabel(const QString& text, QWidget* field, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setBuddy(field);
-  return label;
-}
-
 // Wide enough for the whole title beside the title bar's buttons.
 void FitTitle(QWidget* dlg) {
   dlg->setMinimumWidth(dlg->fontMetrics().horizontalAdvance(dlg->windowTitle()) * 3 / 2 + 120);
@@ -82,9 +75,9 @@ CWtQfOpenDlg::CWtQfOpenDlg(const QString& cutoff, QWidget* parent)
   KvSetCtrlId(m_pYearEdit, kYearEditId);
   m_pMonthEdit = new CKvEdit(this);
   KvSetCtrlId(m_pMonthEdit, kMonthEditId);
-  grid->addWidget(FieldLabel(QStringLiteral("&1.年："), m_pYearEdit, this), 0, 0);
+  grid->addWidget(KvFieldLabel(QStringLiteral("&1.年："), m_pYearEdit, this), 0, 0);
   grid->addWidget(m_pYearEdit, 0, 1);
-  grid->addWidget(FieldLabel(QStringLiteral("&2.月："), m_pMonthEdit, this), 1, 0);
+  grid->addWidget(KvFieldLabel(QStringLiteral("&2.月："), m_pMonthEdit, this), 1, 0);
   grid->addWidget(m_pMonthEdit, 1, 1);
   layout->addLayout(grid);
   layout->addLayout(Buttons(this));
@@ -154,7 +147,7 @@ CWtSheetOpenDlg::CWtSheetOpenDlg(const QStringList& params, int year, CKvDatabas
   auto addCombo = [&](int row, int id, const QString& caption) {
     auto* box = new QComboBox(this);
     KvSetCtrlId(box, id);
-    grid->addWidget(FieldLabel(caption, box, this), row, 0);
+    grid->addWidget(KvFieldLabel(caption, box, this), row, 0);
     grid->addWidget(box, row, 1);
     return box;
   };

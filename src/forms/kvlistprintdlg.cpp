@@ -49,11 +49,11 @@ CKvListPrintDlg::CKvListPrintDlg(CKvDatabase* pSettings, QWidget* parent)
   connect(bodyFont, &QPushButton::clicked, this, [this] { EditFont(false); });
 
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("&T.标题："), this), 0, 0);
+  grid->addWidget(KvFieldLabel(QStringLiteral("&T.标题："), m_pTitle, this), 0, 0);
   grid->addWidget(m_pTitle, 0, 1, 1, 3);
   grid->addWidget(titleFont, 1, 1);
   grid->addWidget(bodyFont, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("&P.纸张："), this), 2, 0);
+  grid->addWidget(KvFieldLabel(QStringLiteral("&P.纸张："), m_pPaper, this), 2, 0);
   grid->addWidget(m_pPaper, 2, 1, 1, 3);
   auto* direction = new QGroupBox(QStringLiteral("打印方向"), this);
   auto* dirBox = new QHBoxLayout(direction);

@@ -1,6 +1,7 @@
 #include "ui/kvdlg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -118,11 +119,14 @@ void CKvDlg::OnEnterKey() {
     OnOK();
     return;
   }
-  // Enter in the last field before OK is OK itself: one Enter saves.
+  // Enter in the last field before OK is OK itself: one Enter saves. The
+  // parts of the field itself (the edit of an editable combo box) are no
+  // next field.
   QWidget* current = focusWidget();
   QWidget* next = current ? current->nextInFocusChain() : nullptr;
   while (next && next != current &&
-         !(isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+         !(isAncestorOf(next) && !current->isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() &&
+           (next->focusPolicy() & Qt::TabFocus)))
     next = next->nextInFocusChain();
   if (next && next != current && KvGetCtrlId(next) == IDOK)
     OnOK();
@@ -186,6 +190,12 @@ bool CKvDlg::SetBackground(const QString& path, int mode) {
   ApplyControlColours();
   update();
   return ok;
+}
+
+QLabel* KvFieldLabel(const QString& text, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(field);
+  return label;
 }
 
 QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath) {
@@ -287,6 +297,11 @@ void CKvDlg::ApplyControlColours() {
 void CKvDlg::showEvent(QShowEvent* event) {
   if (!m_bInitDone) {
     m_bInitDone = true;
+    // A drop-down box with an edit field takes what is typed as it stands:
+    // no completion from its list, which would take the first Enter for
+    // itself and put a text the user did not type in the field.
+    for (QComboBox* box : findChildren<QComboBox*>())
+      if (box->isEditable()) box->setCompleter(nullptr);
     OnInitDialog();
   }
   QDialog::showEvent(event);

@@ -14,7 +14,8 @@
 //                   open the CKvTransaction inside it, so that it rolls back.
 // Every dialog gets: the application icon; Enter moving from field to field
 // (m_bEnterMovesFocus, default on) except on a push button, where it presses
-// it; a background picture per dialog id; a context menu (301) with help,
+// it (and in the last field before OK, where it is OK); drop-down boxes
+// with an edit field that take the text as typed, without completion; a background picture per dialog id; a context menu (301) with help,
 // calculator and change of background; buttons whose ids are commands (1 OK,
 // 2 Cancel, others through the dialog's own command map).
 //
@@ -33,8 +34,14 @@
 #include "ui/kvbkdib.h"
 
 class CKvWndPosStore;
+class QLabel;
 class QMenu;
 class QPushButton;
+
+// A label naming `field`: the letter after its "&" shows underlined and
+// Alt with that letter moves the focus to the field. (A label with no field
+// shows its "&" as it stands.)
+QLabel* KvFieldLabel(const QString& text, QWidget* field, QWidget* parent);
 
 // Asks for a bitmap file to use as a background picture; "" when cancelled.
 QString KvChooseBitmapFile(QWidget* parent, const QString& caption, const QString& initialPath);

@@ -36,6 +36,10 @@ CKvFolderTree::CKvFolderTree(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(true);
   connect(this, &QTreeWidget::itemExpanded, this, &CKvFolderTree::FillChildren);
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now) { OnCurrentChanged(now); });
+  // A click on the folder that is highlighted already puts it back in the field.
+  connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (const QString path = ItemPath(item); !path.isEmpty()) emit folderSelected(path);
+  });
 }
 
 QString CKvFolderTree::ItemPath(const QTreeWidgetItem* item) {
@@ -61,6 +65,33 @@ void CKvFolderTree::FillRoot() {
     first->setExpanded(true);
     setCurrentItem(first);
   }
+}
+
+bool CKvFolderTree::SelectFolder(const QString& path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isDir()) return false;
+  const QString target = QDir::cleanPath(info.absoluteFilePath());
+  const auto contains = [&target](const QString& folder) {
+    return target == folder || target.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+  };
+  // The root nearest to the folder: the home folder before the file system's root.
+  QTreeWidgetItem* item = nullptr;
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* root = topLevelItem(i);
+    if (contains(ItemPath(root)) && (!item || ItemPath(root).size() > ItemPath(item).size())) item = root;
+  }
+  while (item && ItemPath(item) != target) {
+    FillChildren(item);
+    item->setExpanded(true);
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; i < item->childCount() && !next; ++i)
+      if (contains(ItemPath(item->child(i)))) next = item->child(i);
+    item = next;
+  }
+  if (!item) return false;
+  setCurrentItem(item);
+  scrollToItem(item);
+  return true;
 }
 
 void CKvFolderTree::FillChildren(QTreeWidgetItem* item) {
@@ -114,7 +145,12 @@ CKvFolderDlg::CKvFolderDlg(const QString& sFolder, QWidget* parent)
 bool CKvFolderDlg::OnInitDialog() {
   CKvDlg::OnInitDialog();
   m_pTree->FillRoot();  // selects the first root, which reports its path
-  m_sFolder = m_sInitial;
+  if (!m_sInitial.isEmpty()) {
+    // The given folder is the highlighted one; a path that is not (yet) a
+    // folder stands in the field with nothing highlighted.
+    if (!m_pTree->SelectFolder(m_sInitial)) m_pTree->setCurrentItem(nullptr);
+    m_sFolder = m_sInitial;
+  }
   UpdateData(false);
   m_pEdit->setFocus();
   return true;

@@ -1,7 +1,9 @@
 #pragma once
 // CKvFolderDlg: choose or type a folder. A tree of the folders (the user's
 // home folder and the file system's root, listed as they are opened) sits
-// beside an edit field; selecting a folder puts its path in the field. OK
+// beside an edit field; the field shows the highlighted folder: the given
+// one, opened in the tree, else the first root; selecting or clicking a
+// folder puts its path in the field. OK
 // refuses an empty path and a path the path checker refuses (such as the
 // path of an existing file), offers to create a folder that does not exist
 // (with every missing level), and stays open when creating fails.
@@ -21,6 +23,9 @@ class CKvFolderTree : public QTreeWidget {
   void FillRoot();
   // The folder an item stands for; "" for an item without a path.
   static QString ItemPath(const QTreeWidgetItem* item);
+  // Opens the tree down to `path` and selects it; false when the path lies
+  // outside the tree or is no folder.
+  bool SelectFolder(const QString& path);
 
  signals:
   // The selection moved to a folder with a path.

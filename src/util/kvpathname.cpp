@@ -233,6 +233,11 @@ QString GetUserConfigFolder() {
 
 QString GetDefaultDataFolder() { return GetUserDataFolder() + QStringLiteral("/晴川宇数据"); }
 
+QString GetDocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 bool IsSamePath(const QString& a, const QString& b) {
   const QFileInfo fa(a), fb(b);
   const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();

@@ -327,10 +327,15 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
   EXPECT_EQ(dlg.m_nState, 1);
   EXPECT_TRUE(QFile::exists(path + ".bak"));
   EXPECT_TRUE(dlg.m_strPrompt.startsWith("    已成功地卸出数据！"));
-  EXPECT_EQ(dlg.m_pTarget->text(), "A:\\" + dlg.m_strDefaultName);
+  // The medium proposed first is the documents folder (here the home folder:
+  // the test's has no documents folder).
+  EXPECT_EQ(dlg.m_pTarget->text(), QDir::homePath() + "/" + dlg.m_strDefaultName);
+  EXPECT_TRUE(dlg.Copy());
+  EXPECT_EQ(ReadAll(QDir::homePath() + "/" + dlg.m_strDefaultName), ReadAll(path + ".bak"));
 
-  EXPECT_FALSE(dlg.Copy());  // no floppy
-  EXPECT_EQ(boxes.Texts().value(0), "“A:\\”不存在！");
+  dlg.ChooseFolder(dir + "/gone");
+  EXPECT_FALSE(dlg.Copy());
+  EXPECT_EQ(boxes.Texts().value(0), "“" + dir + "/gone/”不存在！");
 
   const QString media = dir + "/media";
   QDir().mkpath(media);

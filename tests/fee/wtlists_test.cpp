@@ -20,7 +20,9 @@
 #include "fee/wtpds.h"
 #include "sqlite3.h"
 #include "forms/kvformchildfrm.h"
+#include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
+#include "framework/kvlockkeys.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "ui/kvprinterpaper.h"
@@ -642,8 +644,14 @@ TEST_F(WtListsTest, PreviewAndWindowCommandsWorkAndTheReadOnlyListTakesNoText) {
   // The window's status bar names its key indicators as every window does.
   auto* frame = qobject_cast<CFormChildFrm*>(doc->GetFrames().value(0));
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->GetPaneText(2), "大写");
-  EXPECT_EQ(frame->GetPaneText(3), "数字");
+  {
+    // The lock keys' panes show the keyboard's state (here Caps Lock on).
+    const KvLockKeysHook previous = KvSetLockKeysHook([] { return KvLockKeys{true, true, false}; });
+    CKvIdle::RunNow();
+    EXPECT_EQ(frame->GetPaneText(2), "大写");
+    EXPECT_EQ(frame->GetPaneText(3), "");
+    KvSetLockKeysHook(previous);
+  }
 
   // Print preview: the list's pages as printing draws them.
   CKvAppPrinter::Instance().SelectPdfFile(dir + "/preview.pdf");

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 
 #include "fee/wtmasterdlg.h"
+#include "framework/kvcommands.h"
+#include "framework/kvlockkeys.h"
 #include "support/pdftext.h"
 #include "ui/uitestutil.h"
 #include "support/testsupport.h"
@@ -451,8 +453,14 @@ TEST_F(WtywWindowTest, ReceiptOnThePdfWriterNamesItsFileInTheStatusBar) {
   ASSERT_TRUE(doc);
   auto* frame = qobject_cast<CWtywChildFrm*>(doc->GetFrames().value(0));
   ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->GetPaneText(2), "大写");
-  EXPECT_EQ(frame->GetPaneText(3), "数字");
+  {
+    // The lock keys' panes show the keyboard's state (here Caps Lock on).
+    const KvLockKeysHook previous = KvSetLockKeysHook([] { return KvLockKeys{true, true, false}; });
+    CKvIdle::RunNow();
+    EXPECT_EQ(frame->GetPaneText(2), "大写");
+    EXPECT_EQ(frame->GetPaneText(3), "");
+    KvSetLockKeysHook(previous);
+  }
   // The business window is one window; cascade and tile work on it.
   EXPECT_FALSE(CommandEnabled(57648));
   EXPECT_TRUE(CommandEnabled(57650));

@@ -213,7 +213,11 @@ TEST(CardLayout, PrintsOnePage) {
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QApplication>
+#include <QTest>
+
 #include "forms/kvlistprintdlg.h"
+#include "ui/uitestutil.h"
 
 TEST_F(CardTest, SetupDialogShowsStoredPaperAndSavesWhatIsTyped) {
   kvtest::MessageBoxRecorder boxes;
@@ -250,6 +254,19 @@ TEST_F(CardTest, SetupDialogShowsStoredPaperAndSavesWhatIsTyped) {
   layout.Init(2200, 30, "卡", &db);
   EXPECT_EQ(layout.m_nPaperWidth, 2000);
   EXPECT_EQ(layout.m_nPaperLength, 1000);
+}
+
+// Its labels name their fields: Alt with the marked letter moves there.
+TEST_F(CardTest, SetupDialogLabelsLeadToTheirFields) {
+  CKvListPrintDlg dlg(&db);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  EXPECT_TRUE(uitest::LabelsWithoutBuddy(&dlg).isEmpty()) << uitest::LabelsWithoutBuddy(&dlg).join("|").toStdString();
+  QTest::keyClick(&dlg, Qt::Key_P, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.m_pPaper);
+  QTest::keyClick(&dlg, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), dlg.GetDlgItem(1015));
+  dlg.reject();
 }
 
 // ---- The card view ----

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +30,26 @@ inline void WhenModal(std::function<void(QWidget*)> fn) {
     QTimer::singleShot(10, [next = self.lock(), left] { (*next)(left - 1); });
   };
   QTimer::singleShot(0, [attempt] { (*attempt)(200); });
+}
+
+// Whether a label's text marks a mnemonic: an "&" before a character other
+// than "&" ("&&" is an ampersand as it stands).
+inline bool HasMnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] != u'&') return true;
+    ++i;
+  }
+  return false;
+}
+
+// The texts of the labels inside `w` that mark a mnemonic but name no
+// field: Qt shows their "&" as it stands and the letter leads nowhere.
+inline QStringList LabelsWithoutBuddy(const QWidget* w) {
+  QStringList out;
+  for (const QLabel* label : w->findChildren<QLabel*>())
+    if (label->textFormat() != Qt::RichText && HasMnemonic(label->text()) && !label->buddy()) out << label->text();
+  return out;
 }
 
 // A picture of `size` in which column x has colour fn(x, y), saved as a .bmp

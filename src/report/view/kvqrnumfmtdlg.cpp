@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,17 +21,39 @@ std::function<int(CKvqrNumFormatDlg&)> CKvqrNumFormatDlg::s_runHook;
 
 namespace {
 
-// A field the user only reads: the focus passes on through it, backwards
+// A field showing a count of decimals ("2 位小数"): a digit typed into it
+// sets the count, through the dialog's rules; its text is never edited as
+// text. While its arrows are off the focus passes on through it, backwards
 // when it came backwards.
-class PassOnField : public QLineEdit {
+class DecimalsField : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  DecimalsField(QWidget* parent, std::function<bool()> open, std::function<void(int)> onDigit)
+      : QLineEdit(parent), m_open(std::move(open)), m_onDigit(std::move(onDigit)) {
+    setReadOnly(true);
+  }
 
  protected:
   void focusInEvent(QFocusEvent* event) override {
     QLineEdit::focusInEvent(event);
-    focusNextPrevChild(event->reason() != Qt::BacktabFocusReason);
+    if (!m_open()) focusNextPrevChild(event->reason() != Qt::BacktabFocusReason);
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (!command && text.size() == 1 && text[0].isDigit()) {
+      if (m_open())
+        m_onDigit(text[0].digitValue());
+      else
+        KvBeep();
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+
+ private:
+  std::function<bool()> m_open;
+  std::function<void(int)> m_onDigit;
 };
 
 }  // namespace
@@ -71,13 +94,11 @@ CKvqrNumFormatDlg::CKvqrNumFormatDlg(int nMin, int nMax, bool bUniform, QWidget*
   kinds->addButton(m_pText);
 
   auto* range = new QGroupBox(QStringLiteral("小数范围"), this);
-  m_pMin = new PassOnField(range);
-  m_pMin->setReadOnly(true);
+  m_pMin = new DecimalsField(range, [this] { return m_pMinSpin->isEnabled(); }, [this](int n) { OnMinTyped(n); });
   KvSetCtrlId(m_pMin, kMinFieldId);
   m_pMinSpin = new CKvqrSpinButton(range, [this](int d) { OnMinSpin(d); });
   KvSetCtrlId(m_pMinSpin, kMinSpinId);
-  m_pMax = new PassOnField(range);
-  m_pMax->setReadOnly(true);
+  m_pMax = new DecimalsField(range, [this] { return m_pMaxSpin->isEnabled(); }, [this](int n) { OnMaxTyped(n); });
   KvSetCtrlId(m_pMax, kMaxFieldId);
   m_pMaxSpin = new CKvqrSpinButton(range, [this](int d) { OnMaxSpin(d); });
   KvSetCtrlId(m_pMaxSpin, kMaxSpinId);
@@ -167,28 +188,41 @@ void CKvqrNumFormatDlg::OnTypeChoice() {
   m_pPreview->update();
 }
 
-void CKvqrNumFormatDlg::OnMinSpin(int nDelta) {
-  if (nDelta == 0) return;
-  if (nDelta < 0 ? (m_nMinDec >= 6 || m_nMinDec >= m_nMaxDec) : m_nMinDec <= 0) {
-    KvBeep();
-    return;
-  }
-  m_nMinDec += nDelta < 0 ? 1 : -1;
-  m_strMinDec = m_astrDecimals[m_nMinDec];
+void CKvqrNumFormatDlg::SetDecimals(bool bLeast, int n) {
+  (bLeast ? m_nMinDec : m_nMaxDec) = n;
+  (bLeast ? m_strMinDec : m_strMaxDec) = m_astrDecimals[n];
   UpdateData(false);
   m_pPreview->update();
 }
 
+void CKvqrNumFormatDlg::OnMinSpin(int nDelta) {
+  if (nDelta == 0) return;
+  if (nDelta < 0 ? (m_nMinDec >= 6 || m_nMinDec >= m_nMaxDec) : m_nMinDec <= 0)
+    KvBeep();
+  else
+    SetDecimals(true, m_nMinDec + (nDelta < 0 ? 1 : -1));
+}
+
 void CKvqrNumFormatDlg::OnMaxSpin(int nDelta) {
   if (nDelta == 0) return;
-  if (nDelta < 0 ? m_nMaxDec >= 6 : m_nMaxDec <= m_nMinDec) {
+  if (nDelta < 0 ? m_nMaxDec >= 6 : m_nMaxDec <= m_nMinDec)
     KvBeep();
-    return;
-  }
-  m_nMaxDec += nDelta < 0 ? 1 : -1;
-  m_strMaxDec = m_astrDecimals[m_nMaxDec];
-  UpdateData(false);
-  m_pPreview->update();
+  else
+    SetDecimals(false, m_nMaxDec + (nDelta < 0 ? 1 : -1));
+}
+
+void CKvqrNumFormatDlg::OnMinTyped(int n) {
+  if (n < 0 || n > 6 || n > m_nMaxDec)
+    KvBeep();
+  else
+    SetDecimals(true, n);
+}
+
+void CKvqrNumFormatDlg::OnMaxTyped(int n) {
+  if (n > 6 || n < m_nMinDec)
+    KvBeep();
+  else
+    SetDecimals(false, n);
 }
 
 bool CKvqrNumFormatDlg::CheckAndApply() {

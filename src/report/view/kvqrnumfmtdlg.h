@@ -1,8 +1,9 @@
 #pragma once
 // CKvqrNumFormatDlg: the number format of the selected cells: kept as it
 // is ("保持原状"), numeric with a least and a most count of decimals, or
-// text. The decimals change only by their spin buttons, which cannot make
-// the least count pass the most or leave 0 to 6; a refused step beeps.
+// text. The decimals change by their spin buttons or by a digit typed into
+// their fields, neither of which can make the least count pass the most or
+// leave 0 to 6; a refused step or digit beeps.
 #include <QSpinBox>
 #include <QStringList>
 
@@ -60,6 +61,9 @@ class CKvqrNumFormatDlg : public CKvDlg {
   // nDelta < 0 is the up arrow (one more decimal), > 0 the down arrow.
   void OnMinSpin(int nDelta);
   void OnMaxSpin(int nDelta);
+  // A digit typed into the least or the most field.
+  void OnMinTyped(int n);
+  void OnMaxTyped(int n);
 
   // The preview's lines for the format shown.
   QStringList PreviewLines() const;
@@ -83,6 +87,8 @@ class CKvqrNumFormatDlg : public CKvDlg {
 
  private:
   void EnableSpins(bool on);
+  // The least (bLeast) or the most count of decimals becomes n, shown.
+  void SetDecimals(bool bLeast, int n);
 
   QCheckBox* m_pKeep;
   QRadioButton* m_pNumeric;

@@ -130,10 +130,15 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
   // Paper and unit.
   auto* paper = new QGroupBox(QStringLiteral("纸张大小"), this);
   auto* pl = new QGridLayout(paper);
-  pl->addWidget(new QLabel(QStringLiteral("宽(&W)"), paper), 0, 0);
-  pl->addWidget(AddEdit(IDC_PAPER_WIDTH, IDC_SPIN_PAPER_WIDTH), 0, 1);
-  pl->addWidget(new QLabel(QStringLiteral("长(&E)"), paper), 1, 0);
-  pl->addWidget(AddEdit(IDC_PAPER_LENGTH, IDC_SPIN_PAPER_LENGTH), 1, 1);
+  // Each label names its field, so that its letter leads there.
+  const auto addLength = [this](QGridLayout* grid, QWidget* box, const char* label, int id, int spin, int row,
+                                int col) {
+    CKvStepEdit* edit = AddEdit(id, spin);
+    grid->addWidget(KvFieldLabel(QString::fromUtf8(label), edit, box), row, col);
+    grid->addWidget(edit, row, col + 1);
+  };
+  addLength(pl, paper, "宽(&W)", IDC_PAPER_WIDTH, IDC_SPIN_PAPER_WIDTH, 0, 0);
+  addLength(pl, paper, "长(&E)", IDC_PAPER_LENGTH, IDC_SPIN_PAPER_LENGTH, 1, 0);
   auto* unit = new QGroupBox(QStringLiteral("纸张、页面单位"), this);
   auto* ul = new QHBoxLayout(unit);
   ul->addWidget(m_pMm = Radio(QStringLiteral("毫米"), IDC_MM, unit));
@@ -144,14 +149,10 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
   // Margins.
   auto* margins = new QGroupBox(QStringLiteral("页面边距"), this);
   auto* ml = new QGridLayout(margins);
-  ml->addWidget(new QLabel(QStringLiteral("上(&T)"), margins), 0, 0);
-  ml->addWidget(AddEdit(IDC_TOP, IDC_SPIN_TOP), 0, 1);
-  ml->addWidget(new QLabel(QStringLiteral("下(&B)"), margins), 0, 2);
-  ml->addWidget(AddEdit(IDC_BOTTOM, IDC_SPIN_BOTTOM), 0, 3);
-  ml->addWidget(new QLabel(QStringLiteral("左(&L)"), margins), 1, 0);
-  ml->addWidget(AddEdit(IDC_LEFT, IDC_SPIN_LEFT), 1, 1);
-  ml->addWidget(new QLabel(QStringLiteral("右(&R)"), margins), 1, 2);
-  ml->addWidget(AddEdit(IDC_RIGHT, IDC_SPIN_RIGHT), 1, 3);
+  addLength(ml, margins, "上(&T)", IDC_TOP, IDC_SPIN_TOP, 0, 0);
+  addLength(ml, margins, "下(&B)", IDC_BOTTOM, IDC_SPIN_BOTTOM, 0, 2);
+  addLength(ml, margins, "左(&L)", IDC_LEFT, IDC_SPIN_LEFT, 1, 0);
+  addLength(ml, margins, "右(&R)", IDC_RIGHT, IDC_SPIN_RIGHT, 1, 2);
 
   // Fixed rows and columns.
   auto* fixed = new QGroupBox(QStringLiteral("固定参照行、栏"), this);
@@ -176,10 +177,10 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
   auto* marks = new QWidget(this);
   auto* kl = new QGridLayout(marks);
   kl->setContentsMargins(0, 0, 0, 0);
-  kl->addWidget(new QLabel(QStringLiteral("行分页(&V)"), marks), 0, 0);
-  kl->addWidget(new QLabel(QStringLiteral("栏分页(&H)"), marks), 0, 1);
   m_pRowList = new QListWidget(marks);
   m_pColList = new QListWidget(marks);
+  kl->addWidget(KvFieldLabel(QStringLiteral("行分页(&V)"), m_pRowList, marks), 0, 0);
+  kl->addWidget(KvFieldLabel(QStringLiteral("栏分页(&H)"), m_pColList, marks), 0, 1);
   KvSetCtrlId(m_pRowList, IDC_ROW_MARKS);
   KvSetCtrlId(m_pColList, IDC_COL_MARKS);
   for (QListWidget* l : {m_pRowList, m_pColList}) {
@@ -192,9 +193,9 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
 
   // Zoom, orientation, order.
   auto* zoomRow = new QHBoxLayout;
-  zoomRow->addWidget(new QLabel(QStringLiteral("打印缩放比例(&Z)"), this));
   m_pZoom = new QComboBox(this);
   KvSetCtrlId(m_pZoom, IDC_ZOOM);
+  zoomRow->addWidget(KvFieldLabel(QStringLiteral("打印缩放比例(&Z)"), m_pZoom, this));
   zoomRow->addWidget(m_pZoom);
   connect(m_pZoom, &QComboBox::activated, this, [this] { OnSelChangeZoom(); });
   auto* orient = new QGroupBox(QStringLiteral("打印方向"), this);

@@ -515,7 +515,8 @@ QString CKvqrExchangeDlg::ProposedFile() {
   UpdateData(true);
   QString path = m_strFile;
   if (path.isEmpty()) path = SettingValue(m_nMode);
-  if (path.isEmpty()) path = QStringLiteral("A:\\%1报表数据.%2").arg(m_strUnitName, m_strExt);
+  if (path.isEmpty())
+    path = GetDocumentsFolder() + QStringLiteral("/%1报表数据.%2").arg(MakeFileNameSafe(m_strUnitName), m_strExt);
   return path;
 }
 

@@ -6,6 +6,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "framework/kvcommands.h"
+#include "framework/kvlockkeys.h"
 #include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
@@ -39,8 +41,16 @@ TEST(QrFrame, TheStatusBarPanes) {
   ASSERT_TRUE(f.frame.GetStatusBar());
   f.frame.SetPaneText(2, "B3");
   EXPECT_EQ(f.frame.GetPaneText(2), "B3");
-  EXPECT_EQ(f.frame.GetPaneText(3), "大写");
+  // The lock keys' panes show the keyboard's state: empty where the
+  // platform cannot tell, as here.
+  CKvIdle::RunNow();
+  EXPECT_EQ(f.frame.GetPaneText(3), "");
+  EXPECT_EQ(f.frame.GetPaneText(4), "");
+  const KvLockKeysHook previous = KvSetLockKeysHook([] { return KvLockKeys{true, false, true}; });
+  CKvIdle::RunNow();
+  EXPECT_EQ(f.frame.GetPaneText(3), "");
   EXPECT_EQ(f.frame.GetPaneText(4), "数字");
+  KvSetLockKeysHook(previous);
 }
 
 TEST(QrFrame, TheFormatBarHasItsTwentyEightItems) {

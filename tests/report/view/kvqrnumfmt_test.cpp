@@ -210,16 +210,24 @@ TEST(QrNumFormatDlg, PreviewLines) {
   EXPECT_FALSE(dlg.GetDlgItem(CKvqrNumFormatDlg::kMinSpinId)->isEnabled());
 }
 
-TEST(QrNumFormatDlg, TheDecimalFieldsPassTheFocusOn) {
-  CKvqrNumFormatDlg dlg(2, 2, true);
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-  QWidget* minField = dlg.GetDlgItem(CKvqrNumFormatDlg::kMinFieldId);
-  minField->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
-  EXPECT_NE(QApplication::focusWidget(), minField);
-  EXPECT_NE(QApplication::focusWidget(), dlg.GetDlgItem(CKvqrNumFormatDlg::kMaxFieldId));
+// A decimal field takes the focus (and typed digits) while its arrows work;
+// for text it passes the focus on.
+TEST(QrNumFormatDlg, TheDecimalFieldsTakeTheFocusOnlyWhileTheyCanChange) {
+  for (const int min : {2, -1}) {
+    CKvqrNumFormatDlg dlg(min, 2, true);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QWidget* minField = dlg.GetDlgItem(CKvqrNumFormatDlg::kMinFieldId);
+    minField->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (min >= 0) {
+      EXPECT_EQ(QApplication::focusWidget(), minField);
+    } else {
+      EXPECT_NE(QApplication::focusWidget(), minField);
+      EXPECT_NE(QApplication::focusWidget(), dlg.GetDlgItem(CKvqrNumFormatDlg::kMaxFieldId));
+    }
+  }
 }
 
 }  // namespace

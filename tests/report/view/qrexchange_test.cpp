@@ -23,6 +23,7 @@
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresid.h"
+#include "util/kvpathname.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
 
     Unit(*dlg)->setText("东区");
     dlg->OnBrowse();  // cancelled: nothing changes
-    EXPECT_EQ(proposed, QStringList{"A:\\东区报表数据.qrdata"});
+    EXPECT_EQ(proposed, QStringList{GetDocumentsFolder() + "/东区报表数据.qrdata"});
     chosen = file;
     dlg->OnBrowse();
     dlg->accept();
@@ -483,7 +484,7 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   proposed.clear();
   load->OnBrowse();
-  EXPECT_EQ(proposed, QStringList{"A:\\报表数据.qrdata"});
+  EXPECT_EQ(proposed, QStringList{GetDocumentsFolder() + "/报表数据.qrdata"});
   chosen = file;
   load->OnBrowse();
   EXPECT_EQ(settings.GetValue(kQrExchangeCs, 1), file);

@@ -1,0 +1,439 @@
+// The dialogs as the user meets them in the real program: opened from the
+// main frame's commands, driven by real key events.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/kvaccountset.h"
+#include "app/kvapp.h"
+#include "app/kvbackupdlg.h"
+#include "app/kvchildfrm.h"
+#include "app/kvmainfrm.h"
+#include "app/kvmdbbak.h"
+#include "app/kvoperator.h"
+#include "app/kvwtapp.h"
+#include "app/yearfixture.h"
+#include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
+#include "fee/wtdatatype.h"
+#include "fee/wtlists.h"
+#include "fee/wtmodule.h"
+#include "fee/wtrecords.h"
+#include "fee/wtywdoc.h"
+#include "forms/kvdoctemplate.h"
+#include "framework/kvcommands.h"
+#include "framework/kvdocview.h"
+#include "framework/kvlockkeys.h"
+#include "report/data/qrfixture.h"
+#include "report/view/kvqrdoc.h"
+#include "report/view/kvqrnumfmtdlg.h"
+#include "report/view/kvqrpagesetupdlg.h"
+#include "report/view/qrdatatype.h"
+#include "report/view/qrexchangedlg.h"
+#include "report/view/qrtree.h"
+#include "res/kvresources.h"
+#include "support/testsupport.h"
+#include "ui/kvdlg.h"
+#include "ui/kvedit.h"
+#include "ui/kvfolderdlg.h"
+#include "ui/kvlistctrl.h"
+#include "ui/uitestutil.h"
+#include "util/kvclock.h"
+
+namespace {
+
+// Looks at every dialog as it shows and closes it again at once: which
+// dialogs showed, and the labels of the program's own dialogs that mark a
+// mnemonic but name no field.
+class DialogWatcher : public QObject {
+ public:
+  DialogWatcher() { qApp->installEventFilter(this); }
+  ~DialogWatcher() override { qApp->removeEventFilter(this); }
+  QStringList seen;
+  QStringList findings;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
+    seen << d->windowTitle();
+    if (qobject_cast<CKvDlg*>(d))
+      for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
+    QTimer::singleShot(0, d, [d] {
+      d->reject();
+      if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
+    });
+    return false;
+  }
+};
+
+class ProgramDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KvClock::SetFixed(kvtest::DefaultTestNow());
+    dir = kvtest::NewTempDir("dialogs");
+    {
+      CKvwtApp maker;
+      RegisterFeeModule(maker);
+      RegisterReportModule(maker);
+      maker.CreateDataTypes();
+      year = yeartest::MakeYearFile(maker, dir, 2026);
+    }
+    ASSERT_FALSE(year.isEmpty());
+    {
+      // A clerk who may exchange reports (the administrator may not).
+      CKvDatabase db;
+      ASSERT_TRUE(OpenDataFile(&db, year));
+      CKvOperatorAdmin::AddOperator(&db, "102", "李四");
+      CKvOperatorAdmin::SetPermission(&db, "102", ModuleRightCode(QR_MODULE_ID, "03"), "导出报表", true);
+    }
+    owned = std::make_unique<CKvwtApp>();
+    CKvwtApp& app = *owned;
+    RegisterFeeModule(app);
+    RegisterReportModule(app);
+    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, Operator(), "Kvwt", "A4.6", dir, 3, 2));
+    yeartest::AnswerLogInDialog();
+    ASSERT_TRUE(app.InitInstance({}));
+    main = app.GetMainFrame();
+    ASSERT_TRUE(main);
+    main->show();
+    QApplication::setActiveWindow(main);
+    CKvDatabase* db = owned->GetYearDatabase();
+    db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('1','居民',15)");
+    db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('2','VIP商户',15)");
+    db->Execute("Insert Into SFDW(KNO,Na) Values('01','城关所')");
+    db->Execute(
+        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
+  }
+  void TearDown() override {
+    if (owned) {
+      for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      owned->ExitInstance();
+      owned.reset();
+    }
+    KvClock::SetFixed(kvtest::DefaultTestNow());
+  }
+
+  virtual QString Operator() const { return QStringLiteral("101"); }
+
+  static void CollectMenu(QMenu* menu, QList<QAction*>* out) {
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) CollectMenu(a->menu(), out);
+      else if (KvActionId(a) > 0) out->append(a);
+    }
+  }
+  // Every enabled item of the menu bar that opens a dialog ("..."), but the
+  // new log-in (which would end the session the test runs in).
+  void OpenEveryDialog() {
+    QList<QAction*> items;
+    for (QAction* a : main->menuBar()->actions())
+      if (a->menu()) CollectMenu(a->menu(), &items);
+    for (QAction* a : items) {
+      const int id = KvActionId(a);
+      if (!a->text().contains(QStringLiteral("...")) || id == ID_RELOGIN) continue;
+      CKvIdle::RunNow();
+      if (!a->isEnabled()) continue;
+      main->RouteCommand(id);
+      QApplication::processEvents();
+    }
+  }
+  CKvDocumentBase* OpenFeeWindow(int templateId) {
+    CKvDocTemplate* t = GetWtDataType() ? GetWtDataType()->FindTemplate(templateId) : nullptr;
+    if (!t || t->m_entries.isEmpty()) return nullptr;
+    CKvDocumentBase* doc = t->OpenEntry(t->m_entries[0], true, true, false);
+    QApplication::processEvents();
+    return doc;
+  }
+  CKvqrDoc* OpenReportWithCells() {
+    auto* report = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, -1, QString(), false));
+    if (!report) return nullptr;
+    report->m_qrData = qrtest::MakeTable(4, 3);
+    for (CKvViewBase* v : report->GetViews()) v->OnInitialUpdate();
+    QApplication::processEvents();
+    return report;
+  }
+  void CloseAll() {
+    for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+
+  std::unique_ptr<CKvwtApp> owned;
+  CKvMainFrm* main = nullptr;
+  QString dir;
+  QString year;
+  kvtest::MessageBoxRecorder boxes;
+};
+
+// Ctrl+F in the category list, a name typed into the editable combo box,
+// one Enter: the dialog is gone and the list shows the row found. The second
+// time the text typed is the start of one searched before: still one Enter,
+// and the text searched is the one typed.
+TEST_F(ProgramDialogs, OneEnterInTheListFindDialogSearchesAndCloses) {
+  QList<bool> closedByOneEnter;
+  QStringList found, history;
+  uitest::WhenModal([&](QWidget* master) {
+    ASSERT_TRUE(master);
+    auto* list = master->findChild<CKvListCtrl*>();
+    ASSERT_TRUE(list);
+    for (const char* text : {"VIP", "V"}) {
+      QApplication::setActiveWindow(master);  // as the window manager does
+      list->setFocus();
+      list->ClearSelection();
+      uitest::WhenModal([&](QWidget* find) {
+        ASSERT_TRUE(qobject_cast<CKvListFindDlg*>(find));
+        QApplication::setActiveWindow(find);  // as the window manager does
+        ASSERT_TRUE(qobject_cast<QComboBox*>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        closedByOneEnter << !find->isVisible();
+        if (find->isVisible()) static_cast<QDialog*>(find)->reject();
+      });
+      ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+      found << (list->GetSelectedCount() == 1 ? list->GetItemText(list->GetFirstSelectedItem(), 1) : QString());
+    }
+    history = CKvListFindDlg::LoadHistory(CKvListFindDlg::HistoryKey(master->windowTitle()));
+    static_cast<QDialog*>(master)->reject();
+  });
+  main->RouteCommand(ID_WT_CATEGORIES);
+  EXPECT_EQ(closedByOneEnter, (QList<bool>{true, true}));
+  EXPECT_EQ(found, (QStringList{"VIP商户", "VIP商户"}));
+  EXPECT_EQ(history, (QStringList{"VIP", "V"}));
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+}
+
+// Every dialog the menus open, in the main frame, a fee list and a report
+// window (and the fee windows' open dialogs): a label that marks a mnemonic
+// names the field its letter leads to.
+TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
+  boxes.fallback = KVID_NO;
+  DialogWatcher watcher;
+  OpenEveryDialog();
+  for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
+  // The fee windows, their open dialogs answered.
+  CWtywDoc::SetOpenDialogRunner([](CKvDatabase*, QString* pDate, QString* pUnit) {
+    *pDate = "20261214";
+    *pUnit = "01";
+    return true;
+  });
+  CWtBookDoc::SetCustomerPicker([](CKvDatabase* pDb, const QString&, CWtKhRec* pRec) {
+    return CWtKhTable(pDb).Load("0001", pRec);
+  });
+  CWtSheetDoc::SetOpenDialogRunner([](CKvDatabase*, int, QStringList* pParams) {
+    *pParams = {"1201", "1231", "", "", ""};
+    return true;
+  });
+  CWtQfDoc::SetOpenDialogRunner([](QString* pCutoff) {
+    *pCutoff = "202612";
+    return true;
+  });
+  for (int id : {220, 221, 222, 223}) {
+    ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
+    OpenEveryDialog();
+    CloseAll();
+  }
+  CWtywDoc::SetOpenDialogRunner({});
+  CWtBookDoc::SetCustomerPicker({});
+  CWtSheetDoc::SetOpenDialogRunner({});
+  CWtQfDoc::SetOpenDialogRunner({});
+
+  ASSERT_TRUE(OpenReportWithCells());
+  OpenEveryDialog();
+  CloseAll();
+
+  EXPECT_TRUE(watcher.seen.contains(QString::fromUtf8(CKvqrPageSetupDlg::kCaption)))
+      << watcher.seen.join("|").toStdString();
+  EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
+}
+
+// The report's page setup: Alt with a label's letter moves to its field.
+TEST_F(ProgramDialogs, PageSetupLettersLeadToTheirFields) {
+  ASSERT_TRUE(OpenReportWithCells());
+  QList<int> reached;
+  uitest::WhenModal([&](QWidget* dlg) {
+    ASSERT_TRUE(qobject_cast<CKvqrPageSetupDlg*>(dlg));
+    QApplication::setActiveWindow(dlg);
+    for (Qt::Key key : {Qt::Key_W, Qt::Key_E, Qt::Key_T, Qt::Key_B, Qt::Key_L, Qt::Key_R, Qt::Key_V, Qt::Key_H,
+                        Qt::Key_Z}) {
+      QTest::keyClick(dlg, key, Qt::AltModifier);
+      QWidget* at = QApplication::focusWidget();
+      while (at && at != dlg && !KvGetCtrlId(at)) at = at->parentWidget();
+      reached << (at ? KvGetCtrlId(at) : 0);
+    }
+    static_cast<QDialog*>(dlg)->reject();
+  });
+  main->RouteCommand(ID_FILE_PAGE_SETUP);
+  using D = CKvqrPageSetupDlg;
+  EXPECT_EQ(reached, (QList<int>{D::IDC_PAPER_WIDTH, D::IDC_PAPER_LENGTH, D::IDC_TOP, D::IDC_BOTTOM, D::IDC_LEFT,
+                                 D::IDC_RIGHT, D::IDC_ROW_MARKS, D::IDC_COL_MARKS, D::IDC_ZOOM}));
+}
+
+// 单元格数值格式: a digit typed into 最多保留 or 至少保留 sets it, as
+// far as the least stays within 0 and the most and the most within 6.
+TEST_F(ProgramDialogs, NumberFormatDecimalsTakeTypedDigits) {
+  CKvqrDoc* report = OpenReportWithCells();
+  ASSERT_TRUE(report);
+  kvtest::BeepCounter beeps;
+  QStringList shown;
+  uitest::WhenModal([&](QWidget* dlg) {
+    ASSERT_TRUE(qobject_cast<CKvqrNumFormatDlg*>(dlg));
+    QApplication::setActiveWindow(dlg);
+    auto* minField = qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(dlg)->GetDlgItem(CKvqrNumFormatDlg::kMinFieldId));
+    auto* maxField = qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(dlg)->GetDlgItem(CKvqrNumFormatDlg::kMaxFieldId));
+    QTest::mouseClick(maxField, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);  // more than 6
+    shown << maxField->text();
+    QTest::mouseClick(minField, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);  // more than the most
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+    shown << minField->text();
+    static_cast<CKvDlg*>(dlg)->OnOK();
+  });
+  main->RouteCommand(43318);  // 单元格数值格式
+  EXPECT_EQ(shown, (QStringList{"4 位小数", "3 位小数"}));
+  EXPECT_EQ(beeps.beeps, 2);
+  bool uniform = false;
+  EXPECT_EQ(report->GetSelectionNumFormat(&uniform), (KvqrPair{3, 4}));
+}
+
+// 数据备份: the copy goes to the documents folder unless another is chosen;
+// the folder picker opens on that folder, shows the highlighted folder in
+// its field, and a click on a folder puts that one there.
+TEST_F(ProgramDialogs, BackupProposesTheDocumentsFolderAndThePickerShowsTheHighlightedFolder) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents + "/U盘"));
+  boxes.fallback = KVID_OK;
+  QString target, pickerField, highlighted, clickedField, clicked;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 卸出数据
+    target = dlg->m_pTarget->text();
+    uitest::WhenModal([&](QWidget* picker) {
+      ASSERT_TRUE(qobject_cast<CKvFolderDlg*>(picker));
+      auto* field = qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(picker)->GetDlgItem(IDC_FOLDER_PATH));
+      auto* tree = qobject_cast<CKvFolderTree*>(static_cast<CKvDlg*>(picker)->GetDlgItem(IDC_FOLDER_TREE));
+      pickerField = field->text();
+      highlighted = CKvFolderTree::ItemPath(tree->currentItem());
+      QTreeWidgetItem* sub = tree->currentItem() ? tree->currentItem()->child(0) : nullptr;
+      ASSERT_TRUE(sub);
+      tree->scrollToItem(sub);
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(sub).center());
+      clickedField = field->text();
+      clicked = CKvFolderTree::ItemPath(sub);
+      static_cast<CKvDlg*>(picker)->OnOK();
+    });
+    QTest::mouseClick(dlg->m_pBrowse, Qt::LeftButton);  // 浏览
+    EXPECT_EQ(dlg->m_pTarget->text(), documents + "/U盘/" + dlg->m_strDefaultName);
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_BACKUP);
+  EXPECT_TRUE(target.startsWith(documents + "/")) << target.toStdString();
+  EXPECT_EQ(pickerField, documents + "/");
+  EXPECT_EQ(highlighted, documents);
+  EXPECT_EQ(clicked, documents + "/U盘");
+  EXPECT_EQ(clickedField, clicked);
+}
+
+// 数据恢复 lists the archives of the folder chosen last at once.
+TEST_F(ProgramDialogs, RestoreListsTheArchivesOfTheRememberedFolderAtOnce) {
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(media + "/测试20261214_2026_wtd.bak"));
+  CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), media + "/");
+  boxes.fallback = KVID_OK;
+  QStringList listed;
+  bool canRestore = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    for (int i = 0; i < dlg->m_pArchives->count(); ++i) listed << dlg->m_pArchives->itemText(i);
+    canRestore = dlg->m_pOK->isEnabled();
+    EXPECT_TRUE(dlg->m_pBrowse->isEnabled());  // another folder can still be chosen
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  EXPECT_EQ(listed, QStringList{media + "/测试20261214_2026_wtd.bak"});
+  EXPECT_TRUE(canRestore);
+}
+
+// 大写 and 数字 show the keyboard's lock keys, in the main window and in a
+// report window alike, and stay empty where the platform cannot tell.
+TEST_F(ProgramDialogs, LockKeyPanesFollowTheKeyboard) {
+  CKvqrDoc* report = OpenReportWithCells();
+  ASSERT_TRUE(report);
+  auto* frame = qobject_cast<CKvChildFrm*>(report->GetFrames().value(0));
+  ASSERT_TRUE(frame);
+  const auto panes = [&] {
+    const QList<QLabel*> main = this->main->statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    return QStringList{main.value(main.size() - 2)->text(), main.last()->text(), frame->GetPaneText(3),
+                       frame->GetPaneText(4)};
+  };
+  const struct {
+    KvLockKeys keys;
+    QStringList shown;
+  } cases[] = {
+      {{true, true, false}, {"大写", "", "大写", ""}},
+      {{true, false, true}, {"", "数字", "", "数字"}},
+      {{true, true, true}, {"大写", "数字", "大写", "数字"}},
+      {{false, true, true}, {"", "", "", ""}},  // the platform cannot tell
+  };
+  for (const auto& c : cases) {
+    const KvLockKeys keys = c.keys;
+    const KvLockKeysHook previous = KvSetLockKeysHook([keys] { return keys; });
+    CKvIdle::RunNow();
+    EXPECT_EQ(panes(), c.shown);
+    KvSetLockKeysHook(previous);
+  }
+  CKvIdle::RunNow();  // offscreen: the keyboard's state is unknown
+  EXPECT_EQ(panes(), (QStringList{"", "", "", ""}));
+}
+
+class ProgramDialogsAsClerk : public ProgramDialogs {
+ protected:
+  QString Operator() const override { return QStringLiteral("102"); }
+};
+
+// 导出报表 proposes an exchange file in the documents folder.
+TEST_F(ProgramDialogsAsClerk, ReportExchangeProposesTheDocumentsFolder) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  auto* tree = main->findChild<CKvqrTree*>();
+  ASSERT_TRUE(tree);
+  QString proposed, unit;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvqrExchangeDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->m_chooseFile = [&](bool, QString* pPath) {
+      proposed = *pPath;
+      return false;
+    };
+    unit = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_UNIT))->text();
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
+    dlg->reject();
+  });
+  tree->OnCmdMsg(ID_QR_EXPORT_REPORTS);
+  EXPECT_FALSE(unit.isEmpty());
+  EXPECT_EQ(proposed, documents + "/" + unit + "报表数据.qrdata");
+}
+
+}  // namespace
