@@ -16,21 +16,15 @@
 // - a tool button is the very action of its menu item.
 // Each window shows its own menu titles, and after it closes the main frame's
 // menu bar, bars and template box are back as they were.
-#include <gtest/gtest.h>
+#include "programfixture.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QMap>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
@@ -42,41 +36,18 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 
-#include "app/kvaccountset.h"
-#include "app/kvapp.h"
-#include "app/kvlogtask.h"
-#include "app/kvmainfrm.h"
 #include "app/kvopendatadlg.h"
-#include "app/kvwtapp.h"
-#include "app/yearfixture.h"
-#include "fee/wtdatatype.h"
-#include "fee/wtlists.h"
-#include "fee/wtmodule.h"
-#include "fee/wtrecords.h"
-#include "fee/wtywdoc.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
 #include "forms/kvdoc.h"
-#include "forms/kvdoctemplate.h"
-#include "forms/kvlogdoc.h"
-#include "forms/kvtemplatelist.h"
-#include "framework/kvcommands.h"
-#include "framework/kvdocview.h"
-#include "report/data/qrfixture.h"
-#include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
-#include "report/view/qrdatatype.h"
 #include "report/view/qrtree.h"
 #include "res/kvresources.h"
-#include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "ui/kvlistctrl.h"
-#include "ui/uitestutil.h"
 #include "util/kvarchive.h"
-#include "util/kvclock.h"
 
 namespace {
 
@@ -197,40 +168,13 @@ bool Tracing() {
 
 bool IsHelp(int id) { return id == 57670 || id == 57669 || id == 57667 || id == 57671; }
 
-class CommandWalk : public ::testing::Test {
+class CommandWalk : public programtest::ProgramTest {
  protected:
   void SetUp() override {
-    KvClock::SetFixed(kvtest::DefaultTestNow());
     QApplication::setCursorFlashTime(0);  // a blinking cursor is no change
-    dir = kvtest::NewTempDir("walk");
-    {
-      // The yearly file with every module's tables.
-      CKvwtApp maker;
-      RegisterFeeModule(maker);
-      RegisterReportModule(maker);
-      maker.CreateDataTypes();
-      year = yeartest::MakeYearFile(maker, dir, 2026);
-    }
-    ASSERT_FALSE(year.isEmpty());
-    // The program's application object comes after the maker's is gone: the
-    // application is the one alive.
-    owned = std::make_unique<CKvwtApp>();
-    CKvwtApp& app = *owned;
-    RegisterFeeModule(app);
-    RegisterReportModule(app);
-    // The administrator holds the fee windows' rights and may post today.
-    for (const char* right : {"1206", "1207", "1208", "1209", "1210", "1211"})
-      yeartest::ExecuteOn(year, QString("Insert Into PWR(OPNO,PWR) Values('101','%1')").arg(right));
-    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, "101", "Kvwt", "A4.6", dir, 3, 2));
-    yeartest::AnswerLogInDialog();  // the start's log-in
-    ASSERT_TRUE(app.InitInstance({}));
-    main = app.GetMainFrame();
-    ASSERT_TRUE(main);
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     CKvDatabase* db = owned->GetYearDatabase();
-    db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('1','居民',15)");
-    db->Execute("Insert Into SFDW(KNO,Na) Values('01','城关所')");
-    db->Execute(
-        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
     db->Execute(
         "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','路','1','202609','202609','0',2)");
     // A report in the data file with a sub table.
@@ -242,45 +186,15 @@ class CommandWalk : public ::testing::Test {
     report.m_sNa = report.m_sTableNa = "月报";
     report.SaveAllToDb(3, QString(), false, db);
     if (CKvqrTree* tree = Tree()) tree->OnRefresh();
-
-    CWtywDoc::SetOpenDialogRunner([](CKvDatabase*, QString* pDate, QString* pUnit) {
-      *pDate = "20261214";
-      *pUnit = "01";
-      return true;
-    });
-    CWtQfDoc::SetOpenDialogRunner([](QString* pCutoff) {
-      *pCutoff = "202612";
-      return true;
-    });
-    CWtSheetDoc::SetOpenDialogRunner([](CKvDatabase*, int, QStringList* pParams) {
-      *pParams = {"1201", "1231", "", "", ""};
-      return true;
-    });
-    CWtBookDoc::SetCustomerPicker([](CKvDatabase* pDb, const QString&, CWtKhRec* pRec) {
-      return CWtKhTable(pDb).Load("0001", pRec);
-    });
-    CKvLogQueryDlg::s_runHook = [this](CKvLogQueryDlg* dlg) {
-      dlg->m_logic.m_task.nTask = owned->GetLogTask()->nTask;  // this run's task
-      return int(IDOK);
-    };
   }
   void TearDown() override {
-    CWtywDoc::SetOpenDialogRunner({});
-    CWtQfDoc::SetOpenDialogRunner({});
-    CWtSheetDoc::SetOpenDialogRunner({});
-    CWtBookDoc::SetCustomerPicker({});
-    CKvLogQueryDlg::s_runHook = nullptr;
     CKvqrView::s_contextMenuHook = nullptr;
     answerer.reset();
-    if (owned) {
-      boxes.fallback = KVID_NO;
-      for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      owned->ExitInstance();
-      owned.reset();
-    }
-    KvClock::SetFixed(kvtest::DefaultTestNow());
+    boxes.fallback = KVID_NO;
+    ProgramTest::TearDown();
   }
+  // The administrator holds the fee windows' rights and may post today.
+  QStringList FeeRights() const override { return {"1206", "1207", "1208", "1209", "1210", "1211"}; }
 
   // ---- Windows ----------------------------------------------------------------------
 
@@ -902,11 +816,6 @@ class CommandWalk : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<CKvwtApp> owned;
-  CKvMainFrm* main = nullptr;
-  QString dir;
-  QString year;
-  kvtest::MessageBoxRecorder boxes;
   std::unique_ptr<DialogAnswerer> answerer;
   FrameLook alone;           // the fee module's tab selected
   FrameLook aloneReportTab;  // the report module's

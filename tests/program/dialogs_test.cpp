@@ -1,59 +1,33 @@
 // The dialogs as the user meets them in the real program: opened from the
 // main frame's commands, driven by real key events.
-#include <gtest/gtest.h>
+#include "programfixture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
-#include "app/kvaccountset.h"
-#include "app/kvapp.h"
 #include "app/kvbackupdlg.h"
 #include "app/kvchildfrm.h"
-#include "app/kvmainfrm.h"
 #include "app/kvmdbbak.h"
 #include "app/kvoperator.h"
-#include "app/kvwtapp.h"
-#include "app/yearfixture.h"
-#include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
-#include "fee/wtdatatype.h"
-#include "fee/wtlists.h"
-#include "fee/wtmodule.h"
-#include "fee/wtrecords.h"
-#include "fee/wtywdoc.h"
-#include "forms/kvdoctemplate.h"
-#include "framework/kvcommands.h"
-#include "framework/kvdocview.h"
 #include "framework/kvlockkeys.h"
-#include "report/data/qrfixture.h"
-#include "report/view/kvqrdoc.h"
 #include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrpagesetupdlg.h"
-#include "report/view/qrdatatype.h"
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresources.h"
-#include "support/testsupport.h"
 #include "ui/kvdlg.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
 #include "ui/kvlistctrl.h"
-#include "ui/uitestutil.h"
-#include "util/kvclock.h"
 
 namespace {
 
@@ -82,55 +56,24 @@ class DialogWatcher : public QObject {
   }
 };
 
-class ProgramDialogs : public ::testing::Test {
+class ProgramDialogs : public programtest::ProgramTest {
  protected:
   void SetUp() override {
-    KvClock::SetFixed(kvtest::DefaultTestNow());
-    dir = kvtest::NewTempDir("dialogs");
-    {
-      CKvwtApp maker;
-      RegisterFeeModule(maker);
-      RegisterReportModule(maker);
-      maker.CreateDataTypes();
-      year = yeartest::MakeYearFile(maker, dir, 2026);
-    }
-    ASSERT_FALSE(year.isEmpty());
-    {
-      // A clerk who may exchange reports (the administrator may not).
-      CKvDatabase db;
-      ASSERT_TRUE(OpenDataFile(&db, year));
-      CKvOperatorAdmin::AddOperator(&db, "102", "李四");
-      CKvOperatorAdmin::SetPermission(&db, "102", ModuleRightCode(QR_MODULE_ID, "03"), "导出报表", true);
-    }
-    owned = std::make_unique<CKvwtApp>();
-    CKvwtApp& app = *owned;
-    RegisterFeeModule(app);
-    RegisterReportModule(app);
-    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, Operator(), "Kvwt", "A4.6", dir, 3, 2));
-    yeartest::AnswerLogInDialog();
-    ASSERT_TRUE(app.InitInstance({}));
-    main = app.GetMainFrame();
-    ASSERT_TRUE(main);
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The tests meet the open dialogs themselves.
+    StopAnsweringOpenDialogs();
     main->show();
     QApplication::setActiveWindow(main);
-    CKvDatabase* db = owned->GetYearDatabase();
-    db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('1','居民',15)");
-    db->Execute("Insert Into KHLB(KNO,Na,DSM) Values('2','VIP商户',15)");
-    db->Execute("Insert Into SFDW(KNO,Na) Values('01','城关所')");
-    db->Execute(
-        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
+    owned->GetYearDatabase()->Execute("Insert Into KHLB(KNO,Na,DSM) Values('2','VIP商户',15)");
   }
-  void TearDown() override {
-    if (owned) {
-      for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      owned->ExitInstance();
-      owned.reset();
-    }
-    KvClock::SetFixed(kvtest::DefaultTestNow());
+  // The administrator holds none of the fee rights.
+  QStringList FeeRights() const override { return {}; }
+  // A clerk who may exchange reports (the administrator may not).
+  void PrepareYearFile(CKvDatabase* db) override {
+    CKvOperatorAdmin::AddOperator(db, "102", "李四");
+    CKvOperatorAdmin::SetPermission(db, "102", ModuleRightCode(QR_MODULE_ID, "03"), "导出报表", true);
   }
-
-  virtual QString Operator() const { return QStringLiteral("101"); }
 
   static void CollectMenu(QMenu* menu, QList<QAction*>* out) {
     for (QAction* a : menu->actions()) {
@@ -160,25 +103,7 @@ class ProgramDialogs : public ::testing::Test {
     QApplication::processEvents();
     return doc;
   }
-  CKvqrDoc* OpenReportWithCells() {
-    auto* report = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, -1, QString(), false));
-    if (!report) return nullptr;
-    report->m_qrData = qrtest::MakeTable(4, 3);
-    for (CKvViewBase* v : report->GetViews()) v->OnInitialUpdate();
-    QApplication::processEvents();
-    return report;
-  }
-  void CloseAll() {
-    for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-  }
-
-  std::unique_ptr<CKvwtApp> owned;
-  CKvMainFrm* main = nullptr;
-  QString dir;
-  QString year;
-  kvtest::MessageBoxRecorder boxes;
+  CKvqrDoc* OpenReportWithCells() { return qobject_cast<CKvqrDoc*>(OpenReport(true)); }
 };
 
 // Ctrl+F in the category list, a name typed into the editable combo box,
@@ -228,31 +153,13 @@ TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
   OpenEveryDialog();
   for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
   // The fee windows, their open dialogs answered.
-  CWtywDoc::SetOpenDialogRunner([](CKvDatabase*, QString* pDate, QString* pUnit) {
-    *pDate = "20261214";
-    *pUnit = "01";
-    return true;
-  });
-  CWtBookDoc::SetCustomerPicker([](CKvDatabase* pDb, const QString&, CWtKhRec* pRec) {
-    return CWtKhTable(pDb).Load("0001", pRec);
-  });
-  CWtSheetDoc::SetOpenDialogRunner([](CKvDatabase*, int, QStringList* pParams) {
-    *pParams = {"1201", "1231", "", "", ""};
-    return true;
-  });
-  CWtQfDoc::SetOpenDialogRunner([](QString* pCutoff) {
-    *pCutoff = "202612";
-    return true;
-  });
+  AnswerFeeOpenDialogs();
   for (int id : {220, 221, 222, 223}) {
     ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
     OpenEveryDialog();
     CloseAll();
   }
-  CWtywDoc::SetOpenDialogRunner({});
-  CWtBookDoc::SetCustomerPicker({});
-  CWtSheetDoc::SetOpenDialogRunner({});
-  CWtQfDoc::SetOpenDialogRunner({});
+  StopAnsweringOpenDialogs();
 
   ASSERT_TRUE(OpenReportWithCells());
   OpenEveryDialog();

@@ -3,8 +3,9 @@
 // modules registered, a yearly file made and logged into through the
 // start-up's own log-in, the main frame built by the application object, a
 // category, a charging unit and one customer in the file, and the open
-// dialogs of the fee windows answered (date 2026-12-14, unit 01; cut-off
-// 2026-12; the detail sheet for December; the ledger's customer 0001).
+// dialogs of the fee windows and the log query answered. A test's fixture
+// varies it through the virtual functions below (who logs in, the rights,
+// what else the file holds) and adds its own steps in its SetUp.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -57,13 +58,21 @@ class ProgramTest : public ::testing::Test {
       year = yeartest::MakeYearFile(maker, dir, 2026);
     }
     ASSERT_FALSE(year.isEmpty());
+    {
+      // The file as the program finds it at the log-in.
+      CKvDatabase db;
+      ASSERT_TRUE(OpenDataFile(&db, year));
+      for (const QString& right : FeeRights()) db.Execute("Insert Into PWR(OPNO,PWR) Values('101',?)", {right});
+      PrepareYearFile(&db);
+      if (HasFatalFailure()) return;
+    }
     // The program's application object comes after the maker's is gone: the
     // application is the one alive.
     owned = std::make_unique<CKvwtApp>();
     CKvwtApp& app = *owned;
     RegisterFeeModule(app);
     RegisterReportModule(app);
-    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, "101", "Kvwt", "A4.6", dir, 3, 2));
+    ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(year, Operator(), "Kvwt", "A4.6", dir, 3, 2));
     yeartest::AnswerLogInDialog();  // the start's log-in
     ASSERT_TRUE(app.InitInstance({}));
     main = app.GetMainFrame();
@@ -73,13 +82,42 @@ class ProgramTest : public ::testing::Test {
     db->Execute("Insert Into SFDW(KNO,Na) Values('01','城关所')");
     db->Execute(
         "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
-    // The cashier may use every fee window (the template box lists them
-    // enabled) and take payments.
-    for (int code = 1201; code <= 1211; ++code)
-      if (QueryLong(db, "Select Count(*) From PWR Where OPNO='101' And PWR=?", {QString::number(code)}) == 0)
-        db->Execute("Insert Into PWR(OPNO,PWR) Values('101',?)", {QString::number(code)});
-    ASSERT_TRUE(owned->GetAccountSet()->LoadRights());
-    GetWtDataType()->RefreshPane();
+    AnswerFeeOpenDialogs();
+    CKvLogQueryDlg::s_runHook = [this](CKvLogQueryDlg* dlg) {
+      dlg->m_logic.m_task.nTask = owned->GetLogTask()->nTask;  // this run's task
+      return int(IDOK);
+    };
+  }
+  void TearDown() override {
+    StopAnsweringOpenDialogs();
+    if (owned) {
+      for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      owned->ExitInstance();
+      owned.reset();
+    }
+    KvClock::SetFixed(kvtest::DefaultTestNow());
+  }
+
+  // ---- What a test's fixture may vary ------------------------------------------------
+
+  // The operator of the start's log-in.
+  virtual QString Operator() const { return QStringLiteral("101"); }
+  // The fee rights the administrator (101) holds besides the file's own:
+  // by default every fee window's (the template box lists them enabled)
+  // and the taking of payments.
+  virtual QStringList FeeRights() const {
+    QStringList codes;
+    for (int code = 1201; code <= 1211; ++code) codes << QString::number(code);
+    return codes;
+  }
+  // Whatever else the file holds before the log-in (operators, rights).
+  virtual void PrepareYearFile(CKvDatabase*) {}
+
+  // The open dialogs of the fee windows answered: date 2026-12-14 and unit
+  // 01, cut-off 2026-12, the detail sheet for December, the ledger's
+  // customer 0001.
+  static void AnswerFeeOpenDialogs() {
     CWtywDoc::SetOpenDialogRunner([](CKvDatabase*, QString* pDate, QString* pUnit) {
       *pDate = "20261214";
       *pUnit = "01";
@@ -96,25 +134,17 @@ class ProgramTest : public ::testing::Test {
     CWtBookDoc::SetCustomerPicker([](CKvDatabase* pDb, const QString&, CWtKhRec* pRec) {
       return CWtKhTable(pDb).Load("0001", pRec);
     });
-    CKvLogQueryDlg::s_runHook = [this](CKvLogQueryDlg* dlg) {
-      dlg->m_logic.m_task.nTask = owned->GetLogTask()->nTask;  // this run's task
-      return int(IDOK);
-    };
   }
-  void TearDown() override {
+  // The fee windows' open dialogs and the log query shown to the user again.
+  static void StopAnsweringOpenDialogs() {
     CWtywDoc::SetOpenDialogRunner({});
     CWtQfDoc::SetOpenDialogRunner({});
     CWtSheetDoc::SetOpenDialogRunner({});
     CWtBookDoc::SetCustomerPicker({});
     CKvLogQueryDlg::s_runHook = nullptr;
-    if (owned) {
-      for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      owned->ExitInstance();
-      owned.reset();
-    }
-    KvClock::SetFixed(kvtest::DefaultTestNow());
   }
+
+  // ---- The program at work -----------------------------------------------------------
 
   // A fee window (220 收费业务, 221 客户台账, 222 收费明细表, 223
   // 欠费客户明细表) opened as the template box opens it: its entry selected in

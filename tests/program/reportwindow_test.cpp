@@ -2,9 +2,8 @@
 // sheet, the caret and status bar after zoom, resizing and undo, the print
 // preview against the printed page, a password set on a sub table, and the
 // current cell of a sub table.
-#include <gtest/gtest.h>
+#include "programfixture.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -14,28 +13,14 @@
 #include <QSplitterHandle>
 #include <QTest>
 
-#include <memory>
-
-#include "app/kvaccountset.h"
-#include "app/kvmainfrm.h"
-#include "app/kvwtapp.h"
-#include "app/yearfixture.h"
-#include "fee/wtmodule.h"
-#include "framework/kvcommands.h"
-#include "framework/kvdocview.h"
 #include "framework/kvmessagebox.h"
-#include "report/data/qrfixture.h"
-#include "report/view/kvqrdoc.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrpreview.h"
 #include "report/view/kvqrview.h"
-#include "report/view/qrdatatype.h"
 #include "report/view/qrpasswordanswers.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
-#include "support/testsupport.h"
 #include "ui/kvprinterpaper.h"
-#include "util/kvclock.h"
 
 namespace {
 
@@ -45,27 +30,11 @@ constexpr int kPaste = 57637;
 constexpr int kUndo = 57643;
 constexpr int kPassword = 43324;
 
-class ReportWindow : public ::testing::Test {
+class ReportWindow : public programtest::ProgramTest {
  protected:
   void SetUp() override {
-    KvClock::SetFixed(kvtest::DefaultTestNow());
-    dir = kvtest::NewTempDir("reportwindow");
-    {
-      CKvwtApp maker;
-      RegisterFeeModule(maker);
-      RegisterReportModule(maker);
-      maker.CreateDataTypes();
-      year = yeartest::MakeYearFile(maker, dir, 2026);
-    }
-    ASSERT_FALSE(year.isEmpty());
-    owned = std::make_unique<CKvwtApp>();
-    RegisterFeeModule(*owned);
-    RegisterReportModule(*owned);
-    ASSERT_TRUE(owned->GetAccountSet()->WriteLoginSettings(year, "101", "Kvwt", "A4.6", dir, 3, 2));
-    yeartest::AnswerLogInDialog();
-    ASSERT_TRUE(owned->InitInstance({}));
-    main = owned->GetMainFrame();
-    ASSERT_TRUE(main);
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     main->resize(1000, 760);
     main->show();
     main->activateWindow();
@@ -75,14 +44,8 @@ class ReportWindow : public ::testing::Test {
   void TearDown() override {
     CKvqrView::s_previewHook = nullptr;
     CKvAppPrinter::Instance().Reset();
-    if (owned) {
-      boxes.fallback = KVID_NO;
-      for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      owned->ExitInstance();
-      owned.reset();
-    }
-    KvClock::SetFixed(kvtest::DefaultTestNow());
+    boxes.fallback = KVID_NO;
+    ProgramTest::TearDown();
   }
 
   // A new report window holding `table`; its first pane has the keyboard.
@@ -130,12 +93,6 @@ class ReportWindow : public ::testing::Test {
     const QRect client(pane->Geometry().ToClient(cell.topLeft()), cell.size());
     return client.contains(pane->CaretRect().topLeft());
   }
-
-  std::unique_ptr<CKvwtApp> owned;
-  CKvMainFrm* main = nullptr;
-  QString dir;
-  QString year;
-  kvtest::MessageBoxRecorder boxes;
 };
 
 // A table of `rows` x `cols` whose cell (c, r) reads "<c><r>".
