@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QToolBar>
 
 #include "framework/kvcommands.h"
 #include "framework/kvmenus.h"
@@ -398,6 +399,12 @@ void CKvFrameBase::OnActiveChildChanged(CKvChildFrameBase* frame) {
   m_pMenuFrame = frame;
   m_bMenuForFrame = frame != nullptr;
   InstallKeys(frame);
+  // The bars in sight are the active window's (or the frame's own when none
+  // is): their buttons show their own pictures, not those of the window
+  // whose bar set the shared actions last.
+  const QList<QToolBar*> bars =
+      frame ? frame->findChildren<QToolBar*>() : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+  for (QToolBar* bar : bars) KvShowToolBarIcons(bar);
   if (frame) frame->OnMenuShown(menuBar());
 }
 

@@ -203,12 +203,33 @@ void KvBuildToolBar(QToolBar* bar, const KvToolBarRes& toolBar, CKvCommandSet* c
   }
 }
 
+namespace {
+QByteArray ButtonIconProperty(int id) { return QByteArrayLiteral("kvButtonIcon") + QByteArray::number(id); }
+}  // namespace
+
+void KvShowToolBarIcons(QToolBar* bar) {
+  if (!bar) return;
+  for (QAction* a : bar->actions()) {
+    const QVariant kept = bar->property(ButtonIconProperty(KvActionId(a)).constData());
+    if (!kept.isValid()) continue;
+    const QIcon icon = kept.value<QIcon>();
+    // Setting an icon tells every button and menu of the action: only when
+    // it is another one.
+    if (a->icon().cacheKey() != icon.cacheKey()) a->setIcon(icon);
+  }
+}
+
 QAction* KvAddToolButton(QToolBar* bar, int id, CKvCommandSet* commands, const QIcon& picture) {
   QAction* a = commands->Action(id);
   // The bar's own picture, else the command's picture of the resources or
   // the icon theme.
   const QIcon icon = picture.isNull() ? KvLoadIcon(id) : picture;
-  if (!icon.isNull()) a->setIcon(icon);
+  if (!icon.isNull()) {
+    a->setIcon(icon);
+    // Bars of other windows show the same action with pictures of their
+    // own: the bar keeps its picture to show again (KvShowToolBarIcons).
+    bar->setProperty(ButtonIconProperty(id).constData(), QVariant::fromValue(icon));
+  }
   // The tip: the text after "\n" of the command's string, else the name the
   // user knows it by from the menus; never the bare number.
   const QString text = KvLoadString(id);

@@ -68,6 +68,11 @@ void KvBuildToolBar(QToolBar* bar, const KvToolBarRes& toolBar, CKvCommandSet* c
 // table or its menu name. The action routes through the set's chain.
 QAction* KvAddToolButton(QToolBar* bar, int id, CKvCommandSet* commands, const QIcon& picture = QIcon());
 
+// Shows `bar`'s own pictures on its buttons again. A command's action is one
+// for every window, and each window's bar gives it the picture of its own
+// table: the window that becomes active calls this for its bars.
+void KvShowToolBarIcons(QToolBar* bar);
+
 // Cuts a picture that holds images side by side, `imageWidth` pixels each,
 // into icons; `maskRgb` (0xRRGGBB, or -1 for none) becomes transparent.
 QList<QIcon> KvLoadImageStrip(const QPixmap& strip, int imageWidth, int maskRgb);

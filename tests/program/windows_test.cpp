@@ -5,12 +5,14 @@
 // save question; the window menu lists the open windows.
 #include "programfixture.h"
 
+#include "app/kvchildfrm.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
 #include "ui/kvprinterpaper.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QMap>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -144,6 +146,52 @@ TEST_F(WindowsAndMenus, MenusAndBarsFollowTheActiveWindowClosingInEitherOrder) {
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(State(), alone);
   }
+}
+
+// The pictures on a bar's buttons, by command. A command's action is one for
+// every window, while each window's bar has pictures of its own.
+QMap<int, qint64> BarPictures(QToolBar* bar) {
+  QMap<int, qint64> pictures;
+  if (bar)
+    for (QAction* a : bar->actions())
+      if (KvActionId(a) > 0) pictures.insert(KvActionId(a), a->icon().cacheKey());
+  return pictures;
+}
+
+// The buttons in sight show the pictures of the bar they stand on, whichever
+// window set the shared actions last: the active window's, and the main
+// frame's own once no window is left.
+TEST_F(WindowsAndMenus, BarButtonsShowTheirOwnPicturesWhicheverWindowIsActive) {
+  boxes.fallback = KVID_NO;  // a new report is not saved
+  const QMap<int, qint64> mainBar = BarPictures(main->GetToolBar());
+  const auto activeBar = [&] {
+    auto* frame = dynamic_cast<CKvChildFrm*>(main->MDIGetActive());
+    return frame ? frame->GetToolBar() : nullptr;
+  };
+  ASSERT_TRUE(OpenFeeWindow(222));
+  Settle();
+  const QMap<int, qint64> listBar = BarPictures(activeBar());
+  ASSERT_TRUE(OpenReport(true));
+  Settle();
+  const QMap<int, qint64> reportBar = BarPictures(activeBar());
+  // The two bars share commands with pictures of their own, or this shows
+  // nothing.
+  int shared = 0;
+  for (auto it = listBar.begin(); it != listBar.end(); ++it)
+    if (reportBar.contains(it.key()) && reportBar.value(it.key()) != it.value()) ++shared;
+  ASSERT_GT(shared, 0);
+
+  main->GetMdiArea()->activatePreviousSubWindow();
+  Settle();
+  EXPECT_EQ(BarPictures(activeBar()), listBar);
+  main->GetMdiArea()->activateNextSubWindow();
+  Settle();
+  EXPECT_EQ(BarPictures(activeBar()), reportBar);
+  Press(Qt::Key_F4, Qt::ControlModifier);  // the report: the list is active again
+  EXPECT_EQ(BarPictures(activeBar()), listBar);
+  Press(Qt::Key_F4, Qt::ControlModifier);
+  ASSERT_TRUE(Windows().isEmpty());
+  EXPECT_EQ(BarPictures(main->GetToolBar()), mainBar);
 }
 
 // 文件 → 关闭 in every kind of window: enabled, and it closes the window the
