@@ -176,7 +176,6 @@ bool KvFormMenusMerged(QMenuBar* bar) {
          bar->property(kMergedProperty).toInt() == KvMenuBarGeneration(bar);
 }
 
-
 // ============================================================================
 // The plain table view
 // ============================================================================
