@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace kvnum {
@@ -115,7 +116,11 @@ qint64 ScanInt(QStringView text, int* used) {
   QStringView digits = text.mid(b, span);
   if (!digits.isEmpty() && digits[0] == u'+') digits = digits.mid(1);
   const qint64 v = digits.toLongLong(&okv);
-  return okv ? v : 0;
+  if (okv) return v;
+  // Only a sign and digits reach here: a number past 64 bits, read as the
+  // nearest end (as strtoll does), so that a limit refuses it rather than
+  // taking a 0 that may well lie inside.
+  return digits.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
 }  // namespace kvnum

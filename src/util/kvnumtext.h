@@ -27,7 +27,8 @@ double FromText(QStringView text, bool* ok = nullptr);
 // the text does not start with a number. `used` receives the characters
 // consumed (0 when none).
 double Scan(QStringView text, int* used = nullptr);
-// The same for an integer ("%d"): a fraction is not read.
+// The same for an integer ("%d"): a fraction is not read. A number past 64
+// bits reads as the nearest end (the largest, or the smallest when negative).
 qint64 ScanInt(QStringView text, int* used = nullptr);
 
 }  // namespace kvnum

@@ -1,7 +1,7 @@
 // The report window as a user meets it in the real program: splitting its
 // sheet, the caret and status bar after zoom, resizing and undo, the print
-// preview against the printed page, a password set on a sub table, and the
-// current cell of a sub table.
+// preview against the printed page, a code before a page mark, a password
+// set on a sub table, and the current cell of a sub table.
 #include "programfixture.h"
 
 #include <QComboBox>
@@ -352,6 +352,33 @@ TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
   ASSERT_EQ(colsShown.size(), colsPrinted.size());
   for (int i = 0; i < rowsShown.size(); ++i) EXPECT_NEAR(rowsShown[i], rowsPrinted[i], 1.5) << "row line " << i;
   for (int i = 0; i < colsShown.size(); ++i) EXPECT_NEAR(colsShown[i], colsPrinted[i], 1.5) << "column line " << i;
+}
+
+// ---- Page marks -------------------------------------------------------------------------
+
+// An ESC before a page mark, as a report from elsewhere may hold: the caret
+// and the printed page read the code the cleaning keeps there, not a page
+// number after a stray ESC.
+TEST_F(ReportWindow, AnEscBeforeAPageMarkIsOneCodeForTheCaretAndThePrintedPage) {
+  CKvqrData t = qrtest::MakeTable(12, 2);
+  t.m_rectStatic = {0, 0, 0, 0};
+  for (int r = 0; r < 11; ++r) t.m_arRowBreaks.append(r);  // a page a row: 12, two digits
+  const QString code = QString(QChar(27)) + QChar(21);
+  t.m_arCell[0] = "ab" + code + "cd";
+  CKvqrDoc* doc = OpenTable(t);
+  ASSERT_TRUE(doc);
+  CKvqrView* pane = Pane(0, 0);
+  // The end of the text is after d: what is typed there follows it.
+  QTest::keyClick(pane, Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_EQ(doc->m_qrData.m_arCell[0], "ab" + code + "cdx");
+
+  const QString pdf = dir + "/marks.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  ASSERT_TRUE(pane->Print(ID_FILE_PRINT_DIRECT));
+  const kvtest::PdfText printed = kvtest::ReadPdfText(pdf);
+  ASSERT_EQ(printed.pages.size(), 12u);
+  EXPECT_TRUE(printed.TextsOfPage(0).contains("abcdx")) << printed.TextsOfPage(0).join("|").toStdString();
 }
 
 // ---- Sub tables -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 
 #include "util/kvgbk.h"
@@ -73,6 +74,30 @@ TEST(NumText, ScanReadsALeadingNumber) {
   EXPECT_DOUBLE_EQ(kvnum::Scan(u"1e"), 1);
   EXPECT_EQ(kvnum::ScanInt(u"12.7"), 12);
   EXPECT_EQ(kvnum::ScanInt(u"-12.9"), -12);
+}
+
+// An integer past 64 bits reads as the nearest end, never as 0, so that a
+// limit behind the reading refuses it.
+TEST(NumText, ScanIntTakesTheNearestEndPast64Bits) {
+  const struct {
+    const char16_t* text;
+    qint64 want;
+    int used;
+  } cases[] = {
+      {u"9223372036854775807", LLONG_MAX, 19},
+      {u"-9223372036854775808", LLONG_MIN, 20},
+      {u"9223372036854775808", LLONG_MAX, 19},
+      {u"-9223372036854775809", LLONG_MIN, 20},
+      {u"99999999999999999999 0 0 0", LLONG_MAX, 20},
+      {u" +99999999999999999999x", LLONG_MAX, 22},
+      {u"-99999999999999999999.5", LLONG_MIN, 21},
+      {u"000000000000000000000012", 12, 24},  // leading zeros are no overflow
+  };
+  for (const auto& c : cases) {
+    int used = -1;
+    EXPECT_EQ(kvnum::ScanInt(c.text, &used), c.want) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(used, c.used) << QString::fromUtf16(c.text).toStdString();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -289,6 +290,10 @@ TEST(NumberText, TextToNumbers) {
   EXPECT_EQ(TextToInt("-", 7), 0);
   EXPECT_EQ(TextToInt(".5", 7), 0);
   EXPECT_EQ(TextToLong("-2147483649", 0), -2147483649L);
+  // Beyond any integer: the nearest end, not 0.
+  EXPECT_EQ(TextToInt("99999999999999999999", 0), INT_MAX);
+  EXPECT_EQ(TextToInt("-99999999999999999999", 0), INT_MIN);
+  EXPECT_EQ(TextToLong("99999999999999999999", 0), LONG_MAX);
   EXPECT_EQ(TextToLong(" ", 9L), 9L);
 
   EXPECT_DOUBLE_EQ(TextToDouble("-12.50"), -12.5);

@@ -257,6 +257,10 @@ QString CKvqrData::DropCutFormatCodes(const QString& text) {
   QString out;
   out.reserve(text.size());
   const qsizetype n = text.size();
+  // Whether an FS follows a place is whether the last FS lies beyond it: one
+  // look for all the codes, so that a text of many cut-off codes costs no
+  // more than its length.
+  const qsizetype lastFs = text.lastIndexOf(QChar(kFs));
   for (qsizetype i = 0; i < n; ++i) {
     if (text[i].unicode() == kEsc) {
       if (i + 1 >= n) break;
@@ -266,7 +270,7 @@ QString CKvqrData::DropCutFormatCodes(const QString& text) {
       // staying as text: the painter, the caret's positions and the
       // formatting would each read it differently.
       const bool valued = letter == u'O' || letter == u'P' || letter == u'Q';
-      if (letter >= 0x80 || (letter > u'I' && !valued) || (valued && text.indexOf(QChar(kFs), i + 2) < 0)) continue;
+      if (letter >= 0x80 || (letter > u'I' && !valued) || (valued && lastFs < i + 2)) continue;
       // A whole code: copied with its letter, so that an ESC standing for
       // a letter is never read as a code of its own.
       out += text[i];

@@ -330,17 +330,31 @@ int ApplyCode(const QString& text, qsizetype i, double zoom, KvLogFont& lf, QCol
   return 2;
 }
 
-// Page number and count when printing; nothing on the screen.
+// Page number and count when printing; nothing on the screen. Only page
+// characters that stand as text are replaced: the codes are passed whole as
+// ApplyCode takes them, so that an ESC before a page character stays the
+// two-character code (of no effect) that the cleaning, the caret's
+// positions and the formatting read there, and a code's value stays its own.
 QString ReplacePageChars(const QString& text, bool printing, int page, int pages) {
   if (!text.contains(QChar(20)) && !text.contains(QChar(21))) return text;
+  const qsizetype n = text.size();
+  const qsizetype lastFs = text.lastIndexOf(kFs);  // one look for every O, P and Q
   QString out;
-  for (const QChar c : text) {
-    if (c.unicode() == 20) {
+  out.reserve(n);
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == kEsc.unicode() && i + 1 < n) {
+      const char16_t l = text[i + 1].unicode();
+      qsizetype end = i + 2;
+      if (l == 'O' || l == 'P' || l == 'Q') end = lastFs >= i + 2 ? text.indexOf(kFs, i + 2) + 1 : i + 1;
+      out += QStringView(text).mid(i, end - i);
+      i = end - 1;
+    } else if (c == 20) {
       if (printing) out += QString::number(page);
-    } else if (c.unicode() == 21) {
+    } else if (c == 21) {
       if (printing) out += QString::number(pages);
     } else {
-      out += c;
+      out += text[i];
     }
   }
   return out;

@@ -429,6 +429,29 @@ TEST_F(QrDb, RowsOutsideTheTableAreIgnoredWhateverTheirNumbers) {
   EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal);
 }
 
+// A stored number past 64 bits is the nearest end, which the limits refuse:
+// never a 0 that a margin or a fixed area may hold.
+TEST_F(QrDb, NumbersPast64BitsInTheLayoutRefuseTheReport) {
+  qrtest::MakeTable(2, 3).SaveToDb(nullptr, false, 1, QString(), &db);
+  const struct {
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {"rectBound", "99999999999999999999 0 0 0"},
+      {"rectBound", "0 0 0 -99999999999999999999"},
+      {"rectStatic", "0 99999999999999999999 0 0"},
+  };
+  for (const auto& c : cases) {
+    CKvTransaction trans(&db);  // rolled back: each value alone
+    db.Execute(QStringLiteral("Update qrInfo1 Set %1=? Where nNo=1").arg(QString::fromLatin1(c.column)),
+               {QString::fromLatin1(c.value)});
+    CKvqrData back;
+    EXPECT_THROW(back.LoadFromDb(1, QString(), false, &db), CKvRefusal) << c.column << " " << c.value;
+  }
+  CKvqrData back;
+  EXPECT_TRUE(back.LoadFromDb(1, QString(), false, &db));  // the stored layout itself reads
+}
+
 TEST_F(QrDb, GeneratedReportsRoundTripRowForRow) {
   QRandomGenerator rng(3502);
   for (int i = 0; i < 10; ++i) {

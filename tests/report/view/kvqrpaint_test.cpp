@@ -9,6 +9,7 @@
 #include "report/view/kvqrpaint.h"
 #include "report/view/kvqrsheetgeom.h"
 #include "ui/kvfontdlg.h"
+#include "util/kvgbk.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -74,6 +75,48 @@ TEST(QrTextEngine, PageCharactersAreReplacedWhenPrintingAndRemovedOnTheScreen) {
   job.page = 3;
   job.pages = 12;
   EXPECT_EQ(KvqrFormattedText(nullptr, job, m).plain, "第3页共12页");
+}
+
+// An ESC before a page character is a code of no effect (an ESC and any
+// character up to I), as the cleaning, the caret's positions and the
+// formatting read it: the screen, a printed page and the positions all show
+// the text around it. A page character standing as text after a whole code
+// is still the page's number.
+TEST(QrTextEngine, AnEscBeforeAPageCharacterIsReadAsACodeByEveryReader) {
+  const QString page(QChar(20)), pages(QChar(21));
+  FakeMeasurer m;
+  const struct {
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"ab" + kEsc + page + "cd", "abcd"},
+      {"ab" + kEsc + pages + "cd", "abcd"},
+      {kEsc + page + kEsc + pages, ""},
+      {kEsc + "G" + kEsc + page + "中" + kEsc + "H", "中"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toUtf8().toHex(' ').toStdString());
+    EXPECT_EQ(CKvqrData::DropCutFormatCodes(c.text), c.text);
+    KvqrTextJob job;
+    job.text = c.text;
+    EXPECT_EQ(KvqrFormattedText(nullptr, job, m).plain, c.shown);
+    job.printing = true;
+    job.page = 12;  // two digits: a page number read as a code would leave its second one
+    job.pages = 15;
+    EXPECT_EQ(KvqrFormattedText(nullptr, job, m).plain, c.shown);
+    EXPECT_EQ(KvqrVisibleText(c.text), c.shown);
+    QString visible = c.text;
+    int width = 1000;
+    CKvqrDoc::StripFormatCodes(&visible, &width);
+    EXPECT_EQ(visible, c.shown);
+    EXPECT_EQ(width, kvgbk::Length(c.shown));
+  }
+  KvqrTextJob job;
+  job.text = kEsc + "G" + page + "/" + pages;
+  job.printing = true;
+  job.page = 12;
+  job.pages = 15;
+  EXPECT_EQ(KvqrFormattedText(nullptr, job, m).plain, "12/15");
 }
 
 TEST(QrTextEngine, HitTestFindsTheCharacterUnderX) {
