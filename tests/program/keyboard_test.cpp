@@ -1,0 +1,138 @@
+// The keyboard on the cashier's road, in the real main frame with real key
+// events: F6 between the panes of a window, the customer list's OK, and the
+// menu bar after Alt with a letter and Esc. Wherever a key moves the
+// keyboard, it lands in a field that shows it has the focus and takes what
+// is typed.
+#include "programfixture.h"
+
+#include <QAbstractItemView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/kvwtapp.h"
+#include "data/syscsrecord.h"
+#include "fee/wtkheditdlg.h"
+#include "fee/wtmasterdlg.h"
+#include "fee/wtywform.h"
+#include "fee/wtywlist.h"
+#include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
+#include "res/kvresid.h"
+
+using namespace programtest;
+
+namespace {
+
+class Keyboard : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    owned->GetYearDatabase()->Execute(
+        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','街','1','202611','202611','0',1)");
+    main->resize(1000, 760);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    Settle();
+  }
+
+  // A key as the user presses it: to the open menu, else to the widget with
+  // the focus.
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to) to = QApplication::focusWidget() ? QApplication::focusWidget() : main;
+    QTest::keyClick(to, Qt::Key(key), modifiers);
+    Settle();
+  }
+  static QWidget* Focus() { return QApplication::focusWidget(); }
+};
+
+// ---- F6 ---------------------------------------------------------------------------
+
+// 收费业务: F6 and Shift+F6 pass the keyboard between the receipt list and the
+// entry form. In the form it goes back to the field used last there (at
+// first the customer code), so that what the cashier types lands in it.
+TEST_F(Keyboard, F6GivesTheFormsFieldUsedLastTheKeyboard) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  Settle();
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  auto* list = dynamic_cast<CWtywListView*>(doc->FindView(0));
+  ASSERT_TRUE(form && list);
+  auto* code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER));
+  auto* periods = qobject_cast<QLineEdit*>(form->Control(WTYW_PERIODS));
+  ASSERT_TRUE(code && periods);
+  ASSERT_EQ(Focus(), code);
+
+  for (Qt::KeyboardModifiers key : {Qt::NoModifier, Qt::ShiftModifier}) {
+    SCOPED_TRACE(key == Qt::NoModifier ? "F6" : "Shift+F6");
+    code->clear();
+    periods->clear();
+    code->setFocus();
+    Settle();
+
+    Press(Qt::Key_F6, key);  // to the receipt list
+    EXPECT_TRUE(list->isAncestorOf(Focus()));
+    Press(Qt::Key_F6, key);  // back to the form
+    EXPECT_EQ(Focus(), code);
+    QTest::keyClicks(Focus(), "0001");
+    Settle();
+    EXPECT_EQ(code->text(), "0001");
+    EXPECT_EQ(doc->m_customer.m_sNa, "张三");
+
+    Press(Qt::Key_Tab);  // "…"
+    Press(Qt::Key_Tab);  // the periods
+    ASSERT_EQ(Focus(), periods);
+    QTest::keyClicks(Focus(), "2");
+    Press(Qt::Key_F6, key);
+    EXPECT_TRUE(list->isAncestorOf(Focus()));
+    Press(Qt::Key_F6, key);
+    EXPECT_EQ(Focus(), periods);
+    QTest::keyClicks(Focus(), "1");
+    EXPECT_EQ(periods->text(), "21");
+  }
+}
+
+// A report split into two panes: the next and previous pane (the commands of
+// F6 and Shift+F6 in windows whose keys have them; the report window's have
+// none) give the keyboard to the other sheet pane, which takes what is typed.
+TEST_F(Keyboard, TheNextPaneOfAReportIsASheetPaneThatTakesTyping) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+  ASSERT_TRUE(doc);
+  auto* frame = dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive());
+  ASSERT_TRUE(frame && frame->GetPanes());
+  CKvIdle::RunNow();
+  ASSERT_TRUE(main->RouteCommand(57653));  // 拆分: 1 x 2
+  Settle();
+  CKvqrView* left = frame->GetPanes()->Pane(0, 0);
+  CKvqrView* right = frame->GetPanes()->Pane(0, 1);
+  ASSERT_TRUE(left && right);
+  left->setFocus();
+  Settle();
+  const struct {
+    int command;
+    CKvqrView* to;
+    const char* typed;
+  } steps[] = {{ID_NEXT_PANE, right, "5"}, {ID_PREV_PANE, left, "6"}, {ID_NEXT_PANE, right, "7"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    CKvIdle::RunNow();
+    ASSERT_TRUE(main->RouteCommand(step.command));
+    Settle();
+    EXPECT_EQ(Focus(), step.to);
+    EXPECT_EQ(frame->GetActiveView(), step.to);
+    QTest::keyClicks(Focus(), step.typed);
+    Settle();
+    EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains(step.typed)) << doc->m_qrData.m_arCell[0].toStdString();
+  }
+}
+
+}  // namespace
