@@ -135,4 +135,138 @@ TEST_F(Keyboard, TheNextPaneOfAReportIsASheetPaneThatTakesTyping) {
   }
 }
 
+// ---- The customer list's OK ---------------------------------------------------------
+
+// Shows the code of every customer edit dialog that opens, and closes it.
+class EditDialogWatcher : public QObject {
+ public:
+  EditDialogWatcher() { qApp->installEventFilter(this); }
+  ~EditDialogWatcher() override { qApp->removeEventFilter(this); }
+  QString code;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* dlg = qobject_cast<CWtKhEditDlg*>(o);
+    if (e->type() != QEvent::Show || !dlg) return false;
+    code = dlg->m_oldRec.m_sKno;
+    QTimer::singleShot(0, dlg, [dlg] { dlg->reject(); });
+    return false;
+  }
+};
+
+// The customer list where the user meets it: the customer ledger's open step
+// and the entry form's "…" pick a customer with "&S.确认", 客户目录 opens
+// the row with "&M.修改". The row that looks current (the list's current
+// row) is the one OK takes: at once, after the arrow keys, and after a
+// search that found nothing. With no customer at all, OK is greyed.
+TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
+  StopAnsweringOpenDialogs();
+  AnswerFeeOpenDialogs();
+  CWtBookDoc::SetCustomerPicker({});  // the real customer list
+  CKvDocTemplate* ledger = GetWtDataType()->FindTemplate(221);
+  ASSERT_TRUE(ledger && !ledger->m_entries.isEmpty());
+
+  struct Opener {
+    const char* name;
+    Qt::Key ok;
+    std::function<QString()> open;  // the code taken; "" when none
+  };
+  const Opener openers[] = {
+      {"客户台账", Qt::Key_S,
+       [&] {
+         // Each time the first opening: no customer remembered.
+         CSysCsRecord().DeleteList(9000, 221, ledger->m_entries[0].nEntryId, owned->GetSettingsDatabase());
+         auto* book = qobject_cast<CWtBookDoc*>(OpenFeeWindow(221));
+         const QString code = book ? book->m_customer.m_sKno : QString();
+         CloseAll();
+         return code;
+       }},
+      {"收费业务 …", Qt::Key_S,
+       [&] {
+         auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+         auto* form = doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
+         if (!form) return QString("no window");
+         QTest::keyClicks(form->Control(WTYW_CUSTOMER), "9");  // no such customer
+         QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(WTYW_PICK)), Qt::LeftButton);
+         const QString code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER))->text();
+         CloseAll();
+         return code == "9" ? QString() : code;
+       }},
+      {"客户目录", Qt::Key_M,
+       [&] {
+         EditDialogWatcher watcher;
+         CKvIdle::RunNow();
+         main->RouteCommand(ID_WT_CUSTOMERS);
+         return watcher.code;
+       }},
+  };
+  struct Keys {
+    const char* name;
+    std::function<void()> press;
+    QString taken;
+    QStringList boxes;
+  };
+  const Keys keys[] = {
+      {"at once", [] {}, "0001", {}},
+      {"Down", [&] { Press(Qt::Key_Down); }, "0002", {}},
+      {"a search that finds nothing", [&] { Press(Qt::Key_Q); }, "0001", {"没有查找到含 “Q”的项！"}},
+  };
+
+  // Runs the list as it shows: the keys, then Alt with OK's letter.
+  struct Seen {
+    QString looked;  // the code of the row that looks current
+    bool selected = false;
+    bool okEnabled = false;
+  };
+  auto run = [&](const Opener& opener, const std::function<void()>& press, Seen* seen) {
+    uitest::WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CWtKhDlg*>(w);
+      if (!dlg) {
+        ADD_FAILURE() << "no customer list";
+        if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+        return;
+      }
+      QApplication::setActiveWindow(dlg);
+      Settle();
+      press();
+      CWtMasterList* list = dlg->GetList();
+      const int row = list->GetActiveView()->currentIndex().row();
+      seen->looked = row >= 0 ? list->GetItemText(row, 0) : QString();
+      seen->selected = row >= 0 && list->IsItemSelected(row);
+      seen->okEnabled = dlg->GetOkButton()->isEnabled();
+      QTest::keyClick(Focus(), opener.ok, Qt::AltModifier);
+      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      if (dlg->isVisible()) dlg->reject();
+    });
+    return opener.open();
+  };
+
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    for (const Keys& k : keys) {
+      SCOPED_TRACE(k.name);
+      boxes.Clear();
+      Seen seen;
+      const QString taken = run(opener, k.press, &seen);
+      EXPECT_EQ(seen.looked, k.taken);
+      EXPECT_TRUE(seen.selected);
+      EXPECT_TRUE(seen.okEnabled);
+      EXPECT_EQ(taken, k.taken);
+      EXPECT_EQ(boxes.Texts(), k.boxes);
+    }
+  }
+
+  // No customer at all: nothing looks current, and OK is greyed.
+  owned->GetYearDatabase()->Execute("Delete From KH");
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    boxes.Clear();
+    Seen seen;
+    EXPECT_EQ(run(opener, [] {}, &seen), "");
+    EXPECT_EQ(seen.looked, "");
+    EXPECT_FALSE(seen.okEnabled);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+  }
+}
+
 }  // namespace
