@@ -291,6 +291,7 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
     : QMainWindow(parent),
       m_pMdiArea(new QMdiArea(this)),
       m_pCommands(new CKvCommandSet([this] { return GetCommandChain(); }, this)) {
+  setMenuBar(new CKvMenuBar(this));
   setCentralWidget(m_pMdiArea);
   MainFrames().append(this);
   connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {

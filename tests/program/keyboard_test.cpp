@@ -269,4 +269,69 @@ TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
   }
 }
 
+// ---- The menu bar -------------------------------------------------------------------
+
+// Whether the bar shows `title` highlighted: its place painted in the
+// highlight colour.
+bool ShowsHighlighted(QMenuBar* bar, const QString& title) {
+  QAction* action = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == title) action = a;
+  if (!action) return false;
+  const QRect place = bar->actionGeometry(action);
+  const QImage image = bar->grab(place).toImage();
+  const QRgb highlight = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+  int lit = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == highlight) ++lit;
+  return lit * 4 >= image.width() * image.height();
+}
+
+// Alt with a title's letter opens its menu; Esc closes it and leaves the
+// title highlighted while the bar holds the keyboard; the second Esc gives
+// the keyboard back to the field that had it, and the keys work again: in
+// the main frame alone and with document windows open.
+TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc) {
+  const struct {
+    const char* name;
+    Qt::Key letter;
+    const char* title;
+  } cases[] = {
+      {"the main frame alone", Qt::Key_F, "文件(&F)"},
+      {"document windows", Qt::Key_W, "窗口(&W)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.letter == Qt::Key_W) {
+      ASSERT_TRUE(OpenFeeWindow(222));
+      ASSERT_TRUE(OpenFeeWindow(220));
+      Settle();
+    }
+    QMenuBar* bar = main->menuBar();
+    QWidget* before = Focus();
+    ASSERT_TRUE(before && before != bar);
+    EXPECT_FALSE(ShowsHighlighted(bar, c.title));
+
+    Press(c.letter, Qt::AltModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(Focus(), bar);
+    ASSERT_TRUE(bar->activeAction());
+    EXPECT_EQ(bar->activeAction()->text(), c.title);
+    EXPECT_TRUE(ShowsHighlighted(bar, c.title));
+
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Focus(), before);
+    EXPECT_FALSE(bar->activeAction());
+    EXPECT_FALSE(ShowsHighlighted(bar, c.title));
+    if (c.letter == Qt::Key_W) {
+      CKvDocumentBase* active = main->GetActiveDocument();
+      Press(Qt::Key_Tab, Qt::ControlModifier);
+      EXPECT_NE(main->GetActiveDocument(), active);
+    }
+  }
+}
+
 }  // namespace
