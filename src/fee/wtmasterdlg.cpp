@@ -209,9 +209,21 @@ bool CWtMasterDlg::OnInitDialog() {
   m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   m_pList->InsertColumns(m_widths, m_titles);
   m_pList->Refill();
-  m_pList->SelectItemByText(m_sCode, false);
+  // The list shows its first row as current when it takes the keyboard with
+  // no row of the code: that row is then the selected one too.
+  if (m_pList->SelectItemByText(m_sCode, false) < 0) m_pList->SelectOnly(0);
   m_pList->setFocus();
+  auto updateOk = [this] {
+    if (const bool can = CanApply(); m_pOk->isEnabled() != can) m_pOk->setEnabled(can);
+  };
+  updateOk();
+  connect(CKvIdle::Instance(), &CKvIdle::idle, this, updateOk);
   return true;
+}
+
+bool CWtMasterDlg::CanApply() const {
+  if (m_pList->GetSelectedCount() != 1) return false;
+  return m_pList->IsCommandEnabled(m_nMode == WT_LIST_PICK ? ID_OPEN_ITEM : ID_MODIFY_ITEM);
 }
 
 bool CWtMasterDlg::CheckAndApply() {
@@ -219,7 +231,7 @@ bool CWtMasterDlg::CheckAndApply() {
     m_pList->OnModifyItem();
     return false;
   }
-  if (!m_pList->IsCommandEnabled(ID_OPEN_ITEM) || m_pList->GetSelectedCount() != 1) return false;
+  if (!CanApply()) return false;
   const QString code = m_pList->GetItemText(m_pList->GetFirstSelectedItem(), 0);
   m_sCode = code;
   return LoadPicked(code);

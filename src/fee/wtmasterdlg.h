@@ -101,7 +101,10 @@ class CWtKhList : public CWtMasterList {
 // A list dialog: its list, a default button (maintain mode "&M.修改", pick
 // mode "&S.确认") and "&X.关闭"/"&X.取消". OK in maintain mode modifies
 // the selected row and keeps the dialog open; in pick mode it takes the one
-// selected row and closes when that row still exists.
+// selected row and closes when that row still exists. The list opens with
+// the row of the code given selected, else its first row: the row that
+// looks current is the one OK takes. OK is greyed while it has nothing to
+// take (no row, none or several selected, no right to modify).
 class CWtMasterDlg : public CKvDlg {
   Q_OBJECT
  public:
@@ -110,6 +113,9 @@ class CWtMasterDlg : public CKvDlg {
 
   CWtMasterList* GetList() const { return m_pList; }
   QPushButton* GetOkButton() const { return m_pOk; }
+  // Whether OK would take a row now (the one selected row may be opened,
+  // in maintain mode modified).
+  bool CanApply() const;
 
   // New rows from the code given until the edit dialog is cancelled; each
   // new entry starts with the previous one's values but the code.

@@ -458,10 +458,7 @@ void CWtywChildFrm::FocusEntryForm() {
   if (!form) return;
   SetActiveView(form);
   if (form->isAncestorOf(QApplication::focusWidget())) return;
-  QWidget* target = form->focusWidget();
-  if (!target || !target->isEnabled()) target = form->Control(WTYW_CUSTOMER);
-  if (!target || !target->isEnabled()) target = form->Control(WTYW_BROWSE_MODE);
-  if (target) target->setFocus(Qt::OtherFocusReason);
+  form->TakeKeyboard();
 }
 
 CKvDocTemplate* MakeWtywTemplate(const WtTemplateSpec& spec) {

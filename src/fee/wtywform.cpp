@@ -188,6 +188,10 @@ CWtywListView* CWtywFrmView::GetList() const {
 
 QWidget* CWtywFrmView::Control(int id) const { return KvFindCtrl(this, id); }
 
+QWidget* CWtywFrmView::GetFirstField() {
+  return m_pCustomerEdit->isEnabled() ? static_cast<QWidget*>(m_pCustomerEdit) : m_pBrowseMode;
+}
+
 void CWtywFrmView::FocusControl(int id) {
   if (QWidget* w = Control(id)) w->setFocus(Qt::TabFocusReason);
 }

@@ -45,6 +45,10 @@ class CWtywFrmView : public CKvWidgetView {
   void OnPrint();
   void OnModeChange() { UpdateControls(); }
 
+  // Typing starts at the customer code; in browse mode, where it is
+  // greyed, at "&M.浏览".
+  QWidget* GetFirstField() override;
+
   // The control of an id of the form (WtywControl); null when none.
   QWidget* Control(int id) const;
   // Gives the focus to the control of an id, its text selected.

@@ -137,6 +137,34 @@ void CKvViewBase::OnUpdate(CKvViewBase*, int, QObject*) {
 
 void CKvViewBase::OnActivateView(bool, CKvViewBase*, CKvViewBase*) {}
 
+namespace {
+// Whether `w`, inside `pane`, can hold the keyboard now: it (or the widget
+// it passes the focus to) takes keys, and it is enabled and shown.
+bool TakesKeys(QWidget* w, QWidget* pane) {
+  if (!w || !(w == pane || pane->isAncestorOf(w))) return false;
+  QWidget* to = w;
+  while (to->focusProxy()) to = to->focusProxy();
+  return (to->focusPolicy() & Qt::TabFocus) && to->isEnabled() && to->isVisibleTo(pane);
+}
+}  // namespace
+
+QWidget* CKvViewBase::GetFirstField() {
+  QWidget* pane = GetWidget();
+  if (!pane) return nullptr;
+  if (TakesKeys(pane, pane)) return pane;
+  for (QWidget* w = pane->nextInFocusChain(); w && w != pane && pane->isAncestorOf(w); w = w->nextInFocusChain())
+    if (TakesKeys(w, pane)) return w;
+  return nullptr;
+}
+
+void CKvViewBase::TakeKeyboard(Qt::FocusReason reason) {
+  QWidget* pane = GetWidget();
+  if (!pane) return;
+  QWidget* target = pane->focusWidget();
+  if (!TakesKeys(target, pane)) target = GetFirstField();
+  if (TakesKeys(target, pane)) target->setFocus(reason);
+}
+
 // ============================================================================
 // Child frame
 // ============================================================================
@@ -159,7 +187,7 @@ void CKvChildFrameBase::ActivateNextView(bool forward) {
   const qsizetype n = views.size();
   CKvViewBase* next = views[at < 0 ? 0 : (at + (forward ? 1 : n - 1)) % n];
   SetActiveView(next);
-  next->GetWidget()->setFocus(Qt::OtherFocusReason);
+  next->TakeKeyboard();
 }
 
 // Cut before QWidget's destructor clears the focus: the slot must never run
@@ -263,6 +291,7 @@ CKvFrameBase::CKvFrameBase(QWidget* parent)
     : QMainWindow(parent),
       m_pMdiArea(new QMdiArea(this)),
       m_pCommands(new CKvCommandSet([this] { return GetCommandChain(); }, this)) {
+  setMenuBar(new CKvMenuBar(this));
   setCentralWidget(m_pMdiArea);
   MainFrames().append(this);
   connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {

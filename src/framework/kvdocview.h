@@ -118,6 +118,16 @@ class CKvViewBase : public CKvCmdTarget {
   // The view became (activate) or stopped being the frame's active view.
   virtual void OnActivateView(bool activate, CKvViewBase* activated, CKvViewBase* deactivated);
 
+  // The field that takes the keyboard when the view gets it and had none
+  // of its fields focused before: here the view's widget when it takes the
+  // keyboard itself, else the first field of its tab order that can; null
+  // when none can. A view whose typing starts elsewhere overrides it.
+  virtual QWidget* GetFirstField();
+  // Gives the view the keyboard: back to the field of the view that had it
+  // last, else to GetFirstField. Never to a widget that takes no keys (a
+  // form's panel), where typing would go nowhere and nothing shows the focus.
+  void TakeKeyboard(Qt::FocusReason reason = Qt::OtherFocusReason);
+
  private:
   friend class CKvDocumentBase;
   CKvDocumentBase* m_pDocument = nullptr;

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QToolBar>
 
 #include <algorithm>
@@ -65,6 +67,14 @@ auto SetAction(CKvCommandSet* commands) {
 }
 
 }  // namespace
+
+void CKvMenuBar::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+  QMenuBar::initStyleOption(option, action);
+  // The styles draw a title highlighted only while its menu is open
+  // ("sunken"); with the keyboard on the bar the current title is drawn so
+  // too.
+  if (action && action == activeAction() && hasFocus()) option->state |= QStyle::State_Sunken;
+}
 
 bool KvBuildMenuBar(QMenuBar* bar, int menuId, CKvCommandSet* commands) {
   const KvMenuRes* res = KvFindMenu(menuId);

@@ -9,6 +9,7 @@
 // the chosen id (KvTrackPopupMenu).
 #include <QIcon>
 #include <QList>
+#include <QMenuBar>
 #include <QPoint>
 
 #include <initializer_list>
@@ -19,11 +20,24 @@ struct KvMenuRes;
 struct KvToolBarRes;
 class QAction;
 class QMenu;
-class QMenuBar;
 class QPixmap;
+class QStyleOptionMenuItem;
 class QString;
 class QToolBar;
 class QWidget;
+
+// The main frame's menu bar. While it holds the keyboard (after Alt, or
+// after Esc closed one of its menus) its current title shows highlighted,
+// as it does while that title's menu is open: the user sees that the keys
+// go to the bar until Esc gives them back.
+class CKvMenuBar : public QMenuBar {
+  Q_OBJECT
+ public:
+  explicit CKvMenuBar(QWidget* parent = nullptr) : QMenuBar(parent) {}
+
+ protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
 
 // Fills `bar` with the popups of menu table `menuId` (clearing it first);
 // false when there is no such table.

@@ -1,0 +1,337 @@
+// The keyboard on the cashier's road, in the real main frame with real key
+// events: F6 between the panes of a window, the customer list's OK, and the
+// menu bar after Alt with a letter and Esc. Wherever a key moves the
+// keyboard, it lands in a field that shows it has the focus and takes what
+// is typed.
+#include "programfixture.h"
+
+#include <QAbstractItemView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/kvwtapp.h"
+#include "data/syscsrecord.h"
+#include "fee/wtkheditdlg.h"
+#include "fee/wtmasterdlg.h"
+#include "fee/wtywform.h"
+#include "fee/wtywlist.h"
+#include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
+#include "res/kvresid.h"
+
+using namespace programtest;
+
+namespace {
+
+class Keyboard : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    owned->GetYearDatabase()->Execute(
+        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','街','1','202611','202611','0',1)");
+    main->resize(1000, 760);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    Settle();
+  }
+
+  // A key as the user presses it: to the open menu, else to the widget with
+  // the focus.
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to) to = QApplication::focusWidget() ? QApplication::focusWidget() : main;
+    QTest::keyClick(to, Qt::Key(key), modifiers);
+    Settle();
+  }
+  static QWidget* Focus() { return QApplication::focusWidget(); }
+};
+
+// ---- F6 ---------------------------------------------------------------------------
+
+// 收费业务: F6 and Shift+F6 pass the keyboard between the receipt list and the
+// entry form. In the form it goes back to the field used last there (at
+// first the customer code), so that what the cashier types lands in it.
+TEST_F(Keyboard, F6GivesTheFormsFieldUsedLastTheKeyboard) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  Settle();
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  auto* list = dynamic_cast<CWtywListView*>(doc->FindView(0));
+  ASSERT_TRUE(form && list);
+  auto* code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER));
+  auto* periods = qobject_cast<QLineEdit*>(form->Control(WTYW_PERIODS));
+  ASSERT_TRUE(code && periods);
+  ASSERT_EQ(Focus(), code);
+
+  for (Qt::KeyboardModifiers key : {Qt::NoModifier, Qt::ShiftModifier}) {
+    SCOPED_TRACE(key == Qt::NoModifier ? "F6" : "Shift+F6");
+    code->clear();
+    periods->clear();
+    code->setFocus();
+    Settle();
+
+    Press(Qt::Key_F6, key);  // to the receipt list
+    EXPECT_TRUE(list->isAncestorOf(Focus()));
+    Press(Qt::Key_F6, key);  // back to the form
+    EXPECT_EQ(Focus(), code);
+    QTest::keyClicks(Focus(), "0001");
+    Settle();
+    EXPECT_EQ(code->text(), "0001");
+    EXPECT_EQ(doc->m_customer.m_sNa, "张三");
+
+    Press(Qt::Key_Tab);  // "…"
+    Press(Qt::Key_Tab);  // the periods
+    ASSERT_EQ(Focus(), periods);
+    QTest::keyClicks(Focus(), "2");
+    Press(Qt::Key_F6, key);
+    EXPECT_TRUE(list->isAncestorOf(Focus()));
+    Press(Qt::Key_F6, key);
+    EXPECT_EQ(Focus(), periods);
+    QTest::keyClicks(Focus(), "1");
+    EXPECT_EQ(periods->text(), "21");
+  }
+}
+
+// A report split into two panes: the next and previous pane (the commands of
+// F6 and Shift+F6 in windows whose keys have them; the report window's have
+// none) give the keyboard to the other sheet pane, which takes what is typed.
+TEST_F(Keyboard, TheNextPaneOfAReportIsASheetPaneThatTakesTyping) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+  ASSERT_TRUE(doc);
+  auto* frame = dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive());
+  ASSERT_TRUE(frame && frame->GetPanes());
+  CKvIdle::RunNow();
+  ASSERT_TRUE(main->RouteCommand(57653));  // 拆分: 1 x 2
+  Settle();
+  CKvqrView* left = frame->GetPanes()->Pane(0, 0);
+  CKvqrView* right = frame->GetPanes()->Pane(0, 1);
+  ASSERT_TRUE(left && right);
+  left->setFocus();
+  Settle();
+  const struct {
+    int command;
+    CKvqrView* to;
+    const char* typed;
+  } steps[] = {{ID_NEXT_PANE, right, "5"}, {ID_PREV_PANE, left, "6"}, {ID_NEXT_PANE, right, "7"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    CKvIdle::RunNow();
+    ASSERT_TRUE(main->RouteCommand(step.command));
+    Settle();
+    EXPECT_EQ(Focus(), step.to);
+    EXPECT_EQ(frame->GetActiveView(), step.to);
+    QTest::keyClicks(Focus(), step.typed);
+    Settle();
+    EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains(step.typed)) << doc->m_qrData.m_arCell[0].toStdString();
+  }
+}
+
+// ---- The customer list's OK ---------------------------------------------------------
+
+// Shows the code of every customer edit dialog that opens, and closes it.
+class EditDialogWatcher : public QObject {
+ public:
+  EditDialogWatcher() { qApp->installEventFilter(this); }
+  ~EditDialogWatcher() override { qApp->removeEventFilter(this); }
+  QString code;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* dlg = qobject_cast<CWtKhEditDlg*>(o);
+    if (e->type() != QEvent::Show || !dlg) return false;
+    code = dlg->m_oldRec.m_sKno;
+    QTimer::singleShot(0, dlg, [dlg] { dlg->reject(); });
+    return false;
+  }
+};
+
+// The customer list where the user meets it: the customer ledger's open step
+// and the entry form's "…" pick a customer with "&S.确认", 客户目录 opens
+// the row with "&M.修改". The row that looks current (the list's current
+// row) is the one OK takes: at once, after the arrow keys, and after a
+// search that found nothing. With no customer at all, OK is greyed.
+TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
+  StopAnsweringOpenDialogs();
+  AnswerFeeOpenDialogs();
+  CWtBookDoc::SetCustomerPicker({});  // the real customer list
+  CKvDocTemplate* ledger = GetWtDataType()->FindTemplate(221);
+  ASSERT_TRUE(ledger && !ledger->m_entries.isEmpty());
+
+  struct Opener {
+    const char* name;
+    Qt::Key ok;
+    std::function<QString()> open;  // the code taken; "" when none
+  };
+  const Opener openers[] = {
+      {"客户台账", Qt::Key_S,
+       [&] {
+         // Each time the first opening: no customer remembered.
+         CSysCsRecord().DeleteList(9000, 221, ledger->m_entries[0].nEntryId, owned->GetSettingsDatabase());
+         auto* book = qobject_cast<CWtBookDoc*>(OpenFeeWindow(221));
+         const QString code = book ? book->m_customer.m_sKno : QString();
+         CloseAll();
+         return code;
+       }},
+      {"收费业务 …", Qt::Key_S,
+       [&] {
+         auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+         auto* form = doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
+         if (!form) return QString("no window");
+         QTest::keyClicks(form->Control(WTYW_CUSTOMER), "9");  // no such customer
+         QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(WTYW_PICK)), Qt::LeftButton);
+         const QString code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER))->text();
+         CloseAll();
+         return code == "9" ? QString() : code;
+       }},
+      {"客户目录", Qt::Key_M,
+       [&] {
+         EditDialogWatcher watcher;
+         CKvIdle::RunNow();
+         main->RouteCommand(ID_WT_CUSTOMERS);
+         return watcher.code;
+       }},
+  };
+  struct Keys {
+    const char* name;
+    std::function<void()> press;
+    QString taken;
+    QStringList boxes;
+  };
+  const Keys keys[] = {
+      {"at once", [] {}, "0001", {}},
+      {"Down", [&] { Press(Qt::Key_Down); }, "0002", {}},
+      {"a search that finds nothing", [&] { Press(Qt::Key_Q); }, "0001", {"没有查找到含 “Q”的项！"}},
+  };
+
+  // Runs the list as it shows: the keys, then Alt with OK's letter.
+  struct Seen {
+    QString looked;  // the code of the row that looks current
+    bool selected = false;
+    bool okEnabled = false;
+  };
+  auto run = [&](const Opener& opener, const std::function<void()>& press, Seen* seen) {
+    uitest::WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CWtKhDlg*>(w);
+      if (!dlg) {
+        ADD_FAILURE() << "no customer list";
+        if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+        return;
+      }
+      QApplication::setActiveWindow(dlg);
+      Settle();
+      press();
+      CWtMasterList* list = dlg->GetList();
+      const int row = list->GetActiveView()->currentIndex().row();
+      seen->looked = row >= 0 ? list->GetItemText(row, 0) : QString();
+      seen->selected = row >= 0 && list->IsItemSelected(row);
+      seen->okEnabled = dlg->GetOkButton()->isEnabled();
+      QTest::keyClick(Focus(), opener.ok, Qt::AltModifier);
+      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      if (dlg->isVisible()) dlg->reject();
+    });
+    return opener.open();
+  };
+
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    for (const Keys& k : keys) {
+      SCOPED_TRACE(k.name);
+      boxes.Clear();
+      Seen seen;
+      const QString taken = run(opener, k.press, &seen);
+      EXPECT_EQ(seen.looked, k.taken);
+      EXPECT_TRUE(seen.selected);
+      EXPECT_TRUE(seen.okEnabled);
+      EXPECT_EQ(taken, k.taken);
+      EXPECT_EQ(boxes.Texts(), k.boxes);
+    }
+  }
+
+  // No customer at all: nothing looks current, and OK is greyed.
+  owned->GetYearDatabase()->Execute("Delete From KH");
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    boxes.Clear();
+    Seen seen;
+    EXPECT_EQ(run(opener, [] {}, &seen), "");
+    EXPECT_EQ(seen.looked, "");
+    EXPECT_FALSE(seen.okEnabled);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+  }
+}
+
+// ---- The menu bar -------------------------------------------------------------------
+
+// Whether the bar shows `title` highlighted: its place painted in the
+// highlight colour.
+bool ShowsHighlighted(QMenuBar* bar, const QString& title) {
+  QAction* action = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == title) action = a;
+  if (!action) return false;
+  const QRect place = bar->actionGeometry(action);
+  const QImage image = bar->grab(place).toImage();
+  const QRgb highlight = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+  int lit = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == highlight) ++lit;
+  return lit * 4 >= image.width() * image.height();
+}
+
+// Alt with a title's letter opens its menu; Esc closes it and leaves the
+// title highlighted while the bar holds the keyboard; the second Esc gives
+// the keyboard back to the field that had it, and the keys work again: in
+// the main frame alone and with document windows open.
+TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc) {
+  const struct {
+    const char* name;
+    Qt::Key letter;
+    const char* title;
+  } cases[] = {
+      {"the main frame alone", Qt::Key_F, "文件(&F)"},
+      {"document windows", Qt::Key_W, "窗口(&W)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.letter == Qt::Key_W) {
+      ASSERT_TRUE(OpenFeeWindow(222));
+      ASSERT_TRUE(OpenFeeWindow(220));
+      Settle();
+    }
+    QMenuBar* bar = main->menuBar();
+    QWidget* before = Focus();
+    ASSERT_TRUE(before && before != bar);
+    EXPECT_FALSE(ShowsHighlighted(bar, c.title));
+
+    Press(c.letter, Qt::AltModifier);
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(Focus(), bar);
+    ASSERT_TRUE(bar->activeAction());
+    EXPECT_EQ(bar->activeAction()->text(), c.title);
+    EXPECT_TRUE(ShowsHighlighted(bar, c.title));
+
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Focus(), before);
+    EXPECT_FALSE(bar->activeAction());
+    EXPECT_FALSE(ShowsHighlighted(bar, c.title));
+    if (c.letter == Qt::Key_W) {
+      CKvDocumentBase* active = main->GetActiveDocument();
+      Press(Qt::Key_Tab, Qt::ControlModifier);
+      EXPECT_NE(main->GetActiveDocument(), active);
+    }
+  }
+}
+
+}  // namespace
