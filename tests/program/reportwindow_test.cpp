@@ -410,6 +410,53 @@ TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
   }
 }
 
+// Whether the ink of a part of a page reaches the corner of its bounds that
+// `outward` points to ((1, 1): the bottom right).
+bool InkedCorner(const QImage& image, const QPoint& outward) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+  if (bounds.isEmpty()) return false;
+  const QPoint corner(outward.x() > 0 ? bounds.right() : bounds.left(),
+                      outward.y() > 0 ? bounds.bottom() : bounds.top());
+  return qGray(image.pixel(corner)) < 128;
+}
+
+TEST_F(ReportWindow, AThickFrameIsClosedAtEveryCorner) {
+  CKvqrData t = qrtest::MakeTable(6, 4);  // all of it on page 1
+  FrameThick(t);
+  ASSERT_TRUE(OpenTable(t));
+  CKvqrView* pane = Pane(0, 0);
+  const QString pdf = dir + "/frame.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  ASSERT_TRUE(pane->Print(ID_FILE_PRINT_DIRECT));
+  const QImage shown = Previewed(pane, QSize(620, 877));
+  ASSERT_FALSE(shown.isNull());
+
+  // The frame's corners, 0.1 mm from the paper's corner: the default
+  // margins, four columns 25 mm wide and six rows 6 mm high.
+  const QPoint corners[] = {{200, 250}, {1200, 250}, {200, 610}, {1200, 610}};
+  for (const QPoint& corner : corners) {
+    const QPoint outward(corner.x() > 200 ? 1 : -1, corner.y() > 250 ? 1 : -1);
+    SCOPED_TRACE(testing::Message() << "corner " << outward.x() << "," << outward.y());
+    // On paper, at the printer's 600 dots per inch: the part round the corner.
+    const QPoint atPrinter(corner.x() * 600 / 254, corner.y() * 600 / 254);
+    const QImage printed = Printed(pdf, 600, QRect(atPrinter - QPoint(40, 40), QSize(80, 80)));
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_TRUE(InkedCorner(printed, outward)) << "printed";
+    // In the preview, at 75.
+    const QPoint atPreview(corner.x() * 75 / 254, corner.y() * 75 / 254);
+    EXPECT_TRUE(InkedCorner(shown.copy(QRect(atPreview - QPoint(6, 6), QSize(12, 12))), outward)) << "previewed";
+  }
+  // And on the sheet, the table's last corner.
+  Settle();
+  const QImage sheet = pane->viewport()->grab().toImage();
+  const QRect last = pane->Geometry().GetCellRect(3, 5);
+  const QPoint corner = pane->Geometry().ToClient(last.topLeft() + QPoint(last.width(), last.height()));
+  EXPECT_TRUE(InkedCorner(sheet.copy(QRect(corner - QPoint(8, 8), QSize(16, 16))), QPoint(1, 1))) << "on the sheet";
+}
+
 // ---- Sub tables -------------------------------------------------------------------------
 
 TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {

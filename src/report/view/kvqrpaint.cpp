@@ -934,8 +934,21 @@ void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFo
   // draws every line as it is.
   if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, !pr && col == g.FirstCol());
   if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, !pr && row == g.FirstRow());
-  if (lastCol) line({R, T}, {R, B}, 2, false);
-  if (lastRow) line({L, B}, {R, B}, 3, false);
+  // The right and bottom edges of the last cell both end at its corner,
+  // where no line goes on: each reaches the other's near side and the
+  // square where they cross is filled, so that a frame is closed there as
+  // at its other corners.
+  const auto solid = [](int style) { return style != 0 && style != 3; };
+  const bool corner = lastCol && lastRow && solid(f.style[2]) && solid(f.style[3]);
+  const int wr = PenWidth(f.style[2], lw), wb = PenWidth(f.style[3], lw);
+  if (lastCol) line({R, T}, {R, corner ? B + qMax(0, wr / 2 - wb / 2) : B}, 2, false);
+  if (lastRow) line({L, B}, {corner ? R + qMax(0, wb / 2 - wr / 2) : R, B}, 3, false);
+  if (corner) {
+    const QRect square(R - wr / 2, B - wb / 2, wr, wb);
+    const QColor c = colorOf(3);
+    if (!pr) p.fillRect(square, c);
+    else lines[c.rgb()].append(toDots ? DotsOf(*toDots, square, true, true) : square);
+  }
 }
 
 void PanePainter::RedrawNeighbourBorders(int col, int row, const CellFormat& f) {
