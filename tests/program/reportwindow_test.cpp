@@ -141,6 +141,21 @@ TEST_F(ReportWindow, SplittingLeavesTheKeyboardWithTheActivePane) {
 // What of a widget shows on the screen.
 QSize Shown(QWidget* w) { return w->isVisible() ? w->visibleRegion().boundingRect().size() : QSize(); }
 
+// A splitter's divider dragged `by` with the mouse.
+void Drag(QSplitterHandle* handle, const QPoint& by) {
+  const QPoint local(handle->width() / 2, handle->height() / 2);
+  // Screen points fixed at the press: the handle moves under the mouse.
+  const QPoint origin = handle->mapToGlobal(QPoint(0, 0));
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, handle->mapFromGlobal(origin + at), origin + at, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+  send(QEvent::MouseMove, local + by / 3, Qt::LeftButton);
+  send(QEvent::MouseMove, local + by, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, local + by, Qt::NoButton);
+}
+
 TEST_F(ReportWindow, PanesAboveEachOtherShareTheHeightAndTheDividerMoves) {
   ASSERT_TRUE(OpenTable(Numbered(30, 8)));
   Command(kSplit);  // 1 x 2
@@ -167,22 +182,85 @@ TEST_F(ReportWindow, PanesAboveEachOtherShareTheHeightAndTheDividerMoves) {
     ASSERT_EQ(rows->orientation(), Qt::Vertical);
     QSplitterHandle* handle = rows->handle(1);
     ASSERT_TRUE(handle);
-    const QPoint local(handle->width() / 2, handle->height() / 2);
     const int before = Shown(top).height();
-    // Screen points fixed at the press: the handle moves under the mouse.
-    const QPoint origin = handle->mapToGlobal(QPoint(0, 0));
-    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-      QMouseEvent e(type, handle->mapFromGlobal(origin + at), origin + at, Qt::LeftButton, buttons, Qt::NoModifier);
-      QApplication::sendEvent(handle, &e);
-    };
-    send(QEvent::MouseButtonPress, local, Qt::LeftButton);
-    send(QEvent::MouseMove, local + QPoint(0, 20), Qt::LeftButton);
-    send(QEvent::MouseMove, local + QPoint(0, 60), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, local + QPoint(0, 60), Qt::NoButton);
+    Drag(handle, QPoint(0, 60));
     Settle();
     EXPECT_NEAR(Shown(top).height(), before + 60, 3);
     if (layout == 0) Command(kSplit);  // on to 2 x 2
   }
+}
+
+TEST_F(ReportWindow, InATwoByTwoSplitThePanesOfAColumnShareTheirWidth) {
+  CKvqrDoc* doc = OpenTable(Numbered(30, 8));
+  ASSERT_TRUE(doc);
+  for (int i = 0; i < 3; ++i) Command(kSplit);  // 1 x 2, 2 x 1, 2 x 2
+  ASSERT_TRUE(Pane(1, 1));
+  // Where a pane stands in the window and how large it shows.
+  auto place = [&](int row, int col) {
+    CKvqrView* pane = Pane(row, col);
+    return QRect(pane->mapTo(Frame(), QPoint(0, 0)), Shown(pane));
+  };
+  auto lineUp = [&] {
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(place(0, i).left(), place(1, i).left()) << "column " << i;
+      EXPECT_EQ(place(0, i).width(), place(1, i).width()) << "column " << i;
+      EXPECT_EQ(place(i, 0).top(), place(i, 1).top()) << "row " << i;
+      EXPECT_EQ(place(i, 0).height(), place(i, 1).height()) << "row " << i;
+    }
+  };
+  // The column divider dragged in either row of panes moves in both.
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row == 0 ? "the top row's divider" : "the bottom row's divider");
+    auto* panes = qobject_cast<QSplitter*>(Pane(row, 0)->parentWidget());
+    ASSERT_TRUE(panes);
+    ASSERT_EQ(panes->orientation(), Qt::Horizontal);
+    const int by = row == 0 ? 80 : -150;
+    const int before = place(row, 0).width();
+    Drag(panes->handle(1), QPoint(by, 0));
+    Settle();
+    EXPECT_NEAR(place(row, 0).width(), before + by, 3);
+    lineUp();
+  }
+  // The row divider moves both panes of a row.
+  auto* rows = qobject_cast<QSplitter*>(Pane(0, 0)->parentWidget()->parentWidget());
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->orientation(), Qt::Vertical);
+  const int before = place(0, 1).height();
+  Drag(rows->handle(1), QPoint(0, 50));
+  Settle();
+  EXPECT_NEAR(place(0, 1).height(), before + 50, 3);
+  lineUp();
+  // And so they stay when the window changes its size.
+  main->resize(870, 700);
+  Settle();
+  lineUp();
+  main->resize(1000, 760);
+  Settle();
+  lineUp();
+
+  // Splitting goes on as before: back to one pane, then 1 x 2, 2 x 1 and
+  // 2 x 2, the keyboard with the active pane or, when it went, the first.
+  Pane(1, 1)->setFocus();
+  Settle();
+  Command(kSplit);  // 1 x 1
+  ASSERT_TRUE(Pane(0, 0));
+  EXPECT_FALSE(Pane(0, 1));
+  EXPECT_EQ(QApplication::focusWidget(), Pane(0, 0));
+  Command(kSplit);  // 1 x 2
+  ASSERT_TRUE(Pane(0, 1));
+  Pane(0, 1)->setFocus();
+  Settle();
+  Command(kSplit);  // 2 x 1
+  ASSERT_TRUE(Pane(1, 0));
+  EXPECT_EQ(QApplication::focusWidget(), Pane(0, 0));
+  Pane(1, 0)->setFocus();
+  Settle();
+  Command(kSplit);  // 2 x 2
+  ASSERT_TRUE(Pane(1, 1));
+  EXPECT_EQ(QApplication::focusWidget(), Pane(1, 0));
+  lineUp();
+  QTest::keyClicks(QApplication::focusWidget(), "5");
+  EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains("5")) << doc->m_qrData.m_arCell[0].toStdString();
 }
 
 // ---- The caret and the status bar -------------------------------------------------
