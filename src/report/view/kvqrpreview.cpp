@@ -56,7 +56,7 @@ CKvqrPreviewDlg::CKvqrPreviewDlg(CKvqrView* view, QPrinter* printer, int pages, 
   connect(m_pPrev, &QPushButton::clicked, this, [this] { PrevPage(); });
   connect(m_pNext, &QPushButton::clicked, this, [this] { NextPage(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  resize(720, 900);
+  resize(KvPreviewWindowSize(parent));
   UpdateControls();
 }
 
