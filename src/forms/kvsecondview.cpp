@@ -396,6 +396,8 @@ bool CSecondView::PrintPreview() {
   const int from = std::max(info.GetFromPage(), info.GetMinPage());
   const int to = std::min(info.GetToPage(), info.GetMaxPage());
   QPrintPreviewDialog dlg(info.m_pPrinter.get(), this);
+  // Large enough for the page it fits in its window to be read.
+  dlg.resize(KvPreviewWindowSize(this));
   connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* printer) {
     KvRunGuarded(QString(), [&] {
       CKvPrintDoc doc(printer);

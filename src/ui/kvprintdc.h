@@ -15,12 +15,14 @@
 // then for each page StartPage ... EndPage, then EndDoc (or AbortDoc, which
 // removes a PDF file half written).
 //
-// Drawing a page on an image, as a preview does:
+// Drawing a page on an image of the paper:
 //   QImage image(...);                     // dots per metre set: its size in mm is the paper's
 //   QPainter painter(&image);
 //   CKvPrintDC dc(&painter, KvPageMetrics::OfPaper(&image));
 //   job.OnBeginPrinting(&dc, &info);       // the same calls as printing makes
 //   job.OnPrint(&dc, &info);
+// A preview draws the printed page itself, smaller: the printer's
+// measures (KvPageMetrics::OfPrinter) on a painter scaled to its window.
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 #include "data/kvdatabase.h"
 #include "framework/kvmessagebox.h"
@@ -249,6 +250,14 @@ bool CKvPrintJob::DoPreparePrinting(CKvPrintInfo* pInfo) {
   if (!pInfo->m_pPrinter) return false;
   pInfo->m_nNumPreviewPages = 1;
   return true;
+}
+
+QSize KvPreviewWindowSize(const QWidget* near) {
+  QSize size(720, 900);
+  const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+  // Room left for the window's frame and the desktop's panels.
+  if (screen) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  return size;
 }
 
 bool CKvPrintJob::Print(int nCmdID) {

@@ -17,6 +17,7 @@
 //   job.Print(ID_FILE_PRINT_DIRECT);
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,11 @@
 class CKvDatabase;
 class CKvPrintDC;
 class QPrinter;
+class QWidget;
+
+// The size a print preview window opens at: the page whole, at a size one
+// reads it, within the screen `near` is on (the primary screen for null).
+QSize KvPreviewWindowSize(const QWidget* near);
 
 // One positioned text of a print layout.
 class CKvPrintItem {

@@ -13,6 +13,8 @@
 #include <QSplitterHandle>
 #include <QTest>
 
+#include <algorithm>
+
 #include "framework/kvmessagebox.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrpreview.h"
@@ -139,6 +141,21 @@ TEST_F(ReportWindow, SplittingLeavesTheKeyboardWithTheActivePane) {
 // What of a widget shows on the screen.
 QSize Shown(QWidget* w) { return w->isVisible() ? w->visibleRegion().boundingRect().size() : QSize(); }
 
+// A splitter's divider dragged `by` with the mouse.
+void Drag(QSplitterHandle* handle, const QPoint& by) {
+  const QPoint local(handle->width() / 2, handle->height() / 2);
+  // Screen points fixed at the press: the handle moves under the mouse.
+  const QPoint origin = handle->mapToGlobal(QPoint(0, 0));
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, handle->mapFromGlobal(origin + at), origin + at, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+  send(QEvent::MouseMove, local + by / 3, Qt::LeftButton);
+  send(QEvent::MouseMove, local + by, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, local + by, Qt::NoButton);
+}
+
 TEST_F(ReportWindow, PanesAboveEachOtherShareTheHeightAndTheDividerMoves) {
   ASSERT_TRUE(OpenTable(Numbered(30, 8)));
   Command(kSplit);  // 1 x 2
@@ -165,22 +182,85 @@ TEST_F(ReportWindow, PanesAboveEachOtherShareTheHeightAndTheDividerMoves) {
     ASSERT_EQ(rows->orientation(), Qt::Vertical);
     QSplitterHandle* handle = rows->handle(1);
     ASSERT_TRUE(handle);
-    const QPoint local(handle->width() / 2, handle->height() / 2);
     const int before = Shown(top).height();
-    // Screen points fixed at the press: the handle moves under the mouse.
-    const QPoint origin = handle->mapToGlobal(QPoint(0, 0));
-    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-      QMouseEvent e(type, handle->mapFromGlobal(origin + at), origin + at, Qt::LeftButton, buttons, Qt::NoModifier);
-      QApplication::sendEvent(handle, &e);
-    };
-    send(QEvent::MouseButtonPress, local, Qt::LeftButton);
-    send(QEvent::MouseMove, local + QPoint(0, 20), Qt::LeftButton);
-    send(QEvent::MouseMove, local + QPoint(0, 60), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, local + QPoint(0, 60), Qt::NoButton);
+    Drag(handle, QPoint(0, 60));
     Settle();
     EXPECT_NEAR(Shown(top).height(), before + 60, 3);
     if (layout == 0) Command(kSplit);  // on to 2 x 2
   }
+}
+
+TEST_F(ReportWindow, InATwoByTwoSplitThePanesOfAColumnShareTheirWidth) {
+  CKvqrDoc* doc = OpenTable(Numbered(30, 8));
+  ASSERT_TRUE(doc);
+  for (int i = 0; i < 3; ++i) Command(kSplit);  // 1 x 2, 2 x 1, 2 x 2
+  ASSERT_TRUE(Pane(1, 1));
+  // Where a pane stands in the window and how large it shows.
+  auto place = [&](int row, int col) {
+    CKvqrView* pane = Pane(row, col);
+    return QRect(pane->mapTo(Frame(), QPoint(0, 0)), Shown(pane));
+  };
+  auto lineUp = [&] {
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(place(0, i).left(), place(1, i).left()) << "column " << i;
+      EXPECT_EQ(place(0, i).width(), place(1, i).width()) << "column " << i;
+      EXPECT_EQ(place(i, 0).top(), place(i, 1).top()) << "row " << i;
+      EXPECT_EQ(place(i, 0).height(), place(i, 1).height()) << "row " << i;
+    }
+  };
+  // The column divider dragged in either row of panes moves in both.
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row == 0 ? "the top row's divider" : "the bottom row's divider");
+    auto* panes = qobject_cast<QSplitter*>(Pane(row, 0)->parentWidget());
+    ASSERT_TRUE(panes);
+    ASSERT_EQ(panes->orientation(), Qt::Horizontal);
+    const int by = row == 0 ? 80 : -150;
+    const int before = place(row, 0).width();
+    Drag(panes->handle(1), QPoint(by, 0));
+    Settle();
+    EXPECT_NEAR(place(row, 0).width(), before + by, 3);
+    lineUp();
+  }
+  // The row divider moves both panes of a row.
+  auto* rows = qobject_cast<QSplitter*>(Pane(0, 0)->parentWidget()->parentWidget());
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->orientation(), Qt::Vertical);
+  const int before = place(0, 1).height();
+  Drag(rows->handle(1), QPoint(0, 50));
+  Settle();
+  EXPECT_NEAR(place(0, 1).height(), before + 50, 3);
+  lineUp();
+  // And so they stay when the window changes its size.
+  main->resize(870, 700);
+  Settle();
+  lineUp();
+  main->resize(1000, 760);
+  Settle();
+  lineUp();
+
+  // Splitting goes on as before: back to one pane, then 1 x 2, 2 x 1 and
+  // 2 x 2, the keyboard with the active pane or, when it went, the first.
+  Pane(1, 1)->setFocus();
+  Settle();
+  Command(kSplit);  // 1 x 1
+  ASSERT_TRUE(Pane(0, 0));
+  EXPECT_FALSE(Pane(0, 1));
+  EXPECT_EQ(QApplication::focusWidget(), Pane(0, 0));
+  Command(kSplit);  // 1 x 2
+  ASSERT_TRUE(Pane(0, 1));
+  Pane(0, 1)->setFocus();
+  Settle();
+  Command(kSplit);  // 2 x 1
+  ASSERT_TRUE(Pane(1, 0));
+  EXPECT_EQ(QApplication::focusWidget(), Pane(0, 0));
+  Pane(1, 0)->setFocus();
+  Settle();
+  Command(kSplit);  // 2 x 2
+  ASSERT_TRUE(Pane(1, 1));
+  EXPECT_EQ(QApplication::focusWidget(), Pane(1, 0));
+  lineUp();
+  QTest::keyClicks(QApplication::focusWidget(), "5");
+  EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains("5")) << doc->m_qrData.m_arCell[0].toStdString();
 }
 
 // ---- The caret and the status bar -------------------------------------------------
@@ -251,9 +331,15 @@ TEST_F(ReportWindow, AfterUndoingACutAndPasteTheStatusBarAndCaretNameTheCurrentC
 
 // ---- Print preview -----------------------------------------------------------------
 
+// A line of a page image: where its centre lies and how thick it is, in dots.
+struct Line {
+  double at = 0;
+  double thickness = 0;
+};
+
 // Rows of an image (bVertical: columns) where ink runs along most of the
-// table: the centres of its lines, found from the darkness summed across.
-QList<double> LinesOf(const QImage& image, const QRect& table, bool bVertical) {
+// table: its lines, found from the darkness summed across.
+QList<Line> LinesOf(const QImage& image, const QRect& table, bool bVertical) {
   const int n = bVertical ? image.width() : image.height();
   const int span = bVertical ? table.height() : table.width();
   // Only across the table and a little beyond it.
@@ -270,7 +356,13 @@ QList<double> LinesOf(const QImage& image, const QRect& table, bool bVertical) {
     }
     ink[i] = sum / (255.0 * span);
   }
-  QList<double> lines;
+  // The lines across add the same ink everywhere: what most rows show is
+  // no line of their own.
+  QList<double> sorted = ink.mid(first, last - first + 1);
+  std::sort(sorted.begin(), sorted.end());
+  const double ground = sorted.value(sorted.size() / 2);
+  for (double& v : ink) v = qMax(0.0, v - ground);
+  QList<Line> lines;
   for (int i = 0; i < n;) {
     if (ink[i] < 0.25) {
       ++i;
@@ -286,72 +378,161 @@ QList<double> LinesOf(const QImage& image, const QRect& table, bool bVertical) {
       weight += ink[k];
       at += ink[k] * k;
     }
-    lines.append(at / weight);
+    lines.append({at / weight, weight});
     i = to + 1;
   }
   return lines;
 }
 
-TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
-  // Sizes of about an inch, that 75 and 600 dots per inch place alike
-  // within a dot; row 1 twice as tall.
-  CKvqrData t = qrtest::MakeTable(5, 4);
-  t.m_arColWidth.fill(255, 4);
-  t.m_arRowHeight.fill(255, 5);
-  t.m_arRowHeight[0] = 510;
-  t.m_rectBound = {255, 255, 255, 255};
-  t.m_rectStatic = {1, 1, 0, 0};  // one fixed column left, one fixed row on top
-  // A thick frame round thin grid lines.
-  for (int r = 0; r <= 5; ++r)
-    for (int c = 0; c <= 4; ++c) {
-      KvqrPair& node = t.m_arLineStyle[r * 5 + c];
-      node.first = c == 0 || c == 4 ? 2 : 1;
-      node.second = r == 0 || r == 5 ? 2 : 1;
+// A table whose outer frame is thick (style 2) round thin grid lines.
+void FrameThick(CKvqrData& t) {
+  for (int r = 0; r <= t.m_nRowNum; ++r)
+    for (int c = 0; c <= t.m_nColNum; ++c) {
+      KvqrPair& node = t.m_arLineStyle[r * (t.m_nColNum + 1) + c];
+      node.first = c == 0 || c == t.m_nColNum ? 2 : 1;
+      node.second = r == 0 || r == t.m_nRowNum ? 2 : 1;
     }
-  CKvqrDoc* doc = OpenTable(t);
-  ASSERT_TRUE(doc);
-  CKvqrView* pane = Pane(0, 0);
+}
 
-  const QString pdf = dir + "/page.pdf";
-  CKvAppPrinter::Instance().SelectPdfFile(pdf);
-  ASSERT_TRUE(pane->Print(ID_FILE_PRINT_DIRECT));
+// Page 1 of the pane's report printed into `pdf` and rendered at `dpi` (a
+// part of the page when `crop` is given, in dots of that resolution).
+QImage Printed(const QString& pdf, int dpi, const QRect& crop = QRect()) {
+  const QString out = pdf + QStringLiteral(".%1").arg(dpi);
+  QStringList args = {"-r", QString::number(dpi), "-gray", "-f", "1", "-l", "1", "-singlefile"};
+  if (!crop.isNull())
+    args << "-x" << QString::number(crop.x()) << "-y" << QString::number(crop.y()) << "-W"
+         << QString::number(crop.width()) << "-H" << QString::number(crop.height());
   bool ok = false;
-  kvtest::RunTool("pdftoppm", {"-r", "75", "-gray", "-f", "1", "-l", "1", "-singlefile", pdf, dir + "/printed"}, &ok);
-  ASSERT_TRUE(ok);
-  const QImage printed = QImage(dir + "/printed.pgm").convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(printed.isNull());
-  // A4 at 75 dots per inch.
-  ASSERT_EQ(printed.width(), 620);
-  ASSERT_NEAR(printed.height(), 877, 1);
+  kvtest::RunTool("pdftoppm", args << pdf << out, &ok);
+  return ok ? QImage(out + ".pgm").convertToFormat(QImage::Format_RGB32) : QImage();
+}
 
-  // The preview's page at the same 75 dots per inch.
+// The page the preview shows, drawn `paper` dots large; the page count.
+QImage Previewed(CKvqrView* pane, const QSize& paper, int* pages = nullptr) {
   QImage shown;
-  int pages = 0;
   CKvqrView::s_previewHook = [&](CKvqrPreviewDlg& dlg) {
-    pages = dlg.PageCount();
-    const QSize paper = printed.size();
+    if (pages) *pages = dlg.PageCount();
     QImage canvas(paper + QSize(16, 16), QImage::Format_RGB32);
     QPainter painter(&canvas);
     dlg.DrawPage(painter, canvas.rect());
     painter.end();
     shown = canvas.copy(QRect(QPoint(8, 8), paper));
   };
-  ASSERT_TRUE(pane->PrintPreview());
-  EXPECT_EQ(pages, 1);
+  const bool ok = pane->PrintPreview();
+  CKvqrView::s_previewHook = nullptr;
+  return ok ? shown : QImage();
+}
+
+TEST_F(ReportWindow, ThePreviewShowsThePrintedPage) {
+  struct Case {
+    const char* what;
+    CKvqrData table;
+    QRect area;  // the table on page 1, 0.1 mm
+    int rowLines, colLines;
+  };
+  // Sizes of about an inch, that 75 and 600 dots per inch place alike
+  // within a dot; row 1 twice as tall; one fixed column left, one fixed
+  // row on top.
+  CKvqrData inches = qrtest::MakeTable(5, 4);
+  inches.m_arColWidth.fill(255, 4);
+  inches.m_arRowHeight.fill(255, 5);
+  inches.m_arRowHeight[0] = 510;
+  inches.m_rectBound = {255, 255, 255, 255};
+  inches.m_rectStatic = {1, 1, 0, 0};
+  FrameThick(inches);
+  // A full page of rows 7 mm high with the defaults of a new report: 2
+  // head rows, 32 body rows and the tail row on page 1. Each row on the
+  // screen's scale would lose most of a dot, and a thick line there is
+  // three dots whatever it is on paper.
+  CKvqrData rows = qrtest::MakeTable(45, 6);
+  rows.m_arRowHeight.fill(70, 45);
+  FrameThick(rows);
+  Case cases[] = {
+      {"inches", inches, QRect(255, 255, 4 * 255, 6 * 255), 6, 5},
+      {"a page of default rows", rows, QRect(200, 250, 6 * 250, 35 * 70), 36, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKvqrDoc* doc = OpenTable(c.table);
+    ASSERT_TRUE(doc);
+    CKvqrView* pane = Pane(0, 0);
+
+    const QString pdf = dir + "/page.pdf";
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    ASSERT_TRUE(pane->Print(ID_FILE_PRINT_DIRECT));
+    const QImage printed = Printed(pdf, 75);
+    ASSERT_FALSE(printed.isNull());
+    // A4 at 75 dots per inch.
+    ASSERT_EQ(printed.width(), 620);
+    ASSERT_NEAR(printed.height(), 877, 1);
+    // The preview's page as large.
+    int pages = 0;
+    const QImage shown = Previewed(pane, printed.size(), &pages);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GE(pages, 1);
+
+    const auto dots = [](int tenths) { return int(tenths * 75 / 254.0); };
+    const QRect table(dots(c.area.left()), dots(c.area.top()), dots(c.area.width()), dots(c.area.height()));
+    for (const bool vertical : {false, true}) {
+      SCOPED_TRACE(vertical ? "column lines" : "row lines");
+      const QList<Line> onPaper = LinesOf(printed, table, vertical);
+      const QList<Line> inPreview = LinesOf(shown, table, vertical);
+      ASSERT_EQ(onPaper.size(), vertical ? c.colLines : c.rowLines);
+      ASSERT_EQ(inPreview.size(), onPaper.size());
+      for (int i = 0; i < onPaper.size(); ++i) {
+        EXPECT_NEAR(inPreview[i].at, onPaper[i].at, 1.0) << "line " << i;
+        EXPECT_NEAR(inPreview[i].thickness, onPaper[i].thickness, 1.0) << "line " << i;
+      }
+    }
+    CloseAll();
+  }
+}
+
+// Whether the ink of a part of a page reaches the corner of its bounds that
+// `outward` points to ((1, 1): the bottom right).
+bool InkedCorner(const QImage& image, const QPoint& outward) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+  if (bounds.isEmpty()) return false;
+  const QPoint corner(outward.x() > 0 ? bounds.right() : bounds.left(),
+                      outward.y() > 0 ? bounds.bottom() : bounds.top());
+  return qGray(image.pixel(corner)) < 128;
+}
+
+TEST_F(ReportWindow, AThickFrameIsClosedAtEveryCorner) {
+  CKvqrData t = qrtest::MakeTable(6, 4);  // all of it on page 1
+  FrameThick(t);
+  ASSERT_TRUE(OpenTable(t));
+  CKvqrView* pane = Pane(0, 0);
+  const QString pdf = dir + "/frame.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  ASSERT_TRUE(pane->Print(ID_FILE_PRINT_DIRECT));
+  const QImage shown = Previewed(pane, QSize(620, 877));
   ASSERT_FALSE(shown.isNull());
 
-  // The table: 1 inch in from the paper's corner, 4 x 5 inches.
-  const QRect table(75, 75, 4 * 75, 6 * 75);
-  const QList<double> rowsPrinted = LinesOf(printed, table, false);
-  const QList<double> colsPrinted = LinesOf(printed, table, true);
-  ASSERT_EQ(rowsPrinted.size(), 6);  // above row 1, between each two rows, below row 5
-  ASSERT_EQ(colsPrinted.size(), 5);
-  const QList<double> rowsShown = LinesOf(shown, table, false);
-  const QList<double> colsShown = LinesOf(shown, table, true);
-  ASSERT_EQ(rowsShown.size(), rowsPrinted.size());
-  ASSERT_EQ(colsShown.size(), colsPrinted.size());
-  for (int i = 0; i < rowsShown.size(); ++i) EXPECT_NEAR(rowsShown[i], rowsPrinted[i], 1.5) << "row line " << i;
-  for (int i = 0; i < colsShown.size(); ++i) EXPECT_NEAR(colsShown[i], colsPrinted[i], 1.5) << "column line " << i;
+  // The frame's corners, 0.1 mm from the paper's corner: the default
+  // margins, four columns 25 mm wide and six rows 6 mm high.
+  const QPoint corners[] = {{200, 250}, {1200, 250}, {200, 610}, {1200, 610}};
+  for (const QPoint& corner : corners) {
+    const QPoint outward(corner.x() > 200 ? 1 : -1, corner.y() > 250 ? 1 : -1);
+    SCOPED_TRACE(testing::Message() << "corner " << outward.x() << "," << outward.y());
+    // On paper, at the printer's 600 dots per inch: the part round the corner.
+    const QPoint atPrinter(corner.x() * 600 / 254, corner.y() * 600 / 254);
+    const QImage printed = Printed(pdf, 600, QRect(atPrinter - QPoint(40, 40), QSize(80, 80)));
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_TRUE(InkedCorner(printed, outward)) << "printed";
+    // In the preview, at 75.
+    const QPoint atPreview(corner.x() * 75 / 254, corner.y() * 75 / 254);
+    EXPECT_TRUE(InkedCorner(shown.copy(QRect(atPreview - QPoint(6, 6), QSize(12, 12))), outward)) << "previewed";
+  }
+  // And on the sheet, the table's last corner.
+  Settle();
+  const QImage sheet = pane->viewport()->grab().toImage();
+  const QRect last = pane->Geometry().GetCellRect(3, 5);
+  const QPoint corner = pane->Geometry().ToClient(last.topLeft() + QPoint(last.width(), last.height()));
+  EXPECT_TRUE(InkedCorner(sheet.copy(QRect(corner - QPoint(8, 8), QSize(16, 16))), QPoint(1, 1))) << "on the sheet";
 }
 
 // ---- Page marks -------------------------------------------------------------------------

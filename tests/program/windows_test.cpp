@@ -8,6 +8,8 @@
 #include "app/kvchildfrm.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
+#include "report/view/kvqrpreview.h"
+#include "report/view/kvqrview.h"
 #include "ui/kvprinterpaper.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,9 @@
 #include <QMap>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTimer>
 #include <QStatusBar>
 #include <QTest>
@@ -362,6 +367,49 @@ TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
   clickReceipt();
   Press(Qt::Key_P, Qt::AltModifier);
   EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "Alt+P did not print";
+}
+
+// A fee list's print preview opens as large as a report's and shows its
+// page whole, as large as the window lets it.
+TEST_F(WindowsAndMenus, AFeeListsPrintPreviewOpensAsLargeAsAReportsShowingTheWholePage) {
+  // The report's preview, for its size.
+  auto* report = qobject_cast<CKvqrDoc*>(OpenReport(true));
+  ASSERT_TRUE(report);
+  auto* sheet = dynamic_cast<CKvqrView*>(report->GetViews().value(0));
+  ASSERT_TRUE(sheet);
+  QSize reportsPreview;
+  CKvqrView::s_previewHook = [&](CKvqrPreviewDlg& dlg) { reportsPreview = dlg.size(); };
+  EXPECT_TRUE(sheet->PrintPreview());
+  CKvqrView::s_previewHook = nullptr;
+  ASSERT_TRUE(reportsPreview.isValid());
+  CloseAll();
+
+  ASSERT_TRUE(OpenFeeWindow(223));  // 欠费客户明细表: customer 0001 owes December
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    shown = true;
+    QApplication::processEvents();
+    auto* preview = dlg->findChild<QPrintPreviewWidget*>();
+    EXPECT_TRUE(preview);
+    if (preview) {
+      EXPECT_EQ(dlg->size(), reportsPreview);
+      EXPECT_EQ(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+      // The page as the preview shows it: whole, and most of the screen tall.
+      const QSizeF inches = dlg->printer()->pageLayout().fullRect(QPageLayout::Inch).size();
+      const QSizeF page(inches.width() * preview->logicalDpiX() * preview->zoomFactor(),
+                        inches.height() * preview->logicalDpiY() * preview->zoomFactor());
+      EXPECT_LE(page.width(), preview->width());
+      EXPECT_LE(page.height(), preview->height());
+      EXPECT_GE(page.height(), dlg->screen()->availableGeometry().height() * 2 / 3)
+          << "zoom " << preview->zoomFactor();
+    }
+    dlg->reject();
+  });
+  CKvIdle::RunNow();
+  EXPECT_TRUE(main->RouteCommand(57609));  // 打印预览
+  EXPECT_TRUE(shown);
 }
 
 // A message box is wide enough for its title: the window manager draws the

@@ -66,6 +66,8 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
     row->setChildrenCollapsible(false);
     m_pRows->addWidget(row);
     m_rowSplitters.append(row);
+    // A column divider moved in one row of panes moves in every row.
+    connect(row, &QSplitter::splitterMoved, this, [this, row] { AlignColumns(row); });
     for (int c = 0; c < cols; ++c) {
       CKvqrView*& v = panes[r * cols + c];
       const bool isNew = !v;
@@ -94,6 +96,12 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
   constexpr int kShare = 1000;
   m_pRows->setSizes(QList<int>(rows, kShare));
   for (QSplitter* row : std::as_const(m_rowSplitters)) row->setSizes(QList<int>(cols, kShare));
+}
+
+void CKvqrPaneContainer::AlignColumns(QSplitter* source) {
+  const QList<int> widths = source->sizes();
+  for (QSplitter* row : std::as_const(m_rowSplitters))
+    if (row != source && row->sizes() != widths) row->setSizes(widths);
 }
 
 void CKvqrPaneContainer::Follow(CKvqrView* source, bool vertical) {

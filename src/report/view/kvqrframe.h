@@ -20,7 +20,8 @@ class QStatusBar;
 
 // Up to 2 x 2 panes of the sheet, each a CKvqrView of the same document.
 // The container knows its pane rows and columns: panes of one row share
-// their first row, panes of one column their first column.
+// their first row and their height, panes of one column their first column
+// and their width.
 class CKvqrPaneContainer : public QWidget {
   Q_OBJECT
  public:
@@ -38,6 +39,8 @@ class CKvqrPaneContainer : public QWidget {
 
  private:
   void Follow(CKvqrView* source, bool vertical);
+  // The other rows of panes take the column widths of `source`'s.
+  void AlignColumns(QSplitter* source);
 
   CKvqrDoc* m_pDoc;
   ViewFactory m_newView;

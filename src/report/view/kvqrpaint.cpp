@@ -6,6 +6,8 @@
 #include <QLineF>
 #include <QPainter>
 #include <QStaticText>
+#include <QTransform>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
@@ -511,11 +513,14 @@ int KvqrWidthOfChars(const QString& visible, int chars) {
 
 namespace {
 
+// The width of a border line's pen (see KvqrDrawBorderLine).
+int PenWidth(int style, int lineWidth) { return style == 2 ? 3 * lineWidth : lineWidth; }
+
 // The rectangles that make a border line (see KvqrDrawBorderLine).
 template <typename F>
 void BorderLineRects(QPoint p1, QPoint p2, int style, int lineWidth, F&& rect) {
   if (style == 0) return;
-  const int pw = style == 2 ? 3 * lineWidth : lineWidth;
+  const int pw = PenWidth(style, lineWidth);
   p1 -= QPoint(pw / 2, pw / 2);
   p2 -= QPoint(pw / 2, pw / 2);
   const bool horizontal = p1.y() == p2.y();
@@ -537,6 +542,20 @@ QLineF DottedStroke(QPoint p1, QPoint p2, int lineWidth) {
   const double mid = lineWidth / 2.0;
   if (p1.y() == p2.y()) return QLineF(qMin(p1.x(), p2.x()), p1.y() + mid, qMax(p1.x(), p2.x()), p1.y() + mid);
   return QLineF(p1.x() + mid, qMin(p1.y(), p2.y()), p1.x() + mid, qMax(p1.y(), p2.y()));
+}
+
+// A part of a line of a page drawn smaller than printed (a preview), in
+// the dots of the device: every edge at its place on the page, rounded to
+// a dot. Across the line (`acrossX`, `acrossY`) it is at least one dot, so
+// that no line vanishes, and never thicker than its width there rounded
+// up; along it a part keeps its ends, so that the parts of a line and the
+// lines of a frame meet as they do on paper.
+QRect DotsOf(const QTransform& toDots, const QRect& r, bool acrossX, bool acrossY) {
+  const QRectF m = toDots.mapRect(QRectF(r));
+  int x0 = qRound(m.left()), x1 = qRound(m.right()), y0 = qRound(m.top()), y1 = qRound(m.bottom());
+  if (acrossX) x1 = qMax(x1, x0 + 1);
+  if (acrossY) y1 = qMax(y1, y0 + 1);
+  return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 }  // namespace
@@ -648,6 +667,9 @@ class PanePainter {
   // small (lines only reach into cells drawn before theirs).
   QHash<QRgb, QList<QRect>> lines;
   QHash<QRgb, QList<QLineF>> dotted;  // stroked with a dash pattern: one stroke a line
+  // When a page is drawn scaled (a preview): from the page to the device's
+  // dots, where its lines are kept (see DotsOf).
+  std::optional<QTransform> toDots;
   KvqrLaidText laid;  // the runs of the cell text being drawn, its buffers kept
   // The header labels' font, made once a paint.
   KvLogFont headerFont;
@@ -901,17 +923,23 @@ void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFo
     p.fillRect(QRect(QPoint(R, T), QPoint(R + 2, B - 1)), window);
   }
   const bool selected = Selected(col, row);
+  auto colorOf = [&](int edge) {
+    const QColor c = KvColorOf(f.color[edge]);
+    return selected ? Partner(c, false) : c;
+  };
   auto line = [&](QPoint a, QPoint b, int edge, bool thin) {
     int style = f.style[edge];
     if (thin && style == 2) style = 1;
-    QColor c = KvColorOf(f.color[edge]);
-    if (selected) c = Partner(c, false);
+    const QColor c = colorOf(edge);
     if (pr && style == 3) {
       const QLineF stroke = DottedStroke(a, b, lw);
-      if (stroke.length() > 0) dotted[c.rgb()].append(stroke);
+      if (stroke.length() > 0) dotted[c.rgb()].append(toDots ? toDots->map(stroke) : stroke);
     } else if (pr) {
       QList<QRect>& batch = lines[c.rgb()];
-      BorderLineRects(a, b, style, lw, [&](const QRect& r) { batch.append(r); });
+      const bool horizontal = a.y() == b.y();
+      BorderLineRects(a, b, style, lw, [&](const QRect& r) {
+        batch.append(toDots ? DotsOf(*toDots, r, !horizontal, horizontal) : r);
+      });
     } else {
       KvqrDrawBorderLine(p, a, b, style, c, lw);
     }
@@ -920,8 +948,21 @@ void PanePainter::DrawCellBorders(int col, int row, const QRect& r, const CellFo
   // draws every line as it is.
   if (!(f.align.first >= 4 && col != f.spanStart.first)) line({L, T}, {L, B}, 0, !pr && col == g.FirstCol());
   if (!(f.align.second == 4 && row != f.spanStart.second)) line({L, T}, {R, T}, 1, !pr && row == g.FirstRow());
-  if (lastCol) line({R, T}, {R, B}, 2, false);
-  if (lastRow) line({L, B}, {R, B}, 3, false);
+  // The right and bottom edges of the last cell both end at its corner,
+  // where no line goes on: each reaches the other's near side and the
+  // square where they cross is filled, so that a frame is closed there as
+  // at its other corners.
+  const auto solid = [](int style) { return style != 0 && style != 3; };
+  const bool corner = lastCol && lastRow && solid(f.style[2]) && solid(f.style[3]);
+  const int wr = PenWidth(f.style[2], lw), wb = PenWidth(f.style[3], lw);
+  if (lastCol) line({R, T}, {R, corner ? B + qMax(0, wr / 2 - wb / 2) : B}, 2, false);
+  if (lastRow) line({L, B}, {corner ? R + qMax(0, wb / 2 - wr / 2) : R, B}, 3, false);
+  if (corner) {
+    const QRect square(R - wr / 2, B - wb / 2, wr, wb);
+    const QColor c = colorOf(3);
+    if (!pr) p.fillRect(square, c);
+    else lines[c.rgb()].append(toDots ? DotsOf(*toDots, square, true, true) : square);
+  }
 }
 
 void PanePainter::RedrawNeighbourBorders(int col, int row, const CellFormat& f) {
@@ -1008,6 +1049,8 @@ void PanePainter::DrawCurrentCell(bool bCurrent) {
 void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeBottom) {
   lastCol = closeRight ? range.right - 1 : -1;
   lastRow = closeBottom ? range.bottom - 1 : -1;
+  const QTransform toDevice = p.combinedTransform();
+  if (toDevice.isScaling()) toDots = toDevice;
   for (int row = range.top; row < range.bottom; ++row) {
     const int y = Origin(0, row).y(), h = Origin(0, row + 1).y() - y;
     if (h <= 0) continue;
@@ -1021,6 +1064,16 @@ void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeB
     }
   }
   p.save();
+  // Lines kept in the device's dots are drawn there; a dotted one is at
+  // least a dot wide, its dots at least a dot long.
+  int penWidth = lw;
+  double dot = 3.0;  // three device units on, three off
+  if (toDots) {
+    const double scale = qMin(qAbs(toDots->m11()), qAbs(toDots->m22()));
+    penWidth = qMax(1, qCeil(lw * scale));
+    dot = qMax(1.0, dot * scale);
+    p.resetTransform();
+  }
   p.setPen(Qt::NoPen);
   for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
     p.setBrush(QColor::fromRgb(it.key()));
@@ -1028,8 +1081,8 @@ void PanePainter::PrintBlock(const KvqrRect& range, bool closeRight, bool closeB
   }
   p.setBrush(Qt::NoBrush);
   for (auto it = dotted.cbegin(); it != dotted.cend(); ++it) {
-    QPen pen(QColor::fromRgb(it.key()), lw, Qt::CustomDashLine, Qt::FlatCap);
-    pen.setDashPattern({3.0 / lw, 3.0 / lw});  // in pen widths: three device units
+    QPen pen(QColor::fromRgb(it.key()), penWidth, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({dot / penWidth, dot / penWidth});  // in pen widths
     p.setPen(pen);
     p.drawLines(it.value().constData(), int(it.value().size()));
   }

@@ -199,7 +199,8 @@ struct KvqrPrintPage {
 // texts and borders and never a selection's colours. Columns and rows of
 // no size are skipped. The last column's right edges are drawn with
 // closeRight, the last row's bottom edges with closeBottom. The state's
-// geometry is not used.
+// geometry is not used. On a painter that scales the page down (a preview)
+// every line keeps its place and is at least a dot of the device wide.
 void KvqrPrintCellBlock(QPainter& painter, const KvqrPaneState& state, const KvqrPrintPage& page,
                         const KvqrRect& range, bool closeRight, bool closeBottom);
 

@@ -8,11 +8,9 @@
 #include <QVBoxLayout>
 
 #include "framework/kverroredge.h"
-#include "report/view/kvqrdoc.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvprintdc.h"
 #include "ui/kvprintjob.h"
-#include "util/textfuncs.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ CKvqrPreviewDlg::CKvqrPreviewDlg(CKvqrView* view, QPrinter* printer, int pages, 
   connect(m_pPrev, &QPushButton::clicked, this, [this] { PrevPage(); });
   connect(m_pNext, &QPushButton::clicked, this, [this] { NextPage(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  resize(720, 900);
+  resize(KvPreviewWindowSize(parent));
   UpdateControls();
 }
 
@@ -82,54 +80,27 @@ void CKvqrPreviewDlg::DrawPage(QPainter& painter, const QRect& target) {
   const int pw = printer.caps.physicalWidth, ph = printer.caps.physicalHeight;
   if (pw <= 0 || ph <= 0 || target.width() < 20 || target.height() < 20) return;
   const double s = qMin((target.width() - 16) / double(pw), (target.height() - 16) / double(ph));
-  // The page is drawn as the printer draws it, on a device of the preview's
-  // resolution rather than scaled down from the printer's: a line of the
-  // page is then never thinner than a dot of the screen, and none is lost.
-  const KvPageMetrics shown = PreviewMetrics(printer, s);
-  const QRect paper(target.left() + (target.width() - shown.caps.physicalWidth) / 2,
-                    target.top() + (target.height() - shown.caps.physicalHeight) / 2, shown.caps.physicalWidth,
-                    shown.caps.physicalHeight);
+  const QSize size(qRound(pw * s), qRound(ph * s));
+  const QRect paper(QPoint(target.left() + (target.width() - size.width()) / 2,
+                           target.top() + (target.height() - size.height()) / 2),
+                    size);
   painter.fillRect(paper, Qt::white);
   painter.save();
   painter.setClipRect(paper);
+  // The page is laid out in the printer's dots, as printing lays it out
+  // (laid out again in the screen's dots, every row and column would lose
+  // its part of a dot on its own), and drawn scaled down: the page
+  // painter keeps each line at least a dot wide there.
   painter.translate(paper.topLeft());
+  painter.scale(s, s);
   painter.setRenderHint(QPainter::TextAntialiasing);
   ++m_nDrawn;
   m_nLastDrawn = m_nPage;
-  CKvqrDoc* doc = m_pView->GetDocument();
-  const double printScaleX = doc ? doc->m_dPrintScaleX : 0.0;
-  const double printScaleY = doc ? doc->m_dPrintScaleY : 0.0;
   KvRunGuarded(QString(), [&] {
-    CKvPrintDC dc(&painter, shown);
-    if (doc) {
-      doc->m_dPrintScaleX = dc.PerTenthMmX();
-      doc->m_dPrintScaleY = dc.PerTenthMmY();
-    }
+    CKvPrintDC dc(&painter, printer);
     CKvPrintInfo info;
     info.m_nCurPage = m_nPage;
     m_pView->OnPrint(&dc, &info);
   });
-  // Printing from the preview goes on at the printer's scale.
-  if (doc) {
-    doc->m_dPrintScaleX = printScaleX;
-    doc->m_dPrintScaleY = printScaleY;
-  }
   painter.restore();
-}
-
-KvPageMetrics CKvqrPreviewDlg::PreviewMetrics(const KvPageMetrics& printer, double scale) {
-  KvPageMetrics m = printer;
-  const auto dots = [scale](int v) { return qRound(v * scale); };
-  m.caps.horzRes = dots(printer.caps.horzRes);
-  m.caps.vertRes = dots(printer.caps.vertRes);
-  m.caps.logPixelsX = dots(printer.caps.logPixelsX);
-  m.caps.logPixelsY = dots(printer.caps.logPixelsY);
-  m.caps.physicalWidth = dots(printer.caps.physicalWidth);
-  m.caps.physicalHeight = dots(printer.caps.physicalHeight);
-  m.caps.physicalOffsetX = dots(printer.caps.physicalOffsetX);
-  m.caps.physicalOffsetY = dots(printer.caps.physicalOffsetY);
-  m.origin = QPoint(m.caps.physicalOffsetX, m.caps.physicalOffsetY);
-  // A thin line as on paper, at least one dot.
-  m.lineWidth = GetDeviceLineWidth(true, m.caps.horzRes, m.caps.horzSize);
-  return m;
 }

@@ -1,11 +1,9 @@
 #pragma once
 // The print preview of a report: one page at a time, drawn by the view's
-// page printing when it is shown (nothing is printed ahead) at the size the
-// window offers, with the paper's own size and the printer's printable
-// corner.
+// page printing when it is shown (nothing is printed ahead): the printed
+// page, with the paper's own size and the printer's printable corner,
+// scaled to the size the window offers.
 #include <QDialog>
-
-#include "ui/kvprintdc.h"
 
 class CKvqrView;
 class QLabel;
@@ -35,8 +33,6 @@ class CKvqrPreviewDlg : public QDialog {
 
  private:
   void UpdateControls();
-  // The printer's measures for a device of `scale` times its dots.
-  static KvPageMetrics PreviewMetrics(const KvPageMetrics& printer, double scale);
 
   CKvqrView* m_pView;
   QPrinter* m_pPrinter;
