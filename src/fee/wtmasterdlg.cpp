@@ -1,5 +1,6 @@
 #include "fee/wtmasterdlg.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -209,9 +210,17 @@ bool CWtMasterDlg::OnInitDialog() {
   m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   m_pList->InsertColumns(m_widths, m_titles);
   m_pList->Refill();
-  // The list shows its first row as current when it takes the keyboard with
-  // no row of the code: that row is then the selected one too.
-  if (m_pList->SelectItemByText(m_sCode, false) < 0) m_pList->SelectOnly(0);
+  // A list shows its first row as current when it takes the keyboard with no
+  // row of the code, and the row that looks current is the one OK takes: in
+  // pick mode that row is selected. The lists that maintain rows delete the
+  // selected row without a question, so there no row is current or selected
+  // until the user moves to one.
+  if (m_pList->SelectItemByText(m_sCode, false) < 0) {
+    if (m_nMode == WT_LIST_PICK)
+      m_pList->SelectOnly(0);
+    else
+      m_pList->GetActiveView()->setCurrentIndex(QModelIndex());
+  }
   m_pList->setFocus();
   auto updateOk = [this] {
     if (const bool can = CanApply(); m_pOk->isEnabled() != can) m_pOk->setEnabled(can);

@@ -102,9 +102,10 @@ class CWtKhList : public CWtMasterList {
 // mode "&S.确认") and "&X.关闭"/"&X.取消". OK in maintain mode modifies
 // the selected row and keeps the dialog open; in pick mode it takes the one
 // selected row and closes when that row still exists. The list opens with
-// the row of the code given selected, else its first row: the row that
-// looks current is the one OK takes. OK is greyed while it has nothing to
-// take (no row, none or several selected, no right to modify).
+// the row of the code given selected, else in pick mode its first row and in
+// maintain mode none (a row shown current is always the one OK takes). OK is
+// greyed while it has nothing to take (no row, none or several selected, no
+// right to modify).
 class CWtMasterDlg : public CKvDlg {
   Q_OBJECT
  public:

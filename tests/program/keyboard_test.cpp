@@ -200,16 +200,19 @@ TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
          return watcher.code;
        }},
   };
+  // What OK takes in pick mode, and in the list that maintains rows, where
+  // nothing is current until the user moves (Delete there asks nothing).
   struct Keys {
     const char* name;
     std::function<void()> press;
     QString taken;
+    QString maintained;
     QStringList boxes;
   };
   const Keys keys[] = {
-      {"at once", [] {}, "0001", {}},
-      {"Down", [&] { Press(Qt::Key_Down); }, "0002", {}},
-      {"a search that finds nothing", [&] { Press(Qt::Key_Q); }, "0001", {"没有查找到含 “Q”的项！"}},
+      {"at once", [] {}, "0001", "", {}},
+      {"Down", [&] { Press(Qt::Key_Down); }, "0002", "0001", {}},
+      {"a search that finds nothing", [&] { Press(Qt::Key_Q); }, "0001", "", {"没有查找到含 “Q”的项！"}},
   };
 
   // Runs the list as it shows: the keys, then Alt with OK's letter.
@@ -248,10 +251,11 @@ TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
       boxes.Clear();
       Seen seen;
       const QString taken = run(opener, k.press, &seen);
-      EXPECT_EQ(seen.looked, k.taken);
-      EXPECT_TRUE(seen.selected);
-      EXPECT_TRUE(seen.okEnabled);
-      EXPECT_EQ(taken, k.taken);
+      const QString expected = opener.ok == Qt::Key_M ? k.maintained : k.taken;
+      EXPECT_EQ(seen.looked, expected);
+      EXPECT_EQ(seen.selected, !expected.isEmpty());
+      EXPECT_EQ(seen.okEnabled, !expected.isEmpty());
+      EXPECT_EQ(taken, expected);
       EXPECT_EQ(boxes.Texts(), k.boxes);
     }
   }
