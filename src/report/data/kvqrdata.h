@@ -316,7 +316,8 @@ class CKvqrData {
     kCheckCells = 8,       // cell parts
     kCheckSubValues = 16,  // sub values, names, reporting and sub number
     kCheckVariables = 32,
-    kCheckAll = 63,
+    kCheckCounts = 64,     // row and column counts within the limits (the header stores them)
+    kCheckAll = 127,
   };
   QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;

@@ -420,7 +420,8 @@ bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
   ConvertPasswords();
-  CheckFitsDb(kCheckHeader, QString(), false);
+  // The counts the open would refuse are never stored (nor negated).
+  CheckFitsDb(kCheckHeader | kCheckCounts, QString(), false);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, bKeepMasterRptNo);
   trans.Commit();

@@ -250,6 +250,41 @@ TEST_F(QrDb, EveryStoredPartIsOnePartWithoutCutCodes) {
   }
 }
 
+// The header's writer refuses the counts the open refuses, before writing
+// anything; a count is never negated where it has no negative.
+TEST_F(QrDb, HeaderWriterRefusesCountsTheOpenRefuses) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_sNa = QStringLiteral("原表");
+  t.SaveAllToDb(31, QString(), false, &db);
+  const QStringList stored = AllRows(31);
+  const struct {
+    int rows, cols;
+  } refused[] = {{CKvqrData::kMaxRows + 1, 2}, {2, CKvqrData::kMaxCols + 1}, {-1, 2}, {2, -1}, {INT_MIN, 2},
+                 {2, INT_MIN}, {INT_MAX, INT_MAX}};
+  for (const auto& c : refused) {
+    CKvqrData head;
+    ASSERT_TRUE(head.LoadFromDb(31, QString(), true, &db));
+    head.m_nRowNum = c.rows;
+    head.m_nColNum = c.cols;
+    EXPECT_THROW(head.WriteHeaderToDb(31, &db), CKvRefusal) << c.rows << " x " << c.cols;
+    EXPECT_EQ(AllRows(31), stored) << c.rows << " x " << c.cols;
+  }
+  // The largest table there is writes and opens.
+  CKvqrData head;
+  ASSERT_TRUE(head.LoadFromDb(31, QString(), true, &db));
+  head.m_nRowNum = CKvqrData::kMaxRows;
+  head.m_nColNum = CKvqrData::kMaxCols;
+  head.WriteHeaderToDb(31, &db);
+  EXPECT_EQ(Rows("Select nRowNum,nColNum From qrInfo Where nNo=31"), QStringList{"-900|-60"});
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(31, QString(), false, &db));
+  EXPECT_EQ(back.m_nRowNum, CKvqrData::kMaxRows);
+  EXPECT_EQ(back.m_nColNum, CKvqrData::kMaxCols);
+  // The smallest int stored as a count is refused at the open.
+  db.Execute(QStringLiteral("Update qrInfo Set nRowNum=? Where nNo=31"), QVariantList{INT_MIN});
+  EXPECT_THROW(back.LoadFromDb(31, QString(), false, &db), CKvRefusal);
+}
+
 TEST_F(QrDb, SubTablesAndReportPaths) {
   CKvqrData t = qrtest::MakeTable(1, 2);
   t.m_sNa = QStringLiteral("主表");
