@@ -135,6 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plan.sources = {CKvqrTableKey(1, QString()), CKvqrTableKey(1, QStringLiteral("1"))};
     plan.targets = {CKvqrTableKey(3, QString(), QStringLiteral("载入")), CKvqrTableKey(3, QStringLiteral("1"), QStringLiteral("分表"))};
     QrLoadReports(plan, db, db);
+    // What the load wrote opens again.
+    for (const QString& sub : {QString(), QStringLiteral("1")}) {
+      CKvqrTableKey key;
+      CKvqrData opened;
+      if (key.Load(3, sub, db) && !Load(db, &opened, 3, sub)) __builtin_trap();
+    }
   } catch (const CKvException&) {
     // A damaged report refuses the whole load, as the dialog shows it.
   }
