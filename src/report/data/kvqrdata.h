@@ -139,7 +139,7 @@ class CKvqrData {
   // so that a new code never lands behind a cut-off one and every reader of
   // codes sees the same text.
   static QString DropCutFormatCodes(const QString& text);
-  // The same on the master text (part 0) of a cell string.
+  // The same on each part of a cell string by itself.
   static QString DropCutFormatCodesOfCell(const QString& cell);
 
   // ---- Report files --------------------------------------------------------------
