@@ -1,8 +1,10 @@
 // A report's rows in the yearly data file (qrInfo to qrInfo6), as a file
 // from another office or an exchange file may hold them: any numbers, reals
 // and texts in any column. The loader reads them or refuses them; a table it
-// read is whole, saves under another number (or is refused before anything
-// is written) and opens again; the exchange file's load takes it as well.
+// read is whole (each cell with its parts, none keeping a cut-off code),
+// saves under another number (or is refused before anything is written) and
+// opens again; the exchange file's load takes it as well, and what that load
+// writes opens again.
 //
 // Input: rows one after another. A row is a byte choosing the table, then
 // its columns: a number column is a byte choosing integer, real or text and
@@ -80,6 +82,15 @@ void InsertRows(CKvDatabase* db, kvfuzz::Input& in) {
   }
 }
 
+// Whether every cell string has exactly `parts` parts, none of them keeping
+// a cut-off or stray code.
+bool PartsWhole(const CKvqrData& t, int parts) {
+  for (const QString& cell : t.m_arCell)
+    if (cell.count(QChar(CKvqrData::kPartSep)) != parts - 1 || CKvqrData::DropCutFormatCodesOfCell(cell) != cell)
+      return false;
+  return true;
+}
+
 // Loads report 1 (with sub table "1" when asked): false when refused or missing.
 bool Load(CKvDatabase* db, CKvqrData* table, int no, const QString& subNo) {
   try {
@@ -111,11 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CKvqrData master;
   const bool read = Load(db, &master, 1, QString());
-  if (read && (!master.CheckShape().isEmpty() || !master.AreValuesWithinLimits())) __builtin_trap();
+  if (read && (!master.CheckShape().isEmpty() || !master.AreValuesWithinLimits() || !PartsWhole(master, 3)))
+    __builtin_trap();
   CKvqrData sub;
-  if (Load(db, &sub, 1, QStringLiteral("1")) && !sub.CheckShape(true).isEmpty()) __builtin_trap();
+  if (Load(db, &sub, 1, QStringLiteral("1")) && (!sub.CheckShape(true).isEmpty() || !PartsWhole(sub, 4)))
+    __builtin_trap();
   CKvqrData values;
-  if (values.LoadByReportPath(QStringLiteral("1\\1"), db) && !values.CheckShape(true).isEmpty()) __builtin_trap();
+  if (values.LoadByReportPath(QStringLiteral("1\\1"), db) && (!values.CheckShape(true).isEmpty() || !PartsWhole(values, 1)))
+    __builtin_trap();
 
   if (read) {
     // What was read saves (or is refused before a row is written) and opens again.
@@ -135,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plan.sources = {CKvqrTableKey(1, QString()), CKvqrTableKey(1, QStringLiteral("1"))};
     plan.targets = {CKvqrTableKey(3, QString(), QStringLiteral("载入")), CKvqrTableKey(3, QStringLiteral("1"), QStringLiteral("分表"))};
     QrLoadReports(plan, db, db);
+    // What the load wrote opens again.
+    for (const QString& sub : {QString(), QStringLiteral("1")}) {
+      CKvqrTableKey key;
+      CKvqrData opened;
+      if (key.Load(3, sub, db) && !Load(db, &opened, 3, sub)) __builtin_trap();
+    }
   } catch (const CKvException&) {
     // A damaged report refuses the whole load, as the dialog shows it.
   }

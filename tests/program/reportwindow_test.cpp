@@ -1,7 +1,8 @@
 // The report window as a user meets it in the real program: splitting its
 // sheet, the caret and status bar after zoom, resizing and undo, the print
 // preview against the printed page, a code before a page mark, a password
-// set on a sub table, and the current cell of a sub table.
+// set on a sub table, the current cell of a sub table, and a listed report
+// that cannot be read.
 #include "programfixture.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrpreview.h"
 #include "report/view/kvqrview.h"
+#include "report/view/qrtree.h"
 #include "report/view/qrpasswordanswers.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
@@ -631,6 +633,38 @@ TEST_F(ReportWindow, TheCurrentCellOfASubTableShowsTheMastersLabel) {
   QTest::keyClick(pane, Qt::Key_Left);
   ASSERT_EQ(doc->m_qrData.m_nCurCol, 0);
   EXPECT_GT(inkOfA1(), plain / 2);  // as current it still reads 收入合计
+}
+
+
+// The tree opens reports for an operator other than the administrator.
+class ReportWindowAsClerk : public ReportWindow {
+ protected:
+  QString Operator() const override { return QStringLiteral("102"); }
+};
+
+// A report the tree lists whose header row is gone (a damaged file) is
+// refused in words when the user opens it; no window comes.
+TEST_F(ReportWindowAsClerk, AListedReportWithoutItsHeaderRowIsRefusedInWords) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  CKvqrData t = Numbered(2, 2);
+  t.m_sNa = t.m_sTableNa = QStringLiteral("残表");
+  t.SaveAllToDb(7, QString(), false, db);
+  t.SaveAllToDb(7, "1", false, db);
+  db->Execute("Delete From qrInfo Where nNo=7");
+  main->GetTemplateBox()->SelectModule(1);
+  auto* tree = main->findChild<CKvqrTree*>();
+  ASSERT_TRUE(tree);
+  for (const QStringList& path : {QStringList{"7"}, QStringList{"7", "1"}}) {
+    tree->m_arSelPath = path;
+    tree->Refill();
+    ASSERT_TRUE(tree->GetSelectedItem()) << path.join('/').toStdString();
+    boxes.Clear();
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("打开文档失败。")}) << path.join('/').toStdString();
+    EXPECT_FALSE(Frame()) << path.join('/').toStdString();
+  }
 }
 
 }  // namespace

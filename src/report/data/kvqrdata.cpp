@@ -284,7 +284,9 @@ QString CKvqrData::DropCutFormatCodes(const QString& text) {
 
 QString CKvqrData::DropCutFormatCodesOfCell(const QString& cell) {
   if (!cell.contains(QChar(27))) return cell;
-  const qsizetype sep = cell.indexOf(QChar(kPartSep));
-  if (sep < 0) return DropCutFormatCodes(cell);
-  return DropCutFormatCodes(cell.left(sep)) + cell.mid(sep);
+  // Each part by itself: a code never reaches across a separator, and the
+  // formulas and the sub table's value are cleaned as the master text is.
+  QStringList parts = cell.split(QChar(kPartSep));
+  for (QString& part : parts) part = DropCutFormatCodes(part);
+  return parts.join(QChar(kPartSep));
 }

@@ -139,7 +139,7 @@ class CKvqrData {
   // so that a new code never lands behind a cut-off one and every reader of
   // codes sees the same text.
   static QString DropCutFormatCodes(const QString& text);
-  // The same on the master text (part 0) of a cell string.
+  // The same on each part of a cell string by itself.
   static QString DropCutFormatCodesOfCell(const QString& cell);
 
   // ---- Report files --------------------------------------------------------------
@@ -316,7 +316,8 @@ class CKvqrData {
     kCheckCells = 8,       // cell parts
     kCheckSubValues = 16,  // sub values, names, reporting and sub number
     kCheckVariables = 32,
-    kCheckAll = 63,
+    kCheckCounts = 64,     // row and column counts within the limits (the header stores them)
+    kCheckAll = 127,
   };
   QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;

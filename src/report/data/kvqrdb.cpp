@@ -197,6 +197,17 @@ qsizetype GridIndex(qint64 nx, qint64 ny, int cols, int rows) {
   return qsizetype(ny - 1) * cols + qsizetype(nx - 1);
 }
 
+// A part of a cell string as read from a row. It is one part whatever it
+// holds: a separator inside it would split the cell string anew and shift
+// the parts after it, so it goes. Then the codes cut off or stray in it go,
+// as in every text from outside; the part is whole by then, so a code is
+// never read across where a separator stood, and a part ending in a lone
+// ESC loses it.
+QString PartAsRead(QString part) {
+  if (part.contains(QChar(CKvqrData::kPartSep))) part.remove(QChar(CKvqrData::kPartSep));
+  return CKvqrData::DropCutFormatCodes(part);
+}
+
 // Steps through the rows of a query.
 bool NextRow(const KvStatement& st) {
   const int rc = sqlite3_step(st.get());
@@ -302,12 +313,16 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
     else
       cell += QChar(kPartSep);
   }
+  // The rows of a cell are joined first: the value is the part.
+  QList<QString> values(cells);
   KvStatement st = pDb->PrepareQuery(
       QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
   while (NextRow(st)) {
     const qsizetype index = GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), m_nColNum, m_nRowNum);
-    if (index >= 0 && index < cells) m_arCell[index] += KvColumnText(st.get(), 2);
+    if (index >= 0 && index < cells) values[index] += KvColumnText(st.get(), 2);
   }
+  for (qsizetype i = 0; i < cells; ++i)
+    if (!values[i].isEmpty()) m_arCell[i] += PartAsRead(std::move(values[i]));
   ReadTableNameFromDb(nNo, sSubNo, pDb);
 }
 
@@ -405,7 +420,8 @@ bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteHeaderToDb(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo) {
   ConvertPasswords();
-  CheckFitsDb(kCheckHeader, QString(), false);
+  // The counts the open would refuse are never stored (nor negated).
+  CheckFitsDb(kCheckHeader | kCheckCounts, QString(), false);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, bKeepMasterRptNo);
   trans.Commit();
@@ -781,11 +797,11 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
     QString& cell = m_arCell[i];
     cell.clear();
     cell.reserve(parts[0][i].size() + parts[1][i].size() + parts[2][i].size() + 2);
-    cell += DropCutFormatCodes(parts[0][i]);  // the master text holds the codes
+    cell += PartAsRead(std::move(parts[0][i]));
     cell += sep;
-    cell += parts[1][i];
+    cell += PartAsRead(std::move(parts[1][i]));
     cell += sep;
-    cell += parts[2][i];
+    cell += PartAsRead(std::move(parts[2][i]));
   }
 }
 

@@ -77,9 +77,13 @@ bool CKvqrDocStore::LoadFromDatabase() {
   m_bSubTable = !m_strSubNo.isEmpty();
   m_nEditState = m_bSubTable ? EDIT_SUB_TEXT : EDIT_MASTER_TEXT;
   // A damaged report (or an engine failure) is shown here: a loader that
-  // answers with a flag throws nothing.
-  bool found = false;
-  if (!KvRunGuarded(QString(), [&] { found = m_qrData.LoadFromDb(m_nTableNo, m_strSubNo, false, Db()); }) || !found)
+  // answers with a flag throws nothing. A report the catalogue lists whose
+  // header row is missing is damaged as well: it is refused in words, never
+  // left without a window and without a message.
+  if (!KvRunGuarded(QString(), [&] {
+        if (!m_qrData.LoadFromDb(m_nTableNo, m_strSubNo, false, Db()))
+          throw CKvRefusal(QStringLiteral("打开文档失败。"), KV_REFUSAL_ICONWARNING);
+      }))
     return false;
   // A read-only password guards looking at the report, so it is asked at
   // every opening: for editing it stands in for a missing modify-rights

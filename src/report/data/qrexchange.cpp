@@ -1,6 +1,7 @@
 #include "report/data/qrexchange.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,6 +20,15 @@ const QString kUnitCaption = QStringLiteral("上报表单位名称");
 
 // The plan question lists at most this many tables, then the count.
 constexpr int kMaxPlanLines = 30;
+
+// Target i of a plan as the load's texts name it: "source → target".
+QString PlanLine(const KvqrLoadPlan& plan, int i) {
+  const CKvqrTableKey s = plan.sources.value(i);
+  const CKvqrTableKey t = plan.targets.value(i);
+  const QString from =
+      s.nNo == 0 && s.sSubNo.isEmpty() ? QStringLiteral("（空子表）") : QrExchangeSourcePath(s.nNo, s.sSubNo);
+  return from + QStringLiteral(" → ") + QrExchangeSourcePath(t.nNo, t.sSubNo);
+}
 
 }  // namespace
 
@@ -148,21 +158,46 @@ int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, C
   return copied;
 }
 
-int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
+int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
+                  QList<KvqrLoadSkip>* pSkipped) {
   int written = 0;
+  QList<KvqrLoadSkip> skipped;
+  // Whether each master of the yearly file a sub table goes to opens: a sub
+  // table opens only with its master.
+  QHash<int, bool> masterOpens;
+  auto opens = [&](int no) {
+    auto it = masterOpens.find(no);
+    if (it != masterOpens.end()) return *it;
+    bool ok = false;
+    try {
+      CKvqrData master;
+      ok = master.LoadFromDb(no, QString(), false, pYearDb);
+    } catch (const CKvRefusal&) {
+      ok = false;  // a damaged master: the open refuses it
+    }
+    masterOpens.insert(no, ok);
+    return ok;
+  };
   CKvTransaction trans(pYearDb);
   for (int i = 0; i < plan.targets.size() && i < plan.sources.size(); ++i) {
     const CKvqrTableKey& source = plan.sources[i];
     const CKvqrTableKey& target = plan.targets[i];
     CKvqrData report;
     if (target.sSubNo.isEmpty()) {
-      if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) continue;
+      if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) {
+        skipped.append({i, QStringLiteral("报表数据不完整")});
+        continue;
+      }
       report.m_sNa = target.sNa;
       report.m_sTableNa = target.sNa;
       report.m_srptNo.clear();
       report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
+      masterOpens.insert(target.nNo, true);
     } else {
-      if (!report.LoadFromDb(target.nNo, QString(), true, pYearDb)) continue;
+      if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
+        skipped.append({i, QStringLiteral("母表不存在或不能打开")});
+        continue;
+      }
       if (source.nNo == 0 && source.sSubNo.isEmpty()) {
         // A missing level: an empty sub table.
         report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
@@ -176,7 +211,21 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
     ++written;
   }
   trans.Commit();
+  if (pSkipped) *pSkipped = std::move(skipped);
   return written;
+}
+
+QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrLoadSkip>& skipped) {
+  if (skipped.isEmpty()) return QStringLiteral("数据载入完毕！");
+  QString text = QStringLiteral("下列报表未能载入（原表号 → 上报表号）：\n");
+  for (int k = 0; k < skipped.size() && k < kMaxPlanLines; ++k) {
+    const int i = skipped[k].nTarget;
+    text += QStringLiteral("\t%1 %2（%3）\n").arg(PlanLine(plan, i), plan.targets.value(i).sNa, skipped[k].sWhy);
+  }
+  if (skipped.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(skipped.size());
+  const qsizetype planned = qMin(plan.targets.size(), plan.sources.size());
+  if (skipped.size() < planned) text += QStringLiteral("其余报表已载入。");
+  return text;
 }
 
 bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb) {
@@ -193,13 +242,8 @@ QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb) {
     const bool over = QrPlanOverwrites(plan, i, pYearDb);
     if (over) ++overwritten;
     if (i >= kMaxPlanLines) continue;
-    const CKvqrTableKey& s = plan.sources[i];
-    const CKvqrTableKey& t = plan.targets[i];
-    const QString from = s.nNo == 0 && s.sSubNo.isEmpty() ? QStringLiteral("（空子表）")
-                                                          : QrExchangeSourcePath(s.nNo, s.sSubNo);
-    text += QStringLiteral("\t%1 → %2 %3%4\n")
-                .arg(from, QrExchangeSourcePath(t.nNo, t.sSubNo), t.sNa,
-                     over ? QStringLiteral("（覆盖已有报表）") : QString());
+    text += QStringLiteral("\t%1 %2%3\n")
+                .arg(PlanLine(plan, i), plan.targets[i].sNa, over ? QStringLiteral("（覆盖已有报表）") : QString());
   }
   if (n > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(n);
   if (overwritten > 0) text += QStringLiteral("其中%1张已有报表将被覆盖，").arg(overwritten);

@@ -75,11 +75,24 @@ KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitNa
 int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb,
                         CKvDatabase* pTemp);
 
+// A target of a load plan that the load left out, and why.
+struct KvqrLoadSkip {
+  int nTarget = 0;  // index into the plan's targets
+  QString sWhy;
+};
+
 // Writes the plan into pYearDb, all or nothing: masters with every part and
 // their variables (an existing master keeps its sub tables), sub tables with
 // their values (an existing one keeps its name); reporting numbers empty.
-// Returns the number of tables written.
-int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb);
+// Nothing is written that would not open again: a master whose source has
+// no header row, and a sub table whose master is missing or does not open,
+// are left out and listed in *pSkipped. Returns the number of tables
+// written.
+int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
+                  QList<KvqrLoadSkip>* pSkipped = nullptr);
+// What the user reads after a load: "数据载入完毕！" when every target
+// arrived, else the tables that did not, each as the question named it.
+QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrLoadSkip>& skipped);
 
 // Whether target i of the plan is in pYearDb's catalogue already (a load
 // overwrites it).

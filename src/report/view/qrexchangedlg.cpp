@@ -648,10 +648,14 @@ bool CKvqrExchangeDlg::LoadReports(CKvDatabase* pTemp, CKvDatabase* pDataFile) {
   for (const KvqrProtectedReport& p : QrProtectedTargets(plan, pDataFile))
     if (!m_askPassword || !m_askPassword(p.sName, p.sStoredPassword)) return false;
   splash.Show();
-  QrLoadReports(plan, pTemp, pDataFile);
+  QList<KvqrLoadSkip> skipped;
+  QrLoadReports(plan, pTemp, pDataFile, &skipped);
   m_pList->RecheckRows();
   m_pTree->Refill();
   splash.Hide();
-  KvMessageBox(QStringLiteral("数据载入完毕！"), QString(), KVMB_OK | KVMB_ICONINFORMATION, this);
+  // A table that did not arrive is named: the user is never told all is
+  // done while a report stayed behind.
+  KvMessageBox(QrLoadResultMessage(plan, skipped), QString(),
+               KVMB_OK | (skipped.isEmpty() ? KVMB_ICONINFORMATION : KVMB_ICONWARNING), this);
   return true;
 }

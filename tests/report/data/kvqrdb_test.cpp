@@ -199,6 +199,92 @@ TEST_F(QrDb, LayoutBreaksAndLandscapePaper) {
   EXPECT_TRUE(back.m_arSelAreas.isEmpty());
 }
 
+// A part read from a row is one part, whatever it holds: a separator inside
+// it never shifts the parts after it, and every part (the formulas and the
+// sub table's values as much as the master text) loses the codes cut off or
+// stray in it. Saved again, nothing that was read is lost.
+TEST_F(QrDb, EveryStoredPartIsOnePartWithoutCutCodes) {
+  const QChar esc(27);
+  const struct {
+    const char* what;
+    QString parts[3];  // qrInfo5 parts 0 to 2
+    QString value;     // qrInfo6
+    QString cell;      // the loaded sub table's cell string
+  } cases[] = {
+      {"separator in the master text", {"a" + QString(kSep) + "b", "=f", "g>0"}, "", "ab" + QString(kSep) + "=f" + kSep + "g>0" + kSep},
+      {"separator in a formula and a value", {"a", "=f" + QString(kSep) + "1", "g"}, "v" + QString(kSep) + "w",
+       "a" + QString(kSep) + "=f1" + kSep + "g" + kSep + "vw"},
+      {"ESC before a character that starts no code", {"a", QString("=a") + esc + "中b", QString("x") + esc + "z"},
+       QString("a") + esc + "中b", "a" + QString(kSep) + "=a中b" + kSep + "xz" + kSep + "a中b"},
+      {"ESC before the separator", {QString("a") + esc + kSep + "b", "", ""}, "", "ab" + QString(kSep) + kSep + kSep},
+      {"a lone ESC at the end of each part", {QString("a") + esc, QString("=f") + esc, QString("g") + esc},
+       QString("v") + esc, "a" + QString(kSep) + "=f" + kSep + "g" + kSep + "v"},
+      {"an O code without its FS", {QString("a") + esc + "O黑体", "", ""}, QString(esc) + "P12",
+       "aO黑体" + QString(kSep) + kSep + kSep + "P12"},
+      {"whole codes stay", {QString(esc) + "G粗" + esc + "P20\x1c" + "x", "", ""}, "",
+       QString(esc) + "G粗" + esc + "P20\x1c" + "x" + kSep + kSep + kSep},
+  };
+  CKvqrData t = qrtest::MakeTable(1, 1);
+  t.m_sNa = QStringLiteral("表");
+  t.SaveToDb(nullptr, false, 30, QStringLiteral("1"), &db);
+  for (const auto& c : cases) {
+    CKvTransaction trans(&db);  // rolled back: each case alone
+    for (int p = 0; p < 3; ++p)
+      if (!c.parts[p].isEmpty())
+        db.Execute("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(30,?,1,1,?)", {QString::number(p), c.parts[p]});
+    if (!c.value.isEmpty()) db.Execute("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(30,'1',1,1,?)", {c.value});
+    CKvqrData back;
+    ASSERT_TRUE(back.LoadFromDb(30, QStringLiteral("1"), false, &db)) << c.what;
+    EXPECT_EQ(back.m_arCell[0], c.cell) << c.what;
+    const QString value = c.cell.section(kSep, 3);
+    CKvqrData values;
+    ASSERT_TRUE(values.LoadFromDb(30, QStringLiteral("1"), true, &db)) << c.what;
+    EXPECT_EQ(values.m_arCell[0], value) << c.what;
+    ASSERT_TRUE(values.LoadByReportPath(QStringLiteral("30/1"), &db)) << c.what;
+    EXPECT_EQ(values.m_arCell[0], value) << c.what;
+    // What was read saves whole and reads back the same.
+    back.SaveToDb(nullptr, false, 30, QStringLiteral("1"), &db);
+    CKvqrData again;
+    ASSERT_TRUE(again.LoadFromDb(30, QStringLiteral("1"), false, &db)) << c.what;
+    EXPECT_EQ(again.m_arCell, back.m_arCell) << c.what;
+  }
+}
+
+// The header's writer refuses the counts the open refuses, before writing
+// anything; a count is never negated where it has no negative.
+TEST_F(QrDb, HeaderWriterRefusesCountsTheOpenRefuses) {
+  CKvqrData t = qrtest::MakeTable(2, 2);
+  t.m_sNa = QStringLiteral("原表");
+  t.SaveAllToDb(31, QString(), false, &db);
+  const QStringList stored = AllRows(31);
+  const struct {
+    int rows, cols;
+  } refused[] = {{CKvqrData::kMaxRows + 1, 2}, {2, CKvqrData::kMaxCols + 1}, {-1, 2}, {2, -1}, {INT_MIN, 2},
+                 {2, INT_MIN}, {INT_MAX, INT_MAX}};
+  for (const auto& c : refused) {
+    CKvqrData head;
+    ASSERT_TRUE(head.LoadFromDb(31, QString(), true, &db));
+    head.m_nRowNum = c.rows;
+    head.m_nColNum = c.cols;
+    EXPECT_THROW(head.WriteHeaderToDb(31, &db), CKvRefusal) << c.rows << " x " << c.cols;
+    EXPECT_EQ(AllRows(31), stored) << c.rows << " x " << c.cols;
+  }
+  // The largest table there is writes and opens.
+  CKvqrData head;
+  ASSERT_TRUE(head.LoadFromDb(31, QString(), true, &db));
+  head.m_nRowNum = CKvqrData::kMaxRows;
+  head.m_nColNum = CKvqrData::kMaxCols;
+  head.WriteHeaderToDb(31, &db);
+  EXPECT_EQ(Rows("Select nRowNum,nColNum From qrInfo Where nNo=31"), QStringList{"-900|-60"});
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(31, QString(), false, &db));
+  EXPECT_EQ(back.m_nRowNum, CKvqrData::kMaxRows);
+  EXPECT_EQ(back.m_nColNum, CKvqrData::kMaxCols);
+  // The smallest int stored as a count is refused at the open.
+  db.Execute(QStringLiteral("Update qrInfo Set nRowNum=? Where nNo=31"), QVariantList{INT_MIN});
+  EXPECT_THROW(back.LoadFromDb(31, QString(), false, &db), CKvRefusal);
+}
+
 TEST_F(QrDb, SubTablesAndReportPaths) {
   CKvqrData t = qrtest::MakeTable(1, 2);
   t.m_sNa = QStringLiteral("主表");

@@ -100,6 +100,28 @@ TEST_F(QrFile, SubTableFileHoldsOnlyTheCells) {
   EXPECT_EQ(other.m_arColWidth, (QList<int>{5}));
 }
 
+// Every part of a cell string from a report file loses its cut-off and
+// stray codes, each by itself; whole codes stay.
+TEST_F(QrFile, EveryPartOfACellLosesItsCutCodes) {
+  const QString sep(QChar(1));
+  const QString esc(QChar(27));
+  const struct {
+    QString stored, read;
+  } cases[] = {
+      {"a" + esc + sep + "=f" + esc + "中" + sep + "g" + esc + "z" + sep + "v" + esc, "a" + sep + "=f中" + sep + "gz" + sep + "v"},
+      {esc + "G粗" + esc + "P20\x1c" + "x" + sep + "=1", esc + "G粗" + esc + "P20\x1c" + "x" + sep + "=1"},
+      {"a" + esc + "Ob" + sep + sep + sep + esc + "Q1", "aOb" + sep + sep + sep + "Q1"},
+  };
+  CKvqrData t = qrtest::MakeTable(1, 3);
+  for (int i = 0; i < 3; ++i) t.m_arCell[i] = cases[i].stored;
+  for (const char* name : {"/cut.QZN", "/cut.QJR"}) {
+    ASSERT_TRUE(t.SaveFile(dir + name)) << name;
+    CKvqrData back;
+    ASSERT_TRUE(back.LoadFile(dir + name)) << name;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.m_arCell[i], cases[i].read) << name << " " << i;
+  }
+}
+
 TEST_F(QrFile, WrongTagEmptyAndNegativeCounts) {
   // Any first string but the tag, also when only the header is read.
   QByteArray bytes;

@@ -188,10 +188,13 @@ TEST_F(QrDocStoreDb, PasswordsAndTheReadOnlyFallback) {
     EXPECT_EQ(boxes.Calls().size(), k.yesNo ? 1 : 0);
     if (k.yesNo) EXPECT_EQ(boxes.Calls()[0].text, QStringLiteral("你想以只读方式打开此报表吗？"));
   }
+  // A report without its header row is refused in words.
+  kvtest::MessageBoxRecorder boxes;
   TestStore missing;
   missing.m_pDb = &db;
   missing.m_nTableNo = 9;
   EXPECT_FALSE(missing.LoadFromDatabase());
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("打开文档失败。")});
 }
 
 // A report with only a read-only password asks for it at every opening, for

@@ -619,7 +619,8 @@ TEST(QrRichText, PastedAndLoadedTextsLoseTheirCutOffCodes) {
   EXPECT_EQ(CKvqrData::DropCutFormatCodes(esc + "rx"), "rx");
   EXPECT_EQ(CKvqrData::DropCutFormatCodes(T("[I]a") + esc + "Zb" + esc + "中" + esc + "z"), T("[I]a") + "Zb中z");
   EXPECT_EQ(CKvqrData::DropCutFormatCodes(T("{O黑体}[H]") + esc + "0"), T("{O黑体}[H]") + esc + "0");
-  EXPECT_EQ(CKvqrData::DropCutFormatCodesOfCell("a" + esc + QChar(1) + "=A1" + esc), "a" + QString(QChar(1)) + "=A1" + esc);
+  // Each part of a cell string by itself, the formulas as much as the master text.
+  EXPECT_EQ(CKvqrData::DropCutFormatCodesOfCell("a" + esc + QChar(1) + "=A1" + esc), "a" + QString(QChar(1)) + "=A1");
 
   KvqrClipBlock block;
   ASSERT_TRUE(KvqrParseClipBlock("x" + esc + "\ty" + esc + "r\n", &block));

@@ -571,3 +571,82 @@ TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
   expected[1] = "5";
   EXPECT_EQ(sub.m_arCell, expected);
 }
+
+// The parts of a cell in an exchange file arrive each as one part: a
+// separator inside a part shifts nothing, and no part keeps a cut-off code.
+TEST_F(ExchangeTest, EachPartInAnExchangeFileArrivesAsOnePart) {
+  {
+    CKvqrExchangeTemp out;
+    QString error;
+    ASSERT_TRUE(out.Create(&error));
+    ASSERT_EQ(QrCopyReportsToTemp({{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, "东区", &sender, out.Database()), 2);
+    CKvDatabase* db = out.Database();
+    db->Execute("Update qrInfo5 Set sValue=? Where nNo=5 And sFlg='0' And nx=1 And ny=1", {QString("a\x01" "b")});
+    db->Execute("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(5,'1',1,1,?)", {QString("=f\x1b")});
+    db->Execute("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(5,'2',1,1,'g>0')");
+    db->Execute("Update qrInfo6 Set sValue=? Where nNo=5 And nx=1 And ny=1", {QString("v\x01\x1b中w")});
+    ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
+  }
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  chosen = file;
+  load->OnBrowse();
+  for (int pass = 0; pass < 2; ++pass) {  // the master, then its sub table under it
+    boxes.Clear();
+    boxes.Queue(KVID_YES);
+    load->accept();
+    EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！") << pass;
+  }
+  CKvqrData sub;
+  ASSERT_TRUE(sub.LoadFromDb(12, "7", false, &receiver));
+  EXPECT_EQ(sub.m_arCell[0], "ab\x01=f\x01g>0\x01v中w");
+  // Saved again, every part stays.
+  sub.SaveToDb(nullptr, false, 12, "7", &receiver);
+  CKvqrData again;
+  ASSERT_TRUE(again.LoadFromDb(12, "7", false, &receiver));
+  EXPECT_EQ(again.m_arCell, sub.m_arCell);
+}
+
+// A load writes nothing that would not open again, and names what it left
+// out: a master whose header row the exchange file lacks, sub tables whose
+// master in the yearly file lacks its header row or is damaged.
+TEST_F(ExchangeTest, ALoadNamesTheTablesThatDidNotArrive) {
+  CKvqrData values = qrtest::MakeTable(2, 2);
+  values.m_sTableNa = "季";
+  values.m_arCell = {"9", "", "", ""};
+  values.WriteSubValues(5, "4", true, &sender);
+  for (int no : {20, 21}) {
+    CKvqrData m = qrtest::MakeTable(2, 2);
+    m.m_sNa = m.m_sTableNa = "旧表";
+    m.SaveAllToDb(no, "", false, &receiver);
+  }
+  receiver.Execute("Delete From qrInfo Where nNo=20");
+  receiver.Execute("Update qrInfo1 Set nScrFact=5000 Where nNo=21");  // a zoom no report has
+  {
+    CKvqrExchangeTemp out;
+    QString error;
+    ASSERT_TRUE(out.Create(&error));
+    ASSERT_EQ(QrCopyReportsToTemp({{"12", "5", "收入表"}, {"13", "6", "支出表"}, {"20\\1", "5\\3", "收入表"},
+                                   {"21\\1", "5\\4", "收入表"}},
+                                  "东区", &sender, out.Database()),
+              4);
+    out.Database()->Execute("Delete From qrInfo Where nNo=6");
+    ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
+  }
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  chosen = file;
+  load->OnBrowse();
+  ASSERT_EQ(load->m_pList->GetItemCount(), 4);
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  load->accept();
+  ASSERT_EQ(boxes.Calls().size(), 2);
+  EXPECT_EQ(boxes.Calls()[1].type & 0xF0, unsigned(KVMB_ICONWARNING));
+  QStringList lines = boxes.Texts()[1].split('\n');
+  ASSERT_EQ(lines.size(), 5) << boxes.Texts()[1].toStdString();
+  EXPECT_EQ(lines.takeFirst(), "下列报表未能载入（原表号 → 上报表号）：");
+  EXPECT_EQ(lines.takeLast(), "其余报表已载入。");
+  lines.sort();
+  EXPECT_EQ(lines, QStringList({"\t5\\3 → 20\\1 东区（母表不存在或不能打开）", "\t5\\4 → 21\\1 东区（母表不存在或不能打开）",
+                                "\t6 → 13 支出表（报表数据不完整）"}));
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "20||旧表|", "21||旧表|"}));
+}
