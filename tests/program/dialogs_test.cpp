@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -233,7 +234,9 @@ TEST_F(ProgramDialogs, BackupProposesTheDocumentsFolderAndThePickerShowsTheHighl
   uitest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CKvBackupDlg*>(w);
     ASSERT_TRUE(dlg);
+    EXPECT_FALSE(dlg->m_pTarget->isEnabled());  // nothing to copy yet
     QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 卸出数据
+    EXPECT_TRUE(dlg->m_pTarget->isEnabled());
     target = dlg->m_pTarget->text();
     uitest::WhenModal([&](QWidget* picker) {
       ASSERT_TRUE(qobject_cast<CKvFolderDlg*>(picker));
@@ -281,6 +284,97 @@ TEST_F(ProgramDialogs, RestoreListsTheArchivesOfTheRememberedFolderAtOnce) {
   main->RouteCommand(ID_SYS_RESTORE);
   EXPECT_EQ(listed, QStringList{media + "/测试20261214_2026_wtd.bak"});
   EXPECT_TRUE(canRestore);
+}
+
+// 数据恢复 offers only what its list holds: a browse that finds no archive,
+// or an archive that is no longer usable, leaves no button and no prompt of
+// the archive shown before; after the restore only the new log-in is left.
+TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
+  const QString media = dir + "/media", empty = dir + "/empty", other = dir + "/other";
+  for (const QString& d : {media, empty, other}) ASSERT_TRUE(QDir().mkpath(d));
+  const QString first = media + "/测试20261213_2026_wtd.bak", second = media + "/测试20261214_2026_wtd.bak";
+  const QString third = other + "/测试20261214_2026_wtd.bak";
+  for (const QString& file : {first, second, third}) ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(file));
+  CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), media + "/");
+  const QString firstPrompt = QStringLiteral(
+      "    恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。");
+  const auto breakOff = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("xx") == 2;
+  };
+  boxes.fallback = KVID_OK;
+
+  // What the dialog offers: the archives listed, OK (enabled, caption),
+  // 浏览 enabled, and whether the prompt describes an archive.
+  struct Look {
+    QStringList listed;
+    bool ok;
+    QString okText;
+    bool browse;
+    QString prompt;
+  };
+  const auto lookOf = [&](CKvBackupDlg* dlg) {
+    Look look{{}, dlg->m_pOK->isEnabled(), dlg->m_pOK->text(), dlg->m_pBrowse->isEnabled(), dlg->m_strPrompt};
+    for (int i = 0; i < dlg->m_pArchives->count(); ++i) look.listed << dlg->m_pArchives->itemText(i);
+    if (look.prompt.startsWith("    这是一个可用备份件：")) look.prompt = "archive";
+    return look;
+  };
+  QList<Look> looks;
+  const Look none{{}, false, "&S.拷贝", true, firstPrompt};
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QApplication::setActiveWindow(dlg);
+    const auto browseTo = [&](const QString& folder) {
+      uitest::WhenModal([&](QWidget* picker) {
+        ASSERT_TRUE(qobject_cast<CKvFolderDlg*>(picker));
+        qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(picker)->GetDlgItem(IDC_FOLDER_PATH))->setText(folder);
+        static_cast<CKvDlg*>(picker)->OnOK();
+      });
+      QTest::mouseClick(dlg->m_pBrowse, Qt::LeftButton);
+    };
+    looks << lookOf(dlg);  // the remembered folder's archives
+    QTest::keyClick(dlg->m_pArchives, Qt::Key_Down);  // the second one chosen
+    looks << lookOf(dlg);
+    browseTo(empty);
+    looks << lookOf(dlg);
+    browseTo(media);
+    looks << lookOf(dlg);
+    ASSERT_TRUE(breakOff(first));  // the selected archive breaks off
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);
+    looks << lookOf(dlg);
+    ASSERT_TRUE(breakOff(second));
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);
+    looks << lookOf(dlg);
+    browseTo(other);
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 恢复数据
+    looks << lookOf(dlg);
+    const bool canCancel = dlg->m_pCancel->isEnabled(), canChoose = dlg->m_pArchives->isEnabled();
+    EXPECT_FALSE(canCancel);
+    EXPECT_FALSE(canChoose);
+    dlg->done(QDialog::Rejected);  // not the new log-in of OK
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  const QList<Look> expected = {
+      {{first, second}, true, "&S.恢复数据", true, "archive"},
+      {{first, second}, true, "&S.恢复数据", true, "archive"},
+      none,
+      {{first, second}, true, "&S.恢复数据", false, "archive"},
+      {{second}, true, "&S.恢复数据", false, "archive"},
+      none,
+      {{third}, true, "&S.重新注册", false, "archive"},
+  };
+  ASSERT_EQ(looks.size(), expected.size());
+  for (int i = 0; i < looks.size(); ++i) {
+    EXPECT_EQ(looks[i].listed, expected[i].listed) << i;
+    EXPECT_EQ(looks[i].ok, expected[i].ok) << i;
+    EXPECT_EQ(looks[i].okText, expected[i].okText) << i;
+    EXPECT_EQ(looks[i].browse, expected[i].browse) << i;
+    EXPECT_EQ(looks[i].prompt, expected[i].prompt) << i;
+  }
+  EXPECT_EQ(boxes.Texts(), (QStringList{"所选择源文件，不是可用备份件！", "所选择源文件，不是可用备份件！",
+                                        "数据恢复成功！\n  请退出重新注册。"}))
+      << boxes.Texts().join("|").toStdString();
 }
 
 // 大写 and 数字 show the keyboard's lock keys, in the main window and in a
