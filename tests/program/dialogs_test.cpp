@@ -377,6 +377,28 @@ TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
       << boxes.Texts().join("|").toStdString();
 }
 
+// 卸出文档结构 and 载入文档结构 of the template box propose a structure file
+// in the documents folder, as backup copies and report exchange files are.
+TEST_F(ProgramDialogs, StructureFilesAreProposedInTheDocumentsFolder) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  CWtDataType* fee = GetWtDataType();
+  CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
+  ASSERT_TRUE(list);
+  list->Logic()->SetSelection({0});
+  list->PushSelection();
+  QStringList offered;
+  CKvTemplateList::s_fileHook = [&](bool save, const QString& path) {
+    offered << QString(save ? "save:" : "open:") + path;
+    return QString();  // cancelled
+  };
+  EXPECT_TRUE(list->RunCommand(kCmdExportStructures));
+  EXPECT_TRUE(list->RunCommand(kCmdImportStructures));
+  CKvTemplateList::s_fileHook = nullptr;
+  const QString file = documents + "/" + owned->GetAccountSet()->GetUnitName() + "文档结构.wtdtempl";
+  EXPECT_EQ(offered, (QStringList{"save:" + file, "open:" + file})) << offered.join("|").toStdString();
+}
+
 // 大写 and 数字 show the keyboard's lock keys, in the main window and in a
 // report window alike, and stay empty where the platform cannot tell.
 TEST_F(ProgramDialogs, LockKeyPanesFollowTheKeyboard) {
