@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,12 +33,49 @@
 
 namespace {
 
+// The fields of `dlg` the keyboard can reach: for a control made of parts
+// (a drop-down box with an edit field, a list of views) the whole control.
+QList<QWidget*> KeyboardFields(QWidget* dlg) {
+  QList<QWidget*> fields;
+  for (QWidget* w : dlg->findChildren<QWidget*>()) {
+    if (w->window() != dlg || !w->isVisibleTo(dlg) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+        w->focusProxy())
+      continue;
+    QWidget* field = w;
+    for (QWidget* p = w->parentWidget(); p && p != dlg; p = p->parentWidget()) {
+      QWidget* proxy = p->focusProxy();
+      while (proxy && proxy->focusProxy()) proxy = proxy->focusProxy();
+      if (proxy == w) field = p;
+    }
+    if (!fields.contains(field)) fields << field;
+  }
+  return fields;
+}
+
+// The fields of `dlg` that look the same with the keyboard and without it.
+QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
+  QStringList unseen;
+  QApplication::setActiveWindow(dlg);
+  const QList<QWidget*> fields = KeyboardFields(dlg);
+  for (QWidget* field : fields) {
+    QWidget* elsewhere = fields.value(field == fields.value(0) ? 1 : 0);
+    if (!elsewhere) break;
+    elsewhere->setFocus();
+    const QImage without = field->grab().toImage();
+    field->setFocus();
+    if (field->hasFocus() && field->grab().toImage() == without)
+      unseen << QStringLiteral("%1 %2").arg(field->metaObject()->className()).arg(KvGetCtrlId(field));
+  }
+  return unseen;
+}
+
 // Looks at every dialog as it shows and closes it again at once: which
 // dialogs showed, and the labels of the program's own dialogs that mark a
-// mnemonic but name no field.
+// mnemonic but name no field (or, with `focus`, their fields that do not
+// show when they have the keyboard).
 class DialogWatcher : public QObject {
  public:
-  DialogWatcher() { qApp->installEventFilter(this); }
+  explicit DialogWatcher(bool focus = false) : m_focus(focus) { qApp->installEventFilter(this); }
   ~DialogWatcher() override { qApp->removeEventFilter(this); }
   QStringList seen;
   QStringList findings;
@@ -47,14 +85,19 @@ class DialogWatcher : public QObject {
     auto* d = qobject_cast<QDialog*>(o);
     if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
     seen << d->windowTitle();
-    if (qobject_cast<CKvDlg*>(d))
+    if (qobject_cast<CKvDlg*>(d) && !m_focus)
       for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
-    QTimer::singleShot(0, d, [d] {
+    QTimer::singleShot(0, d, [this, d] {
+      if (qobject_cast<CKvDlg*>(d) && m_focus)
+        for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
       d->reject();
       if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
     });
     return false;
   }
+
+ private:
+  bool m_focus;
 };
 
 class ProgramDialogs : public programtest::ProgramTest {
@@ -96,6 +139,24 @@ class ProgramDialogs : public programtest::ProgramTest {
       main->RouteCommand(id);
       QApplication::processEvents();
     }
+  }
+  // Every dialog the menus open in the main frame, in each fee window and in
+  // a report window, and the fee windows' open dialogs.
+  void OpenEveryDialogEverywhere() {
+    OpenEveryDialog();
+    for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
+    // The fee windows, their open dialogs answered.
+    AnswerFeeOpenDialogs();
+    for (int id : {220, 221, 222, 223}) {
+      ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
+      OpenEveryDialog();
+      CloseAll();
+    }
+    StopAnsweringOpenDialogs();
+
+    ASSERT_TRUE(OpenReportWithCells());
+    OpenEveryDialog();
+    CloseAll();
   }
   CKvDocumentBase* OpenFeeWindow(int templateId) {
     CKvDocTemplate* t = GetWtDataType() ? GetWtDataType()->FindTemplate(templateId) : nullptr;
@@ -151,23 +212,21 @@ TEST_F(ProgramDialogs, OneEnterInTheListFindDialogSearchesAndCloses) {
 TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
   boxes.fallback = KVID_NO;
   DialogWatcher watcher;
-  OpenEveryDialog();
-  for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
-  // The fee windows, their open dialogs answered.
-  AnswerFeeOpenDialogs();
-  for (int id : {220, 221, 222, 223}) {
-    ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
-    OpenEveryDialog();
-    CloseAll();
-  }
-  StopAnsweringOpenDialogs();
-
-  ASSERT_TRUE(OpenReportWithCells());
-  OpenEveryDialog();
-  CloseAll();
-
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(watcher.seen.contains(QString::fromUtf8(CKvqrPageSetupDlg::kCaption)))
       << watcher.seen.join("|").toStdString();
+  EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
+}
+
+// Every dialog the menus open, as in the test above: every field shows
+// when it has the keyboard.
+TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
+  boxes.fallback = KVID_NO;
+  DialogWatcher watcher(true);
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
   EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
   EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
 }
