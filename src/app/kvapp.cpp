@@ -21,6 +21,7 @@
 #include "ui/kvdlg.h"
 #include "ui/kvfonts.h"
 #include "ui/kvprinterpaper.h"
+#include "ui/kvstyle.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvclock.h"
 #include "util/kvpathname.h"
@@ -80,6 +81,8 @@ CKvApp* GetKvApp() { return CurrentApp(); }
 
 bool CKvApp::InitInstance(const QStringList& args) {
   KvSetFontSubstitutions();
+  // Every window shows which field has the keyboard (ui/kvstyle.h).
+  KvSetApplicationStyle();
 
   auto splash = std::make_unique<CKvSplashDlg>();
   // The identity comes first so that even a message about the settings

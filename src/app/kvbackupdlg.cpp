@@ -141,11 +141,9 @@ bool CKvBackupDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("数据恢复"));
     m_pTarget->hide();
     m_pTarget->setEnabled(false);
-    m_pOK->setEnabled(false);
-    m_pOK->setText(QStringLiteral("&S.拷贝"));
     bool stored = false;
     m_strFolder = WithSeparator(RememberedFolder(&stored));
-    SetPrompt({kIndent + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。")});
+    ShowNoArchive();
     // The folder chosen last time is searched at once, with no second browse
     // to it; another folder can still be chosen.
     if (stored && QFileInfo(m_strFolder).isDir()) {
@@ -161,6 +159,8 @@ bool CKvBackupDlg::OnInitDialog() {
     CKvDatabase* db = Database();
     m_strArchivePath = (db ? db->GetName() : QString()) + QStringLiteral(".bak");
     m_pTarget->setText(m_strArchivePath);
+    // The copy's target is typed once there is something to copy.
+    m_pTarget->setEnabled(false);
     m_strFolder = WithSeparator(GetParentFolder(m_strArchivePath));
     SetPrompt({kIndent + QStringLiteral("备份数据前应当先从数据库中卸出数据，请按“卸出数据”按扭卸出数据。")});
   }
@@ -264,14 +264,37 @@ void CKvBackupDlg::ListArchives() {
         found << file;
     }
   }
+  if (found.isEmpty()) {
+    ShowNoArchive();
+    return;
+  }
   m_pArchives->clear();
   m_pArchives->addItems(found);
-  if (found.isEmpty()) return;
   m_pArchives->setCurrentIndex(0);
   m_pBrowse->setEnabled(false);
   m_pOK->setEnabled(true);
   m_pOK->setText(QStringLiteral("&S.恢复数据"));
   ShowSelectedArchive();
+}
+
+void CKvBackupDlg::ShowNoArchive() {
+  // As before any archive was found: nothing to restore, another folder to choose.
+  m_pArchives->clear();
+  m_pOK->setEnabled(false);
+  m_pOK->setText(QStringLiteral("&S.拷贝"));
+  m_pBrowse->setEnabled(true);
+  SetPrompt({kIndent + QStringLiteral("恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。")});
+}
+
+void CKvBackupDlg::DropUnusableSelection() {
+  KvMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), QString(), KVMB_ICONWARNING);
+  // The list offers usable archives only, and the prompt describes the one
+  // selected: an archive that is no longer usable leaves the list.
+  m_pArchives->removeItem(m_pArchives->currentIndex());
+  if (m_pArchives->count() == 0)
+    ShowNoArchive();
+  else
+    ShowSelectedArchive();
 }
 
 QStringList CKvBackupDlg::FindArchiveCandidates(const QString& folder, const QString& ext) {
@@ -298,7 +321,7 @@ void CKvBackupDlg::ShowSelectedArchive() {
   const QString file = m_pArchives->currentText();
   CKvMDBBak probe(Database());
   if (!probe.Restore(file, CKvMDBBak::modeIsArchive) || !probe.Restore(file, CKvMDBBak::modeHeader)) {
-    KvMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), QString(), KVMB_ICONWARNING);
+    DropUnusableSelection();
     return;
   }
   SetPrompt({kIndent + QStringLiteral("这是一个可用备份件：\r\n"),
@@ -323,7 +346,7 @@ bool CKvBackupDlg::RestoreSelected() {
   {
     CKvMDBBak probe(db);
     if (!probe.Restore(archive, CKvMDBBak::modeIsArchive) || !probe.Restore(archive, CKvMDBBak::modeHeader)) {
-      KvMessageBox(QStringLiteral("所选择源文件，不是可用备份件！"), QString(), KVMB_ICONWARNING);
+      DropUnusableSelection();
       return false;
     }
   }
@@ -349,8 +372,10 @@ bool CKvBackupDlg::RestoreSelected() {
   if (ok) {
     KvMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), QString(), KVMB_ICONINFORMATION);
     m_nState = 11;
+    // Only the new log-in is left: no other folder, no other archive.
     m_pCancel->setEnabled(false);
     m_pArchives->setEnabled(false);
+    m_pBrowse->setEnabled(false);
     m_pOK->setText(QStringLiteral("&S.重新注册"));
     CKvLogTask::WriteEntry(kLogRestore, QStringLiteral("成功地进行了数据恢复"));
     return true;

@@ -39,7 +39,7 @@ class CKvBackupDlg : public CKvDlg {
   // the archives below it.
   void ChooseFolder(const QString& folder);
   // Fills the list with the usable archives below the folder; the first is
-  // selected and shown.
+  // selected and shown. Without one the dialog is as before any was found.
   void ListArchives();
   void ShowSelectedArchive();
   bool RestoreSelected();
@@ -71,6 +71,12 @@ class CKvBackupDlg : public CKvDlg {
  private:
   CKvDatabase* Database() const;
   void SetPrompt(const QStringList& lines);
+  // Restore mode without an archive to offer: the list empty, OK greyed
+  // with its first caption, the first prompt, browse enabled.
+  void ShowNoArchive();
+  // Tells the user that the selected archive is not usable and takes it off
+  // the list; shows the archive selected then, or no archive.
+  void DropUnusableSelection();
   // The folder chosen last, else the documents folder; *pStored tells which.
   QString RememberedFolder(bool* pStored = nullptr) const;
 };

@@ -1,7 +1,6 @@
 #include "forms/kvtemplatelist.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -544,15 +543,16 @@ QString CKvTemplateListLogic::StructureFileExt() { return DataFileExt() + QStrin
 
 QString CKvTemplateListLogic::DefaultExportPath() {
   const QString last = RememberedStructureFile(kLastExportCsN);
-  // The home folder stands in for the floppy drive of old.
-  const QString folder = last.isEmpty() ? QDir::homePath() : GetParentFolder(last);
+  // A structure file goes to another computer: first proposed where backup
+  // copies and report exchange files are.
+  const QString folder = last.isEmpty() ? GetDocumentsFolder() : GetParentFolder(last);
   return QStringLiteral("%1/%2文档结构.%3").arg(folder, UnitName(), StructureFileExt());
 }
 
 QString CKvTemplateListLogic::DefaultImportPath() {
   const QString last = RememberedStructureFile(kLastImportCsN);
   if (!last.isEmpty()) return last;
-  return QStringLiteral("%1/%2文档结构.%3").arg(QDir::homePath(), UnitName(), StructureFileExt());
+  return QStringLiteral("%1/%2文档结构.%3").arg(GetDocumentsFolder(), UnitName(), StructureFileExt());
 }
 
 bool CKvTemplateListLogic::CreateTempDatabase(CKvDatabase* pDb, const QString& path) {

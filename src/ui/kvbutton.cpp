@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 QPointer<CKvButton> CKvButton::s_hover;
 
@@ -81,5 +83,14 @@ void CKvButton::paintEvent(QPaintEvent*) {
   if (!icon().isNull()) {
     const QRect target = IconRect();
     p.drawPixmap(target, icon().pixmap(target.size(), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+  }
+  // Tab reaches the button: it shows that it has the keyboard as every control does.
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(2, 2, -2, -2);  // inside the frame, which keeps its meaning
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = pal.button().color();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
   }
 }

@@ -4,6 +4,7 @@
 // raised frame; at most one button of the program shows that hover frame at
 // a time. Pressed, it is sunken and its icon moves one pixel right and down.
 // A button that is not flat always has the raised frame of a push button.
+// With the keyboard it shows the style's focus mark inside its frame.
 #include <QAbstractButton>
 #include <QIcon>
 #include <QPointer>

@@ -81,8 +81,8 @@ QString GetUserConfigFolder();
 // The default data folder: "晴川宇数据" in the user's data folder.
 QString GetDefaultDataFolder();
 // Where files for another computer are proposed by default (backup copies,
-// report exchange files): the user's documents folder, or his home folder
-// when there is none.
+// report exchange files, document-structure files): the user's documents
+// folder, or his home folder when there is none.
 QString GetDocumentsFolder();
 // Whether two paths name the same file: by their real paths when both
 // exist (links followed), else by their absolute forms. Case counts.

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,12 +33,49 @@
 
 namespace {
 
+// The fields of `dlg` the keyboard can reach: for a control made of parts
+// (a drop-down box with an edit field, a list of views) the whole control.
+QList<QWidget*> KeyboardFields(QWidget* dlg) {
+  QList<QWidget*> fields;
+  for (QWidget* w : dlg->findChildren<QWidget*>()) {
+    if (w->window() != dlg || !w->isVisibleTo(dlg) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+        w->focusProxy())
+      continue;
+    QWidget* field = w;
+    for (QWidget* p = w->parentWidget(); p && p != dlg; p = p->parentWidget()) {
+      QWidget* proxy = p->focusProxy();
+      while (proxy && proxy->focusProxy()) proxy = proxy->focusProxy();
+      if (proxy == w) field = p;
+    }
+    if (!fields.contains(field)) fields << field;
+  }
+  return fields;
+}
+
+// The fields of `dlg` that look the same with the keyboard and without it.
+QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
+  QStringList unseen;
+  QApplication::setActiveWindow(dlg);
+  const QList<QWidget*> fields = KeyboardFields(dlg);
+  for (QWidget* field : fields) {
+    QWidget* elsewhere = fields.value(field == fields.value(0) ? 1 : 0);
+    if (!elsewhere) break;
+    elsewhere->setFocus();
+    const QImage without = field->grab().toImage();
+    field->setFocus();
+    if (field->hasFocus() && field->grab().toImage() == without)
+      unseen << QStringLiteral("%1 %2").arg(field->metaObject()->className()).arg(KvGetCtrlId(field));
+  }
+  return unseen;
+}
+
 // Looks at every dialog as it shows and closes it again at once: which
 // dialogs showed, and the labels of the program's own dialogs that mark a
-// mnemonic but name no field.
+// mnemonic but name no field (or, with `focus`, their fields that do not
+// show when they have the keyboard).
 class DialogWatcher : public QObject {
  public:
-  DialogWatcher() { qApp->installEventFilter(this); }
+  explicit DialogWatcher(bool focus = false) : m_focus(focus) { qApp->installEventFilter(this); }
   ~DialogWatcher() override { qApp->removeEventFilter(this); }
   QStringList seen;
   QStringList findings;
@@ -46,14 +85,19 @@ class DialogWatcher : public QObject {
     auto* d = qobject_cast<QDialog*>(o);
     if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
     seen << d->windowTitle();
-    if (qobject_cast<CKvDlg*>(d))
+    if (qobject_cast<CKvDlg*>(d) && !m_focus)
       for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
-    QTimer::singleShot(0, d, [d] {
+    QTimer::singleShot(0, d, [this, d] {
+      if (qobject_cast<CKvDlg*>(d) && m_focus)
+        for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
       d->reject();
       if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
     });
     return false;
   }
+
+ private:
+  bool m_focus;
 };
 
 class ProgramDialogs : public programtest::ProgramTest {
@@ -95,6 +139,24 @@ class ProgramDialogs : public programtest::ProgramTest {
       main->RouteCommand(id);
       QApplication::processEvents();
     }
+  }
+  // Every dialog the menus open in the main frame, in each fee window and in
+  // a report window, and the fee windows' open dialogs.
+  void OpenEveryDialogEverywhere() {
+    OpenEveryDialog();
+    for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
+    // The fee windows, their open dialogs answered.
+    AnswerFeeOpenDialogs();
+    for (int id : {220, 221, 222, 223}) {
+      ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
+      OpenEveryDialog();
+      CloseAll();
+    }
+    StopAnsweringOpenDialogs();
+
+    ASSERT_TRUE(OpenReportWithCells());
+    OpenEveryDialog();
+    CloseAll();
   }
   CKvDocumentBase* OpenFeeWindow(int templateId) {
     CKvDocTemplate* t = GetWtDataType() ? GetWtDataType()->FindTemplate(templateId) : nullptr;
@@ -150,23 +212,21 @@ TEST_F(ProgramDialogs, OneEnterInTheListFindDialogSearchesAndCloses) {
 TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
   boxes.fallback = KVID_NO;
   DialogWatcher watcher;
-  OpenEveryDialog();
-  for (int id : {220, 221, 222, 223}) EXPECT_FALSE(OpenFeeWindow(id)) << id;  // each open dialog cancelled
-  // The fee windows, their open dialogs answered.
-  AnswerFeeOpenDialogs();
-  for (int id : {220, 221, 222, 223}) {
-    ASSERT_TRUE(OpenFeeWindow(id)) << id << boxes.Texts().join("|").toStdString();
-    OpenEveryDialog();
-    CloseAll();
-  }
-  StopAnsweringOpenDialogs();
-
-  ASSERT_TRUE(OpenReportWithCells());
-  OpenEveryDialog();
-  CloseAll();
-
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(watcher.seen.contains(QString::fromUtf8(CKvqrPageSetupDlg::kCaption)))
       << watcher.seen.join("|").toStdString();
+  EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
+}
+
+// Every dialog the menus open, as in the test above: every field shows
+// when it has the keyboard.
+TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
+  boxes.fallback = KVID_NO;
+  DialogWatcher watcher(true);
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
   EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
   EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
 }
@@ -233,7 +293,9 @@ TEST_F(ProgramDialogs, BackupProposesTheDocumentsFolderAndThePickerShowsTheHighl
   uitest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CKvBackupDlg*>(w);
     ASSERT_TRUE(dlg);
+    EXPECT_FALSE(dlg->m_pTarget->isEnabled());  // nothing to copy yet
     QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 卸出数据
+    EXPECT_TRUE(dlg->m_pTarget->isEnabled());
     target = dlg->m_pTarget->text();
     uitest::WhenModal([&](QWidget* picker) {
       ASSERT_TRUE(qobject_cast<CKvFolderDlg*>(picker));
@@ -281,6 +343,119 @@ TEST_F(ProgramDialogs, RestoreListsTheArchivesOfTheRememberedFolderAtOnce) {
   main->RouteCommand(ID_SYS_RESTORE);
   EXPECT_EQ(listed, QStringList{media + "/测试20261214_2026_wtd.bak"});
   EXPECT_TRUE(canRestore);
+}
+
+// 数据恢复 offers only what its list holds: a browse that finds no archive,
+// or an archive that is no longer usable, leaves no button and no prompt of
+// the archive shown before; after the restore only the new log-in is left.
+TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
+  const QString media = dir + "/media", empty = dir + "/empty", other = dir + "/other";
+  for (const QString& d : {media, empty, other}) ASSERT_TRUE(QDir().mkpath(d));
+  const QString first = media + "/测试20261213_2026_wtd.bak", second = media + "/测试20261214_2026_wtd.bak";
+  const QString third = other + "/测试20261214_2026_wtd.bak";
+  for (const QString& file : {first, second, third}) ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(file));
+  CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), media + "/");
+  const QString firstPrompt = QStringLiteral(
+      "    恢复数据前应当先从存储介质中选择备份文件，请按“浏览”按扭选择备份文件所处的位置（即所处的文件夹）。");
+  const auto breakOff = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("xx") == 2;
+  };
+  boxes.fallback = KVID_OK;
+
+  // What the dialog offers: the archives listed, OK (enabled, caption),
+  // 浏览 enabled, and whether the prompt describes an archive.
+  struct Look {
+    QStringList listed;
+    bool ok;
+    QString okText;
+    bool browse;
+    QString prompt;
+  };
+  const auto lookOf = [&](CKvBackupDlg* dlg) {
+    Look look{{}, dlg->m_pOK->isEnabled(), dlg->m_pOK->text(), dlg->m_pBrowse->isEnabled(), dlg->m_strPrompt};
+    for (int i = 0; i < dlg->m_pArchives->count(); ++i) look.listed << dlg->m_pArchives->itemText(i);
+    if (look.prompt.startsWith("    这是一个可用备份件：")) look.prompt = "archive";
+    return look;
+  };
+  QList<Look> looks;
+  const Look none{{}, false, "&S.拷贝", true, firstPrompt};
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QApplication::setActiveWindow(dlg);
+    const auto browseTo = [&](const QString& folder) {
+      uitest::WhenModal([&](QWidget* picker) {
+        ASSERT_TRUE(qobject_cast<CKvFolderDlg*>(picker));
+        qobject_cast<QLineEdit*>(static_cast<CKvDlg*>(picker)->GetDlgItem(IDC_FOLDER_PATH))->setText(folder);
+        static_cast<CKvDlg*>(picker)->OnOK();
+      });
+      QTest::mouseClick(dlg->m_pBrowse, Qt::LeftButton);
+    };
+    looks << lookOf(dlg);  // the remembered folder's archives
+    QTest::keyClick(dlg->m_pArchives, Qt::Key_Down);  // the second one chosen
+    looks << lookOf(dlg);
+    browseTo(empty);
+    looks << lookOf(dlg);
+    browseTo(media);
+    looks << lookOf(dlg);
+    ASSERT_TRUE(breakOff(first));  // the selected archive breaks off
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);
+    looks << lookOf(dlg);
+    ASSERT_TRUE(breakOff(second));
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);
+    looks << lookOf(dlg);
+    browseTo(other);
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 恢复数据
+    looks << lookOf(dlg);
+    const bool canCancel = dlg->m_pCancel->isEnabled(), canChoose = dlg->m_pArchives->isEnabled();
+    EXPECT_FALSE(canCancel);
+    EXPECT_FALSE(canChoose);
+    dlg->done(QDialog::Rejected);  // not the new log-in of OK
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  const QList<Look> expected = {
+      {{first, second}, true, "&S.恢复数据", true, "archive"},
+      {{first, second}, true, "&S.恢复数据", true, "archive"},
+      none,
+      {{first, second}, true, "&S.恢复数据", false, "archive"},
+      {{second}, true, "&S.恢复数据", false, "archive"},
+      none,
+      {{third}, true, "&S.重新注册", false, "archive"},
+  };
+  ASSERT_EQ(looks.size(), expected.size());
+  for (int i = 0; i < looks.size(); ++i) {
+    EXPECT_EQ(looks[i].listed, expected[i].listed) << i;
+    EXPECT_EQ(looks[i].ok, expected[i].ok) << i;
+    EXPECT_EQ(looks[i].okText, expected[i].okText) << i;
+    EXPECT_EQ(looks[i].browse, expected[i].browse) << i;
+    EXPECT_EQ(looks[i].prompt, expected[i].prompt) << i;
+  }
+  EXPECT_EQ(boxes.Texts(), (QStringList{"所选择源文件，不是可用备份件！", "所选择源文件，不是可用备份件！",
+                                        "数据恢复成功！\n  请退出重新注册。"}))
+      << boxes.Texts().join("|").toStdString();
+}
+
+// 卸出文档结构 and 载入文档结构 of the template box propose a structure file
+// in the documents folder, as backup copies and report exchange files are.
+TEST_F(ProgramDialogs, StructureFilesAreProposedInTheDocumentsFolder) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  CWtDataType* fee = GetWtDataType();
+  CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
+  ASSERT_TRUE(list);
+  list->Logic()->SetSelection({0});
+  list->PushSelection();
+  QStringList offered;
+  CKvTemplateList::s_fileHook = [&](bool save, const QString& path) {
+    offered << QString(save ? "save:" : "open:") + path;
+    return QString();  // cancelled
+  };
+  EXPECT_TRUE(list->RunCommand(kCmdExportStructures));
+  EXPECT_TRUE(list->RunCommand(kCmdImportStructures));
+  CKvTemplateList::s_fileHook = nullptr;
+  const QString file = documents + "/" + owned->GetAccountSet()->GetUnitName() + "文档结构.wtdtempl";
+  EXPECT_EQ(offered, (QStringList{"save:" + file, "open:" + file})) << offered.join("|").toStdString();
 }
 
 // 大写 and 数字 show the keyboard's lock keys, in the main window and in a
