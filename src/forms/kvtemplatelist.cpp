@@ -486,10 +486,12 @@ QString DataFileExt() {
   return app ? app->GetDataFileExt() : QStringLiteral("wtd");
 }
 
+// The unit's name as part of a proposed file name: a "/" in it must not
+// point the proposal into another folder.
 QString UnitName() {
   CKvApp* app = GetKvApp();
   CKvAccountSet* set = app ? app->GetAccountSet() : nullptr;
-  return set && set->IsOpen() ? set->GetUnitName() : QString();
+  return set && set->IsOpen() ? MakeFileNameSafe(set->GetUnitName()) : QString();
 }
 
 QString RememberedStructureFile(int csN) {

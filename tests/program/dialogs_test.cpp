@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,9 +454,19 @@ TEST_F(ProgramDialogs, StructureFilesAreProposedInTheDocumentsFolder) {
   };
   EXPECT_TRUE(list->RunCommand(kCmdExportStructures));
   EXPECT_TRUE(list->RunCommand(kCmdImportStructures));
-  CKvTemplateList::s_fileHook = nullptr;
   const QString file = documents + "/" + owned->GetAccountSet()->GetUnitName() + "文档结构.wtdtempl";
   EXPECT_EQ(offered, (QStringList{"save:" + file, "open:" + file})) << offered.join("|").toStdString();
+
+  // A unit whose name holds a folder separator still gets a file in the
+  // documents folder.
+  owned->GetYearDatabase()->Execute("Update SYSTAB Set NA='东区/二所'");
+  owned->GetAccountSet()->GetUnitName(true);
+  offered.clear();
+  EXPECT_TRUE(list->RunCommand(kCmdExportStructures));
+  CKvTemplateList::s_fileHook = nullptr;
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_EQ(QFileInfo(offered[0].mid(5)).absolutePath().toStdString(), documents.toStdString());
+  EXPECT_TRUE(offered[0].endsWith("文档结构.wtdtempl")) << offered[0].toStdString();
 }
 
 // 大写 and 数字 show the keyboard's lock keys, in the main window and in a
