@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <span>
@@ -190,20 +191,20 @@ const KeyLine kMainFrameKeys[] = {
 };
 // Every fee window's (table 321: the business window and the three lists).
 const KeyLine kFeeWindowKeys[] = {
-    {"Ctrl+A", 57642},        {"Ctrl+B", 43401},        {"Ctrl+C", 57634},       {"Ctrl+F", 57636},
-    {"Ctrl+H", 57641},        {"Ctrl+L", 43402},        {"Ctrl+N", 57600},       {"Ctrl+O", 57601},
-    {"Ctrl+P", 57607},        {"Ctrl+Q", 43125},        {"Ctrl+S", 57603},       {"Ctrl+T", 43400},
-    {"Ctrl+V", 57637},        {"Alt+Backspace", 57643}, {"Delete", 43007},       {"Shift+Delete", 57635},
-    {"F1", 57670},            {"Shift+F1", 57669},      {"F12", 43002},          {"F2", 44401},
-    {"F3", 57640},            {"F5", 43112},            {"F6", 57680},           {"Shift+F6", 57681},
-    {"Ctrl+Insert", 57634},      {"Shift+Insert", 57637},     {"Ctrl+PgDown", 43013},  {"Ctrl+PgUp", 43012},
-    {"Ctrl+Return", 43404},   {"Shift+Return", 43403},  {"Ctrl+X", 57635},       {"Ctrl+Y", 57644},
+    {"Ctrl+A", 57642},      {"Ctrl+B", 43401},        {"Ctrl+C", 57634},      {"Ctrl+F", 57636},
+    {"Ctrl+H", 57641},      {"Ctrl+L", 43402},        {"Ctrl+N", 57600},      {"Ctrl+O", 57601},
+    {"Ctrl+P", 57607},      {"Ctrl+Q", 43125},        {"Ctrl+S", 57603},      {"Ctrl+T", 43400},
+    {"Ctrl+V", 57637},      {"Alt+Backspace", 57643}, {"Delete", 43007},      {"Shift+Delete", 57635},
+    {"F1", 57670},          {"Shift+F1", 57669},      {"F12", 43002},         {"F2", 44401},
+    {"F3", 57640},          {"F5", 43112},            {"F6", 57680},          {"Shift+F6", 57681},
+    {"Ctrl+Insert", 57634}, {"Shift+Insert", 57637},  {"Ctrl+PgDown", 43013}, {"Ctrl+PgUp", 43012},
+    {"Ctrl+Return", 43404}, {"Shift+Return", 43403},  {"Ctrl+X", 57635},      {"Ctrl+Y", 57644},
     {"Ctrl+Z", 57643},
 };
 // The report window's (table 304): Enter both as Return and as the keypad's.
 const KeyLine kReportWindowKeys[] = {
     {"Ctrl+Return", 33359}, {"Ctrl+Enter", 33359},    {"Ctrl+C", 57634}, {"Ctrl+Insert", 57634},
-    {"Ctrl+X", 57635},      {"Shift+Delete", 57635},     {"Ctrl+V", 57637}, {"Shift+Insert", 57637},
+    {"Ctrl+X", 57635},      {"Shift+Delete", 57635},  {"Ctrl+V", 57637}, {"Shift+Insert", 57637},
     {"Ctrl+Z", 57643},      {"Alt+Backspace", 57643}, {"Ctrl+Y", 57644}, {"F2", 43313},
     {"F3", 43314},          {"F4", 43316},            {"F5", 43319},     {"F7", 43320},
     {"F8", 43323},          {"F12", 43002},           {"Ctrl+S", 57603}, {"Ctrl+P", 57607},
@@ -741,9 +742,11 @@ class CommandWalk : public programtest::ProgramTest {
   }
   // A key pressed and let go on the widget that has the keyboard in the
   // main window (the window itself when no widget has it), the window
-  // active, as the user's key comes.
+  // active, as the user's key comes: after the idle work has shown what
+  // is enabled.
   void Press(const QKeySequence& key) {
     ActivateMain();
+    CKvIdle::RunNow();
     EXPECT_EQ(QApplication::activeWindow(), main) << "the main window is not active for the key "
                                                   << key.toString().toStdString();
     QWidget* target = QApplication::focusWidget();
@@ -786,13 +789,19 @@ class CommandWalk : public programtest::ProgramTest {
   };
   OwnKeyOfFocus OwnKey(const QKeySequence& key) const {
     static const std::map<QKeySequence, int> kBoxKeys = {
-        {QKeySequence("Ctrl+N"), ID_NEW_ITEM}, {QKeySequence("Ctrl+O"), ID_OPEN_ITEM}, {QKeySequence("F12"), ID_CALCULATOR}};
+        {QKeySequence("Ctrl+N"), ID_NEW_ITEM},
+        {QKeySequence("Ctrl+O"), ID_OPEN_ITEM},
+        {QKeySequence("F12"), ID_CALCULATOR},
+    };
     QWidget* focus = QApplication::focusWidget();
     const auto it = kBoxKeys.find(key);
     if (!focus || it == kBoxKeys.end() || !main->GetTemplateBox()->isAncestorOf(focus)) return {};
     for (QWidget* w = focus; w; w = w->parentWidget()) {
-      if (auto* list = dynamic_cast<CKvListCtrl*>(w)) return {it->second, it->second == ID_CALCULATOR || list->IsCommandEnabled(it->second)};
-      if (auto* tree = dynamic_cast<CKvTreeCtrl*>(w)) return {it->second, it->second == ID_CALCULATOR || tree->IsCommandEnabled(it->second)};
+      // The calculator is never greyed there.
+      if (auto* list = dynamic_cast<CKvListCtrl*>(w))
+        return {it->second, it->second == ID_CALCULATOR || list->IsCommandEnabled(it->second)};
+      if (auto* tree = dynamic_cast<CKvTreeCtrl*>(w))
+        return {it->second, it->second == ID_CALCULATOR || tree->IsCommandEnabled(it->second)};
     }
     return {};
   }
@@ -852,12 +861,23 @@ class CommandWalk : public programtest::ProgramTest {
       }
     }
     // A command with a key in this window runs by its first key; every
-    // other key (a command's second key, a greyed command's, a key the
-    // focused widget takes for itself) is pressed besides.
+    // other key (a command's second key, a key the focused widget takes for
+    // itself) is pressed besides, and the keys of greyed commands last.
     ActivateMain();
     const QList<Key> keys = KeysOf(state.window);
     const KvCmdChain chain = main->GetCommandChain();
+    // No command holds a key the window's table does not give it.
+    for (int id : main->GetCommands()->Ids())
+      for (const QKeySequence& shortcut : main->GetCommands()->FindAction(id)->shortcuts()) {
+        const auto it = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.sequence == shortcut; });
+        EXPECT_TRUE(it != keys.end() && it->id == id)
+            << "the key " << shortcut.toString(QKeySequence::NativeText).toStdString() << " is on " << id << " "
+            << KvCommandName(id).toStdString() << " in " << state.name.toStdString() << ", the table gives it to "
+            << (it == keys.end() ? QString("no command") : QString("%1 %2").arg(it->id).arg(KvCommandName(it->id)))
+                   .toStdString();
+      }
     QList<WalkRun> runs;
+    QList<const Key*> greyed;
     QSet<const Key*> pressed;
     for (const Item& item : toRun) {
       const Key* key = nullptr;
@@ -875,6 +895,10 @@ class CommandWalk : public programtest::ProgramTest {
       const OwnKeyOfFocus own = OwnKey(k.sequence);
       CKvCmdUI ui(k.id);
       KvRouteUpdate(chain, ui);
+      if (!own.id && !ui.IsEnabled()) {
+        greyed.append(&k);
+        continue;
+      }
       Item item{kKey, k.id, ui.IsEnabled(), Handled(chain, k.id)};
       if (own.id) item = {kKey, own.id, own.enabled, true};
       runs.append({item, &k, own.id != 0});
@@ -883,8 +907,9 @@ class CommandWalk : public programtest::ProgramTest {
     int last = 0;
     for (const auto& [item, key, own] : runs) {
       const QString name = QString("%1 %2").arg(item.id).arg(KvCommandName(item.id));
-      const std::string how = key ? QString("the key %1%2").arg(key->Name(), own ? " of the focused widget" : "").toStdString()
-                                  : SourceName(item.source).toStdString();
+      const std::string how =
+          (key ? QString("the key %1%2").arg(key->Name(), own ? " of the focused widget" : "") : SourceName(item.source))
+              .toStdString();
       if (!fresh) {
         if (!Reset(state, last)) {
           ADD_FAILURE() << "cannot bring up " << state.name.toStdString() << " again after " << last;
@@ -907,7 +932,8 @@ class CommandWalk : public programtest::ProgramTest {
       if (Tracing()) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
       last = item.id;
       if (key) {
-        const QString first = ran.isEmpty() ? QString("nothing") : QString("%1 %2").arg(ran[0]).arg(KvCommandName(ran[0]));
+        const QString first =
+            ran.isEmpty() ? QString("nothing") : QString("%1 %2").arg(ran[0]).arg(KvCommandName(ran[0]));
         // The template box's tree shows its calculator itself.
         const bool shownByTree = own && item.id == ID_CALCULATOR && ran.isEmpty() && changed.contains("dialogs");
         if (item.enabled)
@@ -920,8 +946,9 @@ class CommandWalk : public programtest::ProgramTest {
                                      << state.name.toStdString();
       }
       if (ReadsOnly(item.id, state.window)) {
-        EXPECT_FALSE(changed.contains("documents")) << "a command that only reads changed a document: " << name.toStdString()
-                                                    << " (" << how << ") in " << state.name.toStdString();
+        EXPECT_FALSE(changed.contains("documents")) << "a command that only reads changed a document: "
+                                                    << name.toStdString() << " (" << how << ") in "
+                                                    << state.name.toStdString();
       }
       if (!item.enabled) {
         // A greyed key does nothing.
@@ -938,6 +965,30 @@ class CommandWalk : public programtest::ProgramTest {
       fresh = true;
       for (const QString& c : changed)
         if (c != "dialogs" && c != "messages" && c != "focus" && c != "closing the program") fresh = false;
+    }
+    // The keys of greyed commands run nothing. They are pressed one after
+    // the other in the state; should what a key did besides (the focused
+    // widget's own use of it) have enabled the command of a later one, the
+    // state is brought up again first.
+    for (const Key* key : greyed) {
+      CKvIdle::RunNow();
+      CKvCmdUI ui(key->id);
+      KvRouteUpdate(main->GetCommandChain(), ui);
+      if ((!fresh || ui.IsEnabled()) && !Reset(state, last)) {
+        ADD_FAILURE() << "cannot bring up " << state.name.toStdString() << " again after " << last;
+        return;
+      }
+      fresh = true;
+      const QString name = QString("%1 %2").arg(key->id).arg(KvCommandName(key->id));
+      if (Tracing())
+        fprintf(stderr, "walk: %s: %s (the greyed key %s)\n", qPrintable(state.name), qPrintable(name),
+                qPrintable(key->Name()));
+      m_ran.clear();
+      Press(key->sequence);
+      Settle();
+      EXPECT_TRUE(m_ran.isEmpty()) << "the key " << key->Name().toStdString() << " of the greyed " << name.toStdString()
+                                   << " ran " << m_ran.value(0) << " " << KvCommandName(m_ran.value(0)).toStdString()
+                                   << " in " << state.name.toStdString();
     }
     CloseAll();
     if (last == 43120 || last == 43121 || last == 43101) RestoreMainFrameBars();
