@@ -4,12 +4,19 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <utility>
+
 #include "framework/kverroredge.h"
 #include "res/kvresources.h"
 
 namespace {
 const char kCtrlIdProperty[] = "kvCtrlId";
 CKvCmdTarget* g_appTarget = nullptr;
+
+KvCommandRunHook& RunHook() {
+  static KvCommandRunHook hook;
+  return hook;
+}
 
 // What a command does, for the message of a failure: its name from the
 // resources, else the text of the target's own button of that id ("&D.删除"
@@ -63,6 +70,7 @@ bool CKvCmdTarget::OnCmdMsg(int id) {
   if (!e) return false;
   // Copy: the handler may remap or destroy this target.
   RangeHandler handler = e->command;
+  if (RunHook()) RunHook()(id);
   // The error edge of every command: a failure is shown, the program goes on.
   KvRunGuarded(CommandWhat(this, id), [&] { handler(id); });
   return true;
@@ -110,6 +118,8 @@ KvCmdChain KvCommandChainFor(QWidget* widget) {
 }
 
 bool KvRouteCommandFrom(QWidget* widget, int id) { return KvRouteCommand(KvCommandChainFor(widget), id); }
+
+KvCommandRunHook KvSetCommandRunHook(KvCommandRunHook hook) { return std::exchange(RunHook(), std::move(hook)); }
 
 void KvSetAppCmdTarget(CKvCmdTarget* target) { g_appTarget = target; }
 CKvCmdTarget* KvGetAppCmdTarget() { return g_appTarget; }

@@ -116,6 +116,13 @@ class CKvCmdChainSource {
 KvCmdChain KvCommandChainFor(QWidget* widget);
 bool KvRouteCommandFrom(QWidget* widget, int id);
 
+// Tests: told the id of every command a target is about to run, whatever
+// started it (a menu item, a button, a key, a handler running another
+// command: the outer one first). An empty hook stops it. Returns the
+// previous hook.
+using KvCommandRunHook = std::function<void(int id)>;
+KvCommandRunHook KvSetCommandRunHook(KvCommandRunHook hook);
+
 // The application's command target, last in every frame's chain (null: none).
 void KvSetAppCmdTarget(CKvCmdTarget* target);
 CKvCmdTarget* KvGetAppCmdTarget();

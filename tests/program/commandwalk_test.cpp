@@ -13,7 +13,12 @@
 // - an item greyed in every state of its window has a handler somewhere in
 //   the window's chains (else nothing could ever run it);
 // - the help commands (there is no help file) are greyed;
-// - a tool button is the very action of its menu item.
+// - a tool button is the very action of its menu item;
+// - every key of the window's key table, pressed on the widget that has the
+//   keyboard, runs the command the table names, and runs nothing while that
+//   command is greyed;
+// - a command that only reads (copy, find, print, export, the calculator)
+//   leaves every document as it was.
 // Each window shows its own menu titles, and after it closes the main frame's
 // menu bar, bars and template box are back as they were.
 #include "programfixture.h"
@@ -24,6 +29,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMap>
 #include <QMimeData>
 #include <QPushButton>
@@ -34,8 +40,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "app/kvopendatadlg.h"
 #include "fee/wtywform.h"
@@ -47,6 +55,7 @@
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
 #include "ui/kvlistctrl.h"
+#include "ui/kvtreectrl.h"
 #include "util/kvarchive.h"
 
 namespace {
@@ -168,6 +177,84 @@ bool Tracing() {
 
 bool IsHelp(int id) { return id == 57670 || id == 57669 || id == 57667 || id == 57671; }
 
+// The keys of the windows as the design gives them, written out here apart
+// from the program's own tables: a key bound to another command fails the
+// walk instead of moving its expectation along.
+struct KeyLine {
+  const char* key;  // portable text of the key sequence
+  int id;
+};
+// The main frame's (table 128): in force in every window, but for the keys
+// the window's own table gives to commands of its own.
+const KeyLine kMainFrameKeys[] = {
+    {"Alt+1", 43100}, {"Ctrl+N", 57600}, {"Ctrl+O", 57601}, {"F12", 43002}, {"F1", 57670},
+};
+// Every fee window's (table 321: the business window and the three lists).
+const KeyLine kFeeWindowKeys[] = {
+    {"Ctrl+A", 57642},      {"Ctrl+B", 43401},        {"Ctrl+C", 57634},      {"Ctrl+F", 57636},
+    {"Ctrl+H", 57641},      {"Ctrl+L", 43402},        {"Ctrl+N", 57600},      {"Ctrl+O", 57601},
+    {"Ctrl+P", 57607},      {"Ctrl+Q", 43125},        {"Ctrl+S", 57603},      {"Ctrl+T", 43400},
+    {"Ctrl+V", 57637},      {"Alt+Backspace", 57643}, {"Delete", 43007},      {"Shift+Delete", 57635},
+    {"F1", 57670},          {"Shift+F1", 57669},      {"F12", 43002},         {"F2", 44401},
+    {"F3", 57640},          {"F5", 43112},            {"F6", 57680},          {"Shift+F6", 57681},
+    {"Ctrl+Insert", 57634}, {"Shift+Insert", 57637},  {"Ctrl+PgDown", 43013}, {"Ctrl+PgUp", 43012},
+    {"Ctrl+Return", 43404}, {"Shift+Return", 43403},  {"Ctrl+X", 57635},      {"Ctrl+Y", 57644},
+    {"Ctrl+Z", 57643},
+};
+// The report window's (table 304): Enter both as Return and as the keypad's.
+const KeyLine kReportWindowKeys[] = {
+    {"Ctrl+Return", 33359}, {"Ctrl+Enter", 33359},    {"Ctrl+C", 57634}, {"Ctrl+Insert", 57634},
+    {"Ctrl+X", 57635},      {"Shift+Delete", 57635},  {"Ctrl+V", 57637}, {"Shift+Insert", 57637},
+    {"Ctrl+Z", 57643},      {"Alt+Backspace", 57643}, {"Ctrl+Y", 57644}, {"F2", 43313},
+    {"F3", 43314},          {"F4", 43316},            {"F5", 43319},     {"F7", 43320},
+    {"F8", 43323},          {"F12", 43002},           {"Ctrl+S", 57603}, {"Ctrl+P", 57607},
+    {"Ctrl+N", 57600},      {"Ctrl+O", 57601},
+};
+
+// One key of a window and the command it must run there.
+struct Key {
+  QKeySequence sequence;
+  int id;
+  QString Name() const { return sequence.toString(QKeySequence::NativeText); }
+};
+// The keys in force in a kind of window: the main frame's, each taken over
+// where the window's own table has the same key.
+QList<Key> KeysOf(const QString& window) {
+  std::span<const KeyLine> own;
+  if (window == "收费业务" || window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表")
+    own = kFeeWindowKeys;
+  else if (window == "report")
+    own = kReportWindowKeys;
+  QList<Key> keys;
+  auto add = [&keys](const KeyLine& line) {
+    const QKeySequence sequence(QString::fromLatin1(line.key), QKeySequence::PortableText);
+    for (Key& k : keys)
+      if (k.sequence == sequence) {
+        k.id = line.id;
+        return;
+      }
+    keys.append({sequence, line.id});
+  };
+  for (const KeyLine& line : kMainFrameKeys) add(line);
+  for (const KeyLine& line : own) add(line);
+  return keys;
+}
+
+// Commands that only read the documents: whatever else they show or
+// change (a dialog, the clipboard, a file written, the current cell of a
+// list found again), every document stays as it was.
+// - 57634 复制, 57636 查找, 57640 查找下一个;
+// - 57607 打印, 57609 打印预览, 43400 套打, 43408 套打预览, 57606 打印设置;
+// - 57604 另存为 of a table-form document (its export to a text file or a
+//   workbook; a report's 另存为 names the report's file anew, so not there);
+// - 43002 计算器 (cancelled: a report takes its result only when sent).
+// The zoom of a report is no command: it is kept in the report and marks
+// it changed.
+bool ReadsOnly(int id, const QString& window) {
+  static const QSet<int> kReading = {57634, 57636, 57640, 57607, 57609, 43400, 43408, 57606, 43002};
+  return kReading.contains(id) || (id == 57604 && window != "report");
+}
+
 class CommandWalk : public programtest::ProgramTest {
  protected:
   void SetUp() override {
@@ -188,6 +275,7 @@ class CommandWalk : public programtest::ProgramTest {
     if (CKvqrTree* tree = Tree()) tree->OnRefresh();
   }
   void TearDown() override {
+    KvSetCommandRunHook({});
     CKvqrView::s_contextMenuHook = nullptr;
     answerer.reset();
     boxes.fallback = KVID_NO;
@@ -350,7 +438,8 @@ class CommandWalk : public programtest::ProgramTest {
     if (answerer) answerer->paused = false;
     return ran && acc->GetOperatorNo() == opno;
   }
-  // The report tab with report 3 selected in the tree, and a report added
+  // The report tab with report 3 selected in the tree (which has the
+  // keyboard, as after a click on the report), and a report added
   // to the catalogue since (by another program on the same file): the tree
   // learns it on 刷新.
   bool ShowReportTree() {
@@ -359,6 +448,7 @@ class CommandWalk : public programtest::ProgramTest {
     if (!tree) return false;
     tree->m_arSelPath = QStringList{"3"};
     tree->Refill();
+    tree->setFocus();
     CKvqrData other = MixedTable();
     other.m_sNa = other.m_sTableNa = "季报";
     CKvDatabase* db = owned->GetYearDatabase();
@@ -624,10 +714,12 @@ class CommandWalk : public programtest::ProgramTest {
     }
   }
 
-  // Runs the item the way the user does: its action (menu item, button and
-  // key are one), or the entry of its context menu.
-  void Run(const Item& item) {
-    if (IsCommandSetSource(item.source)) {
+  // Runs the item the way the user does: its key, its action (menu item
+  // and button are one), or the entry of its context menu.
+  void Run(const Item& item, const Key* key) {
+    if (key) {
+      Press(key->sequence);
+    } else if (IsCommandSetSource(item.source)) {
       main->GetCommands()->FindAction(item.id)->trigger();
     } else if (item.source == kSheetMenu) {
       CKvqrView* pane = ActivePane();
@@ -648,6 +740,19 @@ class CommandWalk : public programtest::ProgramTest {
       EXPECT_TRUE(answerer->chosen) << "the report tree's menu did not offer " << item.id;
     }
   }
+  // A key pressed and let go on the widget that has the keyboard in the
+  // main window (the window itself when no widget has it), the window
+  // active, as the user's key comes: after the idle work has shown what
+  // is enabled.
+  void Press(const QKeySequence& key) {
+    ActivateMain();
+    CKvIdle::RunNow();
+    EXPECT_EQ(QApplication::activeWindow(), main) << "the main window is not active for the key "
+                                                  << key.toString().toStdString();
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != main) target = main;
+    QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
+  }
   void Settle() {
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
@@ -655,6 +760,50 @@ class CommandWalk : public programtest::ProgramTest {
     }
     answerer->CloseLeftovers();
     QApplication::processEvents();
+  }
+
+  // The main window active again (a dialog or the log-in took it away), so
+  // that the keyboard is where the window keeps it.
+  void ActivateMain() {
+    if (QApplication::activeWindow() == main) return;
+    main->activateWindow();
+    QApplication::processEvents();
+  }
+
+  // One run of the walk: an item, pressed by its key when there is one.
+  struct WalkRun {
+    Item item;
+    const Key* key = nullptr;
+    bool own = false;  // the focused widget's own key, not the window's
+  };
+  // Keys the focused widget takes before the window's table, as designed:
+  // the template box's list and tree (the main frame alone) keep the keys
+  // of their own table while they have the keyboard: 新增 Ctrl+N, 打开
+  // Ctrl+O and 计算器 F12, which come to what the main frame's 新建, 打开
+  // and 计算器 do with the box shown (the selected entry added or opened,
+  // the calculator). Their command and whether the widget enables it; id 0
+  // for a key of the window's table.
+  struct OwnKeyOfFocus {
+    int id = 0;
+    bool enabled = false;
+  };
+  OwnKeyOfFocus OwnKey(const QKeySequence& key) const {
+    static const std::map<QKeySequence, int> kBoxKeys = {
+        {QKeySequence("Ctrl+N"), ID_NEW_ITEM},
+        {QKeySequence("Ctrl+O"), ID_OPEN_ITEM},
+        {QKeySequence("F12"), ID_CALCULATOR},
+    };
+    QWidget* focus = QApplication::focusWidget();
+    const auto it = kBoxKeys.find(key);
+    if (!focus || it == kBoxKeys.end() || !main->GetTemplateBox()->isAncestorOf(focus)) return {};
+    for (QWidget* w = focus; w; w = w->parentWidget()) {
+      // The calculator is never greyed there.
+      if (auto* list = dynamic_cast<CKvListCtrl*>(w))
+        return {it->second, it->second == ID_CALCULATOR || list->IsCommandEnabled(it->second)};
+      if (auto* tree = dynamic_cast<CKvTreeCtrl*>(w))
+        return {it->second, it->second == ID_CALCULATOR || tree->IsCommandEnabled(it->second)};
+    }
+    return {};
   }
 
   bool Reset(const State& state, int lastCommand) {
@@ -711,43 +860,135 @@ class CommandWalk : public programtest::ProgramTest {
         toRun.append(item);
       }
     }
+    // A command with a key in this window runs by its first key; every
+    // other key (a command's second key, a key the focused widget takes for
+    // itself) is pressed besides, and the keys of greyed commands last.
+    ActivateMain();
+    const QList<Key> keys = KeysOf(state.window);
+    const KvCmdChain chain = main->GetCommandChain();
+    // No command holds a key the window's table does not give it.
+    for (int id : main->GetCommands()->Ids())
+      for (const QKeySequence& shortcut : main->GetCommands()->FindAction(id)->shortcuts()) {
+        const auto it = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.sequence == shortcut; });
+        EXPECT_TRUE(it != keys.end() && it->id == id)
+            << "the key " << shortcut.toString(QKeySequence::NativeText).toStdString() << " is on " << id << " "
+            << KvCommandName(id).toStdString() << " in " << state.name.toStdString() << ", the table gives it to "
+            << (it == keys.end() ? QString("no command") : QString("%1 %2").arg(it->id).arg(KvCommandName(it->id)))
+                   .toStdString();
+      }
+    QList<WalkRun> runs;
+    QList<const Key*> greyed;
+    QSet<const Key*> pressed;
+    for (const Item& item : toRun) {
+      const Key* key = nullptr;
+      if (IsCommandSetSource(item.source))
+        for (const Key& k : keys)
+          if (k.id == item.id && !OwnKey(k.sequence).id) {
+            key = &k;
+            break;
+          }
+      if (key) pressed.insert(key);
+      runs.append({item, key});
+    }
+    for (const Key& k : keys) {
+      if (pressed.contains(&k)) continue;
+      const OwnKeyOfFocus own = OwnKey(k.sequence);
+      CKvCmdUI ui(k.id);
+      KvRouteUpdate(chain, ui);
+      if (!own.id && !ui.IsEnabled()) {
+        greyed.append(&k);
+        continue;
+      }
+      Item item{kKey, k.id, ui.IsEnabled(), Handled(chain, k.id)};
+      if (own.id) item = {kKey, own.id, own.enabled, true};
+      runs.append({item, &k, own.id != 0});
+    }
     bool fresh = true;
     int last = 0;
-    for (const Item& item : toRun) {
+    for (const auto& [item, key, own] : runs) {
       const QString name = QString("%1 %2").arg(item.id).arg(KvCommandName(item.id));
+      const std::string how =
+          (key ? QString("the key %1%2").arg(key->Name(), own ? " of the focused widget" : "") : SourceName(item.source))
+              .toStdString();
       if (!fresh) {
         if (!Reset(state, last)) {
           ADD_FAILURE() << "cannot bring up " << state.name.toStdString() << " again after " << last;
           return;
         }
       }
-      if (Tracing()) fprintf(stderr, "walk: %s: %s\n", qPrintable(state.name), qPrintable(name));
+      if (Tracing()) fprintf(stderr, "walk: %s: %s (%s)\n", qPrintable(state.name), qPrintable(name), how.c_str());
       const Look before = Read();
       QAction* action = IsCommandSetSource(item.source) ? main->GetCommands()->FindAction(item.id) : nullptr;
       // A choice already in force (a check mark shown: the edit state, the
       // storage, an alignment) is chosen again without a change.
       const bool chosenAlready = action && action->isChecked();
       const bool inert = InertByDesign(item.id);
-      Run(item);
+      m_ran.clear();
+      Run(item, key);
       Settle();
+      const QList<int> ran = m_ran;
       const Look after = Read();
       const QStringList changed = Changes(before, after);
       if (Tracing()) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
       last = item.id;
-      if (kLinePresets.contains(item.id)) {
+      if (key) {
+        const QString first =
+            ran.isEmpty() ? QString("nothing") : QString("%1 %2").arg(ran[0]).arg(KvCommandName(ran[0]));
+        // The template box's tree shows its calculator itself.
+        const bool shownByTree = own && item.id == ID_CALCULATOR && ran.isEmpty() && changed.contains("dialogs");
+        if (item.enabled)
+          EXPECT_TRUE((!ran.isEmpty() && ran[0] == item.id) || shownByTree)
+              << "the key " << key->Name().toStdString() << " ran " << first.toStdString() << " instead of "
+              << name.toStdString() << " in " << state.name.toStdString();
+        else
+          EXPECT_TRUE(ran.isEmpty()) << "the key " << key->Name().toStdString() << " of the greyed "
+                                     << name.toStdString() << " ran " << first.toStdString() << " in "
+                                     << state.name.toStdString();
+      }
+      if (ReadsOnly(item.id, state.window)) {
+        EXPECT_FALSE(changed.contains("documents")) << "a command that only reads changed a document: "
+                                                    << name.toStdString() << " (" << how << ") in "
+                                                    << state.name.toStdString();
+      }
+      if (!item.enabled) {
+        // A greyed key does nothing.
+      } else if (kLinePresets.contains(item.id)) {
         // A line preset may find its lines there already: it must change
         // the lines in some state of the window.
         (changed.isEmpty() ? m_presetQuiet : m_presetWorked)[{state.window, item.id}] = true;
       } else {
         EXPECT_TRUE(!changed.isEmpty() || chosenAlready || inert || state.quiet.contains(item.id))
-            << "does nothing: " << name.toStdString() << " (" << SourceName(item.source).toStdString() << ") in "
-            << state.name.toStdString();
+            << "does nothing: " << name.toStdString() << " (" << how << ") in " << state.name.toStdString();
       }
       // A dialog cancelled or a message answered leaves the window as it
       // was; anything else starts the next command from the state again.
       fresh = true;
       for (const QString& c : changed)
         if (c != "dialogs" && c != "messages" && c != "focus" && c != "closing the program") fresh = false;
+    }
+    // The keys of greyed commands run nothing. They are pressed one after
+    // the other in the state; should what a key did besides (the focused
+    // widget's own use of it) have enabled the command of a later one, the
+    // state is brought up again first.
+    for (const Key* key : greyed) {
+      CKvIdle::RunNow();
+      CKvCmdUI ui(key->id);
+      KvRouteUpdate(main->GetCommandChain(), ui);
+      if ((!fresh || ui.IsEnabled()) && !Reset(state, last)) {
+        ADD_FAILURE() << "cannot bring up " << state.name.toStdString() << " again after " << last;
+        return;
+      }
+      fresh = true;
+      const QString name = QString("%1 %2").arg(key->id).arg(KvCommandName(key->id));
+      if (Tracing())
+        fprintf(stderr, "walk: %s: %s (the greyed key %s)\n", qPrintable(state.name), qPrintable(name),
+                qPrintable(key->Name()));
+      m_ran.clear();
+      Press(key->sequence);
+      Settle();
+      EXPECT_TRUE(m_ran.isEmpty()) << "the key " << key->Name().toStdString() << " of the greyed " << name.toStdString()
+                                   << " ran " << m_ran.value(0) << " " << KvCommandName(m_ran.value(0)).toStdString()
+                                   << " in " << state.name.toStdString();
     }
     CloseAll();
     if (last == 43120 || last == 43121 || last == 43101) RestoreMainFrameBars();
@@ -817,6 +1058,7 @@ class CommandWalk : public programtest::ProgramTest {
   }
 
   std::unique_ptr<DialogAnswerer> answerer;
+  QList<int> m_ran;  // the commands run since the walk last cleared it
   FrameLook alone;           // the fee module's tab selected
   FrameLook aloneReportTab;  // the report module's
   std::map<std::tuple<QString, int, bool>, Seen> m_seen;
@@ -833,6 +1075,7 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
   aloneReportTab = MainFrameLook();
   main->GetTemplateBox()->SelectModule(alone.tab);
   answerer = std::make_unique<DialogAnswerer>(main);
+  KvSetCommandRunHook([this](int id) { m_ran.append(id); });
 
   // The main menu with the fee module's settings menu; the report module
   // has none.
