@@ -125,7 +125,7 @@ QAction* CKvCommandSet::Action(int id) {
   if (QAction* a = m_actions.value(id)) return a;
   auto* a = new QAction(this);
   KvSetActionId(a, id);
-  connect(a, &QAction::triggered, this, [this, id] { Execute(id); });
+  connect(a, &QAction::triggered, this, [this, id] { ExecuteIfEnabled(id); });
   m_actions.insert(id, a);
   return a;
 }
@@ -135,6 +135,20 @@ bool CKvCommandSet::Execute(int id) {
   // The command may have changed what is enabled; show it without waiting.
   Update(id);
   return done;
+}
+
+bool CKvCommandSet::ExecuteIfEnabled(int id) {
+  // An action shows the state of the last idle pass; keys typed quickly
+  // (a window opened by one key, a command of the main frame by the next)
+  // arrive before the next pass. Asked again now, a command that is greyed
+  // in the state it would run in does not run.
+  CKvCmdUI ui(id);
+  KvRouteUpdate(m_chain(), ui);
+  if (!ui.IsEnabled()) {
+    if (QAction* action = m_actions.value(id)) Apply(action, ui);
+    return false;
+  }
+  return Execute(id);
 }
 
 void CKvCommandSet::Apply(QAction* action, const CKvCmdUI& ui) {

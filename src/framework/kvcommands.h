@@ -65,6 +65,9 @@ class CKvCommandSet : public QObject {
 
   // Routes the command through the chain; true when a target ran it.
   bool Execute(int id);
+  // The same, for a command the user gave (its action triggered by a key,
+  // a menu item or a button): only when the chain enables it now.
+  bool ExecuteIfEnabled(int id);
   // Asks the chain for the state of the command and shows it on its action.
   void Update(int id);
   // Updates every action; runs at idle time while auto update is on (the default).

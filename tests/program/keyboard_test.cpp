@@ -21,6 +21,7 @@
 #include "fee/wtmasterdlg.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
+#include "framework/kvcmdtarget.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "res/kvresid.h"
@@ -339,3 +340,38 @@ TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc
 }
 
 }  // namespace
+
+// ---- Keys typed ahead -------------------------------------------------------------
+
+// A key typed before the idle pass caught up (a window opened by the key
+// before) runs its command only where the command is enabled now: Alt+1
+// (log in again) is the main frame's while no document window is open, and
+// must not close the year under the window just opened.
+TEST_F(Keyboard, AKeyTypedAheadRunsNoCommandThatIsGreyedByNow) {
+  QList<int> ran;
+  KvSetCommandRunHook([&](int id) { ran.append(id); });
+  const auto pressAltOne = [&] {
+    ran.clear();
+    QWidget* to = Focus() ? Focus() : main;
+    QTest::keyClick(to, Qt::Key_1, Qt::AltModifier);
+  };
+
+  // With no window open Alt+1 runs, its dialog cancelled.
+  uitest::WhenModal([](QWidget* w) {
+    if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->reject();
+  });
+  pressAltOne();
+  Settle();
+  EXPECT_TRUE(ran.contains(ID_RELOGIN)) << "Alt+1 ran nothing with no window open";
+
+  // Opened by a key, and Alt+1 typed at once after it.
+  Settle();
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  pressAltOne();
+  EXPECT_FALSE(ran.contains(ID_RELOGIN)) << "Alt+1 ran with 收费业务 open";
+  Settle();
+  EXPECT_TRUE(owned->GetAccountSet()->IsOpen());
+  EXPECT_EQ(doc->GetFrames().size(), 1);
+  KvSetCommandRunHook({});
+}
