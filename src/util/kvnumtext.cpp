@@ -1,5 +1,6 @@
 #include "util/kvnumtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -121,6 +122,11 @@ qint64 ScanInt(QStringView text, int* used) {
   // nearest end (as strtoll does), so that a limit refuses it rather than
   // taking a 0 that may well lie inside.
   return digits.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+int ScanIntInRange(QStringView text, int* used) {
+  const qint64 v = ScanInt(text, used);
+  return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace kvnum

@@ -30,5 +30,8 @@ double Scan(QStringView text, int* used = nullptr);
 // The same for an integer ("%d"): a fraction is not read. A number past 64
 // bits reads as the nearest end (the largest, or the smallest when negative).
 qint64 ScanInt(QStringView text, int* used = nullptr);
+// The same where an int is wanted: a number beyond an int's range reads as
+// its nearest end, never wrapped onto a small number.
+int ScanIntInRange(QStringView text, int* used = nullptr);
 
 }  // namespace kvnum

@@ -183,7 +183,7 @@ int CKvReportTool::ParseReportPath(const QString& path, QString& dataFile, int& 
     if (!removed.isEmpty()) subPath = subPath.isEmpty() ? removed : removed + '/' + subPath;
     removed = name;
   }
-  tableNo = static_cast<int>(kvnum::ScanInt(removed));
+  tableNo = kvnum::ScanIntInRange(removed);
   return 1;
 }
 

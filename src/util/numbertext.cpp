@@ -174,9 +174,7 @@ QString ZeroPad(int value, int width) {
 }
 
 bool ZeroPadText(QString& text, int width, bool showZero) {
-  const qint64 v = kvnum::ScanInt(text);
-  const int value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-  return FormatZeroPadded(value, text, width, showZero);
+  return FormatZeroPadded(kvnum::ScanIntInRange(text), text, width, showZero);
 }
 
 QString MakeExcelNumberFormat(int decimals) {

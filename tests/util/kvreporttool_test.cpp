@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +129,9 @@ TEST(ReportTool, ParseReportPath) {
       {"/r/m/s.QZN", 3, "/r/m/s.QZN", 0, ""},
       {"/r/m.txt", -2, "/r/m.txt", 0, ""},
       {"ABCDEFGHIJ2016/3", 1, "ABCDEFGHIJ2016", 3, ""},
+      // A table number past an int names no table, never a small one.
+      {"/r/2016.wtd/4294967297", 1, "/r/2016.wtd", INT_MAX, ""},
+      {"/r/2016.wtd/-4294967297/1", 1, "/r/2016.wtd", INT_MIN, "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

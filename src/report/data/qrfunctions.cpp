@@ -40,7 +40,7 @@ bool EvalIntArg(CCaculateChild* pCalc, const QString& arg, int& value) {
     pCalc->m_nError = -14;
     return false;
   }
-  value = static_cast<int>(kvnum::ScanInt(text));
+  value = kvnum::ScanIntInRange(text);
   return true;
 }
 

@@ -82,6 +82,7 @@ TEST_F(QrFunctionsTest, PositionsPlaceholdersAndColumnLetters) {
                         {"char(0)", true, "", 5, 0, nullptr},
                         {"char(27)", true, "AA", 5, 0, nullptr},
                         {"char(2.9)", true, "B", 5, 0, nullptr},
+                        {"char(4294967298)", true, "FXSHRXW", 5, 0, nullptr},  // the last int, not 2
                         {"char(\"a\")", false, "", 0, -14, nullptr},
                         {"char()", false, "", 0, -11, nullptr},
                         {"page()", true, "\x14", 5, 0, nullptr},
