@@ -274,8 +274,10 @@ CKvLogQueryDlg::CKvLogQueryDlg(const CKvLogTask& task, const QString& date, cons
   m_pDay = combo(kIdDay);
   m_pComputer = combo(kIdComputer);
   m_pOperator = combo(kIdOperator);
-  m_pOperation = combo(kIdOperation);
+  // The software module stands beside the operator, the operation on the
+  // line below: Tab goes in that order.
   m_pModule = combo(kIdModule);
+  m_pOperation = combo(kIdOperation);
   grid->addWidget(m_pYear, 0, 0);
   grid->addWidget(new QLabel(QStringLiteral("年"), this), 0, 1);
   grid->addWidget(m_pMonth, 0, 2);
