@@ -339,8 +339,8 @@ bool CKvAccountSet::ReadLoginSettings(QString& strDataDir, QString& strOpno,
   read("Opno", [&](const QString& v) { strOpno = v; });
   read("RootDir", [&](const QString& v) { strRootDir = v; });
   read("IsFileDialogOpenMode",
-       [&](const QString& v) { nOpenMode = static_cast<int>(kvnum::ScanInt(v)); });
-  read("ListStyle", [&](const QString& v) { nListStyle = static_cast<int>(kvnum::ScanInt(v)); });
+       [&](const QString& v) { nOpenMode = kvnum::ScanIntInRange(v); });
+  read("ListStyle", [&](const QString& v) { nListStyle = kvnum::ScanIntInRange(v); });
   return all;
 }
 

@@ -5,13 +5,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +36,11 @@
 #include "ui/kvlistctrl.h"
 
 namespace {
+
+// What names a field in a finding: its class and control id.
+QString FieldName(QWidget* field) {
+  return QStringLiteral("%1 %2").arg(field->metaObject()->className()).arg(KvGetCtrlId(field));
+}
 
 // The fields of `dlg` the keyboard can reach: for a control made of parts
 // (a drop-down box with an edit field, a list of views) the whole control.
@@ -65,9 +73,60 @@ QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
     const QImage without = field->grab().toImage();
     field->setFocus();
     if (field->hasFocus() && field->grab().toImage() == without)
-      unseen << QStringLiteral("%1 %2").arg(field->metaObject()->className()).arg(KvGetCtrlId(field));
+      unseen << FieldName(field);
   }
   return unseen;
+}
+
+// The boxes that group fields apart from their neighbours: a group box and
+// the page of a tab widget are read whole, each where it stands.
+bool IsGroup(QWidget* w) {
+  return qobject_cast<QGroupBox*>(w) || (w->parentWidget() && qobject_cast<QStackedWidget*>(w->parentWidget()));
+}
+
+// The group boxes around `field` from the outermost, then the field.
+QList<QWidget*> Units(QWidget* dlg, QWidget* field) {
+  QList<QWidget*> units{field};
+  for (QWidget* p = field->parentWidget(); p && p != dlg; p = p->parentWidget())
+    if (IsGroup(p)) units.prepend(p);
+  return units;
+}
+
+// Whether `a` comes before `b` as the user reads the dialog: on one line
+// left before right, else the line above first. Two fields in different
+// groups are read as their groups are.
+bool ReadBefore(QWidget* dlg, QWidget* a, QWidget* b) {
+  const QList<QWidget*> ua = Units(dlg, a), ub = Units(dlg, b);
+  qsizetype i = 0;
+  while (i + 1 < ua.size() && i + 1 < ub.size() && ua[i] == ub[i]) ++i;
+  const QRect ra(ua[i]->mapTo(dlg, QPoint(0, 0)), ua[i]->size());
+  const QRect rb(ub[i]->mapTo(dlg, QPoint(0, 0)), ub[i]->size());
+  const int overlap = qMin(ra.bottom(), rb.bottom()) - qMax(ra.top(), rb.top());
+  if (overlap * 2 > qMin(ra.height(), rb.height())) return ra.center().x() < rb.center().x();
+  return ra.center().y() < rb.center().y();
+}
+
+// The fields of `dlg` (its buttons aside) that Tab reaches before one that
+// is read before them: "first ... then ..." for each such pair of
+// neighbours in the focus chain.
+QStringList FieldsOutOfReadingOrder(QWidget* dlg) {
+  QList<QWidget*> fields;
+  for (QWidget* field : KeyboardFields(dlg))
+    if (!qobject_cast<QPushButton*>(field) && !qobject_cast<QDialogButtonBox*>(field->parentWidget())) fields << field;
+  // The fields in the order Tab visits them.
+  QList<QWidget*> chain;
+  QWidget* w = dlg->nextInFocusChain();
+  for (int guard = 0; w && w != dlg && guard < 100000; ++guard, w = w->nextInFocusChain()) {
+    QWidget* field = nullptr;
+    for (QWidget* f : fields)
+      if ((f == w || f->isAncestorOf(w)) && (!field || field->isAncestorOf(f))) field = f;
+    if (field && !chain.contains(field)) chain << field;
+  }
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+    if (ReadBefore(dlg, chain[i + 1], chain[i]))
+      out << QStringLiteral("first %1 then %2").arg(FieldName(chain[i]), FieldName(chain[i + 1]));
+  return out;
 }
 
 // Looks at every dialog as it shows and closes it again at once: which
@@ -76,7 +135,8 @@ QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
 // show when they have the keyboard).
 class DialogWatcher : public QObject {
  public:
-  explicit DialogWatcher(bool focus = false) : m_focus(focus) { qApp->installEventFilter(this); }
+  enum Look { kMnemonics, kFocusShown, kFieldOrder };
+  explicit DialogWatcher(Look look = kMnemonics) : m_look(look) { qApp->installEventFilter(this); }
   ~DialogWatcher() override { qApp->removeEventFilter(this); }
   QStringList seen;
   QStringList findings;
@@ -86,11 +146,13 @@ class DialogWatcher : public QObject {
     auto* d = qobject_cast<QDialog*>(o);
     if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
     seen << d->windowTitle();
-    if (qobject_cast<CKvDlg*>(d) && !m_focus)
+    if (qobject_cast<CKvDlg*>(d) && m_look == kMnemonics)
       for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
     QTimer::singleShot(0, d, [this, d] {
-      if (qobject_cast<CKvDlg*>(d) && m_focus)
+      if (qobject_cast<CKvDlg*>(d) && m_look == kFocusShown)
         for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
+      if (qobject_cast<CKvDlg*>(d) && m_look == kFieldOrder)
+        for (const QString& pair : FieldsOutOfReadingOrder(d)) findings << d->windowTitle() + ": " + pair;
       d->reject();
       if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
     });
@@ -98,7 +160,7 @@ class DialogWatcher : public QObject {
   }
 
  private:
-  bool m_focus;
+  Look m_look;
 };
 
 class ProgramDialogs : public programtest::ProgramTest {
@@ -225,10 +287,32 @@ TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
 // when it has the keyboard.
 TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
   boxes.fallback = KVID_NO;
-  DialogWatcher watcher(true);
+  DialogWatcher watcher(DialogWatcher::kFocusShown);
   OpenEveryDialogEverywhere();
   if (HasFatalFailure()) return;
   EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
+}
+
+// Every dialog the menus open, as in the tests above: Tab and Enter go
+// from field to field in the order the user reads them, line by line and
+// left to right, a group of fields read whole where it stands.
+TEST_F(ProgramDialogs, TabGoesThroughTheFieldsInReadingOrder) {
+  boxes.fallback = KVID_NO;
+  DialogWatcher watcher(DialogWatcher::kFieldOrder);
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
+  // A stored report's sub table, where the summary opens too.
+  CKvqrData table = qrtest::MakeTable(4, 3);
+  table.m_sNa = table.m_sTableNa = QStringLiteral("月报");
+  table.SaveAllToDb(7, QString(), false, owned->GetYearDatabase());
+  table.SaveAllToDb(7, "1", false, owned->GetYearDatabase());
+  ASSERT_TRUE(GetQrDataType()->OpenReport(QString(), true, 7, "1", false));
+  QApplication::processEvents();
+  OpenEveryDialog();
+  CloseAll();
+  for (const char* title : {"行、栏操作", "行高列宽设置", "字体", "晴川宇软件--页面设置", "操作日志", "报表汇总"})
+    EXPECT_TRUE(watcher.seen.contains(QString::fromUtf8(title))) << title;
   EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
 }
 
