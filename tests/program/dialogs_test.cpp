@@ -521,6 +521,73 @@ TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
       << boxes.Texts().join("|").toStdString();
 }
 
+// 数据恢复 of the one archive in the remembered folder, as the user does it:
+// the dialog opened from the main frame, 恢复数据 clicked. Gives whether the
+// dialog then offered the new log-in.
+static bool RestoreThroughTheDialog(CKvMainFrm* main, const QString& archive) {
+  CSysCsRecord(GetKvApp()->GetSettingsDatabase()).Store(9006, 1, QString(), QFileInfo(archive).absolutePath() + "/");
+  bool restored = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    ASSERT_EQ(dlg->m_pArchives->count(), 1);
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 恢复数据
+    restored = dlg->m_pOK->text() == "&S.重新注册";
+    dlg->done(QDialog::Rejected);  // not the new log-in of OK
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  return restored;
+}
+
+// 数据恢复 refuses an archive whose file nobody could log in to (here its
+// environment row holds another year): it says why, and the data file stays
+// as it was and takes the next log-in.
+TEST_F(ProgramDialogs, RestoreRefusesAnArchiveNobodyCouldLogInTo) {
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  {
+    CKvDatabase other;
+    ASSERT_TRUE(OpenDataFile(&other, yeartest::MakeYearFile(*owned, kvtest::NewTempDir("other"), 2026)));
+    other.Execute("Update SYSTAB Set PY=2025");
+    ASSERT_TRUE(CKvMDBBak(&other).Backup(archive));
+  }
+  boxes.fallback = KVID_YES;
+  EXPECT_FALSE(RestoreThroughTheDialog(main, archive));
+  EXPECT_EQ(boxes.Texts(), (QStringList{"备份件中的账务年度为2025，与当前年度2026不相符，不能恢复！",
+                                        "数据恢复失败！\n  系统将试图复原原数据！"}))
+      << boxes.Texts().join("|").toStdString();
+  CKvDatabase* db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(QueryLong(db, "Select PY From SYSTAB"), 2026);
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+  CKvAccountSet login;
+  EXPECT_TRUE(login.Open(year, "101", false, "wtd"));
+}
+
+// A backup and a restore give the report back as it was: rows lying far
+// outside its table (past 32 bits) stay outside it, never landing on A1 or B1.
+TEST_F(ProgramDialogs, RestoredReportKeepsFarRowsOffItsCells) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  CKvqrData report = qrtest::MakeTable(2, 2);
+  report.m_sNa = report.m_sTableNa = "远行";
+  report.m_arCell = {"t1", "t2", "t3", "t4"};
+  report.SaveAllToDb(1, "", false, db);
+  for (const char* row : {"(1,'0',4294967298,1,'FAR-X')", "(1,'0',1,4294967297,'FAR-Y')", "(1,'0',-4294967295,1,'FAR-N')"})
+    db->Execute(QString("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values") + row);
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  boxes.fallback = KVID_OK;
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  db = owned->GetYearDatabase();
+  CKvqrData restored;
+  ASSERT_TRUE(restored.LoadFromDb(1, "", false, db));
+  EXPECT_EQ(restored.m_arCell, (QStringList{"t1\x01\x01", "t2\x01\x01", "t3\x01\x01", "t4\x01\x01"}));
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo5 Where nNo=1 And (nx>2 Or nx<1 Or ny>2)"), 3);
+}
+
 // 卸出文档结构 and 载入文档结构 of the template box propose a structure file
 // in the documents folder, as backup copies and report exchange files are.
 TEST_F(ProgramDialogs, StructureFilesAreProposedInTheDocumentsFolder) {
