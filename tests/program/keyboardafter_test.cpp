@@ -233,8 +233,10 @@ class KeyboardAfterLongCommands : public KeyboardAfter {
   void SetUp() override {
     KeyboardAfter::SetUp();
     if (HasFatalFailure()) return;
-    documents = QDir::homePath() + "/Documents";
+    documents = dir + "/Documents";
     ASSERT_TRUE(QDir().mkpath(documents));
+    // The folder of backup copies, as if chosen before.
+    CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), documents + "/");
     boxes.fallback = KVID_OK;
   }
   void TearDown() override {
@@ -408,7 +410,6 @@ TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
       // Last: the restored file asks for a new log-in, which is left out.
       {"数据恢复", [&] { return FeeBox(); },
        [&] {
-         CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), documents + "/");
          InDialog([&](QDialog* w) {
            auto* dlg = qobject_cast<CKvBackupDlg*>(w);
            ASSERT_TRUE(dlg);
