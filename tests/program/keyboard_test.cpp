@@ -43,6 +43,12 @@ class Keyboard : public ProgramTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     Settle();
   }
+  void TearDown() override {
+    // A test that watched the commands run and stopped at a failed
+    // assertion leaves no hook on a list that is gone.
+    KvSetCommandRunHook({});
+    ProgramTest::TearDown();
+  }
 
   // A key as the user presses it: to the open menu, else to the widget with
   // the focus.
@@ -373,5 +379,4 @@ TEST_F(Keyboard, AKeyTypedAheadRunsNoCommandThatIsGreyedByNow) {
   Settle();
   EXPECT_TRUE(owned->GetAccountSet()->IsOpen());
   EXPECT_EQ(doc->GetFrames().size(), 1);
-  KvSetCommandRunHook({});
 }
