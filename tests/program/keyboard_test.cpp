@@ -447,6 +447,93 @@ TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc
   }
 }
 
+// A menu opened with Alt and a letter and closed again leaves the keyboard
+// with the widget that had it, however the user went about the bar: Esc
+// twice; Esc, Alt with another title's letter, Esc twice; Esc, Down into
+// the menu and Esc twice; Esc, Alt with another letter and an item's
+// letter. In the main frame alone, the operation log and a report window;
+// then the next key goes where the user was.
+TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
+  for (int i = 0; i < 6; ++i) CKvLogTask::WriteEntry(13, "打开文档：收费业务");
+  boxes.fallback = KVID_NO;  // the report is not saved
+  using Keys = QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+  const Qt::KeyboardModifiers alt = Qt::AltModifier;
+  struct Window {
+    const char* name;
+    std::function<void()> open;
+    Qt::Key first, second;  // letters of two titles
+    std::function<void(int)> check;  // the next key works; the number of the try
+  };
+  CKvFormView* log = nullptr;
+  CKvqrDoc* report = nullptr;
+  const Window windows[] = {
+      {"the main frame alone", [] {}, Qt::Key_F, Qt::Key_X,
+       [&](int) {
+         auto* list = qobject_cast<QAbstractItemView*>(Focus());
+         ASSERT_TRUE(list && list->model()->rowCount() > 1);
+         const int row = list->currentIndex().row();
+         Press(row > 0 ? Qt::Key_Up : Qt::Key_Down);
+         EXPECT_NE(list->currentIndex().row(), row) << "an arrow did not move in the template box";
+       }},
+      {"the operation log",
+       [&] {
+         OpenLog();
+         log = dynamic_cast<CKvFormView*>(main->GetActiveView());
+       },
+       Qt::Key_F, Qt::Key_E,
+       [&](int) {
+         ASSERT_TRUE(log);
+         const int row = log->m_nRow;
+         Press(row > 0 ? Qt::Key_Up : Qt::Key_Down);
+         EXPECT_NE(log->m_nRow, row) << "an arrow did not move the cell";
+       }},
+      {"a report window",
+       [&] {
+         report = qobject_cast<CKvqrDoc*>(OpenReport(true));
+         Settle();
+       },
+       Qt::Key_E, Qt::Key_R,
+       [&](int n) {
+         ASSERT_TRUE(report);
+         const QString typed = QString::number(n);
+         QTest::keyClicks(Focus() ? Focus() : main, typed);
+         Settle();
+         EXPECT_TRUE(report->m_qrData.m_arCell[0].contains(typed)) << "typing did not reach the sheet";
+       }},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.name);
+    w.open();
+    QWidget* before = Focus();
+    ASSERT_TRUE(before && before != main->menuBar());
+    const struct {
+      const char* name;
+      Keys keys;
+    } ways[] = {
+        {"Esc, Esc", {{w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+        {"Esc, another title, Esc, Esc",
+         {{w.first, alt}, {Qt::Key_Escape, {}}, {w.second, alt}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+        {"Esc, Down, Esc, Esc",
+         {{w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_Down, {}}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+        // 查看 → 状态栏, twice over: the bar as it was.
+        {"Esc, another title and an item",
+         {{w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_V, alt}, {Qt::Key_S, {}},
+          {w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_V, alt}, {Qt::Key_S, {}}}},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.name);
+      for (const auto& [key, modifiers] : way.keys) Press(key, modifiers);
+      EXPECT_FALSE(QApplication::activePopupWidget());
+      EXPECT_EQ(Focus(), before);
+      EXPECT_FALSE(main->menuBar()->activeAction());
+      w.check(++n);
+      before->setFocus();  // the next way from the same start
+      Settle();
+    }
+  }
+}
+
 }  // namespace
 
 // ---- Keys typed ahead -------------------------------------------------------------
@@ -482,4 +569,3 @@ TEST_F(Keyboard, AKeyTypedAheadRunsNoCommandThatIsGreyedByNow) {
   EXPECT_TRUE(owned->GetAccountSet()->IsOpen());
   EXPECT_EQ(doc->GetFrames().size(), 1);
 }
-
