@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "app/kvbackupdlg.h"
@@ -70,6 +71,20 @@ QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
   return unseen;
 }
 
+// Runs `work` on the dialog `d`, which shows now, once it runs its own event
+// loop: not while its opening still works (behind a wait splash, whose
+// repaints let timers run before the dialog's loop, where closing it would
+// leave that loop waiting for nothing). At the latest after `tries` turns.
+void WhenItsLoopRuns(QDialog* d, std::function<void()> work, int level = -1, int tries = 100) {
+  if (level < 0) level = QThread::currentThread()->loopLevel();
+  QTimer::singleShot(0, d, [d, work, level, tries] {
+    if (QThread::currentThread()->loopLevel() <= level && tries > 0)
+      WhenItsLoopRuns(d, work, level, tries - 1);
+    else
+      work();
+  });
+}
+
 // Looks at every dialog as it shows and closes it again at once: which
 // dialogs showed, and the labels of the program's own dialogs that mark a
 // mnemonic but name no field (or, with `focus`, their fields that do not
@@ -88,7 +103,7 @@ class DialogWatcher : public QObject {
     seen << d->windowTitle();
     if (qobject_cast<CKvDlg*>(d) && !m_focus)
       for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
-    QTimer::singleShot(0, d, [this, d] {
+    WhenItsLoopRuns(d, [this, d] {
       if (qobject_cast<CKvDlg*>(d) && m_focus)
         for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
       d->reject();
@@ -435,6 +450,81 @@ TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
   EXPECT_EQ(boxes.Texts(), (QStringList{"所选择源文件，不是可用备份件！", "所选择源文件，不是可用备份件！",
                                         "数据恢复成功！\n  请退出重新注册。"}))
       << boxes.Texts().join("|").toStdString();
+}
+
+// 数据恢复: leaving the folder picker of 浏览 without a folder (Esc, 取消 by
+// its letter or by the mouse) gives the keyboard back to 浏览.
+TEST_F(ProgramDialogs, CancellingABrowseLeavesTheKeyboardOnBrowse) {
+  const struct {
+    const char* name;
+    std::function<void(QDialog*)> cancel;
+  } ways[] = {
+      {"Esc", [](QDialog*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+      {"Alt+X",
+       [](QDialog*) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+       }},
+      {"a click on 取消",
+       [](QDialog* picker) { QTest::mouseClick(static_cast<CKvDlg*>(picker)->GetDlgItem(IDCANCEL), Qt::LeftButton); }},
+  };
+  QStringList after;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QApplication::setActiveWindow(dlg);
+    for (const auto& way : ways) {
+      dlg->m_pBrowse->setFocus(Qt::TabFocusReason);
+      uitest::WhenModal([&](QWidget* picker) {
+        auto* folders = qobject_cast<CKvFolderDlg*>(picker);
+        if (!folders) {
+          ADD_FAILURE() << way.name << ": no folder picker";
+          if (auto* other = qobject_cast<QDialog*>(picker)) other->reject();
+          return;
+        }
+        QApplication::setActiveWindow(folders);
+        way.cancel(folders);
+        if (folders->isVisible()) {
+          ADD_FAILURE() << way.name << ": the picker stayed open";
+          folders->reject();
+        }
+      });
+      QTest::keyClick(dlg->m_pBrowse, Qt::Key_Space);  // 浏览
+      QApplication::setActiveWindow(dlg);  // as the window manager does when the picker goes
+      QApplication::processEvents();
+      auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+      after << QString(way.name) + ": " + (button ? button->text() : QString("no button"));
+    }
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  EXPECT_EQ(after, (QStringList{"Esc: &B.浏览", "Alt+X: &B.浏览", "a click on 取消: &B.浏览"}));
+}
+
+// 数据恢复 the first time, with no folder remembered: the label names the
+// documents folder, and the archives listed are those that lie there.
+TEST_F(ProgramDialogs, RestoreListsTheFolderItsLabelNamesTheFirstTime) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  const QString archive = documents + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(archive));
+  CSysCsRecord(owned->GetSettingsDatabase()).Delete(9006, 1);  // nothing remembered
+  QString label;
+  QStringList listed;
+  bool canRestore = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    label = static_cast<QLabel*>(dlg->GetDlgItem(1061))->text();
+    for (int i = 0; i < dlg->m_pArchives->count(); ++i) listed << dlg->m_pArchives->itemText(i);
+    canRestore = dlg->m_pOK->isEnabled();
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  QFile::remove(archive);
+  EXPECT_EQ(label, documents + "/");
+  EXPECT_EQ(listed, QStringList{archive});
+  EXPECT_TRUE(canRestore);
 }
 
 // 卸出文档结构 and 载入文档结构 of the template box propose a structure file
