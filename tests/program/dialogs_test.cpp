@@ -3,11 +3,13 @@
 #include "programfixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -525,6 +527,73 @@ TEST_F(ProgramDialogs, RestoreListsTheFolderItsLabelNamesTheFirstTime) {
   EXPECT_EQ(label, documents + "/");
   EXPECT_EQ(listed, QStringList{archive});
   EXPECT_TRUE(canRestore);
+}
+
+// Gives each list and tree of `window` the keyboard as Tab gives it: the
+// row each then shows as current is a selected one (which Enter and the
+// commands act on), or none is current. Returns the views that show an
+// unselected row as current. A list of marks (several rows marked, the
+// current row where Space marks) has no chosen row and is left out.
+QStringList ListsShowingAnUnselectedRowAsCurrent(QWidget* window, int* checked) {
+  QStringList findings;
+  QApplication::setActiveWindow(window);
+  for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+    const auto mode = view->selectionMode();
+    if (view->window() != window || !view->isVisibleTo(window) || !view->isEnabled() ||
+        qobject_cast<QHeaderView*>(view) || mode == QAbstractItemView::NoSelection ||
+        mode == QAbstractItemView::MultiSelection || !view->model() || view->model()->rowCount() == 0)
+      continue;
+    view->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ++*checked;
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && !view->selectionModel()->isSelected(current)) {
+      QWidget* named = view;
+      while (named && named != window && !KvGetCtrlId(named)) named = named->parentWidget();
+      findings << QStringLiteral("%1: %2 %3")
+                      .arg(window->windowTitle(), view->metaObject()->className())
+                      .arg(named ? KvGetCtrlId(named) : 0);
+    }
+  }
+  return findings;
+}
+
+// Looks at the lists of every dialog as it shows and closes it.
+class CurrentRowWatcher : public QObject {
+ public:
+  CurrentRowWatcher() { qApp->installEventFilter(this); }
+  ~CurrentRowWatcher() override { qApp->removeEventFilter(this); }
+  QStringList findings;
+  int checked = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
+    WhenItsLoopRuns(d, [this, d] {
+      findings += ListsShowingAnUnselectedRowAsCurrent(d, &checked);
+      d->reject();
+      if (d->isVisible()) d->done(QDialog::Rejected);
+    });
+    return false;
+  }
+};
+
+// Every list and tree of the program where the user meets it: in every
+// dialog the menus open (main frame, fee windows, report window), in the
+// template box and in the business window. Where a row looks current, it is
+// the selected one Enter and the commands act on.
+TEST_F(ProgramDialogs, EveryListShowsAsCurrentOnlyARowItsCommandsActOn) {
+  boxes.fallback = KVID_NO;
+  CurrentRowWatcher watcher;
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
+  for (int tab = 0; tab < main->GetTemplateBox()->GetTabCount(); ++tab) {
+    main->GetTemplateBox()->SelectModule(tab);
+    watcher.findings += ListsShowingAnUnselectedRowAsCurrent(main, &watcher.checked);
+  }
+  EXPECT_GT(watcher.checked, 10);
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
 }
 
 // 卸出文档结构 and 载入文档结构 of the template box propose a structure file
