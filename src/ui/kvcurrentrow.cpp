@@ -34,9 +34,10 @@ class CKvCurrentRowKeeper : public QObject {
     if (!selected.isEmpty()) {
       // The selected row that comes first is the current one.
       QModelIndex first = selected.first();
-      for (const QModelIndex& i : selected)
-        if (i.parent() == first.parent() && (i.row() < first.row() || (i.row() == first.row() && i.column() < first.column())))
-          first = i;
+      for (const QModelIndex& i : selected) {
+        const bool before = i.row() < first.row() || (i.row() == first.row() && i.column() < first.column());
+        if (i.parent() == first.parent() && before) first = i;
+      }
       selection->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
       return;
     }

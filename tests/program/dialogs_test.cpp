@@ -468,7 +468,9 @@ TEST_F(ProgramDialogs, CancellingABrowseLeavesTheKeyboardOnBrowse) {
          QTest::qWait(250);  // a button's mnemonic clicks it a moment later
        }},
       {"a click on 取消",
-       [](QDialog* picker) { QTest::mouseClick(static_cast<CKvDlg*>(picker)->GetDlgItem(IDCANCEL), Qt::LeftButton); }},
+       [](QDialog* picker) {
+         QTest::mouseClick(static_cast<CKvDlg*>(picker)->GetDlgItem(IDCANCEL), Qt::LeftButton);
+       }},
   };
   QStringList after;
   uitest::WhenModal([&](QWidget* w) {
