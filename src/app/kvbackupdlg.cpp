@@ -89,8 +89,11 @@ CKvBackupDlg::CKvBackupDlg(int nMode, QWidget* parent)
   m_pCancel = CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
   for (QPushButton* b : {m_pOK, m_pBrowse, fileBox, m_pCancel}) buttons->addWidget(b);
   layout->addLayout(buttons);
-  connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
-  connect(fileBox, &QPushButton::clicked, this, [this] { OnFileBox(); });
+  // The buttons' clicks are their commands: mapped here, button 3 is the
+  // browse and never the dialog base's command 3 (Enter moving to the next
+  // field), which would take the keyboard from 浏览 on every click.
+  MapCommand(kBrowseId, [this] { OnBrowse(); });
+  MapCommand(kFileBoxId, [this] { OnFileBox(); });
   connect(m_pArchives, qOverload<int>(&QComboBox::activated), this, [this] { ShowSelectedArchive(); });
   resize(520, 320);
 }
@@ -117,7 +120,7 @@ void CKvBackupDlg::SetPrompt(const QStringList& lines) {
   m_pPrompt->setPlainText(m_strPrompt);
 }
 
-QString CKvBackupDlg::RememberedFolder(bool* pStored) const {
+QString CKvBackupDlg::RememberedFolder() const {
   CKvApp* app = GetKvApp();
   CKvDatabase* settings = app ? app->GetSettingsDatabase() : nullptr;
   QString folder;
@@ -128,7 +131,6 @@ QString CKvBackupDlg::RememberedFolder(bool* pStored) const {
       folder.clear();
     }
   }
-  if (pStored) *pStored = !folder.isEmpty();
   return folder.isEmpty() ? GetDocumentsFolder() : folder;
 }
 
@@ -141,12 +143,12 @@ bool CKvBackupDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("数据恢复"));
     m_pTarget->hide();
     m_pTarget->setEnabled(false);
-    bool stored = false;
-    m_strFolder = WithSeparator(RememberedFolder(&stored));
+    m_strFolder = WithSeparator(RememberedFolder());
     ShowNoArchive();
-    // The folder chosen last time is searched at once, with no second browse
-    // to it; another folder can still be chosen.
-    if (stored && QFileInfo(m_strFolder).isDir()) {
+    // The folder the label names (the one chosen last time, else the
+    // documents folder) is searched at once, with no browse to it; another
+    // folder can still be chosen.
+    if (QFileInfo(m_strFolder).isDir()) {
       ListArchives();
       m_pBrowse->setEnabled(true);
     }

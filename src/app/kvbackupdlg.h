@@ -77,6 +77,6 @@ class CKvBackupDlg : public CKvDlg {
   // Tells the user that the selected archive is not usable and takes it off
   // the list; shows the archive selected then, or no archive.
   void DropUnusableSelection();
-  // The folder chosen last, else the documents folder; *pStored tells which.
-  QString RememberedFolder(bool* pStored = nullptr) const;
+  // The folder chosen last, else the documents folder.
+  QString RememberedFolder() const;
 };

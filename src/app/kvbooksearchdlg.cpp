@@ -22,6 +22,7 @@
 #include "res/kvresources.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
+#include "ui/kvcurrentrow.h"
 
 namespace {
 
@@ -210,6 +211,9 @@ CKvBookSearchDlg::CKvBookSearchDlg(bool bOpenMode, QWidget* parent)
   KvSetCtrlId(m_pYears, kYearsId);
   m_pYears->setModel(m_pYearModel);
   m_pYears->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A folder or year that looks current is the selected one Open takes.
+  KvKeepCurrentRowChosen(m_pFolders);
+  KvKeepCurrentRowChosen(m_pYears);
   m_pAnimation = new QLabel(this);
   m_pAnimation->setFixedSize(kFrameSize, kFrameSize);
   lists->addWidget(m_pFolders, 0, 0, 2, 1);

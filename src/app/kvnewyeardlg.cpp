@@ -26,6 +26,7 @@
 #include "ui/kvfolderdlg.h"
 #include "ui/kvwaitsplash.h"
 #include "util/numbertext.h"
+#include "ui/kvcurrentrow.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ CKvNewYearFileDlg::CKvNewYearFileDlg(QWidget* parent) : CKvDlg(IDD_NEW_YEAR_FILE
   m_pModel = new QStringListModel(this);
   m_pList->setModel(m_pModel);
   m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  KvKeepCurrentRowChosen(m_pList);  // the year that looks current is the selected one
   m_pList->installEventFilter(new DeleteKeyFilter(this));
   QPushButton* browse = CreateButton(IDC_NEWYEAR_BROWSE, QStringLiteral("&B"));
   m_pCreate = CreateButton(IDOK, QStringLiteral("&N.新建"));

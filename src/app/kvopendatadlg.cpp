@@ -29,6 +29,7 @@
 #include "ui/kvwaitsplash.h"
 #include "util/kvgbk.h"
 #include "util/numbertext.h"
+#include "ui/kvcurrentrow.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ CBookDirTree::CBookDirTree(QWidget* parent) : QTreeView(parent), m_pModel(new QS
   setHeaderHidden(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  KvKeepCurrentRowChosen(this);  // the item that looks current is the selected one
   m_strExt = DefaultExtension();
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     if (m_bFilling) return;

@@ -23,6 +23,7 @@
 #include "util/kvnumtext.h"
 #include "util/numbertext.h"
 #include "ui/kvcmdmenu.h"
+#include "ui/kvcurrentrow.h"
 
 // ---- Model -------------------------------------------------------------------------
 
@@ -207,6 +208,7 @@ CKvPrintItemList::CKvPrintItemList(CKvSpecialPrintDlg* pDlg, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  KvKeepCurrentRowChosen(this);  // the row that looks current is the selected one
   setShowGrid(true);
   verticalHeader()->hide();
   const int widths[] = {60, 150, 120, 60, 60, 60, 60, 120, 150};

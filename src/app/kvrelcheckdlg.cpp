@@ -31,6 +31,7 @@
 #include "util/kvdates.h"
 #include "util/numbertext.h"
 #include "ui/kvcmdmenu.h"
+#include "ui/kvcurrentrow.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ CKvRelCheckList::CKvRelCheckList(CKvRelCheckDlg* pDlg, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  KvKeepCurrentRowChosen(this);  // the row that looks current is the selected one
   setShowGrid(true);
   verticalHeader()->hide();
   setColumnWidth(0, 60);

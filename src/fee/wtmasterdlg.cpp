@@ -1,6 +1,5 @@
 #include "fee/wtmasterdlg.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -210,17 +209,11 @@ bool CWtMasterDlg::OnInitDialog() {
   m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   m_pList->InsertColumns(m_widths, m_titles);
   m_pList->Refill();
-  // A list shows its first row as current when it takes the keyboard with no
-  // row of the code, and the row that looks current is the one OK takes: in
-  // pick mode that row is selected. The lists that maintain rows delete the
-  // selected row without a question, so there no row is current or selected
-  // until the user moves to one.
-  if (m_pList->SelectItemByText(m_sCode, false) < 0) {
-    if (m_nMode == WT_LIST_PICK)
-      m_pList->SelectOnly(0);
-    else
-      m_pList->GetActiveView()->setCurrentIndex(QModelIndex());
-  }
+  // The row that looks current is the one OK takes: in pick mode, without a
+  // row of the code, the first row is selected. The lists that maintain rows
+  // delete the selected row without a question, so there no row is current
+  // or selected until the user moves to one (the list's own rule).
+  if (m_pList->SelectItemByText(m_sCode, false) < 0 && m_nMode == WT_LIST_PICK) m_pList->SelectOnly(0);
   m_pList->setFocus();
   auto updateOk = [this] {
     if (const bool can = CanApply(); m_pOk->isEnabled() != can) m_pOk->setEnabled(can);

@@ -205,6 +205,10 @@ CKvLogTaskList::CKvLogTaskList(CKvLogTaskListLogic* pLogic, QWidget* parent)
     : CKvListCtrl(parent), m_pLogic(pLogic) {
   KvSetCtrlId(this, kIdList);
   InitList();
+  // The chooser opens a task: with none chosen (the task remembered is not
+  // listed), the first row is current and selected, so that Enter and
+  // "打开(&S)" open the row that looks chosen.
+  SetCurrentRowOnFocus(KvCurrentRow::First);
   AddExtendedStyle(0x21);
   InsertColumns({50, 170, 160, 150}, {QStringLiteral("任务号"), QStringLiteral("开始时间"), QStringLiteral("机器名"),
                                       QStringLiteral("用户名")});

@@ -674,6 +674,10 @@ bool CKvTemplateList::Create(QWidget* pParent, int nDataTypeId) {
   InitList();
   SetViewStyle(LVS_ICON);
   SetShowSelAlways(true);
+  // The box is where documents are opened: taking the keyboard with nothing
+  // chosen (after the log-in, after a refill), its first entry is current and
+  // selected, so that Enter opens it at once.
+  SetCurrentRowOnFocus(KvCurrentRow::First);
   AddExtendedStyle(LVS_EX_CHECKBOXES);
   InsertColumns(CKvTemplateListLogic::ColumnWidths(), CKvTemplateListLogic::ColumnTitles());
   return true;

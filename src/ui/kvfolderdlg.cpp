@@ -11,6 +11,7 @@
 
 #include "framework/kvmessagebox.h"
 #include "util/kvpathname.h"
+#include "ui/kvcurrentrow.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ QIcon FolderIcon() {
 CKvFolderTree::CKvFolderTree(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setRootIsDecorated(true);
+  // The highlighted folder is the one in the field: the tree taking the
+  // keyboard with none highlighted (a path typed that is no folder yet)
+  // highlights none of its own, which would replace the typed path.
+  KvKeepCurrentRowChosen(this);
   connect(this, &QTreeWidget::itemExpanded, this, &CKvFolderTree::FillChildren);
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now) { OnCurrentChanged(now); });
   // A click on the folder that is highlighted already puts it back in the field.

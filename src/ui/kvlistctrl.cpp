@@ -29,6 +29,7 @@
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvcalcdlg.h"
+#include "ui/kvcurrentrow.h"
 #include "ui/kvlistprint.h"
 #include "util/kvclipboard.h"
 #include "util/kvgbk.h"
@@ -388,6 +389,7 @@ CKvListCtrl::CKvListCtrl(QWidget* parent)
     v->setContextMenuPolicy(Qt::DefaultContextMenu);
     v->installEventFilter(this);
     v->viewport()->installEventFilter(this);
+    KvKeepCurrentRowChosen(v);
   }
   m_pModel->m_checkHook = [this](int row, bool checked) { return OnItemCheckChanging(row, checked); };
   // The model's widths follow the user's: printing divides the paper by them.
@@ -497,6 +499,11 @@ void CKvListCtrl::SetViewStyle(int style) {
   }
 }
 
+void CKvListCtrl::SetCurrentRowOnFocus(KvCurrentRow whenNone) {
+  KvKeepCurrentRowChosen(m_pTree, whenNone);
+  KvKeepCurrentRowChosen(m_pList, whenNone);
+}
+
 void CKvListCtrl::SetSingleSelection(bool on) {
   m_bSingleSel = on;
   const auto mode = on ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
@@ -552,7 +559,14 @@ int CKvListCtrl::AppendRow(const QStringList& texts, int nImage) {
 
 void CKvListCtrl::SetRows(std::vector<CKvListModel::Row> rows) { m_pModel->SetRows(std::move(rows)); }
 
-void CKvListCtrl::DeleteItem(int nItem) { m_pModel->RemoveRow(nItem); }
+void CKvListCtrl::DeleteItem(int nItem) {
+  const bool wasCurrent = nItem >= 0 && GetFocusedItem() == nItem;
+  m_pModel->RemoveRow(nItem);
+  // The row the view makes current in the removed one's place is not
+  // selected: it is no choice of the user's, and none looks current.
+  if (wasCurrent && !IsItemSelected(GetFocusedItem()))
+    m_pSelection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
 
 void CKvListCtrl::DeleteAllItems() { m_pModel->Clear(); }
 
@@ -603,7 +617,11 @@ void CKvListCtrl::SelectOnly(int nItem) {
   EnsureVisible(nItem);
 }
 
-void CKvListCtrl::ClearSelection() { m_pSelection->clearSelection(); }
+void CKvListCtrl::ClearSelection() {
+  m_pSelection->clearSelection();
+  // A row left current without its selection would look chosen to no effect.
+  m_pSelection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
 
 void CKvListCtrl::EnsureVisible(int nItem) {
   if (nItem < 0 || nItem >= GetItemCount()) return;

@@ -13,7 +13,9 @@
 // print, view styles) enabled by IsCommandEnabled; the same commands from
 // the keyboard; copy and cut of the selected rows' keys (column 0) to the
 // clipboard in the list's private format; type-ahead by pinyin initials;
-// find with a remembered history; the calculator on F12.
+// find with a remembered history; the calculator on F12; a row shown as
+// current only where it is a selected one, which the commands act on
+// (SetCurrentRowOnFocus, ui/kvcurrentrow.h).
 //
 // A derived list supplies its data and its record operations by overriding
 // the virtual operations below (OnNewItem, OnModifyItem, OnDeleteItem,
@@ -53,6 +55,7 @@
 
 #include "framework/kvcmdtarget.h"
 #include "ui/kvcolumn.h"
+#include "ui/kvcurrentrow.h"
 #include "ui/kvdlg.h"
 
 class QComboBox;
@@ -185,12 +188,18 @@ class CKvListCtrl : public QWidget, public CKvCmdTarget {
   int AppendRow(const QStringList& texts, int nImage = -1);
   // Replaces all rows at once (for long lists).
   void SetRows(std::vector<CKvListModel::Row> rows);
+  // Removes a row; when it was the current one, no row is current after it.
   void DeleteItem(int nItem);
   void DeleteAllItems();
   // Extended styles: LVS_EX_CHECKBOXES shows check boxes; grid lines and
   // full-row selection are the views' own look.
   void AddExtendedStyle(unsigned bits);
   unsigned GetExtendedStyle() const { return m_nExStyle; }
+  // What the list shows current when it takes the keyboard with no current
+  // row and nothing selected (ui/kvcurrentrow.h): by default no row, until
+  // the user moves to one; a list offered to open or pick a row makes its
+  // first row current and selected (KvCurrentRow::First).
+  void SetCurrentRowOnFocus(KvCurrentRow whenNone);
   // LVS_SINGLESEL: at most one selected row.
   void SetSingleSelection(bool on);
   bool IsSingleSelection() const { return m_bSingleSel; }
@@ -221,6 +230,7 @@ class CKvListCtrl : public QWidget, public CKvCmdTarget {
   void SelectItem(int nItem, bool bSelect = true, bool bFocus = true);
   // Every row loses selection, then nItem is selected, focused and shown.
   void SelectOnly(int nItem);
+  // No row selected, and none current.
   void ClearSelection();
   void EnsureVisible(int nItem);
   int SelectItemByText(const QString& sText, bool bNearest);

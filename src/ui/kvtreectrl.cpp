@@ -10,6 +10,7 @@
 #include "framework/kvmenus.h"
 #include "res/kvresources.h"
 #include "ui/kvcalcdlg.h"
+#include "ui/kvcurrentrow.h"
 #include "ui/kvlistctrl.h"
 #include "util/kvclipboard.h"
 
@@ -26,6 +27,8 @@ CKvTreeCtrl::CKvTreeCtrl(QWidget* parent) : QTreeView(parent), m_pModel(new QSta
   setSelectionMode(QAbstractItemView::SingleSelection);
   setExpandsOnDoubleClick(true);
   setUniformRowHeights(true);
+  // The item that looks current is the selected one the commands act on.
+  KvKeepCurrentRowChosen(this);
   connect(m_pModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) { OnModelItemChanged(item); });
 
   MapCommand(ID_NEW_ITEM, [this] { OnNewItem(); });

@@ -7,7 +7,8 @@
 // help, calculator) enabled by IsCommandEnabled; the same operations from the
 // keyboard, each only when enabled; check boxes that carry their state down
 // to the whole subtree (by click or space); a double click that opens leaves
-// only; a right click that selects the item before the menu; and copy, cut
+// only; a right click that selects the item before the menu; an item shown
+// as current only where it is the selected one (ui/kvcurrentrow.h); and copy, cut
 // and paste of an item as its path from the root in the record clipboard text
 // of the lists ("复制"/"剪切", the source name, one line per level).
 //

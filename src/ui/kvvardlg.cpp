@@ -18,6 +18,7 @@
 #include "util/kvclipboard.h"
 #include "util/kvnumtext.h"
 #include "ui/kvcmdmenu.h"
+#include "ui/kvcurrentrow.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ CKvVarList::CKvVarList(QWidget* parent) : QTableView(parent), m_model(new CKvVar
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  KvKeepCurrentRowChosen(this);  // the row that looks current is the selected one
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CKvVarList::stateChanged);
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { OnModifyItem(); });
 }

@@ -446,7 +446,10 @@ TEST_F(BackupArchiveTest, RestoreDialogListsUsableArchivesAndRestoresWithASavedC
 
   CKvBackupDlg dlg(CKvBackupDlg::kRestore);
   dlg.OnInitDialog();
-  EXPECT_FALSE(dlg.m_pOK->isEnabled());
+  // With no folder remembered the documents folder (here the home folder,
+  // which may hold the backup test's copy) is listed at once; OK restores
+  // what is listed.
+  EXPECT_EQ(dlg.m_pOK->isEnabled(), dlg.m_pArchives->count() > 0);
   dlg.ChooseFolder(kvtest::NewTempDir("empty"));
   EXPECT_EQ(dlg.m_pArchives->count(), 0);
   EXPECT_FALSE(dlg.m_pOK->isEnabled());

@@ -3,6 +3,7 @@
 #include "programfixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "app/kvbackupdlg.h"
@@ -129,6 +132,20 @@ QStringList FieldsOutOfReadingOrder(QWidget* dlg) {
   return out;
 }
 
+// Runs `work` on the dialog `d`, which shows now, once it runs its own event
+// loop: not while its opening still works (behind a wait splash, whose
+// repaints let timers run before the dialog's loop, where closing it would
+// leave that loop waiting for nothing). At the latest after `tries` turns.
+void WhenItsLoopRuns(QDialog* d, std::function<void()> work, int level = -1, int tries = 100) {
+  if (level < 0) level = QThread::currentThread()->loopLevel();
+  QTimer::singleShot(0, d, [d, work, level, tries] {
+    if (QThread::currentThread()->loopLevel() <= level && tries > 0)
+      WhenItsLoopRuns(d, work, level, tries - 1);
+    else
+      work();
+  });
+}
+
 // Looks at every dialog as it shows and closes it again at once: which
 // dialogs showed, and the labels of the program's own dialogs that mark a
 // mnemonic but name no field (or, with `focus`, their fields that do not
@@ -148,7 +165,7 @@ class DialogWatcher : public QObject {
     seen << d->windowTitle();
     if (qobject_cast<CKvDlg*>(d) && m_look == kMnemonics)
       for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
-    QTimer::singleShot(0, d, [this, d] {
+    WhenItsLoopRuns(d, [this, d] {
       if (qobject_cast<CKvDlg*>(d) && m_look == kFocusShown)
         for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
       if (qobject_cast<CKvDlg*>(d) && m_look == kFieldOrder)
@@ -586,6 +603,150 @@ TEST_F(ProgramDialogs, RestoredReportKeepsFarRowsOffItsCells) {
   ASSERT_TRUE(restored.LoadFromDb(1, "", false, db));
   EXPECT_EQ(restored.m_arCell, (QStringList{"t1\x01\x01", "t2\x01\x01", "t3\x01\x01", "t4\x01\x01"}));
   EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo5 Where nNo=1 And (nx>2 Or nx<1 Or ny>2)"), 3);
+}
+
+// 数据恢复: leaving the folder picker of 浏览 without a folder (Esc, 取消 by
+// its letter or by the mouse) gives the keyboard back to 浏览.
+TEST_F(ProgramDialogs, CancellingABrowseLeavesTheKeyboardOnBrowse) {
+  const struct {
+    const char* name;
+    std::function<void(QDialog*)> cancel;
+  } ways[] = {
+      {"Esc", [](QDialog*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+      {"Alt+X",
+       [](QDialog*) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+       }},
+      {"a click on 取消",
+       [](QDialog* picker) {
+         QTest::mouseClick(static_cast<CKvDlg*>(picker)->GetDlgItem(IDCANCEL), Qt::LeftButton);
+       }},
+  };
+  QStringList after;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QApplication::setActiveWindow(dlg);
+    for (const auto& way : ways) {
+      dlg->m_pBrowse->setFocus(Qt::TabFocusReason);
+      uitest::WhenModal([&](QWidget* picker) {
+        auto* folders = qobject_cast<CKvFolderDlg*>(picker);
+        if (!folders) {
+          ADD_FAILURE() << way.name << ": no folder picker";
+          if (auto* other = qobject_cast<QDialog*>(picker)) other->reject();
+          return;
+        }
+        QApplication::setActiveWindow(folders);
+        way.cancel(folders);
+        if (folders->isVisible()) {
+          ADD_FAILURE() << way.name << ": the picker stayed open";
+          folders->reject();
+        }
+      });
+      QTest::keyClick(dlg->m_pBrowse, Qt::Key_Space);  // 浏览
+      QApplication::setActiveWindow(dlg);  // as the window manager does when the picker goes
+      QApplication::processEvents();
+      auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+      after << QString(way.name) + ": " + (button ? button->text() : QString("no button"));
+    }
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  EXPECT_EQ(after, (QStringList{"Esc: &B.浏览", "Alt+X: &B.浏览", "a click on 取消: &B.浏览"}));
+}
+
+// 数据恢复 the first time, with no folder remembered: the label names the
+// documents folder, and the archives listed are those that lie there.
+TEST_F(ProgramDialogs, RestoreListsTheFolderItsLabelNamesTheFirstTime) {
+  const QString documents = QDir::homePath() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  const QString archive = documents + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(archive));
+  CSysCsRecord(owned->GetSettingsDatabase()).Delete(9006, 1);  // nothing remembered
+  QString label;
+  QStringList listed;
+  bool canRestore = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    label = static_cast<QLabel*>(dlg->GetDlgItem(1061))->text();
+    for (int i = 0; i < dlg->m_pArchives->count(); ++i) listed << dlg->m_pArchives->itemText(i);
+    canRestore = dlg->m_pOK->isEnabled();
+    dlg->reject();
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  QFile::remove(archive);
+  EXPECT_EQ(label, documents + "/");
+  EXPECT_EQ(listed, QStringList{archive});
+  EXPECT_TRUE(canRestore);
+}
+
+// Gives each list and tree of `window` the keyboard as Tab gives it: the
+// row each then shows as current is a selected one (which Enter and the
+// commands act on), or none is current. Returns the views that show an
+// unselected row as current. A list of marks (several rows marked, the
+// current row where Space marks) has no chosen row and is left out.
+QStringList ListsShowingAnUnselectedRowAsCurrent(QWidget* window, int* checked) {
+  QStringList findings;
+  QApplication::setActiveWindow(window);
+  for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+    const auto mode = view->selectionMode();
+    if (view->window() != window || !view->isVisibleTo(window) || !view->isEnabled() ||
+        qobject_cast<QHeaderView*>(view) || mode == QAbstractItemView::NoSelection ||
+        mode == QAbstractItemView::MultiSelection || !view->model() || view->model()->rowCount() == 0)
+      continue;
+    view->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ++*checked;
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && !view->selectionModel()->isSelected(current)) {
+      QWidget* named = view;
+      while (named && named != window && !KvGetCtrlId(named)) named = named->parentWidget();
+      findings << QStringLiteral("%1: %2 %3")
+                      .arg(window->windowTitle(), view->metaObject()->className())
+                      .arg(named ? KvGetCtrlId(named) : 0);
+    }
+  }
+  return findings;
+}
+
+// Looks at the lists of every dialog as it shows and closes it.
+class CurrentRowWatcher : public QObject {
+ public:
+  CurrentRowWatcher() { qApp->installEventFilter(this); }
+  ~CurrentRowWatcher() override { qApp->removeEventFilter(this); }
+  QStringList findings;
+  int checked = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* d = qobject_cast<QDialog*>(o);
+    if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
+    WhenItsLoopRuns(d, [this, d] {
+      findings += ListsShowingAnUnselectedRowAsCurrent(d, &checked);
+      d->reject();
+      if (d->isVisible()) d->done(QDialog::Rejected);
+    });
+    return false;
+  }
+};
+
+// Every list and tree of the program where the user meets it: in every
+// dialog the menus open (main frame, fee windows, report window), in the
+// template box and in the business window. Where a row looks current, it is
+// the selected one Enter and the commands act on.
+TEST_F(ProgramDialogs, EveryListShowsAsCurrentOnlyARowItsCommandsActOn) {
+  boxes.fallback = KVID_NO;
+  CurrentRowWatcher watcher;
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
+  for (int tab = 0; tab < main->GetTemplateBox()->GetTabCount(); ++tab) {
+    main->GetTemplateBox()->SelectModule(tab);
+    watcher.findings += ListsShowingAnUnselectedRowAsCurrent(main, &watcher.checked);
+  }
+  EXPECT_GT(watcher.checked, 10);
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
 }
 
 // 卸出文档结构 and 载入文档结构 of the template box propose a structure file

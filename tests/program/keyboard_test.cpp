@@ -25,6 +25,7 @@
 #include "fee/wtywlist.h"
 #include "forms/kvfinddlg.h"
 #include "forms/kvforthview.h"
+#include "forms/kvlogdoc.h"
 #include "framework/kvcmdtarget.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
@@ -378,6 +379,145 @@ TEST_F(Keyboard, TheKeysTheMenusShowWorkInAFormThatIsOnlyRead) {
     Press(Qt::Key_P, Qt::ControlModifier);
     EXPECT_GT(QFileInfo(pdf).size(), 0) << "Ctrl+P did not print";
     MainActiveAfterDialog();
+    CloseAll();
+  }
+}
+
+// ---- Rows that look current ------------------------------------------------------------
+
+// The row a list shows as current, and whether it is the selected one the
+// list's commands act on.
+struct CurrentRow {
+  int row = -1;
+  bool selected = false;
+};
+CurrentRow CurrentRowOf(CKvListCtrl* list) {
+  const QModelIndex current = list->GetActiveView()->currentIndex();
+  return {current.isValid() ? current.row() : -1, current.isValid() && list->IsItemSelected(current.row())};
+}
+
+// After the log-in the template box has the keyboard with 收费业务 shown
+// as current: that entry is the selected one, and Enter opens it at once.
+// Back in the box after the window closed, Enter opens it again.
+TEST_F(Keyboard, TheTemplateBoxOpensTheEntryThatLooksCurrentOnEnter) {
+  CWtDataType* fee = GetWtDataType();
+  CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
+  CKvDocTemplate* business = fee ? fee->FindTemplate(220) : nullptr;
+  ASSERT_TRUE(list && business && !business->m_entries.isEmpty());
+  const int entry = list->Logic()->FindItem(business->m_nModuleId, business->m_entries[0].nEntryId);
+  for (const char* when : {"after the log-in", "after the window closed"}) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(list->isAncestorOf(Focus()));
+    const CurrentRow looked = CurrentRowOf(list);
+    EXPECT_EQ(looked.row, entry);
+    EXPECT_TRUE(looked.selected);
+    Press(Qt::Key_Return);
+    ASSERT_EQ(business->GetDocuments().size(), 1);
+    CloseAll();
+  }
+}
+
+// 收费业务 in browse mode: the receipt list, given the keyboard by F6, shows
+// no receipt current, or the one the form shows; Down goes to the first
+// receipt, then the second, and the form shows each.
+TEST_F(Keyboard, TheBusinessWindowsReceiptThatLooksCurrentIsTheOneItsFormShows) {
+  {
+    // The day's two receipts, taken in the entry form.
+    auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+    auto* form = doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
+    ASSERT_TRUE(form);
+    for (const char* customer : {"0001", "0002"}) {
+      QTest::keyClicks(form->Control(WTYW_CUSTOMER), customer);
+      QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+      boxes.Queue(KVID_NO);  // "存盘成功，要套打收据吗？"
+      QTest::mouseClick(qobject_cast<QPushButton*>(form->Control(WTYW_OK)), Qt::LeftButton);
+      Settle();
+    }
+    CloseAll();
+  }
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  Settle();
+  auto* form = doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
+  auto* receipts = doc ? dynamic_cast<CWtywListView*>(doc->FindView(0)) : nullptr;
+  ASSERT_TRUE(form && receipts);
+  CKvListCtrl* list = receipts->GetListCtrl();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  auto* code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER));
+  ASSERT_TRUE(form->isAncestorOf(Focus()));
+  Press(Qt::Key_M, Qt::AltModifier);  // 浏览
+  ASSERT_FALSE(doc->m_bEntryMode);
+  Press(Qt::Key_F6);
+  ASSERT_TRUE(list->isAncestorOf(Focus()));
+  const CurrentRow looked = CurrentRowOf(list);
+  if (looked.row >= 0) {
+    EXPECT_TRUE(looked.selected);
+    EXPECT_EQ(code->text(), list->GetItemText(looked.row, 0));
+  } else {
+    EXPECT_EQ(code->text(), "");
+  }
+  for (const char* shown : {"0001", "0002"}) {
+    SCOPED_TRACE(shown);
+    Press(Qt::Key_Down);
+    const CurrentRow now = CurrentRowOf(list);
+    ASSERT_GE(now.row, 0);
+    EXPECT_EQ(list->GetItemText(now.row, 0), shown);
+    EXPECT_TRUE(now.selected);
+    EXPECT_EQ(code->text(), shown);
+  }
+}
+
+// 系统 → 查看日志 the first time (no task remembered): the chooser opens
+// with the only task row looking chosen, and it is the selected one, so that
+// Enter, Alt+S and Space on "打开(&S)" open that task's log.
+TEST_F(Keyboard, TheLogChooserOpensTheTaskThatLooksChosenByKeys) {
+  StopAnsweringOpenDialogs();  // the chooser shows
+  const struct {
+    const char* name;
+    std::function<void(CKvLogQueryDlg*)> open;
+  } ways[] = {
+      {"Enter", [&](CKvLogQueryDlg*) { Press(Qt::Key_Return); }},
+      {"Alt+S",
+       [&](CKvLogQueryDlg*) {
+         Press(Qt::Key_S, Qt::AltModifier);
+         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+       }},
+      {"Space on 打开",
+       [&](CKvLogQueryDlg* dlg) {
+         dlg->GetDlgItem(IDOK)->setFocus(Qt::TabFocusReason);
+         Press(Qt::Key_Space);
+       }},
+  };
+  const int task = owned->GetLogTask()->nTask;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    owned->GetSettingsDatabase()->Execute("Delete From SysCsTab Where Cs=9000");  // nothing remembered
+    CurrentRow looked;
+    QString lookedTask;
+    bool closed = false;
+    uitest::WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CKvLogQueryDlg*>(w);
+      if (!dlg) {
+        ADD_FAILURE() << "no log chooser";
+        if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+        return;
+      }
+      QApplication::setActiveWindow(dlg);
+      Settle();
+      if (!dlg->m_pList->isAncestorOf(Focus())) ADD_FAILURE() << "the task list has no keyboard";
+      looked = CurrentRowOf(dlg->m_pList);
+      lookedTask = looked.row >= 0 ? dlg->m_pList->GetItemText(looked.row, 0) : QString();
+      way.open(dlg);
+      closed = !dlg->isVisible();
+      if (!closed) dlg->reject();
+    });
+    ASSERT_TRUE(main->RouteCommand(ID_SYS_VIEW_LOG));
+    Settle();
+    EXPECT_EQ(lookedTask, QString::number(task));
+    EXPECT_TRUE(looked.selected);
+    EXPECT_TRUE(closed);
+    CKvViewBase* view = main->GetActiveView();
+    auto* log = view ? qobject_cast<CKvLogDoc*>(view->GetDocument()) : nullptr;
+    EXPECT_TRUE(log && log->GetRowCount() > 0);
     CloseAll();
   }
 }

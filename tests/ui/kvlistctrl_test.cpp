@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -319,6 +320,49 @@ TEST_F(ListCtrlTest, SelectByTextAndSorting) {
   list.SortItems(0, false);
   EXPECT_EQ(list.GetItemText(0, 0), "99");
   EXPECT_EQ(list.GetItemText(3, 0), "102");
+}
+
+// The row the list shows as current is a selected one, or none is current:
+// when it takes the keyboard with nothing chosen (none, or in a list that
+// chooses its first row, that row selected), with rows selected but none
+// current (the first of them), after the current row is removed, and after
+// the selection is cleared.
+TEST_F(ListCtrlTest, ARowShownAsCurrentIsASelectedOne) {
+  QLineEdit elsewhere(&list);
+  elsewhere.show();
+  QApplication::setActiveWindow(&list);
+  const auto current = [&] {
+    const QModelIndex i = list.GetActiveView()->currentIndex();
+    return i.isValid() ? i.row() : -1;
+  };
+  const auto takeKeyboard = [&] {
+    elsewhere.setFocus();
+    list.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+  };
+  list.ClearSelection();
+  takeKeyboard();
+  EXPECT_EQ(current(), -1);
+  QTest::keyClick(View(), Qt::Key_Down);  // the first arrow chooses the first row
+  EXPECT_EQ(current(), 0);
+  EXPECT_EQ(Selected(), QList<int>{0});
+
+  list.ClearSelection();
+  EXPECT_EQ(current(), -1);
+  list.SelectItem(2, true, false);
+  takeKeyboard();
+  EXPECT_EQ(current(), 2);
+
+  list.SetCurrentRowOnFocus(KvCurrentRow::First);
+  list.ClearSelection();
+  takeKeyboard();
+  EXPECT_EQ(current(), 0);
+  EXPECT_EQ(Selected(), QList<int>{0});
+
+  list.SelectOnly(1);
+  list.DeleteItem(1);
+  EXPECT_EQ(current(), -1);
+  EXPECT_TRUE(Selected().isEmpty());
 }
 
 TEST(ListModel, AmountsSortAddUpByValueAndNamesByGbkBytes) {
