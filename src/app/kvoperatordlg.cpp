@@ -71,6 +71,9 @@ void CKvOperatorList::OnDeleteItem() { m_pDlg->OnDeleteOperator(); }
 
 CKvPermissionList::CKvPermissionList(CKvOperatorDlg* dlg, QWidget* parent) : CKvListCtrl(parent), m_pDlg(dlg) {
   MapCommand(ID_GRANT_PERMISSION, [this] { OnGrantCommand(); });
+  // Space ticks the current row and 收授操作权 changes the chosen ones: the
+  // row the list shows as current when it takes the keyboard is chosen too.
+  SetCurrentRowOnFocus(KvCurrentRow::First);
 }
 
 QString CKvPermissionList::GetClipboardName() { return m_pDlg->GetDatabase()->GetName(); }

@@ -2,6 +2,7 @@
 // permission dialog, the operator edit dialog and the password dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
@@ -183,6 +184,31 @@ TEST_F(OperatorAdminTest, PermissionsPerTabGrantAndWithdraw) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PWR WHERE OPNO='102' AND PWR='1201'"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM PWR WHERE OPNO='102' AND PWR='1202'"), 1);
   EXPECT_EQ(list->IsItemChecked(1), 1);
+}
+
+// The permission list given the keyboard (Tab) shows its first permission
+// current and chosen: Space ticks it at once, and 收授操作权 acts on it.
+TEST_F(OperatorAdminTest, ThePermissionThatLooksCurrentIsTheOneSpaceAndGrantChange) {
+  TestOperatorDlg dlg(db);
+  dlg.OnInitDialog();
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  dlg.GetOperatorList()->SelectOnly(1);
+  db->Execute("DELETE FROM PWR WHERE OPNO='102'");
+  dlg.SelectTab(1);
+  CKvPermissionList* list = dlg.GetPermissionList();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  auto* view = list->findChild<QTreeView*>();
+  ASSERT_TRUE(view);
+  view->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->currentIndex().row(), 0);
+  EXPECT_EQ(list->GetSelectedItems(), QList<int>{0});
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM PWR WHERE OPNO='102' AND PWR='1201'"), 1);
+  list->OnCmdMsg(ID_GRANT_PERMISSION);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM PWR WHERE OPNO='102' AND PWR='1201'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM PWR WHERE OPNO='102'"), 0);
 }
 
 TEST_F(OperatorAdminTest, DeletingIsRefusedForOperatorsWithRecords) {
