@@ -3,8 +3,9 @@
 // and texts in any column. The loader reads them or refuses them; a table it
 // read is whole (each cell with its parts, none keeping a cut-off code),
 // saves under another number (or is refused before anything is written) and
-// opens again; the exchange file's load takes it as well, and what that load
-// writes opens again.
+// opens again. The exchange file's load and an export each take it or leave
+// it out with a reason, never stopping at it: what they wrote opens again,
+// and an export changes the catalogue row only of a table it wrote.
 //
 // Input: rows one after another. A row is a byte choosing the table, then
 // its columns: a number column is a byte choosing integer, real or text and
@@ -14,11 +15,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
 #include "fuzzsupport.h"
 #include "report/data/qrexchange.h"
 #include "report/data/qrschema.h"
@@ -28,21 +31,25 @@
 
 namespace {
 
-CKvDatabase* Db() {
+// A data file with the report tables: the yearly one (0) or the scratch file
+// of an export (1).
+CKvDatabase* Db(int which = 0) {
   static std::unique_ptr<QTemporaryDir> dir;
-  static std::unique_ptr<CKvDatabase> db;
-  if (!db) {
+  static std::unique_ptr<CKvDatabase> dbs[2];
+  if (!dbs[which]) {
     // A clear password read is hashed at the save: cheaply here.
     KvSetPasswordIterations(1);
-    dir = std::make_unique<QTemporaryDir>();
+    if (!dir) dir = std::make_unique<QTemporaryDir>();
+    auto& db = dbs[which];
     db = std::make_unique<CKvDatabase>();
-    db->Create(dir->path() + "/2026.wtd", QStringLiteral("fuzz-key"));
+    db->Create(dir->path() + (which == 0 ? "/2026.wtd" : "/QrDataMDB.qrdata"), QStringLiteral("fuzz-key"));
     QrCreateAllTables(db.get());
     db->Execute(QStringLiteral("Create Table KVVAR(nSoft Long,nNo Long,SVAR CHAR(10),"
                                "SEXP CHAR(200),SNOTE CHAR(60),NTYPE LONG)"));
     db->Execute(QStringLiteral("Create Index KVVAR On KVVAR(nSoft,nNo)"));
+    CreateSysCsTable(db.get());
   }
-  return db.get();
+  return dbs[which].get();
 }
 
 QVariant TakeNumber(kvfuzz::Input& in) {
@@ -144,19 +151,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (saved && !Load(db, &again, 2, QString())) __builtin_trap();
   }
   // The exchange file's load: the report and its sub table into report 3.
+  // Each arrives or is named with a reason; a refusal never stops the load.
   try {
     KvqrLoadPlan plan;
     plan.sources = {CKvqrTableKey(1, QString()), CKvqrTableKey(1, QStringLiteral("1"))};
     plan.targets = {CKvqrTableKey(3, QString(), QStringLiteral("载入")), CKvqrTableKey(3, QStringLiteral("1"), QStringLiteral("分表"))};
-    QrLoadReports(plan, db, db);
-    // What the load wrote opens again.
+    QList<KvqrSkip> skipped;
+    const int written = QrLoadReports(plan, db, db, &skipped);
+    if (written + skipped.size() != 2) __builtin_trap();
+    // What the load wrote opens again; what it left out is not there.
     for (const QString& sub : {QString(), QStringLiteral("1")}) {
       CKvqrTableKey key;
       CKvqrData opened;
-      if (key.Load(3, sub, db) && !Load(db, &opened, 3, sub)) __builtin_trap();
+      const bool left = std::any_of(skipped.begin(), skipped.end(),
+                                    [&](const KvqrSkip& k) { return k.nIndex == (sub.isEmpty() ? 0 : 1); });
+      if (left && sub.isEmpty() && QueryLong(db, QStringLiteral("Select Count(*) From qrInfo Where nNo=3")) != 0)
+        __builtin_trap();
+      if (!left && !(key.Load(3, sub, db) && Load(db, &opened, 3, sub))) __builtin_trap();
     }
-  } catch (const CKvException&) {
-    // A damaged report refuses the whole load, as the dialog shows it.
+  } catch (const CKvRefusal&) {
+    __builtin_trap();  // one damaged report stopped the whole load
+  } catch (const CKvDbException&) {
+  }
+  // An export of the report and its sub table: each is written and takes its
+  // reporting number, or is named and leaves its catalogue row as it was.
+  CKvDatabase* temp = Db(1);
+  CKvTransaction tempTrans(temp);  // never committed either
+  try {
+    const KvqrExchangeRows rows = {{QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("m")},
+                                   {QStringLiteral("9\\1"), QStringLiteral("1\\1"), QStringLiteral("m")}};
+    QList<KvqrSkip> skipped;
+    const int copied = QrCopyReportsToTemp(rows, QStringLiteral("单位"), db, temp, &skipped);
+    if (copied + skipped.size() != 2) __builtin_trap();
+    for (int r = 0; r < 2; ++r) {
+      const QString sub = r == 0 ? QString() : QStringLiteral("1");
+      const bool left = std::any_of(skipped.begin(), skipped.end(), [&](const KvqrSkip& k) { return k.nIndex == r; });
+      CKvqrTableKey stored, copy;
+      CKvqrData opened;
+      if (!stored.Load(1, sub, db)) __builtin_trap();
+      if (left && (stored.srptNo != QString() || copy.Load(1, sub, temp))) __builtin_trap();
+      if (!left && (stored.srptNo != rows[r].sRptNo || !copy.Load(1, sub, temp))) __builtin_trap();
+      if (!left && sub.isEmpty() && !Load(temp, &opened, 1, sub)) __builtin_trap();
+    }
+  } catch (const CKvRefusal&) {
+    __builtin_trap();  // one damaged report stopped the whole export
+  } catch (const CKvDbException&) {
   }
   return 0;
 }

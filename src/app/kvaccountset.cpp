@@ -183,26 +183,75 @@ bool CKvAccountSet::ReadSysTab(bool bShowErrors) {
 }
 
 bool CKvAccountSet::ReadSysTabRow(bool bShowErrors) {
-  KV_Dbset rs(2, 0, 5, &m_db);
+  CEnvironment env;
+  if (!ReadEnvironment(&m_db, &env)) return ShowOpenError(errNoEnvironment, bShowErrors);
+  if (env.nYear != m_nYear) {
+    // The year of the file wins, so that the message proposes the right name.
+    m_nYear = static_cast<int>(env.nYear);
+    return ShowOpenError(errYearMismatch, bShowErrors);
+  }
+  m_nMM = env.nMM;
+  m_strNA = env.na;
+  m_strKJ = env.kj;
+  m_strAN = env.an;
+  m_strT1 = env.t1;
+  m_strT13 = env.t13;
+  return true;
+}
+
+bool CKvAccountSet::ReadEnvironment(CKvDatabase* pDb, CEnvironment* pEnv) {
+  KV_Dbset rs(2, 0, 5, pDb);
   rs.m_sLongNames = {QStringLiteral("PY"), QStringLiteral("MM")};
   rs.m_sTextNames = {QStringLiteral("Expr1002"), QStringLiteral("Expr1003"),
                      QStringLiteral("Expr1004"), QStringLiteral("Expr1005"),
                      QStringLiteral("Expr1006")};
   rs.Open(QStringLiteral(
       "SELECT PY,MM,rtrim(NA),rtrim(KJ),rtrim(AN),rtrim(T1),rtrim(T13) FROM SYSTAB"));
-  if (rs.IsEOF()) return ShowOpenError(errNoEnvironment, bShowErrors);
-  if (rs.m_lValues[0] != m_nYear) {
-    // The year of the file wins, so that the message proposes the right name.
-    m_nYear = static_cast<int>(rs.m_lValues[0]);
-    return ShowOpenError(errYearMismatch, bShowErrors);
-  }
-  m_nMM = rs.m_lValues[1];
-  m_strNA = rs.m_sValues[0];
-  m_strKJ = rs.m_sValues[1];
-  m_strAN = rs.m_sValues[2];
-  m_strT1 = rs.m_sValues[3];
-  m_strT13 = rs.m_sValues[4];
+  *pEnv = CEnvironment();
+  if (rs.IsEOF()) return false;
+  pEnv->nYear = rs.m_lValues[0];
+  pEnv->nMM = rs.m_lValues[1];
+  pEnv->na = rs.m_sValues[0];
+  pEnv->kj = rs.m_sValues[1];
+  pEnv->an = rs.m_sValues[2];
+  pEnv->t1 = rs.m_sValues[3];
+  pEnv->t13 = rs.m_sValues[4];
+  pEnv->nRows = QueryLong(pDb, QStringLiteral("SELECT Count(*) FROM SYSTAB"));
   return true;
+}
+
+bool CKvAccountSet::ReadDefaultOperator(CKvDatabase* pDb, QStringList* pRow) {
+  KV_Dbset rs(0, 0, 3, pDb);
+  rs.m_sTextNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001"),
+                     QStringLiteral("Expr1002")};
+  rs.Open(QStringLiteral("select trim(opno),trim(na),trim(psd) from opr order by opno"));
+  if (rs.IsEOF()) return false;
+  *pRow = rs.m_sValues;
+  if ((*pRow)[0] == u"101") {
+    // The administrator only when he is alone.
+    rs.MoveNext();
+    if (!rs.IsEOF()) *pRow = rs.m_sValues;
+  }
+  return true;
+}
+
+int CKvAccountSet::CheckLoginData(CKvDatabase* pDb, long nYear, CEnvironment* pEnv) {
+  CEnvironment env;
+  int code = 0;
+  try {
+    QStringList row;
+    if (!ReadEnvironment(pDb, &env) || env.nRows != 1)
+      code = errNoEnvironment;
+    else if (env.nYear != nYear)
+      code = errYearMismatch;
+    else if (!ReadDefaultOperator(pDb, &row))
+      code = errNoOperators;
+  } catch (const CKvDbException&) {
+    // A table that cannot be read: what it should hold is missing.
+    code = env.nRows == 0 ? errNoEnvironment : errNoOperators;
+  }
+  if (pEnv) *pEnv = env;
+  return code;
 }
 
 bool CKvAccountSet::LoadOperator(bool bShowErrors) {
@@ -226,17 +275,7 @@ bool CKvAccountSet::LoadDefaultOperator(bool bShowErrors) {
   m_strOpPassword.clear();
   QStringList row;
   try {
-    KV_Dbset rs(0, 0, 3, &m_db);
-    rs.m_sTextNames = {QStringLiteral("Expr1000"), QStringLiteral("Expr1001"),
-                       QStringLiteral("Expr1002")};
-    rs.Open(QStringLiteral("select trim(opno),trim(na),trim(psd) from opr order by opno"));
-    if (rs.IsEOF()) return ShowOpenError(errNoOperators, bShowErrors);
-    row = rs.m_sValues;
-    if (row[0] == u"101") {
-      // The administrator only when he is alone.
-      rs.MoveNext();
-      if (!rs.IsEOF()) row = rs.m_sValues;
-    }
+    if (!ReadDefaultOperator(&m_db, &row)) return ShowOpenError(errNoOperators, bShowErrors);
   } catch (const CKvDbException&) {
     return ShowOpenError(errNoOperators, bShowErrors);
   }
@@ -339,8 +378,8 @@ bool CKvAccountSet::ReadLoginSettings(QString& strDataDir, QString& strOpno,
   read("Opno", [&](const QString& v) { strOpno = v; });
   read("RootDir", [&](const QString& v) { strRootDir = v; });
   read("IsFileDialogOpenMode",
-       [&](const QString& v) { nOpenMode = static_cast<int>(kvnum::ScanInt(v)); });
-  read("ListStyle", [&](const QString& v) { nListStyle = static_cast<int>(kvnum::ScanInt(v)); });
+       [&](const QString& v) { nOpenMode = kvnum::ScanIntInRange(v); });
+  read("ListStyle", [&](const QString& v) { nListStyle = kvnum::ScanIntInRange(v); });
   return all;
 }
 

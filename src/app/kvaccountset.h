@@ -50,6 +50,29 @@ class CKvAccountSet {
   int ShowOpenError(int nCode, bool bShow);
   // The message text of a code; empty for a code without one.
   QString OpenErrorText(int nCode) const;
+  // The environment row (SYSTAB) of a data file as the log-in reads it: the
+  // first row; nRows counts them all.
+  struct CEnvironment {
+    qint64 nRows = 0;
+    long nYear = 0;
+    long nMM = 0;
+    QString na, kj, an, t1, t13;
+  };
+  // Reads it from any open data file (false when it has no row). Throws
+  // CKvDbException when the table cannot be read.
+  static bool ReadEnvironment(CKvDatabase* pDb, CEnvironment* pEnv);
+  // The operator (number, name, stored password) a log-in without an
+  // operator number takes: the first by number, the administrator "101"
+  // only when he is alone. False when the file has none. Throws
+  // CKvDbException when OPR cannot be read.
+  static bool ReadDefaultOperator(CKvDatabase* pDb, QStringList* pRow);
+  // Whether a log-in to the open data file pDb, a file of the year nYear,
+  // can go on before an operator is chosen: exactly one environment row,
+  // of that year, and an operator. 0, else errNoEnvironment (no row, more
+  // than one, or the table unreadable), errYearMismatch or errNoOperators;
+  // *pEnv gets what was read. Never throws.
+  static int CheckLoginData(CKvDatabase* pDb, long nYear, CEnvironment* pEnv = nullptr);
+
   // The loading steps never throw: an unreadable table is reported with the
   // code of what is missing (no environment, no operator, no rights).
   bool ReadSysTab(bool bShowErrors);

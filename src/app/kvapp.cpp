@@ -311,7 +311,7 @@ void CKvApp::SelectLastModuleTab() {
   CSysCsRecord row;
   int index = 0;
   if (CSysCsRecord(&m_settingsDb).Select(1201, -2, &row) == 1) {
-    index = static_cast<int>(kvnum::ScanInt(row.CsVal));
+    index = kvnum::ScanIntInRange(row.CsVal);
     if (index < 0 || index >= box->GetTabCount()) index = 0;
     box->SelectModule(0);
   }

@@ -439,7 +439,7 @@ void CKvMainFrm::RestoreTemplateBox(CKvDatabase* pSettings) {
   int values[3] = {0, 0, 0};
   for (int& v : values) {
     int used = 0;
-    v = static_cast<int>(kvnum::ScanInt(text, &used));
+    v = kvnum::ScanIntInRange(text, &used);
     if (used == 0) break;
     text = text.mid(used);
   }

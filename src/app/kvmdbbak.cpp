@@ -22,6 +22,7 @@
 #include "util/kvarchive.h"
 #include "util/kvdates.h"
 #include "util/kvgbk.h"
+#include "util/kvnumtext.h"
 #include "util/textfuncs.h"
 
 namespace {
@@ -60,6 +61,21 @@ QString StatementText(const QString& head, const std::vector<Column>& cols,
 }
 
 CKvApp* App() { return GetKvApp(); }
+
+// Why the log-in would refuse the rebuilt yearly file of the year nYear;
+// empty when it takes it.
+QString LoginRefusal(CKvDatabase* pDb, int nYear) {
+  CKvAccountSet::CEnvironment env;
+  switch (CKvAccountSet::CheckLoginData(pDb, nYear, &env)) {
+    case 0: return QString();
+    case CKvAccountSet::errYearMismatch:
+      return QStringLiteral("备份件中的账务年度为%1，与当前年度%2不相符，不能恢复！").arg(env.nYear).arg(nYear);
+    case CKvAccountSet::errNoOperators: return QStringLiteral("备份件中无操作员，不能恢复！");
+    default:
+      if (env.nRows > 1) return QStringLiteral("备份件中有%1行环境信息，不能恢复！").arg(env.nRows);
+      return QStringLiteral("备份件中无环境信息，不能恢复！");
+  }
+}
 
 }  // namespace
 
@@ -166,7 +182,7 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
   while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
     for (int i = 0; i < n; ++i) {
       switch (cols[i].group) {
-        case Group::Long: out.Int32(sqlite3_column_int(read.get(), i)); break;
+        case Group::Long: out.Int32(kvnum::SaturatedInt(sqlite3_column_int64(read.get(), i))); break;
         case Group::Double: out.Double(sqlite3_column_double(read.get(), i)); break;
         case Group::Text: {
           const char* t = reinterpret_cast<const char*>(sqlite3_column_text(read.get(), i));
@@ -396,7 +412,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
 
     // Every block takes at least its seven header fields.
     const qint32 nTables = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));
-    if (nMode == modeRestoreYear && nTables != m_pDb->TableNames().size() &&
+    if ((nMode == modeRestoreYear || nMode == modeRestoreScratch) && nTables != m_pDb->TableNames().size() &&
         !m_ask(QStringLiteral("备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？")))
       return false;
 
@@ -415,13 +431,16 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       CKvTransaction trans(&fresh);
       App()->CreateSystemTables(&fresh);
       RestoreContext ctx{&fresh, m_ask};
-      for (qint32 t = 0; t < nTables; ++t) {
-        if (!ReadTable(in, ctx)) {
-          trans.Rollback();
-          fresh.Close();
-          QFile::remove(tmpPath);
-          return false;
-        }
+      bool whole = true;
+      for (qint32 t = 0; t < nTables && whole; ++t) whole = ReadTable(in, ctx);
+      // A yearly file is replaced only by one the log-in takes.
+      const QString refusal = whole && nMode == modeRestoreYear ? LoginRefusal(&fresh, m_nYear) : QString();
+      if (!whole || !refusal.isEmpty()) {
+        trans.Rollback();
+        fresh.Close();
+        QFile::remove(tmpPath);
+        if (!refusal.isEmpty()) m_error(refusal);
+        return false;
       }
       trans.Commit();
     }

@@ -7,8 +7,14 @@
 // Reading never builds SQL from archive text: table and column names are
 // accepted only when the freshly created schema has them, and values are
 // bound. A restore builds the new file beside the current one and replaces
-// the current one by a rename only when every table came in, so a failure at
-// any step leaves the current file as it was.
+// the current one by a rename only when every table came in (and, for a
+// yearly data file, when the log-in would take the new file), so a failure
+// at any step leaves the current file as it was.
+//
+// Whole numbers travel as 32 bits, the width of the engine's Long columns
+// the format was made for. A value past them (which no stored row of this
+// program holds) is written as the nearest end, so that it still lies
+// beyond every limit and never on a small number another row holds.
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +25,25 @@ class CKvDatabase;
 class CKvMDBBak {
  public:
   // Modes of Restore.
+  // modeRestoreYear replaces the yearly data file: the new file must take a
+  // log-in (one environment row of the archive's year, an operator), else
+  // it is refused with the reason and the current file stays.
   // modeCheck reads the header as mode 2 does and then every block through,
   // storing nothing (no database needed): true when the whole archive reads.
   // modeCheckOther does the same without the program and year checks, as
   // mode 3 restores (a file from another office or year).
-  enum { modeIsArchive = 0, modeHeader = 1, modeRestoreYear = 2, modeRestoreOther = 3, modeCheck = 4, modeCheckOther = 5 };
+  // modeRestoreScratch restores as mode 2 does (program, year and table
+  // count checked) into a scratch data file nobody logs in to, such as the
+  // one a document-structure file is read into.
+  enum {
+    modeIsArchive = 0,
+    modeHeader = 1,
+    modeRestoreYear = 2,
+    modeRestoreOther = 3,
+    modeCheck = 4,
+    modeCheckOther = 5,
+    modeRestoreScratch = 6
+  };
 
   // pDb may be null for modes 0, 1, 4 and 5.
   explicit CKvMDBBak(CKvDatabase* pDb);

@@ -24,12 +24,6 @@
 #include "util/numbertext.h"
 #include "ui/kvcmdmenu.h"
 
-namespace {
-
-int ScanInt(const QString& text) { return int(kvnum::ScanInt(text)); }
-
-}  // namespace
-
 // ---- Model -------------------------------------------------------------------------
 
 int CKvPrintItemModel::rowCount(const QModelIndex& parent) const {
@@ -166,7 +160,7 @@ void CKvPrintFieldDlg::DoDataExchange(bool saveAndValidate) {
 }
 
 bool CKvPrintFieldDlg::CheckAndApply() {
-  const int no = ScanInt(m_strNo);
+  const int no = kvnum::ScanIntInRange(m_strNo);
   if (m_bNew && no < 1000) {
     KvMessageBox(QStringLiteral("用户自定义字域的序号应不小于1000！"), QString(), KVMB_OK, this);
     m_pNo->setFocus();
@@ -174,10 +168,10 @@ bool CKvPrintFieldDlg::CheckAndApply() {
   }
   CKvPrintItem item = m_item;
   item.Kind = no;
-  item.X = ScanInt(m_strX);
-  item.Y = ScanInt(m_strY);
-  item.Height = ScanInt(m_strHeight);
-  item.Weight = ScanInt(m_strWeight);
+  item.X = kvnum::ScanIntInRange(m_strX);
+  item.Y = kvnum::ScanIntInRange(m_strY);
+  item.Height = kvnum::ScanIntInRange(m_strHeight);
+  item.Weight = kvnum::ScanIntInRange(m_strWeight);
   item.Name = m_strName;
   item.WrapWidth = TextToInt(m_strWrap);
   item.Face = m_pFace->currentIndex() >= 0 ? m_pFace->currentText() : CKvPrintItem().Face;
@@ -428,14 +422,14 @@ QString CKvSpecialPrintDlg::ParsePaperText(const QString& typed, int* pWidth, in
   QString text = typed;
   while (!text.isEmpty() && text.front() == u' ') text.remove(0, 1);
   int used = 0;
-  const int width = int(kvnum::ScanInt(text, &used));
+  const int width = kvnum::ScanIntInRange(text, &used);
   const QString widthText = QString::number(width);
   if (used == 0 || !text.startsWith(widthText)) return QStringLiteral("未录入有效的纸张宽度！");
   QString rest = text.mid(widthText.size());
   qsizetype i = 0;
   while (i < rest.size() && !rest[i].isDigit()) ++i;
   rest = rest.mid(i);
-  const int length = rest.isEmpty() ? 0 : int(kvnum::ScanInt(rest));
+  const int length = rest.isEmpty() ? 0 : kvnum::ScanIntInRange(rest);
   if (width < 500 || length < 500) return QStringLiteral("纸张太小！");
   *pWidth = width;
   *pLength = length;

@@ -22,9 +22,9 @@ QRect CKvWndPosTable::RectFromText(const QString& text) {
   QStringView rest(text);
   for (int& v : values) {
     int used = 0;
-    const qint64 n = kvnum::ScanInt(rest, &used);
+    const int n = kvnum::ScanIntInRange(rest, &used);
     if (used == 0) break;
-    v = static_cast<int>(n);
+    v = n;
     rest = rest.mid(used);
   }
   return QRect(QPoint(values[0], values[1]), QSize(values[2] - values[0], values[3] - values[1]));

@@ -50,7 +50,7 @@ void CWtParams::Load(CKvDatabase* pDb) {
   for (const CSysCsRecord& row : rows) {
     const int n = row.CsN;
     if (n >= 0 && n < 100 && n < m_arIntParam.size()) {
-      m_arIntParam[n] = static_cast<int>(kvnum::ScanInt(row.CsVal));
+      m_arIntParam[n] = kvnum::ScanIntInRange(row.CsVal);
     } else if (n >= 100 && n < 200 && n - 100 < m_arDoubleParam.size()) {
       m_arDoubleParam[n - 100] = kvnum::Scan(row.CsVal);
     } else if (n >= 200 && n < 300 && n - 200 < m_arTextParam.size()) {

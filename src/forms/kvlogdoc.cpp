@@ -29,7 +29,7 @@ QString H(const QString& t) { return Part(t, 8, 2); }
 QString Mi(const QString& t) { return Part(t, 10, 2); }
 QString S(const QString& t) { return Part(t, 12, 2); }
 
-int LeadingInt(const QString& text) { return static_cast<int>(kvnum::ScanInt(text)); }
+int LeadingInt(const QString& text) { return kvnum::ScanIntInRange(text); }
 
 CKvDatabase* LogDb() {
   CKvApp* app = GetKvApp();
@@ -144,7 +144,8 @@ QString CKvLogTaskListLogic::EntryCondition() const {
   if (!m_sOperation.isEmpty()) {
     where += QStringLiteral(" And nTaskID=%1").arg(LeadingInt(m_sOperation));
   } else {
-    const int n = ModuleNumber();
+    // Any module number, the largest an int holds included.
+    const qint64 n = ModuleNumber();
     where += QStringLiteral(" And nTaskID>=%1 And nTaskID<%2").arg(n * 100).arg(n * 100 + 100);
   }
   return where.mid(5);
@@ -273,8 +274,10 @@ CKvLogQueryDlg::CKvLogQueryDlg(const CKvLogTask& task, const QString& date, cons
   m_pDay = combo(kIdDay);
   m_pComputer = combo(kIdComputer);
   m_pOperator = combo(kIdOperator);
-  m_pOperation = combo(kIdOperation);
+  // The software module stands beside the operator, the operation on the
+  // line below: Tab goes in that order.
   m_pModule = combo(kIdModule);
+  m_pOperation = combo(kIdOperation);
   grid->addWidget(m_pYear, 0, 0);
   grid->addWidget(new QLabel(QStringLiteral("年"), this), 0, 1);
   grid->addWidget(m_pMonth, 0, 2);

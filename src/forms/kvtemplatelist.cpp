@@ -637,7 +637,7 @@ bool CKvTemplateListLogic::ImportStructureFile(const QString& path, const std::f
   CTempStructureFile temp;
   if (!temp.Create()) return false;
   CKvMDBBak bak(temp.Db());
-  if (!bak.Restore(path, CKvMDBBak::modeRestoreYear) || !ImportStructures(temp.Db(), db)) return false;
+  if (!bak.Restore(path, CKvMDBBak::modeRestoreScratch) || !ImportStructures(temp.Db(), db)) return false;
   if (beforeMessage) beforeMessage();
   KvMessageBox(QStringLiteral("已成功地从文件：%1中载入文档结构！").arg(path), QString(), KVMB_OK | KVMB_ICONINFORMATION);
   return true;

@@ -106,10 +106,7 @@ int CompareGbk(QStringView a, QStringView b) {
 
 double ReadNumber(QStringView text) { return kvnum::Scan(text); }
 
-int ReadInt(QStringView text) {
-  const qint64 v = kvnum::ScanInt(text);
-  return static_cast<int>(static_cast<quint32>(v));
-}
+int ReadInt(QStringView text) { return kvnum::ScanIntInRange(text); }
 
 int TruncInt32(double value) {
   // What the processor's truncating conversion gives: out of range and

@@ -226,19 +226,6 @@ CKvFontDlg::CKvFontDlg(const KvLogFont& lf, KvColorRef clr, const QString& strMi
   m_pFace->setMinimumWidth(200);
   m_pSize = new QComboBox(this);
   KvSetCtrlId(m_pSize, IDC_FONT_SIZE);
-  m_pTabs = new QTabBar(this);
-  KvSetCtrlId(m_pTabs, IDC_FONT_EFFECTS);
-  m_pOn = new QRadioButton(QStringLiteral("需要"), this);
-  KvSetCtrlId(m_pOn, IDC_FONT_ON);
-  m_pOff = new QRadioButton(QStringLiteral("不需要"), this);
-  KvSetCtrlId(m_pOff, IDC_FONT_OFF);
-  m_pKeep = new QRadioButton(QStringLiteral("保持原状"), this);
-  KvSetCtrlId(m_pKeep, IDC_FONT_KEEP);
-  auto* group = new QButtonGroup(this);
-  group->addButton(m_pOn, kOn);
-  group->addButton(m_pOff, kOff);
-  group->addButton(m_pKeep, kKeep);
-
   m_pColorBox = new PaintBox(this, [this](QPainter* p, const QRect& r) {
     const QRect inner = r.adjusted(2, 2, -2, -2);
     if (m_bColorSet) {
@@ -254,6 +241,20 @@ CKvFontDlg::CKvFontDlg(const KvLogFont& lf, KvColorRef clr, const QString& strMi
   auto* colorButton = new QToolButton(this);
   KvSetCtrlId(colorButton, IDC_FONT_COLOR_BUTTON);
   colorButton->setArrowType(Qt::DownArrow);
+
+  // The effects come below the colour line; made after it, as Tab reads them.
+  m_pTabs = new QTabBar(this);
+  KvSetCtrlId(m_pTabs, IDC_FONT_EFFECTS);
+  m_pOn = new QRadioButton(QStringLiteral("需要"), this);
+  KvSetCtrlId(m_pOn, IDC_FONT_ON);
+  m_pOff = new QRadioButton(QStringLiteral("不需要"), this);
+  KvSetCtrlId(m_pOff, IDC_FONT_OFF);
+  m_pKeep = new QRadioButton(QStringLiteral("保持原状"), this);
+  KvSetCtrlId(m_pKeep, IDC_FONT_KEEP);
+  auto* group = new QButtonGroup(this);
+  group->addButton(m_pOn, kOn);
+  group->addButton(m_pOff, kOff);
+  group->addButton(m_pKeep, kKeep);
 
   m_pPreview = new PaintBox(this, [this](QPainter* p, const QRect& r) {
     QRect inner = r.adjusted(2, 2, -2, -2);
@@ -375,8 +376,8 @@ KvLogFont CKvFontDlg::PreviewLogFont() const {
   KvLogFont lf = m_lf;
   if (m_pFace->currentIndex() >= 0) lf.lfFaceName = m_pFace->currentText();
   int used = 0;
-  const qint64 size = kvnum::ScanInt(m_pSize->currentIndex() >= 0 ? m_pSize->currentText() : QString(), &used);
-  if (used > 0) lf.lfHeight = int(size);
+  const int size = kvnum::ScanIntInRange(m_pSize->currentIndex() >= 0 ? m_pSize->currentText() : QString(), &used);
+  if (used > 0) lf.lfHeight = size;
   if (m_effects[kBold] != kKeep) lf.lfWeight = m_effects[kBold] == kOn ? 700 : 400;
   if (m_effects[kItalic] != kKeep) lf.lfItalic = m_effects[kItalic] == kOn ? 1 : 0;
   if (m_effects[kUnderline] != kKeep) lf.lfUnderline = m_effects[kUnderline] == kOn ? 1 : 0;
@@ -402,8 +403,8 @@ void CKvFontDlg::GetResult(KvLogFont* plf, KvColorRef* pclr, QString* psCodes) c
   }
   if (!m_strSize.isEmpty()) {
     int used = 0;
-    const qint64 size = kvnum::ScanInt(m_strSize, &used);
-    if (used > 0) plf->lfHeight = int(size);
+    const int size = kvnum::ScanIntInRange(m_strSize, &used);
+    if (used > 0) plf->lfHeight = size;
     *psCodes += KvFormatCode('P');
   }
   if (m_bColorChosen && m_bColorSet) {

@@ -11,6 +11,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -143,10 +144,12 @@ QFont KvCreateFont(const KvLogFont& lf) {
   font.setItalic((lf.lfItalic & 0xFF) != 0);
   font.setUnderline((lf.lfUnderline & 0xFF) != 0);
   font.setStrikeOut((lf.lfStrikeOut & 0xFF) != 0);
+  // Heights come from report files too: the smallest int, which has no
+  // positive counterpart, is as large an em height as an int holds.
   if (lf.lfHeight < 0) {
-    font.setPixelSize(-lf.lfHeight);
+    font.setPixelSize(lf.lfHeight == INT_MIN ? INT_MAX : -lf.lfHeight);
   } else if (lf.lfHeight > 0) {
-    font.setPixelSize(std::max(1, int(std::lround(lf.lfHeight / CellPerEm(font)))));
+    font.setPixelSize(int(std::clamp<long>(std::lround(lf.lfHeight / CellPerEm(font)), 1, INT_MAX)));
   }
   if (made->size() >= 16) made->removeFirst();
   made->append({lf, font});

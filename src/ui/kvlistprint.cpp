@@ -557,8 +557,8 @@ int CKvListPageSetupDlg::ParsePaperText(const QString& text, int* pnWidth, int* 
   while (pos < s.size() && !(s[pos] >= QLatin1Char('0') && s[pos] <= QLatin1Char('9'))) ++pos;
   if (pos < s.size()) {
     int usedLength = 0;
-    const qint64 length = kvnum::ScanInt(QStringView(s).mid(pos), &usedLength);
-    if (usedLength > 0) *pnLength = int(length);
+    const int length = kvnum::ScanIntInRange(QStringView(s).mid(pos), &usedLength);
+    if (usedLength > 0) *pnLength = length;
   }
   return 0;
 }

@@ -54,8 +54,8 @@ void CKvPrintItem::FromRecord(const CSysCsRecord& rec) {
       break;
     }
     int used = 0;
-    const qint64 value = kvnum::ScanInt(QStringView(rest).left(blank), &used);
-    if (used > 0) *field = int(value);
+    const int value = kvnum::ScanIntInRange(QStringView(rest).left(blank), &used);
+    if (used > 0) *field = value;
     rest = rest.mid(blank + 1);
     qsizetype lead = 0;
     while (lead < rest.size() && rest[lead] == QLatin1Char(' ')) ++lead;
@@ -203,12 +203,12 @@ void CKvPrintJob::LoadPaperSize(int nCs, CKvDatabase* pDb) {
   if (CSysCsRecord(pDb).Select(nCs, 0, &rec, pDb) != 1) return;
   // "%d%d": each number is taken when it reads.
   int used = 0;
-  const qint64 width = kvnum::ScanInt(rec.CsVal, &used);
+  const int width = kvnum::ScanIntInRange(rec.CsVal, &used);
   if (used == 0) return;
-  m_nPaperWidth = int(width);
+  m_nPaperWidth = width;
   int used2 = 0;
-  const qint64 length = kvnum::ScanInt(QStringView(rec.CsVal).mid(used), &used2);
-  if (used2 > 0) m_nPaperLength = int(length);
+  const int length = kvnum::ScanIntInRange(QStringView(rec.CsVal).mid(used), &used2);
+  if (used2 > 0) m_nPaperLength = length;
 }
 
 void CKvPrintJob::SavePaperSize(int nCs, CKvDatabase* pDb) const {

@@ -302,7 +302,7 @@ QList<CKvFormulaVar> CKvVarList::FromClipboardText(const QString& text) {
     QString name, expression, type, note;
     // A record cut short is left out.
     if (!next(name) || !next(expression) || !next(type) || !next(note)) break;
-    out.append(CKvFormulaVar(name, expression, static_cast<int>(kvnum::ScanInt(type)), note));
+    out.append(CKvFormulaVar(name, expression, kvnum::ScanIntInRange(type), note));
   }
   return out;
 }

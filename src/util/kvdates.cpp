@@ -18,7 +18,7 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 
 // A piece of a date text read as a number, as "%4d" / "%2d" would.
 int ReadPart(const QString& text, qsizetype pos, qsizetype length) {
-  return static_cast<int>(kvnum::ScanInt(QStringView(text).mid(pos, length)));
+  return kvnum::ScanIntInRange(QStringView(text).mid(pos, length));
 }
 
 int DateDiff(const QString& from, const QString& to, bool month30, bool maySwap) {

@@ -124,8 +124,9 @@ qint64 ScanInt(QStringView text, int* used) {
   return digits.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
-int ScanIntInRange(QStringView text, int* used) {
-  const qint64 v = ScanInt(text, used);
+int ScanIntInRange(QStringView text, int* used) { return SaturatedInt(ScanInt(text, used)); }
+
+int SaturatedInt(qint64 v) {
   return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 

@@ -33,5 +33,8 @@ qint64 ScanInt(QStringView text, int* used = nullptr);
 // The same where an int is wanted: a number beyond an int's range reads as
 // its nearest end, never wrapped onto a small number.
 int ScanIntInRange(QStringView text, int* used = nullptr);
+// A whole number as an int: one beyond an int's range becomes its nearest
+// end, never the wrapped small number its low 32 bits would give.
+int SaturatedInt(qint64 v);
 
 }  // namespace kvnum

@@ -180,9 +180,11 @@ TEST_F(BackupArchiveTest, HandBuiltArchiveWithLongTextsReadsAllLengthForms) {
   CKvMDBBak h(db);
   ASSERT_TRUE(h.Restore(file, CKvMDBBak::modeHeader));
   EXPECT_EQ(h.m_strUnitName, QString(unit));
+  // Into a scratch file: the yearly file would refuse an archive without an
+  // environment.
   CKvMDBBak r(db);
   boxes.fallback = KVID_YES;  // the table count differs: restore anyway
-  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreYear));
+  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
   EXPECT_EQ(Rows("PDS"), 2);
   EXPECT_EQ(Rows("SYSTAB"), 0);
   EXPECT_EQ(QueryText(db, "Select OPR From PDS Where JE<0"), "甲");
@@ -219,7 +221,7 @@ TEST_F(BackupArchiveTest, BlockOfAnUnknownTableAsksOnceWithItsFirstRowsValues) {
   WriteAll(file, a.b);
   CKvMDBBak r(db);
   boxes.fallback = KVID_YES;
-  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreYear));
+  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
   // The table count question, then one question for the table with rows.
   ASSERT_EQ(boxes.Calls().size(), 2) << boxes.Texts().join("|").toStdString();
   EXPECT_EQ(boxes.Calls()[1].text,
@@ -269,6 +271,88 @@ TEST_F(BackupArchiveTest, DamagedArchivesAreRefusedWithoutHarm) {
   }
   // Nothing half-made is left beside the data file.
   EXPECT_EQ(QDir(dir).entryList({"*.restore-*"}, QDir::Files).size(), 0);
+}
+
+// A restore replaces the yearly file only by one the log-in takes: a single
+// environment row of the archive's year and an operator. Any other archive
+// is refused before the file is touched, with the reason, and leaves nothing
+// beside it.
+TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
+  // The blocks of an archive the program writes, changed by a statement on
+  // another file of the year before it is backed up.
+  const auto archiveOf = [&](const QString& sql) {
+    const QString from = kvtest::NewTempDir("source");
+    const QString other = yeartest::MakeYearFile(app, from, 2016);
+    CKvDatabase src;
+    EXPECT_TRUE(OpenDataFile(&src, other));
+    if (!sql.isEmpty()) src.Execute(sql);
+    const QString archive = from + "/a.bak";
+    EXPECT_TRUE(CKvMDBBak(&src).Backup(archive));
+    return archive;
+  };
+  // Hand-built: no table at all, or operators without an environment table.
+  const QString sig = CKvMDBBak::ExpectedSignature() + "/ID-1";
+  Bytes empty;
+  empty.Str(sig).Str(QString("/x/2016.wtd")).I32(22).I32(2016).Str(QString("单位")).Str(QString("某(102)"));
+  empty.Str(QString("2016年12月10日14时30分")).I32(0);
+  Bytes operatorsOnly = empty;
+  operatorsOnly.b.chop(4);
+  operatorsOnly.I32(1).Str(QString("OPR(OPNO,NA,PSD)")).I32(3).I32(0).I32(0).I32(3).I32(1);
+  operatorsOnly.Str(QByteArray("101")).Str(QString("管理员")).Str(QByteArray(""));
+  const QString handDir = kvtest::NewTempDir("hand");
+  WriteAll(handDir + "/empty.bak", empty.b);
+  WriteAll(handDir + "/opr.bak", operatorsOnly.b);
+
+  const struct {
+    const char* what;
+    QString archive;
+    QString message;
+  } cases[] = {
+      {"another year", archiveOf("UPDATE SYSTAB SET PY=2017"), "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！"},
+      {"year 0", archiveOf("UPDATE SYSTAB SET PY=0"), "备份件中的账务年度为0，与当前年度2016不相符，不能恢复！"},
+      {"year -1", archiveOf("UPDATE SYSTAB SET PY=-1"), "备份件中的账务年度为-1，与当前年度2016不相符，不能恢复！"},
+      {"no environment row", archiveOf("DELETE FROM SYSTAB"), "备份件中无环境信息，不能恢复！"},
+      {"two environment rows", archiveOf("INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2016,0)"),
+       "备份件中有2行环境信息，不能恢复！"},
+      {"no operator", archiveOf("DELETE FROM OPR"), "备份件中无操作员，不能恢复！"},
+      {"no operator table", archiveOf("DROP TABLE OPR"), "备份件中无操作员，不能恢复！"},
+      {"no table", handDir + "/empty.bak", "备份件中无环境信息，不能恢复！"},
+      {"no environment table", handDir + "/opr.bak", "备份件中无环境信息，不能恢复！"},
+  };
+  boxes.fallback = KVID_YES;  // another identification, another table count: restore anyway
+  for (const auto& c : cases) {
+    boxes.Clear();
+    CKvMDBBak restore(db);
+    EXPECT_FALSE(restore.Restore(c.archive, CKvMDBBak::modeRestoreYear)) << c.what;
+    EXPECT_EQ(boxes.Texts().value(boxes.Texts().size() - 1), c.message) << c.what;
+    EXPECT_FALSE(restore.m_bReplaced) << c.what;
+    ASSERT_TRUE(db->IsOpen()) << c.what;
+    EXPECT_EQ(Rows("PDS"), 2) << c.what;
+    EXPECT_EQ(QueryText(db, "Select AN From SYSTAB"), "ID-1") << c.what;
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"2016.wtd"}) << c.what;
+  }
+  // The file still takes a log-in; and an archive of it restores as before.
+  CKvAccountSet login;
+  EXPECT_TRUE(login.Open(path, "101", false, "wtd"));
+  login.Close();
+  const QString good = archiveOf(QString());
+  boxes.Clear();
+  EXPECT_TRUE(CKvMDBBak(db).Restore(good, CKvMDBBak::modeRestoreYear));
+  EXPECT_EQ(Rows("PDS"), 0);
+}
+
+// The archive keeps whole numbers in 32 bits. A number past them is written
+// as the nearest end, never cut onto a small number another row may hold.
+TEST_F(BackupArchiveTest, WholeNumbersPast32BitsAreKeptAtTheNearestEnd) {
+  const qint64 values[] = {4294967298LL, -4294967295LL, 2147483648LL, -2147483649LL, 2147483647LL, -7};
+  const qint64 restored[] = {2147483647LL, -2147483648LL, 2147483647LL, -2147483648LL, 2147483647LL, -7};
+  for (size_t i = 0; i < std::size(values); ++i)
+    db->Execute("INSERT INTO OPLOG(KNO,NO) VALUES(?,?)", {QString::number(i), qlonglong(values[i])});
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  ASSERT_TRUE(CKvMDBBak(db).Restore(archive, CKvMDBBak::modeRestoreYear));
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_EQ(QueryLong(db, "Select NO From OPLOG Where KNO=?", {QString::number(i)}), restored[i]) << values[i];
 }
 
 TEST_F(BackupArchiveTest, ScheduledBackupStartsTheScheduleThenBacksUpWhenDue) {

@@ -3,6 +3,8 @@
 // and the coordinate chart printed to PDF.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -110,6 +112,7 @@ TEST_F(SpecialPrintTest, PaperTexts) {
       {"abc", "未录入有效的纸张宽度！", 0, 0}, {"+2100 x 2970", "未录入有效的纸张宽度！", 0, 0},
       {"400 x 3000", "纸张太小！", 0, 0},      {"2100", "纸张太小！", 0, 0},
       {"2100 x 499", "纸张太小！", 0, 0},
+      {"2100 x 4294969296", "", 2100, INT_MAX},  // past an int: its end, not 2000 wrapped round
   };
   for (const Case& c : cases) {
     int w = 0, l = 0;

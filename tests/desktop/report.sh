@@ -81,11 +81,11 @@ keys alt+v Right Up Return
 expect_window "行、栏操作"
 # The dialog puts its focus on its first field once shown.
 sleep 0.5
-# The fields in focus order: rows from, columns from, rows to add, columns
-# to add.
-keys Tab Tab ctrl+a
-typed 3
+# The fields in focus order, as the dialog reads: rows from, rows to add,
+# columns from, columns to add.
 keys Tab ctrl+a
+typed 3
+keys Tab Tab ctrl+a
 typed 2
 # The typed count is taken when the field has had its text.
 sleep 0.5

@@ -2,6 +2,8 @@
 // value, re-coding on a new code length, and the two parameter dialogs.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QTest>
 
 #include "data/kvdbset.h"
@@ -60,9 +62,13 @@ TEST_F(WtParamsTest, LoadTakesTheRowsOfItsRangesOverTheValuesHeld) {
   rec.Store(9150, 9, "x", "7", &db);    // beyond the integers
   rec.Store(9150, 102, "x", "7", &db);  // beyond the doubles
   rec.Store(9150, 200, "x", "t", &db);  // no text parameter is defined
-  params.m_arIntParam[2] = 0;           // held, no row: kept
+  // Past an int: its nearest end, which the range check refuses, never a
+  // small value wrapped round into the range.
+  rec.Store(9150, 3, "x", "99999999999999999999", &db);
+  rec.Store(9150, 4, "x", "-4294967294", &db);
+  params.m_arIntParam[2] = 0;  // held, no row: kept
   params.Load(&db);
-  EXPECT_EQ(params.m_arIntParam, QList<int>({2, 6, 0, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(params.m_arIntParam, QList<int>({2, 6, 0, INT_MAX, INT_MIN, 0, 0, 0, 0}));
   EXPECT_EQ(params.m_arDoubleParam, QList<double>({0.09, 1.5}));
   EXPECT_TRUE(params.m_arTextParam.isEmpty());
 }

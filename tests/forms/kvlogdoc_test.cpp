@@ -68,6 +68,11 @@ TEST_F(LogDocTest, FiltersBecomeConditionsWithUserTextsQuotedAndCodesAsNumbers) 
   logic.SetOperation("");
   logic.SetModule("12 收费");
   EXPECT_EQ(logic.EntryCondition(), "nTaskID>=1200 And nTaskID<1300");
+  // A number past an int is its nearest end, no code wrapped onto another.
+  logic.SetModule("99999999999999999999");
+  EXPECT_EQ(logic.EntryCondition(), "nTaskID>=214748364700 And nTaskID<214748364800");
+  logic.SetOperation("4294968499 收费");
+  EXPECT_EQ(logic.EntryCondition(), "nTaskID=2147483647");
 
   CKvLogTaskListLogic fromOperation(CKvLogTask(), "202603", "", "", "1205 日初", LogDb());
   EXPECT_EQ(fromOperation.m_sModule, "12");

@@ -1,6 +1,8 @@
 // The built-in functions, a table per family.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QTimeZone>
 
 #include "formula/caculate.h"
@@ -178,6 +180,28 @@ TEST(Functions, Text) {
           {"right(\"abc\", \"1\")", -14},
           {"trim()", -11},
           {"triml(1, 2)", -12},
+      });
+}
+
+// An integer argument past an int's range reads as the int's nearest end:
+// never wrapped onto a small count, a month or a year that lies inside.
+TEST(Functions, IntegerArgumentsPastAnIntReadAsItsNearestEnd) {
+  Check(
+      {
+          {"left(\"abc\", 99999999999999999999)", "abc", 5},
+          {"right(\"abc\", 99999999999999999999)", "abc", 5},
+          {"left(\"abcdef\", 4294967298)", "abcdef", 5},
+          {"left(\"abc\", -99999999999999999999)", "", 5},
+          {"str(\"abcdef\", 2, 99999999999999999999)", "cdef", 5},
+          {"str(\"abcdef\", 99999999999999999999)", "", 5},
+          {"str(\"abcdef\", -4294967294)", "abcdef", 5},
+          {"str(\"abcdef\", 1, 4294967298)", "bcdef", 5},
+      },
+      {
+          {"day(2024, 4294967298)", -17},
+          {"day(2024, 99999999999999999999)", -17},
+          {"day(-4294967294, 2)", -16},
+          {"day(-99999999999999999999, 2)", -16},
       });
 }
 

@@ -5,13 +5,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +36,11 @@
 #include "ui/kvlistctrl.h"
 
 namespace {
+
+// What names a field in a finding: its class and control id.
+QString FieldName(QWidget* field) {
+  return QStringLiteral("%1 %2").arg(field->metaObject()->className()).arg(KvGetCtrlId(field));
+}
 
 // The fields of `dlg` the keyboard can reach: for a control made of parts
 // (a drop-down box with an edit field, a list of views) the whole control.
@@ -65,9 +73,60 @@ QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
     const QImage without = field->grab().toImage();
     field->setFocus();
     if (field->hasFocus() && field->grab().toImage() == without)
-      unseen << QStringLiteral("%1 %2").arg(field->metaObject()->className()).arg(KvGetCtrlId(field));
+      unseen << FieldName(field);
   }
   return unseen;
+}
+
+// The boxes that group fields apart from their neighbours: a group box and
+// the page of a tab widget are read whole, each where it stands.
+bool IsGroup(QWidget* w) {
+  return qobject_cast<QGroupBox*>(w) || (w->parentWidget() && qobject_cast<QStackedWidget*>(w->parentWidget()));
+}
+
+// The group boxes around `field` from the outermost, then the field.
+QList<QWidget*> Units(QWidget* dlg, QWidget* field) {
+  QList<QWidget*> units{field};
+  for (QWidget* p = field->parentWidget(); p && p != dlg; p = p->parentWidget())
+    if (IsGroup(p)) units.prepend(p);
+  return units;
+}
+
+// Whether `a` comes before `b` as the user reads the dialog: on one line
+// left before right, else the line above first. Two fields in different
+// groups are read as their groups are.
+bool ReadBefore(QWidget* dlg, QWidget* a, QWidget* b) {
+  const QList<QWidget*> ua = Units(dlg, a), ub = Units(dlg, b);
+  qsizetype i = 0;
+  while (i + 1 < ua.size() && i + 1 < ub.size() && ua[i] == ub[i]) ++i;
+  const QRect ra(ua[i]->mapTo(dlg, QPoint(0, 0)), ua[i]->size());
+  const QRect rb(ub[i]->mapTo(dlg, QPoint(0, 0)), ub[i]->size());
+  const int overlap = qMin(ra.bottom(), rb.bottom()) - qMax(ra.top(), rb.top());
+  if (overlap * 2 > qMin(ra.height(), rb.height())) return ra.center().x() < rb.center().x();
+  return ra.center().y() < rb.center().y();
+}
+
+// The fields of `dlg` (its buttons aside) that Tab reaches before one that
+// is read before them: "first ... then ..." for each such pair of
+// neighbours in the focus chain.
+QStringList FieldsOutOfReadingOrder(QWidget* dlg) {
+  QList<QWidget*> fields;
+  for (QWidget* field : KeyboardFields(dlg))
+    if (!qobject_cast<QPushButton*>(field) && !qobject_cast<QDialogButtonBox*>(field->parentWidget())) fields << field;
+  // The fields in the order Tab visits them.
+  QList<QWidget*> chain;
+  QWidget* w = dlg->nextInFocusChain();
+  for (int guard = 0; w && w != dlg && guard < 100000; ++guard, w = w->nextInFocusChain()) {
+    QWidget* field = nullptr;
+    for (QWidget* f : fields)
+      if ((f == w || f->isAncestorOf(w)) && (!field || field->isAncestorOf(f))) field = f;
+    if (field && !chain.contains(field)) chain << field;
+  }
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+    if (ReadBefore(dlg, chain[i + 1], chain[i]))
+      out << QStringLiteral("first %1 then %2").arg(FieldName(chain[i]), FieldName(chain[i + 1]));
+  return out;
 }
 
 // Looks at every dialog as it shows and closes it again at once: which
@@ -76,7 +135,8 @@ QStringList FieldsNotShowingTheKeyboard(QWidget* dlg) {
 // show when they have the keyboard).
 class DialogWatcher : public QObject {
  public:
-  explicit DialogWatcher(bool focus = false) : m_focus(focus) { qApp->installEventFilter(this); }
+  enum Look { kMnemonics, kFocusShown, kFieldOrder };
+  explicit DialogWatcher(Look look = kMnemonics) : m_look(look) { qApp->installEventFilter(this); }
   ~DialogWatcher() override { qApp->removeEventFilter(this); }
   QStringList seen;
   QStringList findings;
@@ -86,11 +146,13 @@ class DialogWatcher : public QObject {
     auto* d = qobject_cast<QDialog*>(o);
     if (e->type() != QEvent::Show || !d || !d->isWindow()) return false;
     seen << d->windowTitle();
-    if (qobject_cast<CKvDlg*>(d) && !m_focus)
+    if (qobject_cast<CKvDlg*>(d) && m_look == kMnemonics)
       for (const QString& label : uitest::LabelsWithoutBuddy(d)) findings << d->windowTitle() + ": " + label;
     QTimer::singleShot(0, d, [this, d] {
-      if (qobject_cast<CKvDlg*>(d) && m_focus)
+      if (qobject_cast<CKvDlg*>(d) && m_look == kFocusShown)
         for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
+      if (qobject_cast<CKvDlg*>(d) && m_look == kFieldOrder)
+        for (const QString& pair : FieldsOutOfReadingOrder(d)) findings << d->windowTitle() + ": " + pair;
       d->reject();
       if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
     });
@@ -98,7 +160,7 @@ class DialogWatcher : public QObject {
   }
 
  private:
-  bool m_focus;
+  Look m_look;
 };
 
 class ProgramDialogs : public programtest::ProgramTest {
@@ -225,10 +287,32 @@ TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
 // when it has the keyboard.
 TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
   boxes.fallback = KVID_NO;
-  DialogWatcher watcher(true);
+  DialogWatcher watcher(DialogWatcher::kFocusShown);
   OpenEveryDialogEverywhere();
   if (HasFatalFailure()) return;
   EXPECT_GT(watcher.seen.size(), 20) << watcher.seen.join("|").toStdString();
+  EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
+}
+
+// Every dialog the menus open, as in the tests above: Tab and Enter go
+// from field to field in the order the user reads them, line by line and
+// left to right, a group of fields read whole where it stands.
+TEST_F(ProgramDialogs, TabGoesThroughTheFieldsInReadingOrder) {
+  boxes.fallback = KVID_NO;
+  DialogWatcher watcher(DialogWatcher::kFieldOrder);
+  OpenEveryDialogEverywhere();
+  if (HasFatalFailure()) return;
+  // A stored report's sub table, where the summary opens too.
+  CKvqrData table = qrtest::MakeTable(4, 3);
+  table.m_sNa = table.m_sTableNa = QStringLiteral("月报");
+  table.SaveAllToDb(7, QString(), false, owned->GetYearDatabase());
+  table.SaveAllToDb(7, "1", false, owned->GetYearDatabase());
+  ASSERT_TRUE(GetQrDataType()->OpenReport(QString(), true, 7, "1", false));
+  QApplication::processEvents();
+  OpenEveryDialog();
+  CloseAll();
+  for (const char* title : {"行、栏操作", "行高列宽设置", "字体", "晴川宇软件--页面设置", "操作日志", "报表汇总"})
+    EXPECT_TRUE(watcher.seen.contains(QString::fromUtf8(title))) << title;
   EXPECT_TRUE(watcher.findings.isEmpty()) << watcher.findings.join("\n").toStdString();
 }
 
@@ -435,6 +519,73 @@ TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
   EXPECT_EQ(boxes.Texts(), (QStringList{"所选择源文件，不是可用备份件！", "所选择源文件，不是可用备份件！",
                                         "数据恢复成功！\n  请退出重新注册。"}))
       << boxes.Texts().join("|").toStdString();
+}
+
+// 数据恢复 of the one archive in the remembered folder, as the user does it:
+// the dialog opened from the main frame, 恢复数据 clicked. Gives whether the
+// dialog then offered the new log-in.
+static bool RestoreThroughTheDialog(CKvMainFrm* main, const QString& archive) {
+  CSysCsRecord(GetKvApp()->GetSettingsDatabase()).Store(9006, 1, QString(), QFileInfo(archive).absolutePath() + "/");
+  bool restored = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+    ASSERT_TRUE(dlg);
+    ASSERT_EQ(dlg->m_pArchives->count(), 1);
+    QTest::mouseClick(dlg->m_pOK, Qt::LeftButton);  // 恢复数据
+    restored = dlg->m_pOK->text() == "&S.重新注册";
+    dlg->done(QDialog::Rejected);  // not the new log-in of OK
+  });
+  main->RouteCommand(ID_SYS_RESTORE);
+  return restored;
+}
+
+// 数据恢复 refuses an archive whose file nobody could log in to (here its
+// environment row holds another year): it says why, and the data file stays
+// as it was and takes the next log-in.
+TEST_F(ProgramDialogs, RestoreRefusesAnArchiveNobodyCouldLogInTo) {
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  {
+    CKvDatabase other;
+    ASSERT_TRUE(OpenDataFile(&other, yeartest::MakeYearFile(*owned, kvtest::NewTempDir("other"), 2026)));
+    other.Execute("Update SYSTAB Set PY=2025");
+    ASSERT_TRUE(CKvMDBBak(&other).Backup(archive));
+  }
+  boxes.fallback = KVID_YES;
+  EXPECT_FALSE(RestoreThroughTheDialog(main, archive));
+  EXPECT_EQ(boxes.Texts(), (QStringList{"备份件中的账务年度为2025，与当前年度2026不相符，不能恢复！",
+                                        "数据恢复失败！\n  系统将试图复原原数据！"}))
+      << boxes.Texts().join("|").toStdString();
+  CKvDatabase* db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(QueryLong(db, "Select PY From SYSTAB"), 2026);
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+  CKvAccountSet login;
+  EXPECT_TRUE(login.Open(year, "101", false, "wtd"));
+}
+
+// A backup and a restore give the report back as it was: rows lying far
+// outside its table (past 32 bits) stay outside it, never landing on A1 or B1.
+TEST_F(ProgramDialogs, RestoredReportKeepsFarRowsOffItsCells) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  CKvqrData report = qrtest::MakeTable(2, 2);
+  report.m_sNa = report.m_sTableNa = "远行";
+  report.m_arCell = {"t1", "t2", "t3", "t4"};
+  report.SaveAllToDb(1, "", false, db);
+  for (const char* row : {"(1,'0',4294967298,1,'FAR-X')", "(1,'0',1,4294967297,'FAR-Y')", "(1,'0',-4294967295,1,'FAR-N')"})
+    db->Execute(QString("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values") + row);
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  boxes.fallback = KVID_OK;
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  db = owned->GetYearDatabase();
+  CKvqrData restored;
+  ASSERT_TRUE(restored.LoadFromDb(1, "", false, db));
+  EXPECT_EQ(restored.m_arCell, (QStringList{"t1\x01\x01", "t2\x01\x01", "t3\x01\x01", "t4\x01\x01"}));
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo5 Where nNo=1 And (nx>2 Or nx<1 Or ny>2)"), 3);
 }
 
 // 卸出文档结构 and 载入文档结构 of the template box propose a structure file

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -19,6 +21,7 @@
 #include "framework/kvmessagebox.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrpreview.h"
+#include "report/view/kvqrrowcoldlg.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
 #include "report/view/qrpasswordanswers.h"
@@ -535,6 +538,71 @@ TEST_F(ReportWindow, AThickFrameIsClosedAtEveryCorner) {
   const QRect last = pane->Geometry().GetCellRect(3, 5);
   const QPoint corner = pane->Geometry().ToClient(last.topLeft() + QPoint(last.width(), last.height()));
   EXPECT_TRUE(InkedCorner(sheet.copy(QRect(corner - QPoint(8, 8), QSize(16, 16))), QPoint(1, 1))) << "on the sheet";
+}
+
+// ---- Rows and columns --------------------------------------------------------------------
+
+// 增加行、栏 and 删除行、栏 chosen from the 格式 menu and answered by keys in
+// the order the dialog reads: start row, number of rows, start column,
+// number of columns. Each Enter moves to the next field in that order, the
+// last one confirms, and the rows and columns typed are inserted or
+// deleted; Esc leaves the table as it was.
+TEST_F(ReportWindow, TheRowAndColumnDialogTakesItsFieldsInReadingOrder) {
+  CKvqrDoc* doc = OpenTable(Numbered(4, 3));
+  ASSERT_TRUE(doc);
+  QAction* format = nullptr;
+  for (QAction* a : main->menuBar()->actions())
+    if (a->text().startsWith(QStringLiteral("格式"))) format = a;
+  ASSERT_TRUE(format && format->menu());
+  auto item = [&](int id) -> QAction* {
+    for (QAction* a : format->menu()->actions())
+      if (KvActionId(a) == id) return a;
+    return nullptr;
+  };
+  using D = CKvqrRowColDlg;
+  // The fields with their up-down arrows, as the keyboard meets them.
+  const QList<int> readingOrder{D::IDC_START_ROW_SPIN, D::IDC_ROW_COUNT_SPIN, D::IDC_START_COL_SPIN,
+                                D::IDC_COL_COUNT_SPIN};
+  const struct {
+    int command;
+    QStringList typed;  // per field, each followed by Enter
+    bool escape;        // Esc instead of the last Enter
+    int rows, cols;
+    int at;  // where the first table's cell A1 ("00") is now
+  } cases[] = {
+      {43302, {"", "2", "", "1"}, false, 6, 4, 2 * 4 + 1},  // before A1
+      {43302, {"", "3"}, true, 6, 4, 2 * 4 + 1},
+      {43317, {"1", "2", "A", "1"}, false, 4, 3, 0},  // the two rows and the column inserted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    QList<int> visited;
+    bool closed = false;
+    uitest::WhenModal([&](QWidget* dlg) {
+      ASSERT_TRUE(qobject_cast<D*>(dlg));
+      QApplication::setActiveWindow(dlg);
+      for (qsizetype i = 0; i < c.typed.size(); ++i) {
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_TRUE(field);
+        visited << KvGetCtrlId(field);
+        QTest::keyClicks(field, c.typed[i]);
+        QTest::keyClick(field, c.escape && i + 1 == c.typed.size() ? Qt::Key_Escape : Qt::Key_Return);
+      }
+      closed = !dlg->isVisible();
+      if (!closed) static_cast<QDialog*>(dlg)->reject();
+    });
+    CKvIdle::RunNow();
+    QAction* a = item(c.command);
+    ASSERT_TRUE(a && a->isEnabled());
+    a->trigger();
+    Settle();
+    EXPECT_EQ(visited, readingOrder.mid(0, c.typed.size()));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(doc->m_qrData.m_nRowNum, c.rows);
+    EXPECT_EQ(doc->m_qrData.m_nColNum, c.cols);
+    EXPECT_EQ(doc->m_qrData.m_arCell.value(c.at), "00");
+  }
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
 }
 
 // ---- Page marks -------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
@@ -9,6 +11,7 @@
 
 #include "support/testsupport.h"
 #include "ui/kvfontdlg.h"
+#include "ui/kvfonts.h"
 #include "uitestutil.h"
 #include "util/kvreporttool.h"
 
@@ -112,6 +115,21 @@ TEST(FontDlg, MixedBoldStartsOnKeepUntilTheUserPicks) {
     const Result r = OkAndResult(dlg, KvLogFont(), 0);
     EXPECT_EQ(r.codes, Codes({'G', 'D', 'F'}));
     EXPECT_EQ(r.lf.lfWeight, 700);
+  }
+}
+
+// A stored height as a font: a negative one is the em height, a positive
+// one the cell height. The ends of an int, which a report file may hold,
+// stay the largest fonts, never a size Qt refuses.
+TEST(Fonts, StoredHeightsAtTheEndsOfAnIntStayTheLargestFonts) {
+  const struct {
+    int height;
+    int least;  // pixels at least
+  } cases[] = {{-12, 12}, {INT_MIN, INT_MAX}, {INT_MAX, 1000000}};
+  for (const auto& c : cases) {
+    KvLogFont lf = CKvReportTool::DefaultLogFont();
+    lf.lfHeight = c.height;
+    EXPECT_GE(KvCreateFont(lf).pixelSize(), c.least) << c.height;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -48,6 +50,8 @@ TEST(PrintItem, StoredFormIsParsedAsItAlwaysWas) {
       {"10  20   30 700 1 35", 10, 20, 30, 700, 1, 0, 0, "宋体"},  // no blank after the sixth
       {"10 20 30 700 1 35 楷体_GB2312", 10, 20, 30, 700, 1, 5, 3, "楷体_GB2312"},
       {"x 20 30 700 1 0 黑体", 0, 20, 30, 700, 1, 0, 0, "黑体"},  // an unreadable number keeps its default
+      // Past an int: its nearest end, never wrapped onto a small number.
+      {"99999999999999999999 -4294967294 4294967298 700 1 0 黑体", INT_MAX, INT_MIN, INT_MAX, 700, 1, 0, 0, "黑体"},
   };
   for (const Case& c : cases) {
     const CKvPrintItem item = ItemOf(QString::fromUtf8(c.stored));

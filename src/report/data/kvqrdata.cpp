@@ -193,7 +193,7 @@ void CKvqrData::ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFo
               const qint64 n = kvnum::ScanInt(value, &used);
               if (used > 0) {
                 if (code == u'P')
-                  pFont->lfHeight = static_cast<int>(n);
+                  pFont->lfHeight = kvnum::ScanIntInRange(value);
                 else
                   *pColor = KvColorRef(static_cast<qint32>(n));
               }

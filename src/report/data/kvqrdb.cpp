@@ -7,7 +7,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "data/kvdatabase.h"
@@ -56,9 +55,9 @@ QString StoredSubNo(const QString& sSubNo) {
   return s.isNull() ? Empty() : s;
 }
 
-// A stored number as an int: one beyond the int's range becomes its nearest
-// end (which no limit of a report accepts), never a wrapped small value.
-int SaturatedInt(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+// A stored number is taken as an int at its nearest end (which no limit of
+// a report accepts), never as a wrapped small value.
+using kvnum::SaturatedInt;
 
 // Reads up to `n` integers the way "%d%d..." does: a field that holds no
 // number ends the reading and leaves it and the rest as they were.

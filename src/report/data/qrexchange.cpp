@@ -30,6 +30,83 @@ QString PlanLine(const KvqrLoadPlan& plan, int i) {
   return from + QStringLiteral(" → ") + QrExchangeSourcePath(t.nNo, t.sSubNo);
 }
 
+// Why a table is left out, in the words of the load.
+const QString kIncomplete = QStringLiteral("报表数据不完整");
+const QString kNoMaster = QStringLiteral("母表不存在或不能打开");
+const QString kMissing = QStringLiteral("报表不存在");
+
+// A refusal's words as a reason in the list of tables left out.
+QString ReasonOf(const CKvRefusal& refusal) {
+  QString why = refusal.Message().trimmed();
+  while (why.endsWith(u'。') || why.endsWith(u'！')) why.chop(1);
+  return why.isEmpty() ? kIncomplete : why;
+}
+
+// Whether the masters of a data file open (a sub table opens only with its
+// master), each asked once.
+class CMasterOpens {
+ public:
+  explicit CMasterOpens(CKvDatabase* pDb) : m_pDb(pDb) {}
+  bool operator()(int no) {
+    auto it = m_opens.find(no);
+    if (it != m_opens.end()) return *it;
+    bool ok = false;
+    try {
+      CKvqrData master;
+      ok = master.LoadFromDb(no, QString(), false, m_pDb);
+    } catch (const CKvRefusal&) {
+      ok = false;  // a damaged master: the open refuses it
+    }
+    m_opens.insert(no, ok);
+    return ok;
+  }
+  void Set(int no, bool opens) { m_opens.insert(no, opens); }
+
+ private:
+  CKvDatabase* m_pDb;
+  QHash<int, bool> m_opens;
+};
+
+// The list of tables left out under `head`: at most kMaxPlanLines lines
+// ("\t<line>（<why>）"), then the count.
+QString SkippedList(const QString& head, const QList<KvqrSkip>& skipped, const std::function<QString(int)>& lineOf) {
+  QString text = head;
+  for (int k = 0; k < skipped.size() && k < kMaxPlanLines; ++k)
+    text += QStringLiteral("\t%1（%2）\n").arg(lineOf(skipped[k].nIndex), skipped[k].sWhy);
+  if (skipped.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(skipped.size());
+  return text;
+}
+
+// One row of an export copied into pTemp: empty, or why it cannot be.
+QString CopyExportRow(const KvqrExchangeRow& row, CKvDatabase* pYearDb, CKvDatabase* pTemp, CMasterOpens& opens) {
+  int no = 0;
+  QString subNo;
+  CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
+  CKvqrTableKey key;
+  if (no < 0 || !key.Load(no, subNo, pYearDb)) return kMissing;
+  CKvqrData report;
+  if (!subNo.isEmpty()) {
+    CKvqrTableKey master;
+    if (!master.Load(no, QString(), pYearDb) || !opens(no) || !report.LoadFromDb(no, subNo, true, pYearDb))
+      return kNoMaster;
+    report.m_sTableNa = master.sNa;
+    report.m_srptNo = row.sRptNo;
+    report.WriteSubValues(no, subNo, true, pTemp);
+  } else {
+    if (!report.LoadFromDb(no, QString(), false, pYearDb)) return kIncomplete;
+    report.m_srptNo = row.sRptNo;
+    report.SaveAllToDb(no, QString(), false, pTemp);
+  }
+  // The reporting number typed in the list is kept in the sender's
+  // catalogue, for a table that went into the file.
+  if (key.srptNo != row.sRptNo) {
+    CKvqrTableKey changed = key;
+    changed.srptNo = row.sRptNo;
+    changed.Modify(key, pYearDb);
+  }
+  return QString();
+}
+
 }  // namespace
 
 bool QrIsValidReportNo(const QString& text) { return IsValidClassNo(text, -1, u'\\'); }
@@ -120,109 +197,103 @@ KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitNa
 }
 
 int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb,
-                        CKvDatabase* pTemp) {
+                        CKvDatabase* pTemp, QList<KvqrSkip>* pSkipped) {
   int copied = 0;
+  QList<KvqrSkip> skipped;
+  CMasterOpens opens(pYearDb);
   CKvTransaction yearTrans(pYearDb);
   CKvTransaction tempTrans(pTemp);
-  for (const KvqrExchangeRow& row : rows) {
-    int no = 0;
-    QString subNo;
-    CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
-    if (no < 0) continue;
-    CKvqrTableKey key;
-    if (!key.Load(no, subNo, pYearDb)) continue;
-    // The reporting number typed in the list is kept in the sender's catalogue.
-    if (key.srptNo != row.sRptNo) {
-      CKvqrTableKey changed = key;
-      changed.srptNo = row.sRptNo;
-      changed.Modify(key, pYearDb);
+  for (int r = 0; r < rows.size(); ++r) {
+    // Each row goes whole into the file with its reporting number into the
+    // catalogue, or leaves both as they were.
+    try {
+      CKvTransaction yearRow(pYearDb);
+      CKvTransaction tempRow(pTemp);
+      const QString why = CopyExportRow(rows[r], pYearDb, pTemp, opens);
+      if (!why.isEmpty()) {
+        skipped.append({r, why});
+        continue;
+      }
+      tempRow.Commit();
+      yearRow.Commit();
+      ++copied;
+    } catch (const CKvRefusal& refusal) {
+      skipped.append({r, ReasonOf(refusal)});
     }
-    CKvqrData report;
-    if (!subNo.isEmpty()) {
-      CKvqrTableKey master;
-      if (!master.Load(no, QString(), pYearDb)) continue;
-      if (!report.LoadFromDb(no, subNo, true, pYearDb)) continue;
-      report.m_sTableNa = master.sNa;
-      report.m_srptNo = row.sRptNo;
-      report.WriteSubValues(no, subNo, true, pTemp);
-    } else {
-      if (!report.LoadFromDb(no, QString(), false, pYearDb)) continue;
-      report.m_srptNo = row.sRptNo;
-      report.SaveAllToDb(no, QString(), false, pTemp);
-    }
-    ++copied;
   }
   CSysCsRecord().Write(kQrExchangeCs, kQrExchangeUnitRow, kUnitCaption, unitName, pTemp);
   tempTrans.Commit();
   yearTrans.Commit();
+  if (pSkipped) *pSkipped = std::move(skipped);
   return copied;
 }
 
-int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
-                  QList<KvqrLoadSkip>* pSkipped) {
+QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip>& skipped, const QString& file) {
+  if (skipped.isEmpty()) return QStringLiteral("已成功地将报表卸出到文件：\n\t%1！").arg(file);
+  QString text = SkippedList(QStringLiteral("下列报表未能卸出（原表号 → 上报表号）：\n"), skipped, [&](int i) {
+    const KvqrExchangeRow row = rows.value(i);
+    const QString path = row.sRptNo.isEmpty() ? row.sSource : row.sSource + QStringLiteral(" → ") + row.sRptNo;
+    return path + u' ' + row.sName;
+  });
+  if (skipped.size() < rows.size())
+    text += QStringLiteral("其余报表已卸出到文件：\n\t%1！").arg(file);
+  else
+    text += QStringLiteral("没有可卸出的报表！");
+  return text;
+}
+
+int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb, QList<KvqrSkip>* pSkipped) {
   int written = 0;
-  QList<KvqrLoadSkip> skipped;
-  // Whether each master of the yearly file a sub table goes to opens: a sub
-  // table opens only with its master.
-  QHash<int, bool> masterOpens;
-  auto opens = [&](int no) {
-    auto it = masterOpens.find(no);
-    if (it != masterOpens.end()) return *it;
-    bool ok = false;
-    try {
-      CKvqrData master;
-      ok = master.LoadFromDb(no, QString(), false, pYearDb);
-    } catch (const CKvRefusal&) {
-      ok = false;  // a damaged master: the open refuses it
-    }
-    masterOpens.insert(no, ok);
-    return ok;
-  };
+  QList<KvqrSkip> skipped;
+  CMasterOpens opens(pYearDb);
   CKvTransaction trans(pYearDb);
   for (int i = 0; i < plan.targets.size() && i < plan.sources.size(); ++i) {
     const CKvqrTableKey& source = plan.sources[i];
     const CKvqrTableKey& target = plan.targets[i];
-    CKvqrData report;
-    if (target.sSubNo.isEmpty()) {
-      if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) {
-        skipped.append({i, QStringLiteral("报表数据不完整")});
-        continue;
-      }
-      report.m_sNa = target.sNa;
-      report.m_sTableNa = target.sNa;
-      report.m_srptNo.clear();
-      report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
-      masterOpens.insert(target.nNo, true);
-    } else {
-      if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
-        skipped.append({i, QStringLiteral("母表不存在或不能打开")});
-        continue;
-      }
-      if (source.nNo == 0 && source.sSubNo.isEmpty()) {
-        // A missing level: an empty sub table.
-        report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
+    // A report the open (or a writer's check) refuses is left out with the
+    // refusal's words; its writes go back with their own savepoint, the
+    // others' stay in the load's transaction.
+    try {
+      CKvqrData report;
+      if (target.sSubNo.isEmpty()) {
+        if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) {
+          skipped.append({i, kIncomplete});
+          continue;
+        }
+        report.m_sNa = target.sNa;
+        report.m_sTableNa = target.sNa;
+        report.m_srptNo.clear();
+        report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
+        opens.Set(target.nNo, true);
       } else {
-        report.ReadSubValues(source.nNo, source.sSubNo, true, pTemp);
+        if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
+          skipped.append({i, kNoMaster});
+          continue;
+        }
+        if (source.nNo == 0 && source.sSubNo.isEmpty()) {
+          // A missing level: an empty sub table.
+          report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
+        } else {
+          report.ReadSubValues(source.nNo, source.sSubNo, true, pTemp);
+        }
+        report.m_sTableNa = target.sNa;
+        report.m_srptNo.clear();
+        report.WriteSubValues(target.nNo, target.sSubNo, true, pYearDb);
       }
-      report.m_sTableNa = target.sNa;
-      report.m_srptNo.clear();
-      report.WriteSubValues(target.nNo, target.sSubNo, true, pYearDb);
+      ++written;
+    } catch (const CKvRefusal& refusal) {
+      skipped.append({i, ReasonOf(refusal)});
     }
-    ++written;
   }
   trans.Commit();
   if (pSkipped) *pSkipped = std::move(skipped);
   return written;
 }
 
-QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrLoadSkip>& skipped) {
+QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& skipped) {
   if (skipped.isEmpty()) return QStringLiteral("数据载入完毕！");
-  QString text = QStringLiteral("下列报表未能载入（原表号 → 上报表号）：\n");
-  for (int k = 0; k < skipped.size() && k < kMaxPlanLines; ++k) {
-    const int i = skipped[k].nTarget;
-    text += QStringLiteral("\t%1 %2（%3）\n").arg(PlanLine(plan, i), plan.targets.value(i).sNa, skipped[k].sWhy);
-  }
-  if (skipped.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(skipped.size());
+  QString text = SkippedList(QStringLiteral("下列报表未能载入（原表号 → 上报表号）：\n"), skipped,
+                             [&](int i) { return PlanLine(plan, i) + u' ' + plan.targets.value(i).sNa; });
   const qsizetype planned = qMin(plan.targets.size(), plan.sources.size());
   if (skipped.size() < planned) text += QStringLiteral("其余报表已载入。");
   return text;

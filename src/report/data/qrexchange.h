@@ -13,8 +13,10 @@
 //
 // Everything here works without a window: the exchange dialog
 // (report/view/qrexchangedlg.h) calls it, and so do the tests. The
-// functions throw what the engine throws (CKvDbException) and refusals of
-// the report writers (CKvRefusal); each write sequence is one transaction.
+// functions throw what the engine throws (CKvDbException); a report that
+// does not open, or that a writer refuses (CKvRefusal), is left out of an
+// export or a load and named, never the end of the rest. Each write
+// sequence is one transaction.
 #include <QList>
 #include <QString>
 
@@ -68,31 +70,39 @@ bool QrMakeExportRow(int no, const QString& subNo, CKvDatabase* pYearDb, KvqrExc
 // `unitName`.
 KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb);
 
-// Copies the reports of `rows` from pYearDb into the scratch file pTemp
-// (skipping a row whose table or report cannot be read) and writes the unit
-// name there. A reporting number that differs from the catalogue's is stored
-// in pYearDb's catalogue too. Returns the number of tables copied.
-int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb,
-                        CKvDatabase* pTemp);
-
-// A target of a load plan that the load left out, and why.
-struct KvqrLoadSkip {
-  int nTarget = 0;  // index into the plan's targets
+// A table an exchange left out, and why, in the words the load uses:
+// "报表数据不完整", "母表不存在或不能打开", or the refusal of the open.
+struct KvqrSkip {
+  int nIndex = 0;  // a load: index into the plan's targets; an export: into the rows
   QString sWhy;
 };
 
-// Writes the plan into pYearDb, all or nothing: masters with every part and
-// their variables (an existing master keeps its sub tables), sub tables with
-// their values (an existing one keeps its name); reporting numbers empty.
-// Nothing is written that would not open again: a master whose source has
-// no header row, and a sub table whose master is missing or does not open,
-// are left out and listed in *pSkipped. Returns the number of tables
-// written.
+// Copies the reports of `rows` that open from pYearDb into the scratch file
+// pTemp and writes the unit name there. A row whose report does not open (no
+// catalogue row, no header row, values the open refuses; for a sub table,
+// its master missing or not opening) is left out and listed in *pSkipped,
+// with nothing of it written and its catalogue row unchanged. A reporting
+// number that differs from the catalogue's is stored in pYearDb's catalogue
+// for each table copied. Returns the number of tables copied.
+int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb,
+                        CKvDatabase* pTemp, QList<KvqrSkip>* pSkipped = nullptr);
+// What the user reads after an export to `file`: the success text when every
+// row was written, else the tables left out and why, then that the rest went
+// to the file, or that there was nothing to export.
+QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip>& skipped, const QString& file);
+
+// Writes the plan into pYearDb in one transaction: masters with every part
+// and their variables (an existing master keeps its sub tables), sub tables
+// with their values (an existing one keeps its name); reporting numbers
+// empty. Nothing is written that would not open again: a master whose
+// source has no header row or that the open refuses, and a sub table whose
+// master is missing or does not open, are left out and listed in *pSkipped;
+// the rest arrive. Returns the number of tables written.
 int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
-                  QList<KvqrLoadSkip>* pSkipped = nullptr);
+                  QList<KvqrSkip>* pSkipped = nullptr);
 // What the user reads after a load: "数据载入完毕！" when every target
 // arrived, else the tables that did not, each as the question named it.
-QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrLoadSkip>& skipped);
+QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& skipped);
 
 // Whether target i of the plan is in pYearDb's catalogue already (a load
 // overwrites it).

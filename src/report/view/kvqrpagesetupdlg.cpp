@@ -173,6 +173,15 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
     ++row;
   }
 
+  // Zoom, below the fixed rows and columns: made before the mark lists of
+  // the middle column, so that Tab reads the left column to its end first.
+  auto* zoomRow = new QHBoxLayout;
+  m_pZoom = new QComboBox(this);
+  KvSetCtrlId(m_pZoom, IDC_ZOOM);
+  zoomRow->addWidget(KvFieldLabel(QStringLiteral("打印缩放比例(&Z)"), m_pZoom, this));
+  zoomRow->addWidget(m_pZoom);
+  connect(m_pZoom, &QComboBox::activated, this, [this] { OnSelChangeZoom(); });
+
   // Page-end marks.
   auto* marks = new QWidget(this);
   auto* kl = new QGridLayout(marks);
@@ -191,13 +200,7 @@ CKvqrPageSetupDlg::CKvqrPageSetupDlg(const CKvqrData& data, QWidget* parent) : C
   kl->addWidget(m_pRowList, 1, 0);
   kl->addWidget(m_pColList, 1, 1);
 
-  // Zoom, orientation, order.
-  auto* zoomRow = new QHBoxLayout;
-  m_pZoom = new QComboBox(this);
-  KvSetCtrlId(m_pZoom, IDC_ZOOM);
-  zoomRow->addWidget(KvFieldLabel(QStringLiteral("打印缩放比例(&Z)"), m_pZoom, this));
-  zoomRow->addWidget(m_pZoom);
-  connect(m_pZoom, &QComboBox::activated, this, [this] { OnSelChangeZoom(); });
+  // Orientation, order.
   auto* orient = new QGroupBox(QStringLiteral("打印方向"), this);
   KvSetCtrlId(orient, 1059);
   auto* ol = new QVBoxLayout(orient);

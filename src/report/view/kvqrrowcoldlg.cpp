@@ -103,7 +103,9 @@ bool CKvqrRowColDlg::Step(int field, bool bUp, int nRows, int nCols, QString* pT
 CKvqrRowColDlg::CKvqrRowColDlg(bool bInsert, QWidget* parent) : CKvDlg(IDD, parent), m_bInsert(bInsert) {
   setWindowTitle(QStringLiteral("行、栏操作"));
   CKvqrSpinEdit* spins[kFields];
-  for (int i = 0; i < kFields; ++i) {
+  // Made in the order the dialog reads, which Tab and Enter follow: each
+  // line says from where and how many, the rows first.
+  for (int i : {kStartRow, kRowCount, kStartCol, kColCount}) {
     auto* edit = new CKvEdit(this);
     if (i == kStartCol) edit->SetInputMask(QStringLiteral("STRING CHAR"));
     KvSetCtrlId(edit, kEditIds[i]);

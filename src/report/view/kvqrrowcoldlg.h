@@ -40,7 +40,8 @@ class CKvqrRowColDlg : public CKvDlg {
     IDC_ROW_TEXT = 1047,
     IDC_COL_TEXT = 1048,
   };
-  // The four fields, in the order of their edits.
+  // The four fields, in the order of their control ids; the dialog reads
+  // them as start row, number of rows, start column, number of columns.
   enum Field { kStartRow = 0, kStartCol, kRowCount, kColCount, kFields };
   static constexpr const char* kMessageCaption = "晴川宇软件";
 

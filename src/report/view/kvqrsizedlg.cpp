@@ -46,12 +46,20 @@ std::function<int(CKvqrCellSizeDlg&)> CKvqrCellSizeDlg::s_runHook;
 
 CKvqrCellSizeDlg::CKvqrCellSizeDlg(QWidget* parent) : CKvDlg(IDD_QR_CELL_SIZE, parent) {
   setWindowTitle(QStringLiteral("行高列宽设置"));
+  // Made in the order Tab reads them: the rows' group to its check box,
+  // then the columns' group.
   AddField(IDC_START_ROW, IDC_START_ROW_SPIN, false);
   AddField(IDC_END_ROW, IDC_END_ROW_SPIN, false);
   AddField(IDC_ROW_HEIGHT, IDC_ROW_HEIGHT_SPIN, false);
+  m_pKeepHeight = new QCheckBox(QStringLiteral("行高保持原状"), this);
+  KvSetCtrlId(m_pKeepHeight, IDC_KEEP_HEIGHT);
+  connect(m_pKeepHeight, &QCheckBox::clicked, this, [this] { OnKeepHeight(); });
   AddField(IDC_START_COL, IDC_START_COL_SPIN, true);
   AddField(IDC_END_COL, IDC_END_COL_SPIN, true);
   AddField(IDC_COL_WIDTH, IDC_COL_WIDTH_SPIN, false);
+  m_pKeepWidth = new QCheckBox(QStringLiteral("栏宽保持原状"), this);
+  KvSetCtrlId(m_pKeepWidth, IDC_KEEP_WIDTH);
+  connect(m_pKeepWidth, &QCheckBox::clicked, this, [this] { OnKeepWidth(); });
   m_edits[IDC_START_ROW]->SetInputMask(QStringLiteral("STRING DIGIT"));
   m_edits[IDC_END_ROW]->SetInputMask(QStringLiteral("STRING DIGIT"));
   m_edits[IDC_START_COL]->SetInputMask(QStringLiteral("STRING CHAR"));
@@ -62,12 +70,6 @@ CKvqrCellSizeDlg::CKvqrCellSizeDlg(QWidget* parent) : CKvDlg(IDD_QR_CELL_SIZE, p
     m_pLabels[i] = new QLabel(this);
     KvSetCtrlId(m_pLabels[i], labelIds[i]);
   }
-  m_pKeepHeight = new QCheckBox(QStringLiteral("行高保持原状"), this);
-  KvSetCtrlId(m_pKeepHeight, IDC_KEEP_HEIGHT);
-  connect(m_pKeepHeight, &QCheckBox::clicked, this, [this] { OnKeepHeight(); });
-  m_pKeepWidth = new QCheckBox(QStringLiteral("栏宽保持原状"), this);
-  KvSetCtrlId(m_pKeepWidth, IDC_KEEP_WIDTH);
-  connect(m_pKeepWidth, &QCheckBox::clicked, this, [this] { OnKeepWidth(); });
 
   auto part = [this](const QString& title, const int ids[3], const char* const labels[3], const char* countLabel,
                      QLabel* count, const char* totalLabel, QLabel* total, QCheckBox* keep) {

@@ -54,9 +54,9 @@ QString CKvqrSummaryDlg::EditText() const {
 
 CKvqrSummaryDlg::CKvqrSummaryDlg(CKvqrDoc* pDoc, QWidget* parent) : CKvDlg(IDD_QR_SUMMARY, parent), m_pDoc(pDoc) {
   setWindowTitle(QStringLiteral("报表汇总"));
-  m_pEdit = new QPlainTextEdit(this);
-  KvSetCtrlId(m_pEdit, IDC_SUM_TEXT);
-  m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The controls are made in the order the dialog reads, which Tab
+  // follows: the settings, the three commands, the text below them, then
+  // OK and Cancel.
   m_pScale = new QLineEdit(this);
   KvSetCtrlId(m_pScale, IDC_SUM_SCALE);
   m_pScale->setReadOnly(true);
@@ -92,6 +92,9 @@ CKvqrSummaryDlg::CKvqrSummaryDlg(CKvqrDoc* pDoc, QWidget* parent) : CKvDlg(IDD_Q
   commands->addWidget(CreateButton(IDC_SUM_EDIT_PROGRAM, QStringLiteral("&E.编辑“源报表生成程序”")));
   commands->addWidget(CreateButton(IDC_SUM_EDIT_SOURCES, QStringLiteral("&F.编辑参与汇总的源报表")));
   commands->addWidget(CreateButton(IDC_SUM_GENERATE, QStringLiteral("&R.用源报表程序生成源报表")));
+  m_pEdit = new QPlainTextEdit(this);
+  KvSetCtrlId(m_pEdit, IDC_SUM_TEXT);
+  m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(CreateButton(IDOK, QStringLiteral("汇总(&S)")));
@@ -150,6 +153,8 @@ bool CKvqrSummaryDlg::OnInitDialog() {
   UpdateData(false);
   m_nMode = 0;
   ShowMode();
+  // The keyboard starts in the program, the text the dialog is about.
+  m_pEdit->setFocus();
   return true;
 }
 

@@ -562,9 +562,8 @@ void CKvqrExchangeDlg::DeleteTempDatabase() {
   m_pTemp.reset();
 }
 
-bool CKvqrExchangeDlg::CopyReportsToTemp(CKvDatabase* pSource, CKvDatabase* pTemp) {
-  QrCopyReportsToTemp(m_pList->Rows(), m_strUnitName, pSource, pTemp);
-  return true;
+int CKvqrExchangeDlg::CopyReportsToTemp(CKvDatabase* pSource, CKvDatabase* pTemp, QList<KvqrSkip>* pSkipped) {
+  return QrCopyReportsToTemp(m_pList->Rows(), m_strUnitName, pSource, pTemp, pSkipped);
 }
 
 bool CKvqrExchangeDlg::ExportToFile() {
@@ -573,6 +572,9 @@ bool CKvqrExchangeDlg::ExportToFile() {
     return false;
   }
   CKvWaitSplash splash;
+  const KvqrExchangeRows rows = m_pList->Rows();
+  QList<KvqrSkip> skipped;
+  int copied = 0;
   bool written = false;
   {
     // The scratch file goes and the unit name is kept whatever happens.
@@ -581,17 +583,22 @@ bool CKvqrExchangeDlg::ExportToFile() {
       StoreSetting(kQrExchangeUnitRow, kUnitCaption, m_strUnitName);
     });
     if (!CreateTempDatabase()) return false;
-    CopyReportsToTemp(m_pDataFile, m_pTemp->Database());
-    written = m_pTemp->WriteExchangeFile(m_strFile, [&](const QString& text) {
-      splash.Hide();
-      ShowError(text);
-    });
+    copied = CopyReportsToTemp(m_pDataFile, m_pTemp->Database(), &skipped);
+    // A file without a report is not written: an earlier one of that name stays.
+    if (copied > 0) {
+      written = m_pTemp->WriteExchangeFile(m_strFile, [&](const QString& text) {
+        splash.Hide();
+        ShowError(text);
+      });
+    }
   }
-  if (!written) return false;
   splash.Hide();
-  KvMessageBox(QStringLiteral("已成功地将报表卸出到文件：\n\t%1！").arg(m_strFile), QString(),
-               KVMB_OK | KVMB_ICONINFORMATION, this);
-  return true;
+  if (copied > 0 && !written) return false;
+  // Success is said only of what went into the file; a report left out is
+  // named with the reason.
+  const unsigned icon = copied == 0 ? KVMB_ICONERROR : skipped.isEmpty() ? KVMB_ICONINFORMATION : KVMB_ICONWARNING;
+  KvMessageBox(QrExportResultMessage(rows, skipped, m_strFile), QString(), KVMB_OK | icon, this);
+  return copied > 0;
 }
 
 bool CKvqrExchangeDlg::OpenExchangeFile() {
@@ -648,7 +655,7 @@ bool CKvqrExchangeDlg::LoadReports(CKvDatabase* pTemp, CKvDatabase* pDataFile) {
   for (const KvqrProtectedReport& p : QrProtectedTargets(plan, pDataFile))
     if (!m_askPassword || !m_askPassword(p.sName, p.sStoredPassword)) return false;
   splash.Show();
-  QList<KvqrLoadSkip> skipped;
+  QList<KvqrSkip> skipped;
   QrLoadReports(plan, pTemp, pDataFile, &skipped);
   m_pList->RecheckRows();
   m_pTree->Refill();

@@ -123,7 +123,9 @@ class CKvqrExchangeDlg : public CKvDlg {
   void OnBrowse();
   void OnChangeUnitName();
   bool ExportToFile();
-  bool CopyReportsToTemp(CKvDatabase* pSource, CKvDatabase* pTemp);
+  // The listed reports that open, copied; the others in *pSkipped. Gives
+  // the number of tables copied.
+  int CopyReportsToTemp(CKvDatabase* pSource, CKvDatabase* pTemp, QList<KvqrSkip>* pSkipped);
   bool OpenExchangeFile();
   bool LoadReports(CKvDatabase* pTemp, CKvDatabase* pDataFile);
   bool CreateTempDatabase();

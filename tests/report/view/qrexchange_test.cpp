@@ -650,3 +650,104 @@ TEST_F(ExchangeTest, ALoadNamesTheTablesThatDidNotArrive) {
                                 "\t6 → 13 支出表（报表数据不完整）"}));
   EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "20||旧表|", "21||旧表|"}));
 }
+
+// A load takes every report of the exchange file that opens: a master the
+// open refuses (a zoom no report has, a row count past the limits) is left
+// out and named with the open's words, and the rest arrive.
+TEST_F(ExchangeTest, ALoadLeavesOutTheReportsTheOpenRefuses) {
+  CKvqrData third = qrtest::MakeTable(1, 1);
+  third.m_sNa = third.m_sTableNa = "第三表";
+  third.SaveAllToDb(7, "", false, &sender);
+  {
+    CKvqrExchangeTemp out;
+    QString error;
+    ASSERT_TRUE(out.Create(&error));
+    ASSERT_EQ(QrCopyReportsToTemp({{"12", "5", "收入表"}, {"13", "6", "支出表"}, {"14", "7", "第三表"}}, "东区", &sender,
+                                  out.Database()),
+              3);
+    out.Database()->Execute("Update qrInfo1 Set nScrFact=999 Where nNo=6");
+    out.Database()->Execute("Update qrInfo Set nRowNum=-901 Where nNo=7");
+    ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
+  }
+  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+  chosen = file;
+  load->OnBrowse();
+  ASSERT_EQ(load->m_pList->GetItemCount(), 3);
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  load->accept();
+  ASSERT_EQ(boxes.Calls().size(), 2) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Calls()[1].type & 0xF0, unsigned(KVMB_ICONWARNING));
+  EXPECT_EQ(boxes.Texts()[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                              "\t6 → 13 支出表（打开文档失败）\n"
+                              "\t7 → 14 第三表（报表的行数或列数超出范围）\n"
+                              "其余报表已载入。");
+  EXPECT_EQ(Keys(&receiver), QStringList{"12||收入表|"});
+  CKvqrData loaded;
+  EXPECT_TRUE(loaded.LoadFromDb(12, "", false, &receiver));
+}
+
+// An export writes every listed report that opens and names the others
+// with the load's words: a master without its header row (its reporting
+// number changed in the list or not) with its sub table, and a master whose
+// stored values the open refuses. Their catalogue rows stay as they were.
+TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
+  CKvqrData broken = qrtest::MakeTable(1, 1);
+  broken.m_sNa = broken.m_sTableNa = "无表头";
+  broken.SaveAllToDb(8, "", false, &sender);
+  broken.m_sNa = broken.m_sTableNa = "无表头二";
+  broken.m_srptNo = "30";
+  broken.SaveAllToDb(9, "", false, &sender);
+  CKvqrData values = qrtest::MakeTable(1, 1);
+  values.m_sTableNa = "月";
+  values.m_arCell = {"7"};
+  values.WriteSubValues(8, "1", true, &sender);
+  sender.Execute("Delete From qrInfo Where nNo In (8,9)");
+  sender.Execute("Update qrInfo1 Set nScrFact=999 Where nNo=6");
+  const QStringList keysBefore = Keys(&sender);
+
+  auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
+  const std::pair<int, QString> listed[] = {{5, ""}, {8, ""}, {8, "1"}, {9, ""}, {6, ""}};
+  for (const auto& [no, sub] : listed) dlg->m_pList->AddReport(no, sub);
+  ASSERT_EQ(dlg->m_pList->GetItemCount(), 5);
+  ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(0, "12"));
+  ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(1, "13"));    // another reporting number than stored
+  ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(2, "13\\1"));
+  ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(4, "14"));
+  chosen = file;
+  dlg->OnBrowse();
+  boxes.Clear();
+  dlg->accept();
+  ASSERT_EQ(boxes.Calls().size(), 1) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Calls()[0].type & 0xF0, unsigned(KVMB_ICONWARNING));
+  EXPECT_EQ(boxes.Texts()[0], "下列报表未能卸出（原表号 → 上报表号）：\n"
+                              "\t8 → 13 无表头（报表数据不完整）\n"
+                              "\t8\\1 → 13\\1 无表头（母表不存在或不能打开）\n"
+                              "\t9 → 30 无表头二（报表数据不完整）\n"
+                              "\t6 → 14 支出表（打开文档失败）\n"
+                              "其余报表已卸出到文件：\n\t" + file + "！");
+  // Only the report written takes its new reporting number.
+  QStringList keysAfter = keysBefore;
+  ASSERT_TRUE(keysAfter.contains("5||收入表|"));
+  keysAfter[keysAfter.indexOf("5||收入表|")] = "5||收入表|12";
+  EXPECT_EQ(Keys(&sender), keysAfter);
+  CKvqrExchangeTemp temp;
+  QString error;
+  ASSERT_TRUE(temp.Create(&error));
+  ASSERT_TRUE(temp.ReadExchangeFile(file, nullptr));
+  EXPECT_EQ(Keys(temp.Database()), QStringList{"5||收入表|12"});
+
+  // Nothing that opens: no file is written, and nothing is called a success.
+  QFile::remove(file);
+  dlg->m_pList->SelectOnly(0);  // the one that opens
+  dlg->m_pList->OnDeleteItem();
+  ASSERT_EQ(dlg->m_pList->GetItemCount(), 4);
+  boxes.Clear();
+  dlg->accept();
+  ASSERT_EQ(boxes.Calls().size(), 1);
+  EXPECT_EQ(boxes.Calls()[0].type & 0xF0, unsigned(KVMB_ICONERROR));
+  EXPECT_TRUE(boxes.Texts()[0].startsWith("下列报表未能卸出")) << boxes.Texts()[0].toStdString();
+  EXPECT_TRUE(boxes.Texts()[0].endsWith("没有可卸出的报表！")) << boxes.Texts()[0].toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(Keys(&sender), keysAfter);
+}
