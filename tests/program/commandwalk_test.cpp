@@ -207,6 +207,12 @@ const KeyLine kFeeWindowKeys[] = {
     {"Ctrl+Return", 43404}, {"Shift+Return", 43403},  {"Ctrl+X", 57635},      {"Ctrl+Y", 57644},
     {"Ctrl+Z", 57643},
 };
+// A table-form window whose own resource has no table (the operation log):
+// the keys its menus show (taken from the menus below) and the second keys of
+// copy, cut, paste and undo that the fee windows have.
+const KeyLine kFormWindowKeys[] = {
+    {"Ctrl+Insert", 57634}, {"Shift+Delete", 57635}, {"Shift+Insert", 57637}, {"Alt+Backspace", 57643},
+};
 // The report window's (table 304): Enter both as Return and as the keypad's.
 const KeyLine kReportWindowKeys[] = {
     {"Ctrl+Return", 33359}, {"Ctrl+Enter", 33359},    {"Ctrl+C", 57634}, {"Ctrl+Insert", 57634},
@@ -420,6 +426,8 @@ QList<Key> KeysOf(const QString& window, const QStringList& titles) {
   std::span<const KeyLine> own;
   if (IsFeeWindow(window))
     own = kFeeWindowKeys;
+  else if (window == "operation log")
+    own = kFormWindowKeys;
   else if (window == "report")
     own = kReportWindowKeys;
   QList<Key> keys;
