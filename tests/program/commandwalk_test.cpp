@@ -612,7 +612,7 @@ class CommandWalk : public programtest::ProgramTest {
   bool OpenLog() {
     QMenu* menu = MenuOfTitle("系统(&X)");
     if (!menu) return false;
-    main->GetCommands()->UpdateMenu(menu);
+    emit menu->aboutToShow();
     for (QAction* a : menu->actions())
       if (a->text() == "查看日志 ..." && a->isEnabled()) a->trigger();
     QApplication::processEvents();
@@ -1145,9 +1145,10 @@ class CommandWalk : public programtest::ProgramTest {
   static QString MenuPath(const MenuLine& line) {
     return QString::fromUtf8(line.title) + '/' + QString::fromUtf8(line.text).replace('\t', ' ');
   }
-  // The items of a menu as the user reads them: text and command, the
-  // separators and the list of open windows left out.
+  // The items of a menu as the user reads them once it opens: text and
+  // command, the separators and the list of open windows left out.
   static QList<QPair<QString, int>> ItemsOf(QMenu* menu) {
+    emit menu->aboutToShow();
     QList<QPair<QString, int>> items;
     for (QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible() || a->property("kvWindowListEntry").toBool()) continue;
@@ -1192,21 +1193,22 @@ class CommandWalk : public programtest::ProgramTest {
                                   << "] instead of [" << Describe(written) << "]";
   }
   // Chooses the item of the menu bar the way a click does: the menu
-  // brings its items up to date as it opens, then the item with the
-  // written text runs whatever command the program put on it.
+  // opens (its items up to date), then the item with the written text runs
+  // whatever command the program put on it.
   void Choose(const MenuLine& line) {
     ActivateMain();
     CKvIdle::RunNow();
     QMenu* menu = MenuOfTitle(QString::fromUtf8(line.title));
     QAction* item = nullptr;
-    if (menu)
+    if (menu) {
+      emit menu->aboutToShow();
       for (QAction* a : menu->actions())
         if (a->text() == QString::fromUtf8(line.text)) item = a;
+    }
     if (!item) {
       ADD_FAILURE() << "no menu item " << MenuPath(line).toStdString();
       return;
     }
-    main->GetCommands()->UpdateMenu(menu);
     item->trigger();
   }
 
