@@ -26,6 +26,18 @@ const KvAccelLine kWtKeys[] = {
 };
 // End of daily business window.
 
+// ---- Table-form document windows whose own resource has no key table (the
+// operation log): the keys the document menus (307) show beside their items,
+// and the second keys of copy, cut, paste and undo that the fee windows have.
+const KvAccelLine kFormDocumentKeys[] = {
+    {"Ctrl+N", 57600},      {"Ctrl+O", 57601},        {"Ctrl+S", 57603},       {"F12", 43002},
+    {"Ctrl+T", 43400},      {"Ctrl+P", 57607},        {"Ctrl+Z", 57643},       {"Alt+Backspace", 57643},
+    {"Ctrl+Y", 57644},      {"Ctrl+C", 57634},        {"Ctrl+Insert", 57634},  {"Ctrl+X", 57635},
+    {"Shift+Delete", 57635}, {"Ctrl+V", 57637},       {"Shift+Insert", 57637}, {"Ctrl+B", 43401},
+    {"Ctrl+L", 43402},      {"Shift+Return", 43403},  {"Ctrl+Return", 43404},  {"Delete", 43007},
+    {"Ctrl+A", 57642},      {"Ctrl+F", 57636},        {"F3", 57640},           {"Ctrl+H", 57641},
+};
+
 // ---- Report window: keys that reach the sheet as commands ----
 const KvAccelLine kReportKeys[] = {
     {"Ctrl+Return", 33359},  {"Ctrl+Enter", 33359},    {"Ctrl+C", 57634},  {"Ctrl+Insert", 57634},
@@ -39,6 +51,7 @@ const KvAccelLine kReportKeys[] = {
 const KvAccelRes kAccels[] = {
     {IDR_MAINFRAME, kMainFrameKeys, 5},
     {IDR_WT, kWtKeys, 33},  // daily business window
+    {307, kFormDocumentKeys, 24},  // table-form documents
     {304, kReportKeys, 22},  // report window
 };
 

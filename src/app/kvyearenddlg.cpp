@@ -306,6 +306,9 @@ QList<int> CKvYearEndDlg::SelectedRows() const { return m_pList->GetSelectedItem
 int CKvYearEndDlg::RowIcon(int row) const { return m_icons.value(row); }
 
 void CKvYearEndDlg::ShowRunning(bool running) {
+  // Greying the transfer button moves the keyboard off it when it was
+  // pressed; the keyboard comes back when the transfer ends.
+  if (running) m_pFocusBeforeRun = focusWidget();
   if (QWidget* ok = GetDlgItem(IDOK)) ok->setEnabled(!running);
   m_pArrow->setVisible(!running);
   m_pProgress->setVisible(running);
@@ -315,6 +318,8 @@ void CKvYearEndDlg::ShowRunning(bool running) {
   } else {
     m_pTimer->stop();
     m_pStatus->clear();
+    if (m_pFocusBeforeRun && m_pFocusBeforeRun->isEnabled()) m_pFocusBeforeRun->setFocus(Qt::OtherFocusReason);
+    m_pFocusBeforeRun = nullptr;
   }
 }
 

@@ -14,6 +14,7 @@
 // dialog offers it right after creating a year's file; CKvYearEndDlg is the
 // dialog of the system command, where the user picks the items.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,7 @@ class CKvYearEndDlg : public CKvPosDlg {
   KvTransferItems m_items;
   QList<int> m_icons;
   CKvYearEndList* m_pList;
+  QPointer<QWidget> m_pFocusBeforeRun;  // the keyboard while a transfer runs
   QLabel* m_pUnit;
   QLabel* m_pSourceYear;
   QLabel* m_pDestYear;

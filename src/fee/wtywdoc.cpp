@@ -281,6 +281,9 @@ bool CWtywDoc::SavePayment(int* pControl, QString* pMessage) {
     return false;
   }
   m_bStored = true;
+  // The status bar may still name the file of the receipt before: this
+  // payment's receipt is not that one.
+  ShowStatusMessage(QString());
   return true;
 }
 

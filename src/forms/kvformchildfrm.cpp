@@ -95,6 +95,11 @@ void CFormChildFrm::OnMenuShown(QMenuBar* bar) {
   MergeMenus();
 }
 
+int CFormChildFrm::GetAcceleratorId() const {
+  const int own = CKvChildFrm::GetAcceleratorId();
+  return KvFindAccelerators(own) ? own : kFormDocMenuId;
+}
+
 void CFormChildFrm::MergeMenus() {
   CKvFrameBase* main = CKvFrameBase::GetMain();
   if (!main) return;

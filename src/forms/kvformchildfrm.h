@@ -42,6 +42,10 @@ class CFormChildFrm : public CKvChildFrm {
   virtual void MergeMenus();
   // Each time the main frame shows its menu for this window.
   void OnMenuShown(QMenuBar* bar) override;
+  // The key table of the frame's resource; a resource without one (the
+  // operation log) takes the keys of the document menus it merges, so that
+  // every key those menus show runs its item's command.
+  int GetAcceleratorId() const override;
 };
 
 // The merge of the document menus into `bar`, as MergeMenus does it with the

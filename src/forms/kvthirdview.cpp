@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
 
 #include "app/kvaccountset.h"
@@ -25,8 +24,6 @@ constexpr int kFormContextMenu = 306;
 constexpr int kPrintOddPages = 43412;
 constexpr int kPrintEvenPages = 43413;
 constexpr int kDeleteCells = 43007;
-constexpr int kEditUndo = 57643;
-constexpr int kEditRedo = 57644;
 constexpr int kReplace = 57641;
 
 bool IsPageNumberField(const CFormHeadNote& field) {
@@ -167,7 +164,7 @@ int CThirdView::GetPrintedPage(const CKvPrintInfo* pInfo) {
   return KvOddEvenPage(m_nPrintPages, from, to, pInfo->m_nCurPage);
 }
 
-// ---- Context menu and keys ---------------------------------------------------------
+// ---- Context menu ------------------------------------------------------------------
 
 QMenu* CThirdView::BuildContextMenu() {
   QMenu* menu = KvCreatePopupMenu(kFormContextMenu, 0, this);
@@ -220,36 +217,4 @@ void CThirdView::contextMenuEvent(QContextMenuEvent* event) {
   const int id = KvTrackPopupMenu(menu.get(), event->globalPos());
   menu.reset();
   if (id != 0 && !OnCmdMsg(id)) KvRouteCommandFrom(this, id);
-}
-
-void CThirdView::keyPressEvent(QKeyEvent* event) {
-  if (!m_bEditMode) return CSecondView::keyPressEvent(event);
-  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  const int key = event->key();
-  int id = 0;
-  if (mods == Qt::NoModifier && key == Qt::Key_Delete)
-    id = kDeleteCells;
-  else if (mods == Qt::NoModifier && key == Qt::Key_F3)
-    id = CanFindNext() ? ID_EDIT_REPEAT : -1;
-  else if (mods == Qt::ShiftModifier && key == Qt::Key_Insert)
-    id = ID_EDIT_PASTE;
-  else if (mods == Qt::ShiftModifier && key == Qt::Key_Delete)
-    id = ID_EDIT_CUT;
-  else if (mods == Qt::ControlModifier) {
-    switch (key) {
-      case Qt::Key_Insert:
-      case Qt::Key_C: id = ID_EDIT_COPY; break;
-      case Qt::Key_A: id = ID_EDIT_SELECT_ALL; break;
-      case Qt::Key_F: id = ID_EDIT_FIND; break;
-      case Qt::Key_H: id = kReplace; break;
-      case Qt::Key_V: id = ID_EDIT_PASTE; break;
-      case Qt::Key_X: id = ID_EDIT_CUT; break;
-      case Qt::Key_Y: id = kEditRedo; break;
-      case Qt::Key_Z: id = kEditUndo; break;
-      default: break;
-    }
-  }
-  if (id == 0) return CSecondView::keyPressEvent(event);
-  if (id > 0 && !OnCmdMsg(id)) KvRouteCommandFrom(this, id);
-  event->accept();
 }

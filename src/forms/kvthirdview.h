@@ -7,8 +7,9 @@
 // system fills (page numbers, the unit, the supervisor, the operator, the
 // current date) come from forms/kvprintfields.h. The view prints all pages,
 // odd pages only (43412) or even pages only (43413), carries the grid's
-// context menu (306) with its own entries and check marks, and in edit mode
-// takes the editing keys before the grid does.
+// context menu (306) with its own entries and check marks. Its editing keys
+// (Delete, F3, Ctrl+F, ...) are the frame's key table: they run the very
+// actions of the menu items, in every mode where those are enabled.
 #include <QList>
 
 #include "forms/kvprintfields.h"
@@ -65,5 +66,4 @@ class CThirdView : public CSecondView {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "framework/kvactivation.h"
 #include "framework/kvmessagebox.h"
 #include "util/kvexception.h"
 
@@ -46,6 +47,10 @@ void KvShowException(const QString& what, std::exception_ptr error, QWidget* par
     return;
   }
   KvMessageBox(KvExceptionText(what, error), QString(), KVMB_OK | KVMB_ICONERROR, parent);
+}
+
+CKvGuardedApplication::CKvGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  KvKeepActivation(this);
 }
 
 bool CKvGuardedApplication::notify(QObject* receiver, QEvent* event) {

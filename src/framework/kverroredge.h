@@ -67,9 +67,10 @@ bool KvRunGuarded(const QString& what, F&& work, QWidget* parent = nullptr) {
 }
 
 // The program's QApplication: an exception that leaves an event handler is
-// shown (KvShowException with no `what`) instead of ending the process.
+// shown (KvShowException with no `what`) instead of ending the process; the
+// activation goes back where it was when a window goes (KvKeepActivation).
 class CKvGuardedApplication : public QApplication {
  public:
-  CKvGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  CKvGuardedApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };

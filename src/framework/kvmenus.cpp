@@ -1,6 +1,8 @@
 #include "framework/kvmenus.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QApplication>
 #include <QBitmap>
 #include <QKeySequence>
 #include <QMenu>
@@ -8,6 +10,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -67,6 +70,53 @@ auto SetAction(CKvCommandSet* commands) {
 }
 
 }  // namespace
+
+CKvMenuBar::CKvMenuBar(QWidget* parent) : QMenuBar(parent) {
+  m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &CKvMenuBar::OnFocusChanged);
+}
+
+// Cut before QWidget's destructor moves the focus: the slot must never run
+// on a bar whose own parts are gone.
+CKvMenuBar::~CKvMenuBar() { disconnect(m_focusConnection); }
+
+void CKvMenuBar::OnFocusChanged(QWidget* old, QWidget* now) {
+  if (now != this) return;
+  // The widget of this window the keyboard came from; not the bar's own
+  // menus, nor a dialog the keyboard came back from.
+  if (old && old != this && old->window() == window()) m_returnTo = old;
+  // Back from a dialog a command opened, the window gives the keyboard to
+  // the bar if the bar had it when the command was chosen.
+  GiveKeyboardBackLater();
+}
+
+void CKvMenuBar::keyPressEvent(QKeyEvent* event) {
+  QMenuBar::keyPressEvent(event);
+  GiveKeyboardBackIfIdle();
+}
+
+void CKvMenuBar::actionEvent(QActionEvent* event) {
+  QMenuBar::actionEvent(event);
+  // A menu closed, with a command or without: once the command has run,
+  // the keyboard goes back unless the bar holds it on purpose.
+  if (event->type() == QEvent::ActionAdded)
+    if (QMenu* menu = event->action()->menu())
+      connect(menu, &QMenu::aboutToHide, this, &CKvMenuBar::GiveKeyboardBackLater, Qt::UniqueConnection);
+}
+
+void CKvMenuBar::GiveKeyboardBackLater() {
+  QTimer::singleShot(0, this, &CKvMenuBar::GiveKeyboardBackIfIdle);
+}
+
+void CKvMenuBar::GiveKeyboardBackIfIdle() {
+  // The bar holds the keyboard on purpose only with a title current (after
+  // Alt, or Esc out of a menu) or while one of its menus is open.
+  if (!hasFocus() || activeAction() || QApplication::activePopupWidget()) return;
+  QWidget* to = m_returnTo;
+  if (to && to->window() == window() && to->isVisible() && to->isEnabled())
+    to->setFocus(Qt::MenuBarFocusReason);
+  else
+    clearFocus();  // the keys go to the window and its shortcuts
+}
 
 void CKvMenuBar::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
   QMenuBar::initStyleOption(option, action);

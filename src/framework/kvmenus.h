@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMenuBar>
 #include <QPoint>
+#include <QPointer>
 
 #include <initializer_list>
 
@@ -19,6 +20,8 @@ struct KvAccelRes;
 struct KvMenuRes;
 struct KvToolBarRes;
 class QAction;
+class QActionEvent;
+class QKeyEvent;
 class QMenu;
 class QPixmap;
 class QStyleOptionMenuItem;
@@ -30,13 +33,34 @@ class QWidget;
 // after Esc closed one of its menus) its current title shows highlighted,
 // as it does while that title's menu is open: the user sees that the keys
 // go to the bar until Esc gives them back.
+//
+// Once the bar holds the keyboard no more (Esc, a command chosen, a menu
+// closed), the widget that had the keyboard before the bar took it has it
+// again. Qt's bar remembers that widget itself, but takes itself for it
+// when Alt with a letter comes while it already holds the keyboard (Alt+F,
+// Esc, Alt+E): it would then keep the keys, with no title current, and
+// arrows and the window's keys would go nowhere until a click.
 class CKvMenuBar : public QMenuBar {
   Q_OBJECT
  public:
-  explicit CKvMenuBar(QWidget* parent = nullptr) : QMenuBar(parent) {}
+  explicit CKvMenuBar(QWidget* parent = nullptr);
+  ~CKvMenuBar() override;
 
  protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void actionEvent(QActionEvent* event) override;
+
+ private:
+  void OnFocusChanged(QWidget* old, QWidget* now);
+  // The keyboard back to the widget that had it, when the bar has it with
+  // no title current and none of its menus open (now, or once the work
+  // under way is done).
+  void GiveKeyboardBackIfIdle();
+  void GiveKeyboardBackLater();
+
+  QPointer<QWidget> m_returnTo;
+  QMetaObject::Connection m_focusConnection;
 };
 
 // Fills `bar` with the popups of menu table `menuId` (clearing it first);

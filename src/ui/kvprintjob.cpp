@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -144,6 +145,33 @@ QWidget* MainWindow() {
   return nullptr;
 }
 
+// The main window disabled while a document prints, so that no command runs
+// in between, and enabled again when it ends, also when drawing a page
+// throws. Disabling took the keyboard from the widget that had it (the
+// main window's or a dialog's over it), and enabling gives it to none: the
+// widget takes it again.
+class DisabledWhilePrinting {
+ public:
+  explicit DisabledWhilePrinting(QWidget* window) : m_pWindow(window), m_pFocus(QApplication::focusWidget()) {
+    if (m_pWindow) m_pWindow->setEnabled(false);
+  }
+  ~DisabledWhilePrinting() { Enable(); }
+  DisabledWhilePrinting(const DisabledWhilePrinting&) = delete;
+  DisabledWhilePrinting& operator=(const DisabledWhilePrinting&) = delete;
+  void Enable() {
+    if (!m_pWindow) return;
+    m_pWindow->setEnabled(true);
+    m_pWindow = nullptr;
+    // Unless the keyboard went to another widget of that window meanwhile.
+    if (m_pFocus && m_pFocus->isVisible() && m_pFocus->isEnabled() && !m_pFocus->window()->focusWidget())
+      m_pFocus->setFocus(Qt::OtherFocusReason);
+  }
+
+ private:
+  QPointer<QWidget> m_pWindow;
+  QPointer<QWidget> m_pFocus;
+};
+
 // Asks for the PDF file when the printer prints to one without a name yet.
 bool AskOutputFile(QPrinter* printer) {
   if (printer->outputFormat() != QPrinter::PdfFormat || !printer->outputFileName().isEmpty()) return true;
@@ -274,9 +302,9 @@ bool CKvPrintJob::Print(int nCmdID) {
   CKvPrintDoc doc(printer);
   CKvPrintDC* dc = doc.DC();
   OnBeginPrinting(dc, &info);
-  if (mainWindow) mainWindow->setEnabled(false);
+  DisabledWhilePrinting disabled(mainWindow);
   if (!doc.StartDoc()) {
-    if (mainWindow) mainWindow->setEnabled(true);
+    disabled.Enable();
     OnEndPrinting(dc, &info);
     KvMessageBox(KvLoadString(IDP_FAILED_TO_START_PRINT), QString(), KVMB_ICONERROR);
     return false;
@@ -312,7 +340,7 @@ bool CKvPrintJob::Print(int nCmdID) {
     doc.AbortDoc();
   else
     printed = doc.EndDoc();
-  if (mainWindow) mainWindow->setEnabled(true);
+  disabled.Enable();
   OnEndPrinting(dc, &info);
   if (printed && printer->outputFormat() == QPrinter::PdfFormat) m_strPrintedFile = printer->outputFileName();
   return printed;

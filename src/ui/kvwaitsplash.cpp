@@ -33,13 +33,18 @@ std::unique_ptr<QWidget> PictureWindow(int pictureId, int controlId, QWidget* wi
 }  // namespace
 
 CKvWaitSplash::CKvWaitSplash() : m_pWindow(PictureWindow(IDB_WAIT_SPLASH, 0)) {
+  // A picture to look at: the activation stays with the window the user
+  // works in where the platform lets it, and comes back to it where the
+  // platform activates the picture (KvKeepActivation).
+  m_pWindow->setAttribute(Qt::WA_ShowWithoutActivating);
   m_pWindow->show();
   m_pWindow->repaint();
   // Painted before the long work starts, without taking the user's input.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-CKvWaitSplash::~CKvWaitSplash() = default;
+// Hidden while still whole, so that the activation goes back as it does on Hide.
+CKvWaitSplash::~CKvWaitSplash() { m_pWindow->hide(); }
 
 void CKvWaitSplash::Hide() { m_pWindow->hide(); }
 

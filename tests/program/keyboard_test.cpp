@@ -1,13 +1,15 @@
 // The keyboard on the cashier's road, in the real main frame with real key
-// events: F6 between the panes of a window, the customer list's OK, and the
-// menu bar after Alt with a letter and Esc. Wherever a key moves the
-// keyboard, it lands in a field that shows it has the focus and takes what
-// is typed.
+// events: F6 between the panes of a window, the customer list's OK, the keys
+// of the table forms, and the menu bar after Alt with a letter and Esc.
+// Wherever a key moves the keyboard, it lands in a field that shows it has
+// the focus and takes what is typed.
 #include "programfixture.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -21,10 +23,13 @@
 #include "fee/wtmasterdlg.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
+#include "forms/kvfinddlg.h"
+#include "forms/kvforthview.h"
 #include "framework/kvcmdtarget.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "res/kvresid.h"
+#include "ui/kvprinterpaper.h"
 
 using namespace programtest;
 
@@ -43,6 +48,12 @@ class Keyboard : public ProgramTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     Settle();
   }
+  void TearDown() override {
+    // A test that watched the commands run and stopped at a failed
+    // assertion leaves no hook on a list that is gone.
+    KvSetCommandRunHook({});
+    ProgramTest::TearDown();
+  }
 
   // A key as the user presses it: to the open menu, else to the widget with
   // the focus.
@@ -53,6 +64,28 @@ class Keyboard : public ProgramTest {
     Settle();
   }
   static QWidget* Focus() { return QApplication::focusWidget(); }
+
+  // The main window active again after a dialog closed, as the desktop's
+  // window manager makes it (the offscreen platform activates no window).
+  void MainActiveAfterDialog() {
+    if (QApplication::activeWindow()) return;
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    Settle();
+  }
+  // The operation log of this run, opened as 系统 → 查看日志 opens it.
+  void OpenLog() {
+    CKvIdle::RunNow();
+    ASSERT_TRUE(main->RouteCommand(ID_SYS_VIEW_LOG));
+    Settle();
+  }
+  // The text of a data cell of a table form.
+  static QString CellText(CKvFormView* view, int row, int column) {
+    QString text, type;
+    int width = 0, decimals = 0;
+    view->GetCellValue(row, column, "TEXT", text, type, width, decimals);
+    return text;
+  }
 };
 
 // ---- F6 ---------------------------------------------------------------------------
@@ -274,6 +307,81 @@ TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
   }
 }
 
+// ---- The keys of the table forms --------------------------------------------------
+
+// A table form the user only reads (the operation log; a fee list, here
+// 欠费客户明细表): the keys its menus show beside 查找, 查找下一个 and 打印
+// run those items' commands there, as the items do, and the arrows still
+// move the current cell.
+TEST_F(Keyboard, TheKeysTheMenusShowWorkInAFormThatIsOnlyRead) {
+  // Entries of this run's log, two of them naming 收费业务.
+  CKvLogTask::WriteEntry(13, "打开文档：收费业务");
+  CKvLogTask::WriteEntry(13, "打开文档：客户台账");
+  CKvLogTask::WriteEntry(13, "打开文档：收费业务");
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    QString find;  // a text of two cells, neither of them the first
+  } windows[] = {
+      {"操作日志", [&] { OpenLog(); }, "收费业务"},
+      {"欠费客户明细表", [&] { OpenFeeWindow(223); }, "2026.11"},
+  };
+  const QString pdf = dir + "/form.pdf";
+  CKvAppPrinter::Instance().SelectPdfFile(pdf);
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    w.open();
+    Settle();
+    auto* view = dynamic_cast<CForthView*>(main->GetActiveView());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(Focus(), view);
+    EXPECT_FALSE(view->m_bEditMode);
+    QList<QPoint> hits;  // (column, row) of the cells holding the text, in reading order
+    for (int r = 0; r < view->m_nTextRows; ++r)
+      for (int c = 0; c < view->m_nColumns; ++c)
+        if (CellText(view, r, c).contains(w.find)) hits.append({c, r});
+    ASSERT_EQ(hits.size(), 2);
+    const auto current = [view] { return QPoint(view->m_nColumn, view->m_nRow); };
+
+    // Ctrl+F: the find dialog, its text typed and OK.
+    bool asked = false;
+    uitest::WhenModal([&](QWidget* modal) {
+      auto* dlg = qobject_cast<CKvFindDlg*>(modal);
+      if (!dlg) {
+        if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+        return;
+      }
+      asked = true;
+      dlg->GetFindCombo()->setEditText(w.find);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+      QTest::mouseClick(static_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
+    });
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(asked) << "Ctrl+F did not ask";
+    MainActiveAfterDialog();
+    EXPECT_EQ(current(), hits[0]);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(current(), hits[1]) << "F3 did not find the next";
+    Press(Qt::Key_Up);
+    EXPECT_EQ(current(), hits[1] - QPoint(0, 1)) << "Up did not move the cell";
+
+    // Ctrl+P: the print dialog, OK.
+    QFile::remove(pdf);
+    uitest::WhenModal([](QWidget* modal) {
+      if (auto* dlg = qobject_cast<QPrintDialog*>(modal)) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+        dlg->accept();
+      } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+        other->reject();
+      }
+    });
+    Press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_GT(QFileInfo(pdf).size(), 0) << "Ctrl+P did not print";
+    MainActiveAfterDialog();
+    CloseAll();
+  }
+}
+
 // ---- The menu bar -------------------------------------------------------------------
 
 // Whether the bar shows `title` highlighted: its place painted in the
@@ -339,6 +447,93 @@ TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc
   }
 }
 
+// A menu opened with Alt and a letter and closed again leaves the keyboard
+// with the widget that had it, however the user went about the bar: Esc
+// twice; Esc, Alt with another title's letter, Esc twice; Esc, Down into
+// the menu and Esc twice; Esc, Alt with another letter and an item's
+// letter. In the main frame alone, the operation log and a report window;
+// then the next key goes where the user was.
+TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
+  for (int i = 0; i < 6; ++i) CKvLogTask::WriteEntry(13, "打开文档：收费业务");
+  boxes.fallback = KVID_NO;  // the report is not saved
+  using Keys = QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+  const Qt::KeyboardModifiers alt = Qt::AltModifier;
+  struct Window {
+    const char* name;
+    std::function<void()> open;
+    Qt::Key first, second;  // letters of two titles
+    std::function<void(int)> check;  // the next key works; the number of the try
+  };
+  CKvFormView* log = nullptr;
+  CKvqrDoc* report = nullptr;
+  const Window windows[] = {
+      {"the main frame alone", [] {}, Qt::Key_F, Qt::Key_X,
+       [&](int) {
+         auto* list = qobject_cast<QAbstractItemView*>(Focus());
+         ASSERT_TRUE(list && list->model()->rowCount() > 1);
+         const int row = list->currentIndex().row();
+         Press(row > 0 ? Qt::Key_Up : Qt::Key_Down);
+         EXPECT_NE(list->currentIndex().row(), row) << "an arrow did not move in the template box";
+       }},
+      {"the operation log",
+       [&] {
+         OpenLog();
+         log = dynamic_cast<CKvFormView*>(main->GetActiveView());
+       },
+       Qt::Key_F, Qt::Key_E,
+       [&](int) {
+         ASSERT_TRUE(log);
+         const int row = log->m_nRow;
+         Press(row > 0 ? Qt::Key_Up : Qt::Key_Down);
+         EXPECT_NE(log->m_nRow, row) << "an arrow did not move the cell";
+       }},
+      {"a report window",
+       [&] {
+         report = qobject_cast<CKvqrDoc*>(OpenReport(true));
+         Settle();
+       },
+       Qt::Key_E, Qt::Key_R,
+       [&](int n) {
+         ASSERT_TRUE(report);
+         const QString typed = QString::number(n);
+         QTest::keyClicks(Focus() ? Focus() : main, typed);
+         Settle();
+         EXPECT_TRUE(report->m_qrData.m_arCell[0].contains(typed)) << "typing did not reach the sheet";
+       }},
+  };
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.name);
+    w.open();
+    QWidget* before = Focus();
+    ASSERT_TRUE(before && before != main->menuBar());
+    const struct {
+      const char* name;
+      Keys keys;
+    } ways[] = {
+        {"Esc, Esc", {{w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+        {"Esc, another title, Esc, Esc",
+         {{w.first, alt}, {Qt::Key_Escape, {}}, {w.second, alt}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+        {"Esc, Down, Esc, Esc",
+         {{w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_Down, {}}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+        // 查看 → 状态栏, twice over: the bar as it was.
+        {"Esc, another title and an item",
+         {{w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_V, alt}, {Qt::Key_S, {}},
+          {w.first, alt}, {Qt::Key_Escape, {}}, {Qt::Key_V, alt}, {Qt::Key_S, {}}}},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.name);
+      for (const auto& [key, modifiers] : way.keys) Press(key, modifiers);
+      EXPECT_FALSE(QApplication::activePopupWidget());
+      EXPECT_EQ(Focus(), before);
+      EXPECT_FALSE(main->menuBar()->activeAction());
+      w.check(++n);
+      before->setFocus();  // the next way from the same start
+      Settle();
+    }
+  }
+}
+
 }  // namespace
 
 // ---- Keys typed ahead -------------------------------------------------------------
@@ -373,5 +568,4 @@ TEST_F(Keyboard, AKeyTypedAheadRunsNoCommandThatIsGreyedByNow) {
   Settle();
   EXPECT_TRUE(owned->GetAccountSet()->IsOpen());
   EXPECT_EQ(doc->GetFrames().size(), 1);
-  KvSetCommandRunHook({});
 }

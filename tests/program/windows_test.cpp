@@ -11,8 +11,10 @@
 #include "report/view/kvqrpreview.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvprinterpaper.h"
+#include "util/kvpathname.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QLineEdit>
@@ -367,6 +369,37 @@ TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
   clickReceipt();
   Press(Qt::Key_P, Qt::AltModifier);
   EXPECT_TRUE(QFileInfo(pdf).size() > 0) << "Alt+P did not print";
+}
+
+// 收费业务: the status bar names the file a receipt was printed into; once
+// the next payment is saved (its receipt not printed), that file is no
+// longer named, so the message never stands for a receipt it is not.
+TEST_F(WindowsAndMenus, TheStatusBarNamesNoPastReceiptOnceTheNextIsSaved) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  auto* frame = dynamic_cast<CKvChildFrm*>(form ? form->GetParentFrame() : nullptr);
+  ASSERT_TRUE(form && frame);
+  CKvAppPrinter::Instance().SelectPrinter(QString());  // the PDF writer, each receipt a file of its own
+  const QString folder = GetDefaultDataFolder() + "/打印";
+  QDir(folder).removeRecursively();
+  const auto pay = [&](int answer) {
+    boxes.Queue(answer);  // "存盘成功，要套打收据吗？"
+    QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
+    QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
+    form->OnConfirm();
+    Settle();
+  };
+  pay(KVID_YES);
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(frame->GetPaneText(0), "收据已印出到文件：" + QDir::toNativeSeparators(folder + "/" + files[0]));
+  pay(KVID_NO);
+  EXPECT_EQ(boxes.Texts().count("存盘成功，要套打收据吗？"), 2) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+  EXPECT_EQ(frame->GetPaneText(0).toStdString(), "");
+  CKvAppPrinter::Instance().Reset();
+  QDir(folder).removeRecursively();
 }
 
 // A fee list's print preview opens as large as a report's and shows its

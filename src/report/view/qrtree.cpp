@@ -214,7 +214,10 @@ void CKvqrTree::Refill() {
   }
   SelectStoredPath(false);
   setEnabled(true);
-  setFocus();
+  // The keyboard comes here from a command of the tree. A report saved in
+  // its window refills the tree too, hidden behind that window: the keyboard
+  // stays in the report.
+  if (isVisible()) setFocus();
 }
 
 void CKvqrTree::FillSubItems(int no, const QString& parentSubNo, QStandardItem* parent) {

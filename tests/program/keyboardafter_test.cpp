@@ -1,0 +1,484 @@
+// The keyboard after a command, in the real main frame: a save, a print or
+// any long piece of work behind the waiting picture leaves the window that
+// was active active and the widget that had the keyboard with it, so the
+// next key goes where the user was.
+#include "programfixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/kvbackupdlg.h"
+#include "app/kvwtapp.h"
+#include "app/kvyearenddlg.h"
+#include "data/syscsrecord.h"
+#include "fee/wtlists.h"
+#include "fee/wtywdoc.h"
+#include "fee/wtywform.h"
+#include "fee/wtywlist.h"
+#include "framework/kvcmdtarget.h"
+#include "report/data/qrsavetabledlg.h"
+#include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
+#include "report/view/qrexchangedlg.h"
+#include "report/view/qrtree.h"
+#include "res/kvresid.h"
+#include "ui/kvdlg.h"
+#include "ui/kvprinterpaper.h"
+#include "ui/kvsaveasdlg.h"
+#include "util/kvpathname.h"
+
+using namespace programtest;
+
+namespace {
+
+constexpr int kSave = 57603;
+constexpr int kSplit = 57653;
+
+class KeyboardAfter : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    main->resize(1000, 760);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    CKvAppPrinter::Instance().Reset();
+    Settle();
+  }
+  void TearDown() override {
+    CKvAppPrinter::Instance().Reset();
+    boxes.fallback = KVID_NO;
+    ProgramTest::TearDown();
+  }
+
+  // Where the keys go: the active window, its active document window and
+  // the widget with the keyboard.
+  struct Place {
+    QWidget* window = nullptr;
+    QWidget* document = nullptr;
+    QWidget* focus = nullptr;
+    bool operator==(const Place&) const = default;
+  };
+  Place Here() const {
+    return {QApplication::activeWindow(), main->MDIGetActive(), QApplication::focusWidget()};
+  }
+  static std::string Describe(const Place& p) {
+    auto name = [](QWidget* w) -> std::string {
+      if (!w) return "none";
+      return (QString(w->metaObject()->className()) + " " + w->windowTitle()).toStdString();
+    };
+    return "window " + name(p.window) + ", document " + name(p.document) + ", keyboard " + name(p.focus);
+  }
+  // The same window active and the same widget with the keyboard as `before`.
+  void ExpectStill(const Place& before, const char* what) {
+    Settle();
+    EXPECT_TRUE(Here() == before) << what << ": now " << Describe(Here()) << "\nbefore " << Describe(before);
+  }
+  void Command(int id) {
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->RouteCommand(id)) << id;
+    Settle();
+  }
+  // A key as the user presses it: to the widget with the keyboard, else to
+  // the active window.
+  static void Type(const QString& text) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_TRUE(to);
+    QTest::keyClicks(to, text);
+    Settle();
+  }
+  CKvqrChildFrm* ReportFrame() const { return dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive()); }
+  // The text of a report's current cell.
+  static QString CurrentCell(const CKvqrDoc* doc) {
+    const CKvqrData& d = doc->m_qrData;
+    return d.m_arCell.value(d.m_nCurRow * d.m_nColNum + d.m_nCurCol);
+  }
+};
+
+// The first save of a new report names it in the real 保存母表 dialog.
+void AnswerSaveMaster(const QString& name) {
+  uitest::WhenModal([name](QWidget* w) {
+    auto* dlg = qobject_cast<CKvDlg*>(w);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->windowTitle(), "保存母表");
+    auto* field = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_QR_MASTER_NA));
+    ASSERT_TRUE(field);
+    field->setText(name);
+    QTest::keyClick(dlg->GetDlgItem(IDOK), Qt::Key_Space);
+  });
+}
+
+// A report saved into the year file, the first time through 保存母表 and then
+// twice more, with one pane and with four, while 收费业务 is open too: after
+// each save the report window is active, its pane has the keyboard, and a
+// letter typed lands in the current cell.
+TEST_F(KeyboardAfter, ASavedReportKeepsTheKeyboard) {
+  for (int panes : {1, 4}) {
+    SCOPED_TRACE(panes);
+    main->GetTemplateBox()->SelectModule(1);  // 报表, where new reports are made
+    ASSERT_TRUE(OpenFeeWindow(220));  // another window to jump to
+    Settle();
+    auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+    ASSERT_TRUE(doc);
+    Settle();
+    if (panes == 4)
+      for (int i = 0; i < 3; ++i) Command(kSplit);  // 1 x 2, 2 x 1, 2 x 2
+    CKvqrChildFrm* frame = ReportFrame();
+    ASSERT_TRUE(frame && frame->GetPanes());
+    CKvqrView* pane = frame->GetPanes()->Pane(0, 0);
+    ASSERT_TRUE(pane);
+    pane->setFocus();
+    Settle();
+    const Place before = Here();
+    ASSERT_EQ(before.focus, pane);
+    ASSERT_EQ(before.window, main);
+
+    for (int save = 0; save < 3; ++save) {
+      SCOPED_TRACE(save);
+      const QString letter(QChar(u'A' + save));
+      if (save == 0) AnswerSaveMaster(QStringLiteral("表%1").arg(panes));
+      Command(kSave);
+      EXPECT_TRUE(doc->m_nTableNo >= 0);
+      ExpectStill(before, "保存");
+      Type(letter);
+      EXPECT_TRUE(CurrentCell(doc).contains(letter)) << CurrentCell(doc).toStdString();
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+    CloseAll();
+  }
+}
+
+// Printing to a PDF file, from a report and from a fee list (收费明细表):
+// the window that printed is active afterwards and its view has the
+// keyboard.
+TEST_F(KeyboardAfter, PrintingKeepsTheKeyboard) {
+  const QString pdf = dir + "/printed.pdf";
+  {
+    SCOPED_TRACE("a report");
+    auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+    ASSERT_TRUE(doc);
+    CKvqrView* pane = ReportFrame()->GetPanes()->Pane(0, 0);
+    pane->setFocus();
+    Settle();
+    const Place before = Here();
+    ASSERT_EQ(before.focus, pane);
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    Command(ID_FILE_PRINT_DIRECT);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    ExpectStill(before, "打印");
+    Type("P");
+    EXPECT_TRUE(CurrentCell(doc).contains("P")) << CurrentCell(doc).toStdString();
+
+    // 打印预览, its 打印 and the print dialog's OK: three windows come and go.
+    QFile::remove(pdf);
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    bool printDialog = false;
+    uitest::WhenModal([&](QWidget* preview) {
+      ASSERT_TRUE(preview);
+      EXPECT_EQ(preview->windowTitle(), "打印预览");
+      uitest::WhenModal([&](QWidget* dialog) {
+        printDialog = qobject_cast<QPrintDialog*>(dialog);
+        if (auto* d = qobject_cast<QDialog*>(dialog)) d->accept();
+      });
+      for (QPushButton* b : preview->findChildren<QPushButton*>())
+        if (b->text().startsWith("打印")) QTest::keyClick(b, Qt::Key_Space);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    EXPECT_TRUE(printDialog);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    ExpectStill(before, "打印预览, 打印");
+    Type("Q");
+    EXPECT_TRUE(CurrentCell(doc).contains("Q")) << CurrentCell(doc).toStdString();
+    CloseAll();
+  }
+  {
+    SCOPED_TRACE("收费明细表");
+    QFile::remove(pdf);
+    CKvDocumentBase* doc = OpenFeeWindow(222);
+    ASSERT_TRUE(doc);
+    Settle();
+    QWidget* view = doc->GetViews().value(0) ? doc->GetViews().value(0)->GetWidget() : nullptr;
+    ASSERT_TRUE(view);
+    view->setFocus();
+    Settle();
+    const Place before = Here();
+    ASSERT_TRUE(before.focus);
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    Command(ID_FILE_PRINT_DIRECT);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    ExpectStill(before, "打印");
+  }
+}
+
+// The long commands of the program, each run as the user runs it, its
+// dialogs answered: the window that was active is active again and the
+// widget that had the keyboard has it (in a dialog the command works from,
+// there first, and once it closed where the keyboard was before it opened).
+// A receipt saved gives the keyboard to the customer code for the next
+// payment, as the form means to.
+struct LongCommand {
+  const char* name;
+  std::function<QWidget*()> prepare;  // gives a widget the keyboard, returns it
+  std::function<void()> run;
+  std::function<QWidget*()> after = {};  // where the keyboard goes when not back to that widget
+};
+
+class KeyboardAfterLongCommands : public KeyboardAfter {
+ protected:
+  void SetUp() override {
+    KeyboardAfter::SetUp();
+    if (HasFatalFailure()) return;
+    documents = dir + "/Documents";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    // The folder of backup copies, as if chosen before.
+    CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), documents + "/");
+    boxes.fallback = KVID_OK;
+  }
+  void TearDown() override {
+    CKvSaveAsDlg::s_runHook = nullptr;
+    KeyboardAfter::TearDown();
+  }
+  QStringList FeeRights() const override { return KeyboardAfter::FeeRights() << "0012"; }  // and exports
+  void PrepareYearFile(CKvDatabase*) override {
+    // Last year's file, for 年终结转.
+    CKvwtApp maker;
+    RegisterFeeModule(maker);
+    RegisterReportModule(maker);
+    maker.CreateDataTypes();
+    ASSERT_FALSE(yeartest::MakeYearFile(maker, dir, 2025).isEmpty());
+  }
+
+  void RunAll(const QList<LongCommand>& commands) {
+    for (const LongCommand& c : commands) {
+      SCOPED_TRACE(c.name);
+      QWidget* field = c.prepare();
+      ASSERT_TRUE(field);
+      Settle();
+      Place before = Here();
+      ASSERT_EQ(before.window, main);
+      ASSERT_EQ(before.focus, field);
+      m_bDialogShown = false;
+      c.run();
+      if (c.after) before.focus = c.after();
+      ExpectStill(before, c.name);
+    }
+    EXPECT_TRUE(boxes.Texts().filter("失败").isEmpty()) << boxes.Texts().join('|').toStdString();
+  }
+  // Runs `step` with the dialog that opens next, as the user meets it.
+  void InDialog(const std::function<void(QDialog*)>& step) {
+    uitest::WhenModal([this, step](QWidget* w) {
+      auto* dlg = qobject_cast<QDialog*>(w);
+      ASSERT_TRUE(dlg);
+      m_bDialogShown = true;
+      Settle();
+      step(dlg);
+      if (dlg->isVisible()) dlg->reject();
+    });
+  }
+  // A button of a dialog pressed with the keyboard on it: the dialog stays
+  // active and the button keeps the keyboard.
+  void Press(QDialog* dlg, QWidget* button, const char* what) {
+    ASSERT_TRUE(button);
+    button->setFocus();
+    Settle();
+    const Place inDialog = Here();
+    EXPECT_EQ(inDialog.window, dlg) << what;
+    QTest::keyClick(button, Qt::Key_Space);
+    ExpectStill(inDialog, what);
+  }
+  // The template box with the fee module's list, or the report tree,
+  // holding the keyboard.
+  QWidget* FeeBox() {
+    CloseAll();
+    main->GetTemplateBox()->SelectModule(0);
+    GetWtDataType()->GetTemplateList()->setFocus();
+    return QApplication::focusWidget();
+  }
+  QWidget* ReportTree() {
+    CloseAll();
+    main->GetTemplateBox()->SelectModule(1);
+    GetQrDataType()->GetTree()->setFocus();
+    return QApplication::focusWidget();
+  }
+
+  QString documents;
+  bool m_bDialogShown = false;
+};
+
+TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
+  const QString pdf = dir + "/receipt.pdf";
+  CWtywFrmView* form = nullptr;
+  // 收费业务 with the entry form's periods or the receipt list holding the
+  // keyboard.
+  const auto business = [&](bool list) -> QWidget* {
+    CloseAll();
+    auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+    form = doc ? dynamic_cast<CWtywFrmView*>(doc->FindView(1)) : nullptr;
+    if (!form) return nullptr;
+    Settle();
+    if (list) {
+      auto* receipts = dynamic_cast<CWtywListView*>(doc->FindView(0));
+      if (!receipts || receipts->GetListCtrl()->GetItemCount() == 0) return nullptr;
+      receipts->GetListCtrl()->SelectOnly(0);
+      receipts->GetListCtrl()->GetReportView()->setFocus();
+      return receipts->GetListCtrl()->GetReportView();
+    }
+    form->Control(WTYW_CUSTOMER)->setFocus();
+    Type("0001");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // "…"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the periods
+    Type("1");
+    return form->Control(WTYW_PERIODS);
+  };
+  RunAll({
+      {"数据整理", [&] { return FeeBox(); },
+       [&] {
+         Command(ID_SYS_COMPACT_DATA);
+         EXPECT_TRUE(boxes.Texts().value(boxes.Texts().size() - 1).startsWith("当前年度文件："));
+       }},
+      {"压缩日志", [&] { return FeeBox(); },
+       [&] {
+         Command(ID_SYS_COMPACT_LOG);
+         EXPECT_TRUE(boxes.Texts().value(boxes.Texts().size() - 1).startsWith("当前日志文件："));
+       }},
+      {"数据备份", [&] { return FeeBox(); },
+       [&] {
+         InDialog([&](QDialog* w) {
+           auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+           ASSERT_TRUE(dlg);
+           Press(dlg, dlg->m_pOK, "卸出数据");
+           Press(dlg, dlg->m_pOK, "拷贝");
+         });
+         Command(ID_SYS_BACKUP);
+         EXPECT_TRUE(m_bDialogShown);
+         EXPECT_FALSE(QDir(documents).entryList({"*.bak"}, QDir::Files).isEmpty());
+       }},
+      {"年终结转", [&] { return FeeBox(); },
+       [&] {
+         InDialog([&](QDialog* w) {
+           auto* dlg = qobject_cast<CKvYearEndDlg*>(w);
+           ASSERT_TRUE(dlg);
+           auto* list = dlg->findChild<CKvYearEndList*>();
+           ASSERT_TRUE(list);
+           list->GetReportView()->selectAll();
+           Press(dlg, dlg->GetDlgItem(IDOK), "结转");
+         });
+         Command(ID_SYS_YEAR_END);
+         EXPECT_TRUE(m_bDialogShown);
+         EXPECT_TRUE(boxes.Texts().contains("结转完毕！")) << boxes.Texts().join('|').toStdString();
+       }},
+      {"收费明细表 另存为 Excel",
+       [&]() -> QWidget* {
+         CloseAll();
+         CKvDocumentBase* doc = OpenFeeWindow(222);
+         QWidget* view = doc ? doc->GetViews().value(0)->GetWidget() : nullptr;
+         if (view) view->setFocus();
+         return view;
+       },
+       [&] {
+         const QString xlsx = dir + "/明细.xlsx";
+         CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+           dlg->selectNameFilter(dlg->nameFilters().value(1));
+           dlg->OnTypeChange(dlg->selectedNameFilter());
+           dlg->selectFile(xlsx);
+           return int(QDialog::Accepted);
+         };
+         Command(57604);  // 另存为
+         EXPECT_TRUE(QFileInfo::exists(xlsx));
+       }},
+      {"收据: 确认 and 套打", [&] { return business(false); },
+       [&] {
+         CKvAppPrinter::Instance().SelectPdfFile(pdf);
+         boxes.fallback = KVID_YES;  // "存盘成功，要套打收据吗？"
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+         boxes.fallback = KVID_OK;
+         EXPECT_GT(QFileInfo(pdf).size(), 0);
+       },
+       [&] { return form->Control(WTYW_CUSTOMER); }},
+      {"收据 printed again from the list", [&] { return business(true); },
+       [&] {
+         QFile::remove(pdf);
+         CKvAppPrinter::Instance().SelectPdfFile(pdf);
+         Command(ID_WTYW_OVERLAY_PRINT);
+         EXPECT_GT(QFileInfo(pdf).size(), 0);
+       }},
+      // Last: the restored file asks for a new log-in, which is left out.
+      {"数据恢复", [&] { return FeeBox(); },
+       [&] {
+         InDialog([&](QDialog* w) {
+           auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+           ASSERT_TRUE(dlg);
+           ASSERT_GT(dlg->m_pArchives->count(), 0);
+           Press(dlg, dlg->m_pOK, "恢复数据");
+           dlg->done(QDialog::Rejected);
+         });
+         Command(ID_SYS_RESTORE);
+         EXPECT_TRUE(m_bDialogShown);
+         EXPECT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。"));
+       }},
+  });
+}
+
+// 导出报表 and 载入报表 of the report tree, as the operator whose commands
+// they are.
+class KeyboardAfterLongCommandsAsClerk : public KeyboardAfterLongCommands {
+ protected:
+  QString Operator() const override { return QStringLiteral("102"); }
+};
+
+TEST_F(KeyboardAfterLongCommandsAsClerk, TheReportExchangeLeavesTheKeyboardWhereItWas) {
+  const QString exchange = dir + "/exchange.qrdata";
+  {
+    CKvqrData t = qrtest::MakeTable(3, 2);
+    t.m_sNa = t.m_sTableNa = QStringLiteral("月报");
+    t.SaveAllToDb(1, QString(), false, owned->GetYearDatabase());
+  }
+  CKvqrTree* tree = GetQrDataType()->GetTree();
+  const auto chooseExchangeFile = [&](CKvqrExchangeDlg* dlg) {
+    dlg->m_chooseFile = [&](bool, QString* path) {
+      *path = exchange;
+      return true;
+    };
+  };
+  RunAll({
+      {"导出报表", [&] { return ReportTree(); },
+       [&] {
+         InDialog([&](QDialog* w) {
+           auto* dlg = qobject_cast<CKvqrExchangeDlg*>(w);
+           ASSERT_TRUE(dlg);
+           chooseExchangeFile(dlg);
+           Press(dlg, dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE), "浏览");
+           dlg->m_pList->AddReport(1, QString());
+           Press(dlg, dlg->GetDlgItem(IDOK), "导出");
+         });
+         tree->OnCmdMsg(ID_QR_EXPORT_REPORTS);
+         EXPECT_TRUE(m_bDialogShown);
+         EXPECT_TRUE(QFileInfo::exists(exchange));
+       }},
+      {"载入报表", [&] { return ReportTree(); },
+       [&] {
+         InDialog([&](QDialog* w) {
+           auto* dlg = qobject_cast<CKvqrExchangeDlg*>(w);
+           ASSERT_TRUE(dlg);
+           chooseExchangeFile(dlg);
+           Press(dlg, dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE), "打开");
+           ASSERT_GT(dlg->m_pList->GetItemCount(), 0);
+           ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(0, "7"));  // as report 7
+           dlg->m_pList->SelectOnly(0);
+           boxes.fallback = KVID_YES;  // the load's question
+           Press(dlg, dlg->GetDlgItem(IDOK), "载入");
+           boxes.fallback = KVID_OK;
+         });
+         tree->OnCmdMsg(ID_QR_LOAD_REPORTS);
+         EXPECT_TRUE(m_bDialogShown);
+         EXPECT_EQ(QueryLong(owned->GetYearDatabase(), "Select Count(*) From qrInfo7 Where nNo=7"), 1);
+       }},
+  });
+}
+
+}  // namespace
