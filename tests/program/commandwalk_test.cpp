@@ -1426,7 +1426,10 @@ class CommandWalk : public programtest::ProgramTest {
     return style && doc->GetEditState() != EDIT_MASTER_TEXT;
   }
   // Commands of a window's tables that no state can enable, as designed;
-  // every other command of every window runs enabled in some state:
+  // every other command of every window runs enabled in some state (the
+  // report tree's menu, the tree's own, has none of these):
+  // - the main frame's 复制 and 粘贴 buttons: the main frame's chain (no
+  //   document window) has nothing to copy or paste;
   // - in every document window, 操作环境注册 (43100) and 系统参数 (44402):
   //   both want no document window open;
   // - the list commands 43012 and 43013 (the list control's Left and
@@ -1448,7 +1451,7 @@ class CommandWalk : public programtest::ProgramTest {
   //   printing, undo, replace or pastes into many cells, and the receipt
   //   list offers no clipboard (its menu drops cut, copy and paste).
   static bool NeverEnabled(const QString& window, int id) {
-    if (window == "main frame") return false;
+    if (window == "main frame") return id == 57634 || id == 57637;
     if (id == 43100 || id == 44402) return true;
     if (id == 43012 || id == 43013 || id == 43201 || id == 44401 || id == 43112) return window != "report";
     if (id == 43125) return window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表";
@@ -1481,7 +1484,7 @@ class CommandWalk : public programtest::ProgramTest {
   void ExpectEveryCommandRan() {
     for (const auto& [key, seen] : m_seen) {
       const auto& [window, id, tree] = key;
-      if (NeverEnabled(window, id) || IsHelp(id)) {
+      if ((!tree && NeverEnabled(window, id)) || IsHelp(id)) {
         EXPECT_FALSE(seen.ran) << "ran enabled, though the walk has it greyed in every state: " << id << " "
                                << KvCommandName(id).toStdString() << " in " << window.toStdString();
         continue;
