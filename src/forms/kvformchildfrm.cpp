@@ -157,9 +157,9 @@ void KvMergeFormMenus(QMenuBar* bar, QMenu* settings, const KvMenuRes* docMenu, 
       if (id != kMainToolBarId && id != kMainStatusBarId) continue;
       const bool tool = id == kMainToolBarId;
       QAction* replacement = commands->Action(tool ? kFormToolBarId : kFormStatusBarId);
-      replacement->setText(tool ? QStringLiteral("工具栏(&G)") : QStringLiteral("状态栏(&S)"));
       view->insertAction(a, replacement);
       view->removeAction(a);
+      KvSetMenuItemText(view, replacement, tool ? QStringLiteral("工具栏(&G)") : QStringLiteral("状态栏(&S)"));
     }
     view->setTitle(QStringLiteral("查看(&V)"));
     bar->addMenu(view);

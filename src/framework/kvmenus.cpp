@@ -12,6 +12,7 @@
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolBar>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -36,10 +37,13 @@ int FillMenu(QMenu* menu, const KvMenuRes& res, int i, int depth, MakeAction& ma
       i = FillMenu(sub, res, i + 1, depth + 1, make);
       continue;
     }
-    if (line.id == 0)
+    if (line.id == 0) {
       menu->addSeparator();
-    else
-      menu->addAction(make(line.id, text));
+    } else {
+      QAction* a = make(line.id, text);
+      menu->addAction(a);
+      KvSetMenuItemText(menu, a, text);
+    }
     ++i;
   }
   return i;
@@ -55,8 +59,27 @@ int FindPopup(const KvMenuRes& res, int index) {
   return -1;
 }
 
+// The texts a menu gives its items, by command: the action of a command is
+// one for every menu, bar and key of the window, while each menu names it in
+// the words of its own table.
+const char* const kItemTextsProperty = "kvItemTexts";
+
+void ShowOwnTexts(QMenu* menu) {
+  const QVariantHash texts = menu->property(kItemTextsProperty).toHash();
+  if (texts.isEmpty()) return;
+  for (QAction* a : menu->actions()) {
+    const auto it = texts.constFind(QString::number(KvActionId(a)));
+    // Setting a text tells every menu and button of the action: only when
+    // it is another one.
+    if (it != texts.constEnd() && a->text() != it->toString()) a->setText(it->toString());
+  }
+}
+
 void RefreshOnShow(QMenu* menu, CKvCommandSet* commands) {
-  QObject::connect(menu, &QMenu::aboutToShow, commands, [menu, commands] { commands->UpdateMenu(menu); });
+  QObject::connect(menu, &QMenu::aboutToShow, commands, [menu, commands] {
+    ShowOwnTexts(menu);
+    commands->UpdateMenu(menu);
+  });
   for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) RefreshOnShow(sub, commands);
 }
 
@@ -137,6 +160,11 @@ int KvMenuBarGeneration(const QMenuBar* bar) { return bar ? bar->property("kvMen
 
 void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menuRes, CKvCommandSet* commands) {
   const KvMenuRes* res = &menuRes;
+  // The menus the bar holds go with their titles (later: one of them may be
+  // the menu whose command is building the bar anew). Cleared titles alone
+  // would leave them behind, a set of menus for every window opened.
+  for (QAction* a : bar->actions())
+    if (QMenu* menu = a->menu(); menu && menu->parent() == bar) menu->deleteLater();
   bar->clear();
   bar->setProperty("kvMenuGeneration", KvMenuBarGeneration(bar) + 1);
   auto make = SetAction(commands);
@@ -182,6 +210,14 @@ QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent) {
   };
   FillMenu(menu, *res, start + 1, 1, make);
   return menu;
+}
+
+void KvSetMenuItemText(QMenu* menu, QAction* action, const QString& text) {
+  if (!menu || !action) return;
+  if (action->text() != text) action->setText(text);
+  QVariantHash texts = menu->property(kItemTextsProperty).toHash();
+  texts.insert(QString::number(KvActionId(action)), text);
+  menu->setProperty(kItemTextsProperty, texts);
 }
 
 void KvRemoveMenuEntries(QMenu* menu, std::initializer_list<int> ids) {

@@ -80,6 +80,14 @@ QMenu* KvBuildPopup(int menuId, int index, CKvCommandSet* commands, QWidget* par
 // its command id (KvActionId); null when the table or popup does not exist.
 QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent);
 
+// Gives `action` the text `text` in `menu`: now, and each time the menu
+// opens. A command's action is one for every menu of the window (and its
+// buttons and key), and each menu built from a table names it in its own
+// table's words (a context menu, the main frame's menu and a document
+// window's name one command three ways): the menu that opens shows its own.
+// The menus built from the tables do this for every item.
+void KvSetMenuItemText(QMenu* menu, QAction* action, const QString& text);
+
 // Removes the entries of these command ids from `menu`.
 void KvRemoveMenuEntries(QMenu* menu, std::initializer_list<int> ids);
 // Inserts an entry for command `id` before `before` (at the end when null).

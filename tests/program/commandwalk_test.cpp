@@ -1,8 +1,9 @@
 // Every command a window offers does something: the real program (both
 // modules, the main frame, a logged-in yearly file) with each kind of window
 // open in turn, in the states that enable its commands (a receipt posted, lists
-// with rows, a sub table with a selection and an undo step, a read-only
-// report). For every menu item, tool button, format-bar button, key and
+// with rows, a text found and cells selected, a sub table with a selection and
+// steps to undo and redo, a read-only report, an operator who holds every
+// right). For every menu item, tool button, format-bar button, key and
 // context menu entry (the report sheet's and the report tree's) of that window:
 // - an enabled command reaches a handler, and run (dialogs cancelled,
 //   questions answered with their Esc answer, No or Cancel) it changes
@@ -10,13 +11,16 @@
 //   selection, zoom, scrolling, panes: read off the window's picture), the
 //   windows and the active one, the focus, a bar, a check mark, the
 //   clipboard, a file, or it shows a dialog or a message;
-// - an item greyed in every state of its window has a handler somewhere in
-//   the window's chains (else nothing could ever run it);
+// - every command runs enabled in some state of its window, but for those a
+//   comment says cannot (NeverEnabled), and those do not;
 // - the help commands (there is no help file) are greyed;
 // - a tool button is the very action of its menu item;
-// - every key of the window's key table, pressed on the widget that has the
-//   keyboard, runs the command the table names, and runs nothing while that
-//   command is greyed;
+// - the menus hold the items of the window's written menu tables, each
+//   item chosen from its menu runs the command the table names, and the
+//   main frame's and the sheet's context menus hold theirs;
+// - every key of the window's key table and every key its menus show,
+//   pressed on the widget that has the keyboard, runs the command the table
+//   names, and runs nothing while that command is greyed;
 // - a command that only reads (copy, find, print, export, the calculator)
 //   leaves every document as it was.
 // Each window shows its own menu titles, and after it closes the main frame's
@@ -43,12 +47,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 
 #include "app/kvopendatadlg.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
 #include "forms/kvdoc.h"
+#include "forms/kvfinddlg.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
@@ -201,6 +207,12 @@ const KeyLine kFeeWindowKeys[] = {
     {"Ctrl+Return", 43404}, {"Shift+Return", 43403},  {"Ctrl+X", 57635},      {"Ctrl+Y", 57644},
     {"Ctrl+Z", 57643},
 };
+// A table-form window whose own resource has no table (the operation log):
+// the keys its menus show (taken from the menus below) and the second keys of
+// copy, cut, paste and undo that the fee windows have.
+const KeyLine kFormWindowKeys[] = {
+    {"Ctrl+Insert", 57634}, {"Shift+Delete", 57635}, {"Shift+Insert", 57637}, {"Alt+Backspace", 57643},
+};
 // The report window's (table 304): Enter both as Return and as the keypad's.
 const KeyLine kReportWindowKeys[] = {
     {"Ctrl+Return", 33359}, {"Ctrl+Enter", 33359},    {"Ctrl+C", 57634}, {"Ctrl+Insert", 57634},
@@ -211,6 +223,194 @@ const KeyLine kReportWindowKeys[] = {
     {"Ctrl+N", 57600},      {"Ctrl+O", 57601},
 };
 
+// The menus of the windows as the design gives them, written out here apart
+// from the program's own tables as the keys are: each item with the title of
+// its menu, its text as the user reads it (the key it shows after a tab)
+// and the command it runs. Separators are no items.
+struct MenuLine {
+  const char* title;
+  const char* text;
+  int id;
+};
+// The fee module's settings menu (table 321): on the menu bar while its tab
+// is selected, with the main frame alone and in the table-form windows.
+const MenuLine kFeeSettingsMenu[] = {
+    {"设置(&S)", "客户目录 ...", 44400}, {"设置(&S)", "系统参数 ...", 44402}, {"设置(&S)", "客户类别 ...", 44403},
+    {"设置(&S)", "收费单位 ...", 44404}, {"设置(&S)", "业务日志 ...", 44405},
+};
+// The main frame's (table 128).
+const MenuLine kMainFrameMenu[] = {
+    {"文件(&F)", "操作环境注册 ...\tAlt+1", 43100},
+    {"文件(&F)", "设置或更改口令", 43105},
+    {"文件(&F)", "新建(&N)\tCtrl+N", 57600},
+    {"文件(&F)", "打开(&O)...\tCtrl+O", 57601},
+    {"文件(&F)", "计算器(D)...\tF12", 43002},
+    {"文件(&F)", "数据关系检测...", 43123},
+    {"文件(&F)", "打印设置(&R)...", 57606},
+    {"文件(&F)", "特殊打印设置 ...", 43124},
+    {"文件(&F)", "退出(&X)\tAlt+F4", 57665},
+    {"系统(&X)", "年度文件信息 ...", 43108},
+    {"系统(&X)", "建立新年度数据文件 ...", 43107},
+    {"系统(&X)", "年末转账...", 43109},
+    {"系统(&X)", "设置业务月 ...", 43110},
+    {"系统(&X)", "操作员及操作权限 ...", 43104},
+    {"系统(&X)", "查看日志 ...", 43115},
+    {"系统(&X)", "数据备份 ...", 43117},
+    {"系统(&X)", "数据恢复 ...", 43118},
+    {"系统(&X)", "导出标准接口数据 ...", 43132},
+    {"系统(&X)", "SQL语言数据维护 ...", 43130},
+    {"系统(&X)", "整理当前年度数据文件", 43113},
+    {"系统(&X)", "整理当前年度日志文件", 43114},
+    {"查看(&V)", "工具栏(&T)", 43120},
+    {"查看(&V)", "状态栏(&S)", 43121},
+    {"查看(&V)", "模板框(&G)", 43101},
+    {"帮助(&H)", "帮助主题(&H)\tF1", 57670},
+    {"帮助(&H)", "关于本软件(&A)...", 57664},
+};
+// The table-form windows' (the fee windows and the operation log): the
+// document menus (table 307) around the main frame's 查看 and 帮助, whose
+// bar commands switch the window's own bars there. The 窗口 menu lists the
+// open windows besides.
+const MenuLine kFormWindowMenu[] = {
+    {"文件(&F)", "操作环境注册...", 43100},
+    {"文件(&F)", "操作员口令设置与更改...", 43105},
+    {"文件(&F)", "新建(&N)\tCtrl+N", 57600},
+    {"文件(&F)", "打开(&O)...\tCtrl+O", 57601},
+    {"文件(&F)", "保存(&S)\tCtrl+S", 57603},
+    {"文件(&F)", "另存为(&L)", 57604},
+    {"文件(&F)", "从文本文档中载入 ...", 43414},
+    {"文件(&F)", "关闭(&C)\tCtrl+F4", 57602},
+    {"文件(&F)", "计算器(D)...\tF12", 43002},
+    {"文件(&F)", "数据关系检测...", 43123},
+    {"文件(&F)", "套打(&T)\tCtrl+T", 43400},
+    {"文件(&F)", "套打预览", 43408},
+    {"文件(&F)", "打印(&P)...\tCtrl+P", 57607},
+    {"文件(&F)", "打印预览(&V)", 57609},
+    {"文件(&F)", "打印设置(&R)...", 57606},
+    {"文件(&F)", "特殊打印设置 ...", 43124},
+    {"文件(&F)", "页面设置(&L)...", 57605},
+    {"文件(&F)", "文档属性(&B)...", 43405},
+    {"文件(&F)", "退出(&X)\tAlt+F4", 57665},
+    {"编辑(&E)", "撤消(&U)\tCtrl+Z", 57643},
+    {"编辑(&E)", "恢复撤消(&R)\tCtrl+Y", 57644},
+    {"编辑(&E)", "复制(&C)\tCtrl+C", 57634},
+    {"编辑(&E)", "剪切(&T)\tCtrl+X", 57635},
+    {"编辑(&E)", "粘贴(&P)\tCtrl+V", 57637},
+    {"编辑(&E)", "在多个单元格内粘贴(&B)\tCtrl+B", 43401},
+    {"编辑(&E)", "将此单元格内容在整栏粘贴\tCtrl+L", 43402},
+    {"编辑(&E)", "在当前行处加一空行\tShift+Enter", 43403},
+    {"编辑(&E)", "在当前行后加一空行\tCtrl+Enter", 43404},
+    {"编辑(&E)", "删除(D)\tDelete", 43007},
+    {"编辑(&E)", "全选(&L)\tCtrl+A", 57642},
+    {"编辑(&E)", "查找(&F)...\tCtrl+F", 57636},
+    {"编辑(&E)", "查找下一个(&I)\tF3", 57640},
+    {"编辑(&E)", "替换(&E)\tCtrl+H", 57641},
+    {"查看(&V)", "工具栏(&G)", 59392},
+    {"查看(&V)", "状态栏(&S)", 59393},
+    {"查看(&V)", "模板框(&G)", 43101},
+    {"窗口(&W)", "新建窗口(&N)", 57648},
+    {"窗口(&W)", "层叠(&C)", 57650},
+    {"窗口(&W)", "平铺(&T)", 57651},
+    {"窗口(&W)", "排列图标(&A)", 57649},
+    {"帮助(&H)", "帮助主题(&H)\tF1", 57670},
+    {"帮助(&H)", "关于本软件(&A)...", 57664},
+};
+// The report window's (table 304).
+const MenuLine kReportWindowMenu[] = {
+    {"文件(&F)", "新建(&N)\tCtrl+N", 57600},
+    {"文件(&F)", "打开(&O)...\tCtrl+O", 57601},
+    {"文件(&F)", "保存(&S)\tCtrl+S", 57603},
+    {"文件(&F)", "另存为(&A)...", 57604},
+    {"文件(&F)", "关闭(&C)", 57602},
+    {"文件(&F)", "表保存格式：文件", 43349},
+    {"文件(&F)", "表保存格式：数据库", 32850},
+    {"文件(&F)", "逐行打印状态(&H)", 43325},
+    {"文件(&F)", "逐栏打印状态(&L)", 43326},
+    {"文件(&F)", "打印(&P)...\tCtrl+P", 57607},
+    {"文件(&F)", "打印预览(&V)", 57609},
+    {"文件(&F)", "打印页面设置(&L)...", 57605},
+    {"文件(&F)", "退出(&X)", 57665},
+    {"编辑(&E)", "撤消(&U)\tCtrl+Z", 57643},
+    {"编辑(&E)", "恢复撤消(&R)\tCtrl+Y", 57644},
+    {"编辑(&E)", "剪切(&T)\tCtrl+X", 57635},
+    {"编辑(&E)", "复制(&C)\tCtrl+C", 57634},
+    {"编辑(&E)", "粘贴(&P)\tCtrl+V", 57637},
+    {"编辑(&E)", "单元格文本编辑 ...\tCtrl+Enter", 33359},
+    {"编辑(&E)", "母表正文编辑状态\tF2", 43313},
+    {"编辑(&E)", "子表正文编辑状态\tF3", 43314},
+    {"编辑(&E)", "取数公式编辑状态\tF4", 43316},
+    {"编辑(&E)", "审核公式编辑状态", 43315},
+    {"查看(&V)", "工具栏(&T)", 59392},
+    {"查看(&V)", "对话栏(&D)", 43306},
+    {"查看(&V)", "状态栏(&S)", 59393},
+    {"格式(&F)", "字体 ...", 43301},
+    {"格式(&F)", "表线、背景色 ...", 43303},
+    {"格式(&F)", "单元格版面 ...", 43304},
+    {"格式(&F)", "单元格数值格式...", 43318},
+    {"格式(&F)", "设置行高、栏宽 ...", 43305},
+    {"格式(&F)", "增加行、栏 ...", 43302},
+    {"格式(&F)", "删除行、栏 ...", 43317},
+    {"填制(&R)", "报表计算(&R)...\tF5", 43319},
+    {"填制(&R)", "报表审核(&S)...\tF7", 43320},
+    {"填制(&R)", "报表汇总(&H)...\tF8", 43323},
+    {"填制(&R)", "变量表...", 43119},
+    {"填制(&R)", "报表加密...", 43324},
+    {"填制(&R)", "计算器(D)...\tF12", 43002},
+    {"窗口(&W)", "层叠(&C)", 57650},
+    {"窗口(&W)", "平铺(&T)", 57651},
+    {"窗口(&W)", "拆分(&P)", 57653},
+    {"帮助(&H)", "帮助主题(&H)\tF1", 57670},
+};
+// The main frame's context menu (table 303), in every window.
+const MenuLine kFrameContextMenu[] = {
+    {"", "操作环境注册...", 43100}, {"", "工具栏(&T)", 43120}, {"", "状态栏(&S)", 43121},
+    {"", "模板框(&G)", 43101},       {"", "帮助(&H)", 57670},   {"", "计算器(D)...", 43002},
+    {"", "改变框架背景图案...", 43022},
+};
+// The report sheet's context menu (table 305).
+const MenuLine kSheetContextMenu[] = {
+    {"", "撤消(&U)\tCtrl+Z", 57643},  {"", "恢复撤消(&R)\tCtrl+Y", 57644},        {"", "剪切(&T)\tCtrl+X", 57635},
+    {"", "复制(&C)\tCtrl+C", 57634},  {"", "粘贴(&P)\tCtrl+V", 57637},            {"", "报表计算...\tF5", 43319},
+    {"", "字体 ...", 43301},           {"", "表线、背景色 ...", 43303},             {"", "单元格版面 ...", 43304},
+    {"", "单元格数值格式...", 43318},  {"", "单元格文本编辑 ...\tCtrl+Enter", 33359},
+};
+
+bool IsFeeWindow(const QString& window) {
+  return window == "收费业务" || window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表";
+}
+bool IsTableFormWindow(const QString& window) { return IsFeeWindow(window) || window == "operation log"; }
+
+// The menu bar of a kind of window, the popups under `titles` (the titles
+// the state shows: the settings menu comes with the fee module's tab).
+QList<MenuLine> MenusOf(const QString& window, const QStringList& titles) {
+  std::span<const MenuLine> own;
+  if (window == "main frame") own = kMainFrameMenu;
+  else if (IsTableFormWindow(window)) own = kFormWindowMenu;
+  else if (window == "report") own = kReportWindowMenu;
+  QList<MenuLine> lines;
+  for (const QString& title : titles) {
+    for (const MenuLine& line : own)
+      if (title == QString::fromUtf8(line.title)) lines.append(line);
+    if (window != "report")
+      for (const MenuLine& line : kFeeSettingsMenu)
+        if (title == QString::fromUtf8(line.title)) lines.append(line);
+  }
+  return lines;
+}
+
+// The key a menu item shows after its tab; none for the keys of the window
+// system (Alt+F4 closes the program, Ctrl+F4 the window: no table's).
+QKeySequence KeyShown(const MenuLine& line) {
+  const QString text = QString::fromUtf8(line.text);
+  const qsizetype tab = text.indexOf(u'\t');
+  if (tab < 0) return {};
+  QString key = text.mid(tab + 1);
+  if (key == "Alt+F4" || key == "Ctrl+F4") return {};
+  // The menus name the main Enter key as Windows does; it is Return here.
+  key.replace("Enter", "Return");
+  return QKeySequence(key, QKeySequence::PortableText);
+}
+
 // One key of a window and the command it must run there.
 struct Key {
   QKeySequence sequence;
@@ -218,11 +418,16 @@ struct Key {
   QString Name() const { return sequence.toString(QKeySequence::NativeText); }
 };
 // The keys in force in a kind of window: the main frame's, each taken over
-// where the window's own table has the same key.
-QList<Key> KeysOf(const QString& window) {
+// where the window's own table has the same key, and every key that the
+// window's menus show beside an item (a key shown runs its item's command
+// there, whether or not the window has a table of its own: the operation
+// log has none).
+QList<Key> KeysOf(const QString& window, const QStringList& titles) {
   std::span<const KeyLine> own;
-  if (window == "收费业务" || window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表")
+  if (IsFeeWindow(window))
     own = kFeeWindowKeys;
+  else if (window == "operation log")
+    own = kFormWindowKeys;
   else if (window == "report")
     own = kReportWindowKeys;
   QList<Key> keys;
@@ -237,6 +442,16 @@ QList<Key> KeysOf(const QString& window) {
   };
   for (const KeyLine& line : kMainFrameKeys) add(line);
   for (const KeyLine& line : own) add(line);
+  for (const MenuLine& line : MenusOf(window, titles)) {
+    const QKeySequence shown = KeyShown(line);
+    if (shown.isEmpty()) continue;
+    const auto it = std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.sequence == shown; });
+    if (it == keys.end())
+      keys.append({shown, line.id});
+    else
+      EXPECT_EQ(it->id, line.id) << "the written tables of " << window.toStdString() << " give "
+                                 << shown.toString().toStdString() << " to two commands";
+  }
   return keys;
 }
 
@@ -262,8 +477,12 @@ class CommandWalk : public programtest::ProgramTest {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
     CKvDatabase* db = owned->GetYearDatabase();
+    // 李四 pays with 张三 (PostReceipt); 王五 owes since September, a row
+    // of 欠费客户明细表.
     db->Execute(
         "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','路','1','202609','202609','0',2)");
+    db->Execute(
+        "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0003','王五','','3','路','1','202609','202609','0',3)");
     // A report in the data file with a sub table.
     // (The sub table first: saving it writes the layout its master shares.)
     CKvqrData sub = MixedTable();
@@ -308,13 +527,19 @@ class CommandWalk : public programtest::ProgramTest {
     list->PushSelection();
     return true;
   }
+  // A new report; with cells: the mixed table, a cell current and nothing
+  // selected (the cell's text can be edited in its dialog).
   CKvDocumentBase* OpenNewReport(bool withCells) {
     CKvDocumentBase* doc = GetQrDataType()->OpenReport(QString(), true, -1, QString(), false);
     if (auto* qr = qobject_cast<CKvqrDoc*>(doc); qr && withCells) {
       qr->m_qrData = MixedTable();
       for (CKvViewBase* v : qr->GetViews()) v->OnInitialUpdate();
       QApplication::processEvents();
-      SelectArea();
+      if (CKvqrView* pane = ActivePane()) {
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_Down);
+        QTest::keyClick(pane, Qt::Key_Right);
+      }
     }
     QApplication::processEvents();
     return doc;
@@ -382,13 +607,87 @@ class CommandWalk : public programtest::ProgramTest {
     auto* doc = dynamic_cast<CKvDoc*>(OpenFeeWindow(templateId));
     return doc && doc->GetRowCount() > 0;
   }
+  // The operation log, opened as the user does: 系统 → 查看日志 (the query
+  // answers with this run's task).
   bool OpenLog() {
-    if (!main->RouteCommand(43115)) return false;  // 查看日志
+    QMenu* menu = MenuOfTitle("系统(&X)");
+    if (!menu) return false;
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+      if (a->text() == "查看日志 ..." && a->isEnabled()) a->trigger();
     QApplication::processEvents();
-    return main->MDIGetActive() != nullptr;
+    return qobject_cast<CKvLogDoc*>(main->GetActiveDocument()) != nullptr;
   }
-  // Sub table 1 of report 3 with a text typed into a cell (one undo step)
-  // and an area of cells selected.
+  // The log as above, with 客户台账 opened beside it, minimised and its icon
+  // moved out of its row (so that 排列图标 has an icon to arrange), the log
+  // active again.
+  bool OpenLogBesideAMinimisedWindow() {
+    if (!OpenLog()) return false;
+    QMdiSubWindow* log = main->GetMdiArea()->activeSubWindow();
+    if (!ProgramTest::OpenFeeWindow(221)) return false;
+    QMdiSubWindow* ledger = main->GetMdiArea()->activeSubWindow();
+    if (!log || !ledger || ledger == log) return false;
+    ledger->showMinimized();
+    ledger->move(ledger->x() + 40, 0);
+    main->GetMdiArea()->setActiveSubWindow(log);
+    QApplication::processEvents();
+    return ledger->isMinimized() && main->GetMdiArea()->activeSubWindow() == log;
+  }
+
+  // 查找 chosen from the 编辑 menu, its dialog answered with `text` and OK:
+  // the active view holds a search text after it, and 查找下一个 is
+  // enabled.
+  bool FindText(const QString& text) {
+    answerer->paused = true;
+    uitest::WhenModal([text](QWidget* w) {
+      if (auto* dlg = qobject_cast<CKvFindDlg*>(w)) {
+        dlg->GetFindCombo()->setEditText(text);
+        QTest::mouseClick(static_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
+      } else if (auto* dlg = qobject_cast<CKvListFindDlg*>(w)) {
+        dlg->GetCombo()->setEditText(text);
+        QTest::mouseClick(static_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
+      }
+      if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+    });
+    const bool ran = main->GetCommands()->ExecuteIfEnabled(ID_EDIT_FIND);
+    QApplication::processEvents();
+    answerer->paused = false;
+    CKvIdle::RunNow();
+    CKvCmdUI next(ID_EDIT_REPEAT);
+    KvRouteUpdate(main->GetCommandChain(), next);
+    return ran && next.IsEnabled();
+  }
+  // The cell found and the one right of it selected from the keyboard, so
+  // that there is something to copy.
+  bool SelectTwoCells() {
+    ActivateMain();
+    CKvViewBase* view = main->GetActiveView();
+    if (!view || !view->GetWidget()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    QTest::keyClick(focus, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::processEvents();
+    CKvIdle::RunNow();
+    CKvCmdUI copy(ID_EDIT_COPY);
+    KvRouteUpdate(main->GetCommandChain(), copy);
+    return copy.IsEnabled();
+  }
+
+  // 101 holds every right of the file (the shared ones and every module's),
+  // logged in again so that they count.
+  bool HoldEveryRight() {
+    CKvAccountSet* acc = owned->GetAccountSet();
+    if (acc->GetOperatorNo() == "101" && owned->HasExportRight() && owned->HasRight("1201")) return true;
+    QStringList codes, names;
+    owned->GetPermissionList(codes, names);
+    CKvDatabase* db = owned->GetYearDatabase();
+    for (const QString& code : codes)
+      if (QueryLong(db, "Select Count(*) From PWR Where OPNO='101' And PWR=?", {code}) == 0)
+        db->Execute("Insert Into PWR(OPNO,PWR) Values('101',?)", {code});
+    return LogInAs("101", true) && owned->HasExportRight() && owned->HasRight("1201");
+  }
+  // Sub table 1 of report 3 with two texts typed into cells and the second
+  // undone (a step to undo and one to redo) and an area of cells selected.
   bool OpenSubTableAtWork() {
     auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 3, "1", false));
     QApplication::processEvents();
@@ -398,8 +697,11 @@ class CommandWalk : public programtest::ProgramTest {
     QTest::keyClick(pane, Qt::Key_Down);
     QTest::keyClicks(pane, "7");
     QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClicks(pane, "8");
+    QTest::keyClick(pane, Qt::Key_Return);
+    Press(QKeySequence("Ctrl+Z"));
     SelectArea();
-    return doc->CanUndo() && doc->m_qrData.m_nSelMode == 2;
+    return doc->CanUndo() && doc->CanRedo() && doc->m_qrData.m_nSelMode == 2;
   }
   bool OpenReadOnlyReport() {
     auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 3, QString(), true));
@@ -413,12 +715,13 @@ class CommandWalk : public programtest::ProgramTest {
     return doc && ActivePane() && doc->m_qrData.m_nSelMode == 2;
   }
 
-  // Logs in again (文件 → 操作环境注册) as operator `opno` (the new
-  // file's operator 102 has no password and every right; the report
-  // tree's commands are his, not the administrator's).
-  bool LogInAs(const QString& opno) {
+  // Logs in again (文件 → 操作环境注册) as operator `opno`, or `again` as
+  // the same one (the new file's operator 102 has no password and every
+  // right but the administration's; the report tree's commands are his, not
+  // the administrator's).
+  bool LogInAs(const QString& opno, bool again = false) {
     CKvAccountSet* acc = owned->GetAccountSet();
-    if (acc->GetOperatorNo() == opno) return true;
+    if (acc->GetOperatorNo() == opno && !again) return true;
     if (answerer) answerer->paused = true;
     uitest::WhenModal([opno](QWidget* w) {
       auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
@@ -588,7 +891,7 @@ class CommandWalk : public programtest::ProgramTest {
     Look look;
     QStringList windows;
     for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
-      windows << QString("%1 %2 %3").arg(quintptr(w)).arg(w->windowTitle()).arg(w->windowState());
+      windows << QString("%1 %2 %3 %4,%5").arg(quintptr(w)).arg(w->windowTitle()).arg(w->windowState()).arg(w->x()).arg(w->y());
     look["windows"] = windows.join('\n').toUtf8();
     look["active window"] = QByteArray::number(quintptr(main->MDIGetActive()));
     QByteArray docs;
@@ -652,6 +955,7 @@ class CommandWalk : public programtest::ProgramTest {
     };
     QList<QAction*> menuItems;
     for (QAction* a : main->menuBar()->actions()) {
+      if (!a->isVisible()) continue;  // a menu of the main frame a window hides
       if (a->menu()) CollectMenu(a->menu(), &menuItems);
       else if (KvActionId(a) > 0) menuItems.append(a);
     }
@@ -674,6 +978,7 @@ class CommandWalk : public programtest::ProgramTest {
       if (!commands->FindAction(id)->shortcuts().isEmpty()) commandItem(kKey, id);
     std::unique_ptr<QMenu> frameMenu(main->CreateFrameContextMenu());
     if (frameMenu) {
+      ExpectContextMenu(frameMenu.get(), kFrameContextMenu, "the main frame's context menu", state);
       QList<QAction*> entries;
       CollectMenu(frameMenu.get(), &entries);
       for (QAction* a : entries) commandItem(kFrameMenu, KvActionId(a));
@@ -681,6 +986,7 @@ class CommandWalk : public programtest::ProgramTest {
     if (CKvqrView* pane = ActivePane(); pane && pane->Geometry().HasCells()) {
       std::unique_ptr<QMenu> menu(pane->CreateSheetContextMenu(nullptr));
       EXPECT_TRUE(menu) << "no context menu 305";
+      if (menu) ExpectContextMenu(menu.get(), kSheetContextMenu, "the sheet's context menu", state);
       KvCmdChain sheetChain = KvCommandChainFor(pane);
       sheetChain.prepend(pane);
       QList<QAction*> entries;
@@ -775,6 +1081,7 @@ class CommandWalk : public programtest::ProgramTest {
     Item item;
     const Key* key = nullptr;
     bool own = false;  // the focused widget's own key, not the window's
+    const MenuLine* menu = nullptr;  // chosen from the menu bar: this item
   };
   // Keys the focused widget takes before the window's table, as designed:
   // the template box's list and tree (the main frame alone) keep the keys
@@ -825,7 +1132,85 @@ class CommandWalk : public programtest::ProgramTest {
   struct Seen {
     bool enabled = false;
     bool handled = false;
+    bool ran = false;  // run while enabled
   };
+  // A command of the window's tables, seen in a state.
+  void Touch(const QString& window, int id, const KvCmdChain& chain) {
+    Seen& seen = m_seen[{window, id, false}];
+    seen.handled = seen.handled || Handled(chain, id);
+  }
+
+  // ---- The menus ------------------------------------------------------------------------
+
+  static QString MenuPath(const MenuLine& line) {
+    return QString::fromUtf8(line.title) + '/' + QString::fromUtf8(line.text).replace('\t', ' ');
+  }
+  // The items of a menu as the user reads them once it opens: text and
+  // command, the separators and the list of open windows left out.
+  static QList<QPair<QString, int>> ItemsOf(QMenu* menu) {
+    emit menu->aboutToShow();
+    QList<QPair<QString, int>> items;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || !a->isVisible() || a->property("kvWindowListEntry").toBool()) continue;
+      items.append({a->text(), KvActionId(a)});
+    }
+    return items;
+  }
+  static QList<QPair<QString, int>> ItemsOf(std::span<const MenuLine> lines, const QString& title) {
+    QList<QPair<QString, int>> items;
+    for (const MenuLine& line : lines)
+      if (QString::fromUtf8(line.title) == title) items.append({QString::fromUtf8(line.text), line.id});
+    return items;
+  }
+  static std::string Describe(const QList<QPair<QString, int>>& items) {
+    QStringList out;
+    for (const auto& [text, id] : items) out << QString("%1 %2").arg(QString(text).replace('\t', ' ')).arg(id);
+    return out.join(", ").toStdString();
+  }
+  // The popup of a title the menu bar shows.
+  QMenu* MenuOfTitle(const QString& title) const {
+    for (QAction* a : main->menuBar()->actions())
+      if (a->isVisible() && a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+  }
+  // Each menu of the bar holds the items of the written table, in its
+  // order, each on its command, and nothing else.
+  void ExpectMenus(const State& state) {
+    const QList<MenuLine> lines = MenusOf(state.window, state.titles);
+    for (const QString& title : state.titles) {
+      QMenu* menu = MenuOfTitle(title);
+      if (!menu) continue;  // the titles are checked apart
+      const QList<QPair<QString, int>> shown = ItemsOf(menu);
+      const QList<QPair<QString, int>> written = ItemsOf(lines, title);
+      EXPECT_TRUE(shown == written) << "the menu " << title.toStdString() << " of " << state.name.toStdString()
+                                    << " holds [" << Describe(shown) << "] instead of [" << Describe(written) << "]";
+    }
+  }
+  void ExpectContextMenu(QMenu* menu, std::span<const MenuLine> lines, const char* what, const State& state) {
+    const QList<QPair<QString, int>> shown = ItemsOf(menu);
+    const QList<QPair<QString, int>> written = ItemsOf(lines, QString());
+    EXPECT_TRUE(shown == written) << what << " in " << state.name.toStdString() << " holds [" << Describe(shown)
+                                  << "] instead of [" << Describe(written) << "]";
+  }
+  // Chooses the item of the menu bar the way a click does: the menu
+  // opens (its items up to date), then the item with the written text runs
+  // whatever command the program put on it.
+  void Choose(const MenuLine& line) {
+    ActivateMain();
+    CKvIdle::RunNow();
+    QMenu* menu = MenuOfTitle(QString::fromUtf8(line.title));
+    QAction* item = nullptr;
+    if (menu) {
+      emit menu->aboutToShow();
+      for (QAction* a : menu->actions())
+        if (a->text() == QString::fromUtf8(line.text)) item = a;
+    }
+    if (!item) {
+      ADD_FAILURE() << "no menu item " << MenuPath(line).toStdString();
+      return;
+    }
+    item->trigger();
+  }
 
   void Walk(const State& state) {
     SCOPED_TRACE(state.name.toStdString());
@@ -838,6 +1223,7 @@ class CommandWalk : public programtest::ProgramTest {
     EXPECT_TRUE(titles == state.titles) << "the menu bar of " << state.name.toStdString() << ": "
                                         << titles.join(' ').toStdString() << " instead of "
                                         << state.titles.join(' ').toStdString();
+    ExpectMenus(state);
     const QList<Item> items = Collect(state);
     EXPECT_FALSE(items.isEmpty());
     QSet<QPair<int, int>> done;
@@ -864,8 +1250,13 @@ class CommandWalk : public programtest::ProgramTest {
     // other key (a command's second key, a key the focused widget takes for
     // itself) is pressed besides, and the keys of greyed commands last.
     ActivateMain();
-    const QList<Key> keys = KeysOf(state.window);
+    const QList<Key> keys = KeysOf(state.window, state.titles);
+    const QList<MenuLine> menus = MenusOf(state.window, state.titles);
     const KvCmdChain chain = main->GetCommandChain();
+    // The commands of the written tables are the window's too, whether or
+    // not the program shows them.
+    for (const Key& k : keys) Touch(state.window, k.id, chain);
+    for (const MenuLine& line : menus) Touch(state.window, line.id, chain);
     // No command holds a key the window's table does not give it.
     for (int id : main->GetCommands()->Ids())
       for (const QKeySequence& shortcut : main->GetCommands()->FindAction(id)->shortcuts()) {
@@ -888,7 +1279,15 @@ class CommandWalk : public programtest::ProgramTest {
             break;
           }
       if (key) pressed.insert(key);
-      runs.append({item, key});
+      // Each menu item is chosen from the menu bar once in each kind of
+      // window; a command with a key runs by the key besides.
+      QList<const MenuLine*> entries;
+      if (IsCommandSetSource(item.source))
+        for (const MenuLine& line : menus)
+          if (line.id == item.id && !m_menuChosen.count({state.window, QString::fromUtf8(line.title), QString::fromUtf8(line.text)}))
+            entries.append(&line);
+      if (key || entries.isEmpty()) runs.append({item, key});
+      for (const MenuLine* line : entries) runs.append({item, nullptr, false, line});
     }
     for (const Key& k : keys) {
       if (pressed.contains(&k)) continue;
@@ -905,10 +1304,12 @@ class CommandWalk : public programtest::ProgramTest {
     }
     bool fresh = true;
     int last = 0;
-    for (const auto& [item, key, own] : runs) {
+    for (const auto& [item, key, own, menu] : runs) {
       const QString name = QString("%1 %2").arg(item.id).arg(KvCommandName(item.id));
       const std::string how =
-          (key ? QString("the key %1%2").arg(key->Name(), own ? " of the focused widget" : "") : SourceName(item.source))
+          (key    ? QString("the key %1%2").arg(key->Name(), own ? " of the focused widget" : "")
+           : menu ? QString("the menu item %1").arg(MenuPath(*menu))
+                  : SourceName(item.source))
               .toStdString();
       if (!fresh) {
         if (!Reset(state, last)) {
@@ -924,9 +1325,20 @@ class CommandWalk : public programtest::ProgramTest {
       const bool chosenAlready = action && action->isChecked();
       const bool inert = InertByDesign(item.id);
       m_ran.clear();
-      Run(item, key);
+      if (menu)
+        Choose(*menu);
+      else
+        Run(item, key);
       Settle();
       const QList<int> ran = m_ran;
+      if (item.enabled) m_seen[{state.window, item.id, item.source == kTreeMenu}].ran = true;
+      if (menu) {
+        m_menuChosen.insert({state.window, QString::fromUtf8(menu->title), QString::fromUtf8(menu->text)});
+        EXPECT_TRUE(!ran.isEmpty() && ran[0] == menu->id)
+            << "the menu item " << MenuPath(*menu).toStdString() << " ran "
+            << (ran.isEmpty() ? QString("nothing") : QString("%1 %2").arg(ran[0]).arg(KvCommandName(ran[0]))).toStdString()
+            << " instead of " << name.toStdString() << " in " << state.name.toStdString();
+      }
       const Look after = Read();
       const QStringList changed = Changes(before, after);
       if (Tracing()) fprintf(stderr, "  changed: %s\n", qPrintable(changed.join(", ")));
@@ -1013,25 +1425,46 @@ class CommandWalk : public programtest::ProgramTest {
     const bool style = id == 32787 || id == 43308 || id == 43309;
     return style && doc->GetEditState() != EDIT_MASTER_TEXT;
   }
-  // Items the windows show greyed because no target of theirs takes them,
-  // as designed:
+  // Commands of a window's tables that no state can enable, as designed;
+  // every other command of every window runs enabled in some state (the
+  // report tree's menu, the tree's own, has none of these):
   // - the main frame's 复制 and 粘贴 buttons: the main frame's chain (no
   //   document window) has nothing to copy or paste;
+  // - in every document window, 操作环境注册 (43100) and 系统参数 (44402):
+  //   both want no document window open;
   // - the list commands 43012 and 43013 (the list control's Left and
   //   Right) and 43201 on the fee windows' tool bar and keys, and their
   //   keys F2 (44401) and F5 (43112): no handler in any fee window; Ctrl+Q
   //   (43125) prints a receipt again, in 收费业务 only;
-  // - in 收费业务, the table-form documents' menu it shares: its panes (a
-  //   receipt list and an entry form) have no print preview, overlay
-  //   printing, undo, replace, text import or pastes into many cells, and
-  //   the receipt list offers no clipboard (its menu drops cut, copy and
-  //   paste).
-  static bool GreyedByDesign(const QString& window, int id) {
+  // - 排列图标 (57649) is the main frame's, the same in every document
+  //   window: it runs in the operation log's state with a minimised window
+  //   beside it, the only one that has one;
+  // - the read-only table forms (客户台账, the fee lists, the operation
+  //   log) are never in edit mode: nothing there is saved, made new,
+  //   loaded from a text file, undone, cut, pasted, replaced, deleted or
+  //   inserted; the fee lists are of one pane (F6 and Shift+F6 have
+  //   nowhere to go);
+  // - in 收费业务, the table-form documents' menu it shares: the window is
+  //   never saved, loaded from a text file or opened twice, it has no
+  //   properties, and its panes (a receipt list without a print format and
+  //   an entry form) have no print, page setup, print preview, overlay
+  //   printing, undo, replace or pastes into many cells, and the receipt
+  //   list offers no clipboard (its menu drops cut, copy and paste).
+  static bool NeverEnabled(const QString& window, int id) {
     if (window == "main frame") return id == 57634 || id == 57637;
+    if (id == 43100 || id == 44402) return true;
     if (id == 43012 || id == 43013 || id == 43201 || id == 44401 || id == 43112) return window != "report";
     if (id == 43125) return window == "客户台账" || window == "收费明细表" || window == "欠费客户明细表";
+    if (id == 57649) return window != "operation log";
     if (window == "收费业务")
-      return QSet<int>{57609, 57634, 57635, 57637, 57641, 57643, 57644, 43400, 43401, 43402, 43403, 43404, 43408, 43414}.contains(id);
+      return QSet<int>{57603, 57604, 57605, 57607, 57609, 57634, 57635, 57637, 57641, 57643, 57644, 57648, 43400,
+                       43401, 43402, 43403, 43404, 43405, 43408, 43414}
+          .contains(id);
+    if (IsTableFormWindow(window)) {
+      static const QSet<int> kEditing = {57600, 57603, 43414, 57643, 57644, 57635, 57637,
+                                         57641, 43007, 43401, 43402, 43403, 43404};
+      return kEditing.contains(id) || id == 57680 || id == 57681;
+    }
     return false;
   }
 
@@ -1045,14 +1478,20 @@ class CommandWalk : public programtest::ProgramTest {
                       << " in " << key.first.toStdString();
   }
 
-  // An item greyed in every state of its window that no target of those
-  // windows' chains maps can never run.
-  void ExpectNoDeadItems() {
+  // Every command of a window's menus, bars, keys and context menus ran
+  // enabled in some state of the window, but for those that cannot; and
+  // those did not.
+  void ExpectEveryCommandRan() {
     for (const auto& [key, seen] : m_seen) {
       const auto& [window, id, tree] = key;
-      if (seen.enabled || seen.handled || IsHelp(id) || GreyedByDesign(window, id)) continue;
-      ADD_FAILURE() << "greyed in every state with nothing to run it: " << id << " "
-                    << KvCommandName(id).toStdString() << " in " << window.toStdString()
+      if ((!tree && NeverEnabled(window, id)) || IsHelp(id)) {
+        EXPECT_FALSE(seen.ran) << "ran enabled, though the walk has it greyed in every state: " << id << " "
+                               << KvCommandName(id).toStdString() << " in " << window.toStdString();
+        continue;
+      }
+      if (seen.ran) continue;
+      ADD_FAILURE() << (seen.handled ? "never ran enabled: " : "greyed in every state with nothing to run it: ") << id
+                    << " " << KvCommandName(id).toStdString() << " in " << window.toStdString()
                     << (tree ? " (the report tree's menu)" : "");
     }
   }
@@ -1062,6 +1501,7 @@ class CommandWalk : public programtest::ProgramTest {
   FrameLook alone;           // the fee module's tab selected
   FrameLook aloneReportTab;  // the report module's
   std::map<std::tuple<QString, int, bool>, Seen> m_seen;
+  std::set<std::tuple<QString, QString, QString>> m_menuChosen;  // window, title, text
 };
 
 TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
@@ -1099,9 +1539,29 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
       {"收费业务 with a receipt selected in its list", "收费业务", formTitles,
        [this] { return OpenBusinessWindow(true); }},
       {"客户台账 with rows", "客户台账", formTitles, [this] { return OpenFeeList(221); }},
-      {"收费明细表 with rows", "收费明细表", formTitles, [this] { return OpenFeeList(222); }},
-      {"欠费客户明细表 with rows", "欠费客户明细表", formTitles, [this] { return OpenFeeList(223); }},
       {"the operation log", "operation log", formTitles, [this] { return OpenLog(); }},
+      // From here on 101 holds every right (the export of a table among
+      // them), so that no command stays greyed for want of one.
+      {"the main frame alone, 收费业务 selected in the fee module's list, 101 holding every right", "main frame",
+       mainTitles,
+       [this] {
+         main->GetTemplateBox()->SelectModule(0);
+         return HoldEveryRight() && SelectTemplateEntry(220);
+       },
+       false,
+       {{57600, "every fee window opens only: 新建 of its entry does nothing (the list's own 新增 is greyed)"}}},
+      {"收费业务 with a receipt found in its list, 101 holding every right", "收费业务", formTitles,
+       [this] { return HoldEveryRight() && OpenBusinessWindow(true) && FindText("张"); }},
+      {"客户台账 with a text found and two cells selected, 101 holding every right", "客户台账", formTitles,
+       [this] { return HoldEveryRight() && OpenFeeList(221) && FindText("60") && SelectTwoCells(); }},
+      {"收费明细表 with a text found and two cells selected, 101 holding every right", "收费明细表", formTitles,
+       [this] { return HoldEveryRight() && OpenFeeList(222) && FindText("60") && SelectTwoCells(); }},
+      {"欠费客户明细表 with a text found and two cells selected, 101 holding every right", "欠费客户明细表",
+       formTitles, [this] { return HoldEveryRight() && OpenFeeList(223) && FindText("3") && SelectTwoCells(); }},
+      {"the operation log with a text found and two cells selected, 客户台账 minimised beside it, 101 holding "
+       "every right",
+       "operation log", formTitles,
+       [this] { return HoldEveryRight() && OpenLogBesideAMinimisedWindow() && FindText("打开文档") && SelectTwoCells(); }},
       {"a new report with cells", "report", reportTitles, [this] { return OpenNewReport(true) != nullptr; }},
       {"a new report without cells", "report", reportTitles, [this] { return OpenNewReport(false) != nullptr; }},
       {"a report from the data file", "report", reportTitles, [this] { return OpenStoredReport(); }, false,
@@ -1117,7 +1577,7 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
        {{57634, "the report is on the clipboard already"}}},
   };
   for (const State& s : states) Walk(s);
-  ExpectNoDeadItems();
+  ExpectEveryCommandRan();
   ExpectLinePresetsWorked();
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -110,6 +111,33 @@ TEST_F(WindowsAndMenus, ReopeningAFeeListKeepsTheMainWindowAsForTheFirstList) {
     Press(Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(State(), alone);
+  }
+}
+
+// Windows opened and closed again and again leave no menus behind: the
+// menus the menu bar holds are those its titles open, however often the bar
+// was built anew for the window that became active.
+TEST_F(WindowsAndMenus, OpeningAndClosingWindowsLeavesNoMenusBehind) {
+  auto leftovers = [this] {
+    Settle();
+    QSet<QMenu*> shown;
+    for (QAction* a : main->menuBar()->actions())
+      if (a->menu()) shown.insert(a->menu());
+    int left = 0;
+    for (QMenu* m : main->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+      if (!shown.contains(m)) ++left;
+    return left;
+  };
+  const int own = leftovers();  // Qt's bar keeps one of its own, for titles that do not fit
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(OpenFeeWindow(222));
+    EXPECT_EQ(leftovers(), own);
+    ASSERT_TRUE(OpenReport(true));
+    EXPECT_EQ(leftovers(), own);
+    boxes.fallback = KVID_NO;  // the new report is not saved
+    CloseAll();
+    EXPECT_EQ(leftovers(), own);
   }
 }
 
