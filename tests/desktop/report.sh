@@ -220,7 +220,13 @@ keys Return
 expect_gone "密码设置"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 keys ctrl+s
+# The save keeps the keyboard in the sheet: a letter typed at once changes
+# the report, so that Ctrl+F4 asks to save it (是).
+typed "x"
 keys ctrl+F4
+expect_window "$product"
+keys Return
+expect_gone "$product"
 expect_report ""
 keys Return
 expect_window "密码"
