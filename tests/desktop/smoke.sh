@@ -82,9 +82,9 @@ check_at_rest "after the master data"
 
 step "the daily business window from the template box"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-# The keyboard is in the module's pane: its first entry is 收费业务 (Down and
-# Up select it, Enter opens it).
-keys Down Up Return
+# The keyboard is in the module's pane, on its first entry 收费业务, which
+# is the chosen one: Enter opens it at once.
+keys Return
 expect_window "打开收费单"
 keys alt+o
 expect_gone "打开收费单"
