@@ -21,6 +21,22 @@
 
 namespace {
 
+// A menu built from a table: each item shows its text as the menu names it,
+// the key after a tab included, and no other key. Qt adds an action's first
+// key to a text without a key part; a command's action is one for every
+// menu of the window, and a key the window's table gives it is not named
+// by every menu that lists it.
+class CKvTableMenu : public QMenu {
+ public:
+  using QMenu::QMenu;
+
+ protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+    QMenu::initStyleOption(option, action);
+    if (action && !action->isSeparator()) option->text = action->text();
+  }
+};
+
 // Adds lines[i..] of depth `depth` to `menu`; returns the index after them.
 // `make` gives the action of a command id.
 template <typename MakeAction>
@@ -33,7 +49,8 @@ int FillMenu(QMenu* menu, const KvMenuRes& res, int i, int depth, MakeAction& ma
     }
     const QString text = QString::fromUtf8(line.text ? line.text : "");
     if (line.id == kvMenuPopup) {
-      QMenu* sub = menu->addMenu(text);
+      QMenu* sub = new CKvTableMenu(text, menu);
+      menu->addMenu(sub);
       i = FillMenu(sub, res, i + 1, depth + 1, make);
       continue;
     }
@@ -179,7 +196,8 @@ void KvBuildMenuBar(QMenuBar* bar, const KvMenuRes& menuRes, CKvCommandSet* comm
       ++i;
       continue;
     }
-    QMenu* menu = bar->addMenu(QString::fromUtf8(line.text));
+    QMenu* menu = new CKvTableMenu(QString::fromUtf8(line.text), bar);
+    bar->addMenu(menu);
     i = FillMenu(menu, *res, i + 1, 1, make);
     RefreshOnShow(menu, commands);
   }
@@ -191,7 +209,7 @@ QMenu* KvBuildPopup(int menuId, int index, CKvCommandSet* commands, QWidget* par
   const int start = FindPopup(*res, index);
   if (start < 0) return nullptr;
   auto make = SetAction(commands);
-  auto* menu = new QMenu(QString::fromUtf8(res->lines[start].text), parent);
+  QMenu* menu = new CKvTableMenu(QString::fromUtf8(res->lines[start].text), parent);
   FillMenu(menu, *res, start + 1, 1, make);
   RefreshOnShow(menu, commands);
   return menu;

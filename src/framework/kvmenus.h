@@ -85,7 +85,8 @@ QMenu* KvCreatePopupMenu(int menuId, int index, QWidget* parent);
 // buttons and key), and each menu built from a table names it in its own
 // table's words (a context menu, the main frame's menu and a document
 // window's name one command three ways): the menu that opens shows its own.
-// The menus built from the tables do this for every item.
+// The menus built from the tables do this for every item, and show each
+// item's text alone: never a key the text does not name after a tab.
 void KvSetMenuItemText(QMenu* menu, QAction* action, const QString& text);
 
 // Removes the entries of these command ids from `menu`.

@@ -40,6 +40,7 @@
 #include <QSet>
 #include <QStandardItem>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -1145,14 +1146,25 @@ class CommandWalk : public programtest::ProgramTest {
   static QString MenuPath(const MenuLine& line) {
     return QString::fromUtf8(line.title) + '/' + QString::fromUtf8(line.text).replace('\t', ' ');
   }
-  // The items of a menu as the user reads them once it opens: text and
+  // The label an item shows in its menu, as the menu draws it: its text
+  // and the key after a tab, whether the text names the key or the menu
+  // adds one.
+  static QString ShownLabel(const QMenu* menu, const QAction* a) {
+    struct Drawn : QMenu {
+      static auto Option() { return &Drawn::initStyleOption; }
+    };
+    QStyleOptionMenuItem option;
+    (menu->*Drawn::Option())(&option, a);
+    return option.text;
+  }
+  // The items of a menu as the user reads them once it opens: label and
   // command, the separators and the list of open windows left out.
   static QList<QPair<QString, int>> ItemsOf(QMenu* menu) {
     emit menu->aboutToShow();
     QList<QPair<QString, int>> items;
     for (QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible() || a->property("kvWindowListEntry").toBool()) continue;
-      items.append({a->text(), KvActionId(a)});
+      items.append({ShownLabel(menu, a), KvActionId(a)});
     }
     return items;
   }

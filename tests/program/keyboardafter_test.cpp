@@ -472,6 +472,16 @@ TEST_F(KeyboardAfterLongCommandsAsClerk, TheReportExchangeLeavesTheKeyboardWhere
            dlg->m_pList->SelectOnly(0);
            boxes.fallback = KVID_YES;  // the load's question
            Press(dlg, dlg->GetDlgItem(IDOK), "载入");
+           // Loaded again with the keyboard in the dialog's tree, which the
+           // load greys while it fills it anew: Alt+S from there.
+           dlg->m_pTree->setFocus();
+           Settle();
+           const Place inTree = Here();
+           ASSERT_EQ(inTree.focus, dlg->m_pTree);
+           const qsizetype told = boxes.Texts().size();
+           QTest::keyClick(dlg->m_pTree, Qt::Key_S, Qt::AltModifier);
+           QTRY_VERIFY(boxes.Texts().size() >= told + 2);  // the question and the result
+           ExpectStill(inTree, "载入 from the tree");
            boxes.fallback = KVID_OK;
          });
          tree->OnCmdMsg(ID_QR_LOAD_REPORTS);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -141,6 +142,64 @@ TEST_F(ReportWindow, SplittingLeavesTheKeyboardWithTheActivePane) {
   EXPECT_EQ(QApplication::focusWidget(), Pane(1, 0));
   QTest::keyClicks(QApplication::focusWidget(), "8");
   EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains("8")) << doc->m_qrData.m_arCell[0].toStdString();
+}
+
+// What the screen shows of a rectangle of `w` (client pixels): the window's
+// picture as last painted, not a fresh rendering of the widget.
+QImage OnScreen(QWidget* w, const QRect& r) {
+  QWidget* top = w->window();
+  const QPoint at = w->mapTo(top, r.topLeft());
+  return top->screen()->grabWindow(top->winId(), at.x(), at.y(), r.width(), r.height()).toImage();
+}
+
+// Dark dots in an image.
+int Ink(const QImage& image) {
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  return dark;
+}
+
+// A cell of a pane as the screen shows it, clear of its lines and frame.
+QImage CellOnScreen(CKvqrView* pane, int col, int row) {
+  const QRect cell = pane->Geometry().GetCellRect(col, row);
+  return OnScreen(pane->viewport(), QRect(pane->Geometry().ToClient(cell.topLeft()), cell.size()).adjusted(4, 4, -4, -4));
+}
+
+// Typed into the current cell of one pane of a split window, a character
+// shows in the other panes with the next paint, before the current cell
+// moves on; so does a character deleted.
+TEST_F(ReportWindow, WhatIsTypedShowsInEveryPaneAtOnce) {
+  CKvqrData t = Numbered(6, 5);
+  t.m_arCell[0].clear();  // A1 empty: whatever shows there was typed
+  CKvqrDoc* doc = OpenTable(t);
+  ASSERT_TRUE(doc);
+  for (int i = 0; i < 3; ++i) Command(kSplit);  // 1 x 2, 2 x 1, 2 x 2
+  ASSERT_TRUE(Pane(1, 1));
+  CKvqrView* typing = Pane(0, 0);
+  typing->setFocus();
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), typing);
+  const QList<CKvqrView*> others{Pane(0, 1), Pane(1, 0), Pane(1, 1)};
+  for (CKvqrView* pane : others) ASSERT_EQ(Ink(CellOnScreen(pane, 0, 0)), 0);
+
+  QTest::keyClicks(typing, "WW");
+  Settle();
+  ASSERT_EQ(doc->m_qrData.m_arCell[0], "WW");
+  ASSERT_EQ(QPoint(doc->m_qrData.m_nCurCol, doc->m_qrData.m_nCurRow), QPoint(0, 0));
+  QList<int> typed;
+  for (CKvqrView* pane : others) {
+    typed << Ink(CellOnScreen(pane, 0, 0));
+    EXPECT_GT(typed.last(), 10) << "pane " << pane->GetPaneIndex();
+  }
+  QTest::keyClick(typing, Qt::Key_Backspace);
+  Settle();
+  ASSERT_EQ(doc->m_qrData.m_arCell[0], "W");
+  for (int i = 0; i < others.size(); ++i) {
+    const int left = Ink(CellOnScreen(others[i], 0, 0));
+    EXPECT_GT(left, 0) << "pane " << others[i]->GetPaneIndex();
+    EXPECT_LT(left, typed[i]) << "pane " << others[i]->GetPaneIndex();
+  }
 }
 
 // What of a widget shows on the screen.
@@ -709,6 +768,40 @@ class ReportWindowAsClerk : public ReportWindow {
  protected:
   QString Operator() const override { return QStringLiteral("102"); }
 };
+
+// A stored report or sub table opened from the report tree by the keyboard:
+// before any key, the format bar shows the font and size of its current
+// cell (the sub table shows the master's label there) and the status bar
+// names the cell.
+TEST_F(ReportWindowAsClerk, AReportOpenedFromTheTreeShowsItsCurrentCellInTheBars) {
+  const QString esc(QChar(27)), fs(QChar(28));
+  CKvqrData t = Numbered(3, 3);
+  t.m_sNa = t.m_sTableNa = QStringLiteral("月报");
+  t.m_arCell[0] = esc + "P20" + fs + QStringLiteral("收入");
+  CKvDatabase* db = owned->GetYearDatabase();
+  t.SaveAllToDb(6, QString(), false, db);
+  t.SaveAllToDb(6, "1", false, db);
+  main->GetTemplateBox()->SelectModule(1);
+  auto* tree = main->findChild<CKvqrTree*>();
+  ASSERT_TRUE(tree);
+  for (const QStringList& path : {QStringList{"6"}, QStringList{"6", "1"}}) {
+    SCOPED_TRACE(path.join('/').toStdString());
+    tree->m_arSelPath = path;
+    tree->Refill();
+    ASSERT_TRUE(tree->GetSelectedItem());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Return);
+    Settle();
+    ASSERT_TRUE(Frame());
+    ASSERT_EQ(QApplication::focusWidget(), Pane(0, 0));
+    CKvqrFormatBar* bar = Frame()->GetFormatBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->FontNameBox()->currentText(), QStringLiteral("宋体"));
+    EXPECT_EQ(bar->FontSizeBox()->currentText(), "20");
+    EXPECT_EQ(Frame()->GetPaneText(2), QStringLiteral("A栏,1行"));
+    CloseAll();
+  }
+}
 
 // A report the tree lists whose header row is gone (a damaged file) is
 // refused in words when the user opens it; no window comes.

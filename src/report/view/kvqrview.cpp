@@ -77,6 +77,7 @@ void CKvqrView::OnInitialUpdate() {
   m_geom.SetFirstCell(0, 0);
   UpdateScrollSizes();
   InitFormatBar();
+  m_bBarShown = false;
 }
 
 void CKvqrView::OnUpdate(CKvViewBase* sender, int hint, QObject* hintObject) {
@@ -209,7 +210,16 @@ void CKvqrView::paintEvent(QPaintEvent*) {
   OnDraw(painter);
   // The pane with the keyboard paints the current cell, and the caret goes
   // with it: wherever zoom, sizes, scrolling or undo have moved the cell.
-  if (hasFocus()) FollowCurrentCell();
+  // Its first paint with the keyboard makes the cell current for the bars
+  // too: a report just opened shows its cell's font, size and place before
+  // any key.
+  if (hasFocus()) {
+    if (!m_bBarShown && m_geom.HasCells()) {
+      if (!doc->m_bReadOnly) RefreshFormatBar();
+      m_bBarShown = true;
+    }
+    FollowCurrentCell();
+  }
   if (m_bCaretShown && hasFocus() && !doc->m_bReadOnly && m_caret.topLeft() != CKvqrSheetGeometry::kCaretHidden)
     painter.fillRect(m_caret, palette().color(QPalette::Text));
 }
@@ -222,6 +232,7 @@ void CKvqrView::focusInEvent(QFocusEvent* event) {
     m_caret = QRect(m_ptCaret, QSize(2, 15));
     m_bCaretShown = true;
   }
+  m_bBarShown = false;
   viewport()->update();
 }
 
@@ -285,10 +296,11 @@ void CKvqrView::SetCurrentCell(int x, int y, bool bFromPoint, int mode) {
     d.m_nCurRow = qBound(0, y, m_geom.RowCount() - 1);
   }
   cell = m_geom.GetCellRect(d.m_nCurCol, d.m_nCurRow);
-  // Every pane shows the shared current cell; the old one is repainted
-  // plain by the same paint (modes 0 and 2).
+  // Every pane shows the shared current cell as it stands now: a character
+  // typed into it shows in the other panes of a split window at once. The
+  // old one is repainted plain by the same paint (modes 0 and 2).
   for (CKvViewBase* v : doc->GetViews())
-    if (auto* pane = dynamic_cast<CKvqrView*>(v); pane && (mode != 1 || pane == this)) pane->viewport()->update();
+    if (auto* pane = dynamic_cast<CKvqrView*>(v)) pane->viewport()->update();
   if (mode == 2) return;
   PlaceCaretAt(cell, QPoint(x, y), bFromPoint);
   viewport()->update();

@@ -50,6 +50,7 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   // Makes a cell current (a logical point's cell with bFromPoint). mode 0:
   // the old cell is drawn plain and the new one as current; 1: only the new
   // one is drawn; 2: the cell is set and nothing drawn, no caret placed.
+  // Every pane draws the cell as it stands.
   void SetCurrentCell(int x, int y, bool bFromPoint, int mode);
   // Repaints every pane of the report window at once, keeping their
   // scroll positions.
@@ -99,6 +100,9 @@ class CKvqrView : public QAbstractScrollArea, public CKvViewBase {
   QPoint m_ptCaret = CKvqrSheetGeometry::kCaretHidden;  // saved when the focus leaves
   QRect m_caret = QRect(CKvqrSheetGeometry::kCaretHidden, QSize(2, 15));
   bool m_bCaretShown = false;
+  // The format bar and the status bar show the current cell since this
+  // pane last took the keyboard or its report.
+  bool m_bBarShown = false;
   bool m_bSyncing = false;
   int m_nPaints = 0;
 

@@ -124,6 +124,11 @@ void CQrExChangeTree::Refill() {
     CKvqrTree::Refill();
     return;
   }
+  // Greying the tree while it fills moves the keyboard on to the next field
+  // of the dialog: the tree takes it back when it had it (a load chosen
+  // with the keyboard in the tree). The dialog's own field is asked, so
+  // this holds while the dialog is not the active window too.
+  const bool hadKeyboard = window()->focusWidget() == this;
   setEnabled(false);
   DeleteAllItems();
   QStandardItem* root = InsertItem(QStringLiteral("我的报表"), nullptr, 0, 0);
@@ -136,6 +141,7 @@ void CQrExChangeTree::Refill() {
   }
   SelectStoredPath(false);
   setEnabled(true);
+  if (hadKeyboard) setFocus(Qt::OtherFocusReason);
 }
 
 void CQrExChangeTree::FillFromKeys(int nNo, const QString& sSubNo, const CKvqrTableKeyArray& keys,
