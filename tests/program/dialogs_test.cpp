@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
@@ -28,11 +30,13 @@
 #include "app/kvoperator.h"
 #include "data/syscsrecord.h"
 #include "framework/kvlockkeys.h"
+#include "report/data/qrexchange.h"
 #include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresources.h"
+#include "sqlite3.h"
 #include "ui/kvdlg.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
@@ -839,6 +843,144 @@ TEST_F(ProgramDialogsAsClerk, ReportExchangeProposesTheDocumentsFolder) {
   tree->OnCmdMsg(ID_QR_EXPORT_REPORTS);
   EXPECT_FALSE(unit.isEmpty());
   EXPECT_EQ(proposed, documents + "/" + unit + "报表数据.qrdata");
+}
+
+// A damaged exchange file of tests/fixtures/report.
+QString DamagedExchangeFile(const char* name) {
+  QString dir = qEnvironmentVariable("QCFEE_TEST_DATA");
+  if (dir.isEmpty()) dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures";
+  return dir + "/report/" + QString::fromLatin1(name);
+}
+
+// Every stored row of report `no`: its tables and its variables.
+QStringList ReportRows(CKvDatabase* db, int no) {
+  QStringList rows;
+  for (const QString& table : {"qrInfo", "qrInfo1", "qrInfo2", "qrInfo3", "qrInfo4", "qrInfo5", "qrInfo6", "qrInfo7",
+                               "KVVAR"}) {
+    const int columns = int(db->GetFields(table).size());
+    const QString sql = table == "KVVAR" ? "Select * From KVVAR Where nSoft=3 And nNo=?" : "Select * From " + table + " Where nNo=?";
+    KvStatement st = db->PrepareQuery(sql, {no});
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+      QStringList values;
+      for (int c = 0; c < columns; ++c) values << KvColumnText(st.get(), c);
+      rows << table + ':' + values.join('|');
+    }
+  }
+  rows.sort();
+  return rows;
+}
+
+// The exchange file `file` loaded as the user does it: 载入报表 of the
+// report tree, the file opened with 浏览, 载入 pressed and its question
+// answered 是. The question and the load's answer.
+QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& boxes, const QString& file) {
+  auto* tree = main->findChild<CKvqrTree*>();
+  if (!tree) return {};
+  QStringList texts;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvqrExchangeDlg*>(w);
+    if (!dlg) {
+      if (w) w->close();
+      return;
+    }
+    dlg->m_chooseFile = [&](bool, QString* pPath) {
+      *pPath = file;
+      return true;
+    };
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
+    boxes.Clear();
+    boxes.Queue(KVID_YES);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
+    texts = boxes.Texts();
+    dlg->reject();
+  });
+  tree->OnCmdMsg(ID_QR_LOAD_REPORTS);
+  return texts;
+}
+
+// A clerk who may load reports as well.
+class ProgramReportLoad : public ProgramDialogsAsClerk {
+ protected:
+  void PrepareYearFile(CKvDatabase* db) override {
+    ProgramDialogsAsClerk::PrepareYearFile(db);
+    CKvOperatorAdmin::SetPermission(db, "102", ModuleRightCode(QR_MODULE_ID, "04"), "载入报表", true);
+  }
+};
+
+// An exchange file whose master 1 lost its header row, loaded into a file
+// that holds a 2 x 2 report 11 with a sub table: master 1 and its sub tables
+// 1\1 and 1\2 are left out and named, report 11 and its sub table stay as
+// they were (never cut to its cells), and reports 12 and 13 arrive.
+TEST_F(ProgramReportLoad, ALoadLeavesOutTheSubTablesOfAMasterItLeftOut) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  CKvqrData old = qrtest::MakeTable(2, 2);
+  old.m_sNa = old.m_sTableNa = "旧表";
+  old.m_arCell = {"a", "b", "c", "d"};
+  old.SaveAllToDb(11, "", false, db);
+  old.m_sTableNa = "旧子表";
+  old.m_arCell = {"1", "2", "3", "4"};
+  old.WriteSubValues(11, "1", true, db);
+  const QStringList before = ReportRows(db, 11);
+
+  const QStringList texts = LoadThroughTheTree(main, boxes, DamagedExchangeFile("exchange-master-headerless.qrdata"));
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                      "\t1 → 11 收入表（报表数据不完整）\n"
+                      "\t1\\1 → 11\\1 旧子表（母表未载入）\n"
+                      "\t1\\2 → 11\\2 东区（母表未载入）\n"
+                      "其余报表已载入。");
+  EXPECT_EQ(ReportRows(db, 11), before);
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7 Where nNo In (12,13) And sSubNo=''"), 2);
+}
+
+// An exchange file with reports 2 and 3 both sent as report 12: the
+// question says the later one is not loaded, the first arrives, the later
+// one is named, and the load never says all arrived.
+TEST_F(ProgramReportLoad, TwoRowsToOneReportLoadTheFirstAndNameTheOther) {
+  const QString file = DamagedExchangeFile("exchange-two-rows-one-number.qrdata");
+  const QStringList texts = LoadThroughTheTree(main, boxes, file);
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n"
+                      "\t1 → 11 收入表\n"
+                      "\t2 → 12 支出表\n"
+                      "\t3 → 12 第三表（上报表号重复，不载入）\n"
+                      "载入吗？");
+  EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                      "\t3 → 12 第三表（上报表号重复）\n"
+                      "其余报表已载入。");
+  // Report 12 is report 2 of the file.
+  CKvqrExchangeTemp sent;
+  QString error;
+  ASSERT_TRUE(sent.Create(&error));
+  ASSERT_TRUE(sent.ReadExchangeFile(file, nullptr));
+  CKvqrData first, loaded;
+  ASSERT_TRUE(first.LoadFromDb(2, "", false, sent.Database()));
+  ASSERT_TRUE(loaded.LoadFromDb(12, "", false, owned->GetYearDatabase()));
+  EXPECT_EQ(loaded.m_sNa, "支出表");
+  EXPECT_EQ(loaded.m_arCell, first.m_arCell);
+}
+
+// A catalogue row numbered past 32 bits (a file written elsewhere, a typed
+// statement) is no report of the tree: report 3 is listed once, as itself,
+// never with the far row's name under its number.
+TEST_F(ProgramDialogsAsClerk, ACatalogueRowPast32BitsIsNotListedAsASmallNumber) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  CKvqrData three = qrtest::MakeTable(2, 2);
+  three.m_sNa = three.m_sTableNa = "三";
+  three.SaveAllToDb(3, "", false, db);
+  db->Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(4294967299,'','远三','')");
+  db->Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(4294967299,'1','远子','')");
+  auto* tree = main->findChild<CKvqrTree*>();
+  ASSERT_TRUE(tree);
+  tree->OnCmdMsg(ID_TREE_REFRESH);
+  QStandardItem* root = tree->GetModel()->item(0);
+  ASSERT_TRUE(root);
+  QStringList shown;
+  for (int r = 0; r < root->rowCount(); ++r) {
+    shown << root->child(r)->text();
+    for (int c = 0; c < root->child(r)->rowCount(); ++c) shown << root->child(r)->child(c)->text();
+  }
+  EXPECT_EQ(shown, QStringList{"(3)三"});
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QHash>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "app/kvapp.h"
 #include "app/kvmdbbak.h"
@@ -34,6 +37,8 @@ QString PlanLine(const KvqrLoadPlan& plan, int i) {
 const QString kIncomplete = QStringLiteral("报表数据不完整");
 const QString kNoMaster = QStringLiteral("母表不存在或不能打开");
 const QString kMissing = QStringLiteral("报表不存在");
+const QString kMasterLeftOut = QStringLiteral("母表未载入");
+const QString kRepeated = QStringLiteral("上报表号重复");
 
 // A refusal's words as a reason in the list of tables left out.
 QString ReasonOf(const CKvRefusal& refusal) {
@@ -192,7 +197,9 @@ KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitNa
       }
     }
   }
-  plan.existing.append(plan.targets);
+  // Each target once, though two rows may name it.
+  for (int i = 0; i < plan.targets.size(); ++i)
+    if (QrPlanRepeats(plan, i) < 0) plan.existing.append(plan.targets[i]);
   return plan;
 }
 
@@ -246,46 +253,68 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
   int written = 0;
   QList<KvqrSkip> skipped;
   CMasterOpens opens(pYearDb);
+  // Masters of the plan this load left out: their sub tables stay out too,
+  // never cut to the layout of the master the receiver had before.
+  QSet<int> mastersLeftOut;
   CKvTransaction trans(pYearDb);
-  for (int i = 0; i < plan.targets.size() && i < plan.sources.size(); ++i) {
-    const CKvqrTableKey& source = plan.sources[i];
-    const CKvqrTableKey& target = plan.targets[i];
-    // A report the open (or a writer's check) refuses is left out with the
-    // refusal's words; its writes go back with their own savepoint, the
-    // others' stay in the load's transaction.
-    try {
-      CKvqrData report;
-      if (target.sSubNo.isEmpty()) {
-        if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) {
-          skipped.append({i, kIncomplete});
-          continue;
-        }
-        report.m_sNa = target.sNa;
-        report.m_sTableNa = target.sNa;
-        report.m_srptNo.clear();
-        report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
-        opens.Set(target.nNo, true);
-      } else {
-        if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
-          skipped.append({i, kNoMaster});
-          continue;
-        }
-        if (source.nNo == 0 && source.sSubNo.isEmpty()) {
-          // A missing level: an empty sub table.
-          report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
-        } else {
-          report.ReadSubValues(source.nNo, source.sSubNo, true, pTemp);
-        }
-        report.m_sTableNa = target.sNa;
-        report.m_srptNo.clear();
-        report.WriteSubValues(target.nNo, target.sSubNo, true, pYearDb);
+  const int n = int(qMin(plan.targets.size(), plan.sources.size()));
+  // The masters first, so that a sub table meets its master as this load
+  // leaves it, wherever its row stands in the list.
+  for (const bool masters : {true, false}) {
+    for (int i = 0; i < n; ++i) {
+      const CKvqrTableKey& source = plan.sources[i];
+      const CKvqrTableKey& target = plan.targets[i];
+      if (target.sSubNo.isEmpty() != masters) continue;
+      if (QrPlanRepeats(plan, i) >= 0) {
+        skipped.append({i, kRepeated});
+        continue;
       }
-      ++written;
-    } catch (const CKvRefusal& refusal) {
-      skipped.append({i, ReasonOf(refusal)});
+      if (!masters && mastersLeftOut.contains(target.nNo)) {
+        skipped.append({i, kMasterLeftOut});
+        continue;
+      }
+      // A report the open (or a writer's check) refuses is left out with the
+      // refusal's words; its writes go back with their own savepoint, the
+      // others' stay in the load's transaction.
+      try {
+        CKvqrData report;
+        if (masters) {
+          if (!report.LoadFromDb(source.nNo, QString(), false, pTemp)) {
+            skipped.append({i, kIncomplete});
+            mastersLeftOut.insert(target.nNo);
+            continue;
+          }
+          report.m_sNa = target.sNa;
+          report.m_sTableNa = target.sNa;
+          report.m_srptNo.clear();
+          report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
+          opens.Set(target.nNo, true);
+        } else {
+          if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
+            skipped.append({i, kNoMaster});
+            continue;
+          }
+          if (source.nNo == 0 && source.sSubNo.isEmpty()) {
+            // A missing level: an empty sub table.
+            report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
+          } else {
+            report.ReadSubValues(source.nNo, source.sSubNo, true, pTemp);
+          }
+          report.m_sTableNa = target.sNa;
+          report.m_srptNo.clear();
+          report.WriteSubValues(target.nNo, target.sSubNo, true, pYearDb);
+        }
+        ++written;
+      } catch (const CKvRefusal& refusal) {
+        skipped.append({i, ReasonOf(refusal)});
+        if (masters) mastersLeftOut.insert(target.nNo);
+      }
     }
   }
   trans.Commit();
+  // Named in the order the question listed them.
+  std::stable_sort(skipped.begin(), skipped.end(),
+                   [](const KvqrSkip& a, const KvqrSkip& b) { return a.nIndex < b.nIndex; });
   if (pSkipped) *pSkipped = std::move(skipped);
   return written;
 }
@@ -299,6 +328,13 @@ QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& ski
   return text;
 }
 
+int QrPlanRepeats(const KvqrLoadPlan& plan, int i) {
+  if (i < 0 || i >= plan.targets.size()) return -1;
+  CKvqrTableKey first;
+  const int at = first.FindInArray(plan.targets[i].nNo, plan.targets[i].sSubNo, plan.targets);
+  return at < i ? at : -1;
+}
+
 bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb) {
   if (i < 0 || i >= plan.targets.size()) return false;
   CKvqrTableKey stored;
@@ -310,11 +346,15 @@ QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb) {
   int overwritten = 0;
   const int n = int(qMin(plan.targets.size(), plan.sources.size()));
   for (int i = 0; i < n; ++i) {
-    const bool over = QrPlanOverwrites(plan, i, pYearDb);
+    // A later row to the same table is not loaded, and the question says so.
+    const bool repeats = QrPlanRepeats(plan, i) >= 0;
+    const bool over = !repeats && QrPlanOverwrites(plan, i, pYearDb);
     if (over) ++overwritten;
     if (i >= kMaxPlanLines) continue;
-    text += QStringLiteral("\t%1 %2%3\n")
-                .arg(PlanLine(plan, i), plan.targets[i].sNa, over ? QStringLiteral("（覆盖已有报表）") : QString());
+    const QString note = repeats ? QStringLiteral("（%1，不载入）").arg(kRepeated)
+                         : over  ? QStringLiteral("（覆盖已有报表）")
+                                 : QString();
+    text += QStringLiteral("\t%1 %2%3\n").arg(PlanLine(plan, i), plan.targets[i].sNa, note);
   }
   if (n > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(n);
   if (overwritten > 0) text += QStringLiteral("其中%1张已有报表将被覆盖，").arg(overwritten);

@@ -71,7 +71,8 @@ bool QrMakeExportRow(int no, const QString& subNo, CKvDatabase* pYearDb, KvqrExc
 KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitName, CKvDatabase* pYearDb);
 
 // A table an exchange left out, and why, in the words the load uses:
-// "报表数据不完整", "母表不存在或不能打开", or the refusal of the open.
+// "报表数据不完整", "母表不存在或不能打开", "母表未载入", "上报表号重复", or
+// the refusal of the open.
 struct KvqrSkip {
   int nIndex = 0;  // a load: index into the plan's targets; an export: into the rows
   QString sWhy;
@@ -91,24 +92,32 @@ int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, C
 // to the file, or that there was nothing to export.
 QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip>& skipped, const QString& file);
 
-// Writes the plan into pYearDb in one transaction: masters with every part
-// and their variables (an existing master keeps its sub tables), sub tables
-// with their values (an existing one keeps its name); reporting numbers
-// empty. Nothing is written that would not open again: a master whose
-// source has no header row or that the open refuses, and a sub table whose
-// master is missing or does not open, are left out and listed in *pSkipped;
-// the rest arrive. Returns the number of tables written.
+// Writes the plan into pYearDb in one transaction, the masters first:
+// masters with every part and their variables (an existing master keeps its
+// sub tables), sub tables with their values (an existing one keeps its
+// name); reporting numbers empty. Nothing is written that would not open
+// again: a master whose source has no header row or that the open refuses,
+// and a sub table whose master is missing or does not open, are left out and
+// listed in *pSkipped; so are the sub tables of a master this load left out
+// (the receiver's master and its sub tables stay as they were) and a row to
+// a table an earlier row of the plan goes to. The rest arrive. Returns the
+// number of tables written.
 int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
                   QList<KvqrSkip>* pSkipped = nullptr);
 // What the user reads after a load: "数据载入完毕！" when every target
 // arrived, else the tables that did not, each as the question named it.
 QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& skipped);
 
+// The earlier target of the plan that target i names again (the same table
+// number and sub-table number), or -1. Two rows never go to one table: the
+// first is loaded, a later one is left out and named.
+int QrPlanRepeats(const KvqrLoadPlan& plan, int i);
 // Whether target i of the plan is in pYearDb's catalogue already (a load
 // overwrites it).
 bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb);
 // The question a load asks before it writes: every target with its source,
-// the ones it overwrites marked.
+// the ones it overwrites marked, and so a row a load leaves out because an
+// earlier row goes to the same table.
 QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb);
 // The masters of pYearDb that the plan changes and that a password guards
 // against changes (the modify-rights one, else the read-only one): table

@@ -288,7 +288,8 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
                 rs.m_sLongNames[0] = QStringLiteral("nNo");
                 rs.Open(QStringLiteral("Select Distinct nNo From qrInfo7 Where nNo>=? And nNo<=? Order By nNo"),
                         {a.toLongLong(), b.toLongLong()});
-                for (; !rs.IsEOF(); rs.MoveNext()) numbers.append(int(rs.m_lValues[0]));
+                for (; !rs.IsEOF(); rs.MoveNext())
+                  if (QrIsTableNoInRange(rs.m_lValues[0])) numbers.append(int(rs.m_lValues[0]));
               }
               for (int no : numbers) {
                 for (const QString& sub : values[kSubs].split(u';')) {

@@ -6,9 +6,11 @@
 #include "report/data/kvqrdata.h"
 #include "util/kvexception.h"
 #include "util/kvinputmask.h"
+#include "util/kvnumtext.h"
 #include "util/numbertext.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -51,8 +53,13 @@ int CKvqrTableKey::ListKeys(const QString& condition, CKvqrTableKeyArray& keys, 
   rs.m_sLongNames[0] = QStringLiteral("nNo");
   rs.m_sTextNames = {QStringLiteral("Expr1001"), QStringLiteral("Expr1002"), QStringLiteral("Expr1003")};
   rs.Open(QStringLiteral("Select nNo,RTrim(sSubNo),RTrim(sNa),RTrim(srptNo) From qrInfo7 ") + condition, params);
-  for (; !rs.IsEOF(); rs.MoveNext())
-    keys.append(CKvqrTableKey(static_cast<int>(rs.m_lValues[0]), rs.m_sValues[0], rs.m_sValues[1], rs.m_sValues[2]));
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    // A number beyond an int (a file written elsewhere, a typed statement)
+    // is no table of this program: taken as an int it would name another
+    // report, which opening or deleting the entry would then act on.
+    if (!QrIsTableNoInRange(rs.m_lValues[0])) continue;
+    keys.append(CKvqrTableKey(int(rs.m_lValues[0]), rs.m_sValues[0], rs.m_sValues[1], rs.m_sValues[2]));
+  }
   return static_cast<int>(keys.size());
 }
 
@@ -274,6 +281,12 @@ int QrNextChildNo(int no, const QString& parentSubNo, CKvDatabase* pDb) {
   return greatest + 1;
 }
 
+bool QrIsTableNoInRange(qint64 no) { return no == kvnum::SaturatedInt(no); }
+
 int QrNextTableNo(CKvDatabase* pDb, const QString& table) {
-  return static_cast<int>(QueryLong(pDb, QStringLiteral("Select 1+iif(Count(*)>0,max(nNo),0) From ") + table));
+  // Rows numbered beyond an int are not counted: the number after one of
+  // them would wrap onto a small one that another report may have.
+  return kvnum::SaturatedInt(
+      QueryLong(pDb, QStringLiteral("Select 1+iif(Count(*)>0,max(nNo),0) From %1 Where nNo>=? And nNo<=?").arg(table),
+                {qint64(std::numeric_limits<int>::min()), qint64(std::numeric_limits<int>::max())}));
 }

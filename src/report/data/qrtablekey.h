@@ -16,6 +16,7 @@
 // or a failure leaves the catalogue and the report tables as they were.
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <QVariantList>
 
 class CKvDatabase;
@@ -42,7 +43,8 @@ class CKvqrTableKey {
 
   // Appends one key per qrInfo7 row selected by `condition` (a whole clause
   // beginning with "Where", with its own ordering; values in it as `?`
-  // parameters), in the order returned; returns the array's size.
+  // parameters), in the order returned, leaving out rows numbered beyond an
+  // int; returns the array's size.
   static int ListKeys(const QString& condition, CKvqrTableKeyArray& keys, CKvDatabase* pDb,
                       const QVariantList& params = {});
   // Takes the row (no, subNo); false (key unchanged) when there is none.
@@ -100,5 +102,9 @@ QString QrDescendantPattern(const QString& subNo);
 CKvqrTableKeyArray QrListChildren(int no, const QString& parentSubNo, CKvDatabase* pDb);
 // 1 + the greatest last level among those children (1 when there are none).
 int QrNextChildNo(int no, const QString& parentSubNo, CKvDatabase* pDb);
-// 1 + the greatest table number of `table` (qrInfo or qrInfo7); 1 when empty.
+// Whether a stored table number is one of this program's: within an int.
+// Catalogue rows numbered beyond it are left out of every listing and count.
+bool QrIsTableNoInRange(qint64 no);
+// 1 + the greatest table number of `table` (qrInfo or qrInfo7) within an
+// int; 1 when there is none.
 int QrNextTableNo(CKvDatabase* pDb, const QString& table);

@@ -381,3 +381,45 @@ TEST_F(ReportFile, SaveDialogShowsItsModeAndHandsOverItsKeys) {
     EXPECT_EQ(SubNos("qrInfo7", 7), QStringList({"", "3", "3\\2", "3\\5"}));
   }
 }
+
+// Catalogue rows numbered beyond an int (a file written elsewhere, a typed
+// statement) are no reports of this program: never listed under the small
+// number their low 32 bits give, never counted for the next free number, so
+// a copy never lands on a report that is there.
+TEST_F(ReportFile, RowsNumberedBeyondAnIntAreLeftOut) {
+  AddMaster(3, "三");
+  AddMaster(4, "四");
+  AddMaster(9, "远");
+  AddKey(9, "1", "远子");
+  for (const char* table : {"qrInfo", "qrInfo1", "qrInfo2", "qrInfo3", "qrInfo4", "qrInfo5", "qrInfo7"})
+    db.Execute(QString("Update %1 Set nNo=4294967299 Where nNo=9").arg(table));  // 2^32 + 3
+  db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(-4294967293,'','负远','')");  // -2^32 + 3
+
+  const auto listed = [&](const QString& condition, const QVariantList& params = {}) {
+    CKvqrTableKeyArray keys;
+    CKvqrTableKey::ListKeys(condition, keys, &db, params);
+    QStringList out;
+    for (const CKvqrTableKey& k : keys) out << QString("%1|%2|%3").arg(k.nNo).arg(k.sSubNo, k.sNa);
+    return out;
+  };
+  EXPECT_EQ(listed("Where sSubNo='' Order By nNo"), QStringList({"3||三", "4||四"}));
+  EXPECT_EQ(listed("Where sSubNo<>''"), QStringList());
+  CKvqrTableKey k;
+  ASSERT_TRUE(k.Load(3, "", &db));
+  EXPECT_EQ(k.sNa, "三");
+
+  EXPECT_EQ(QrProposeSaveTable(QR_SAVE_MASTER, -1, "", &db).sMasterNo, "5");
+  int no = 0;
+  QString sub;
+  ASSERT_TRUE(CKvqrTableKey::CopyReport(3, "", &no, &sub, &db, &db));
+  EXPECT_EQ(no, 5);
+  ASSERT_TRUE(k.Load(4, "", &db));
+  EXPECT_EQ(k.sNa, "四");
+
+  // The int's own ends are numbers like any other.
+  db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(2147483647,'','大','')");
+  db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(-2147483648,'','小','')");
+  db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(2147483648,'','过大','')");
+  db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(-2147483649,'','过小','')");
+  EXPECT_EQ(listed("Where nNo<0 Or nNo>9 Order By nNo"), QStringList({"-2147483648||小", "2147483647||大"}));
+}

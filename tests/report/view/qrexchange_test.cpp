@@ -690,7 +690,8 @@ TEST_F(ExchangeTest, ALoadLeavesOutTheReportsTheOpenRefuses) {
 // An export writes every listed report that opens and names the others
 // with the load's words: a master without its header row (its reporting
 // number changed in the list or not) with its sub table, and a master whose
-// stored values the open refuses. Their catalogue rows stay as they were.
+// stored values the open refuses with its sub table. Their catalogue rows
+// stay as they were.
 TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
   CKvqrData broken = qrtest::MakeTable(1, 1);
   broken.m_sNa = broken.m_sTableNa = "无表头";
@@ -702,18 +703,20 @@ TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
   values.m_sTableNa = "月";
   values.m_arCell = {"7"};
   values.WriteSubValues(8, "1", true, &sender);
+  values.WriteSubValues(6, "1", true, &sender);
   sender.Execute("Delete From qrInfo Where nNo In (8,9)");
   sender.Execute("Update qrInfo1 Set nScrFact=999 Where nNo=6");
   const QStringList keysBefore = Keys(&sender);
 
   auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
-  const std::pair<int, QString> listed[] = {{5, ""}, {8, ""}, {8, "1"}, {9, ""}, {6, ""}};
+  const std::pair<int, QString> listed[] = {{5, ""}, {8, ""}, {8, "1"}, {9, ""}, {6, ""}, {6, "1"}};
   for (const auto& [no, sub] : listed) dlg->m_pList->AddReport(no, sub);
-  ASSERT_EQ(dlg->m_pList->GetItemCount(), 5);
+  ASSERT_EQ(dlg->m_pList->GetItemCount(), 6);
   ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(0, "12"));
   ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(1, "13"));    // another reporting number than stored
   ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(2, "13\\1"));
   ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(4, "14"));
+  ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(5, "14\\1"));
   chosen = file;
   dlg->OnBrowse();
   boxes.Clear();
@@ -725,6 +728,7 @@ TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
                               "\t8\\1 → 13\\1 无表头（母表不存在或不能打开）\n"
                               "\t9 → 30 无表头二（报表数据不完整）\n"
                               "\t6 → 14 支出表（打开文档失败）\n"
+                              "\t6\\1 → 14\\1 支出表（母表不存在或不能打开）\n"
                               "其余报表已卸出到文件：\n\t" + file + "！");
   // Only the report written takes its new reporting number.
   QStringList keysAfter = keysBefore;
@@ -741,7 +745,7 @@ TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
   QFile::remove(file);
   dlg->m_pList->SelectOnly(0);  // the one that opens
   dlg->m_pList->OnDeleteItem();
-  ASSERT_EQ(dlg->m_pList->GetItemCount(), 4);
+  ASSERT_EQ(dlg->m_pList->GetItemCount(), 5);
   boxes.Clear();
   dlg->accept();
   ASSERT_EQ(boxes.Calls().size(), 1);
@@ -750,4 +754,38 @@ TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
   EXPECT_TRUE(boxes.Texts()[0].endsWith("没有可卸出的报表！")) << boxes.Texts()[0].toStdString();
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_EQ(Keys(&sender), keysAfter);
+}
+
+// A load leaves out the sub tables of a master it leaves out, wherever their
+// rows stand in the list, the level it would have made above a deep one
+// too: the receiver's master and its sub tables stay as they were, never cut
+// to the old master's cells.
+TEST_F(ExchangeTest, TheSubTablesOfAMasterALoadLeavesOutStayOut) {
+  CKvqrData old = qrtest::MakeTable(1, 2);
+  old.m_sNa = old.m_sTableNa = "旧表";
+  old.SaveAllToDb(12, "", false, &receiver);
+  old.m_sTableNa = "旧子表";
+  old.m_arCell = {"x", "y"};
+  old.WriteSubValues(12, "7", true, &receiver);
+  const QStringList keysBefore = Keys(&receiver);
+  CKvqrExchangeTemp temp;
+  QString error;
+  ASSERT_TRUE(temp.Create(&error));
+  ASSERT_EQ(QrCopyReportsToTemp({{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, "东区", &sender, temp.Database()), 2);
+  temp.Database()->Execute("Delete From qrInfo Where nNo=5");  // the header row lost on the way
+
+  const KvqrLoadPlan plan =
+      QrBuildLoadPlan({{"12\\7", "5\\3", "收入表"}, {"12\\9\\1", "5\\3", "收入表"}, {"12", "5", "收入表"}}, "东区", &receiver);
+  ASSERT_EQ(plan.targets.size(), 4);  // 12\9 is made as a level
+  QList<KvqrSkip> skipped;
+  EXPECT_EQ(QrLoadReports(plan, temp.Database(), &receiver, &skipped), 0);
+  EXPECT_EQ(QrLoadResultMessage(plan, skipped), "下列报表未能载入（原表号 → 上报表号）：\n"
+                                                "\t5\\3 → 12\\7 旧子表（母表未载入）\n"
+                                                "\t5\\3 → 12\\9\\1 东区（母表未载入）\n"
+                                                "\t5 → 12 收入表（报表数据不完整）\n"
+                                                "\t（空子表） → 12\\9 ?（母表未载入）\n");
+  EXPECT_EQ(Keys(&receiver), keysBefore);
+  CKvqrData sub;
+  ASSERT_TRUE(sub.LoadFromDb(12, "7", true, &receiver));
+  EXPECT_EQ(sub.m_arCell, QStringList({"x", "y"}));
 }

@@ -122,6 +122,21 @@ TEST_F(QrSummaryProgram, BlocksFindSubTablesInFoldersYearsTablesAndPatterns) {
   EXPECT_TRUE(Run(QString("开始 账套位置 %1 年度 9998:9999 结束").arg(dir)).isEmpty());
 }
 
+// A table number beyond an int in a summed file is no table: the summary
+// never takes the report its low 32 bits name instead.
+TEST_F(QrSummaryProgram, TableNumbersBeyondAnIntFindNoOtherTable) {
+  const QString y14 = dir + "/2014.wtd";
+  MakeYear(y14, 3, {"1"});
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, y14));
+    db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(4294967299,'1','远','')");  // 2^32 + 3
+  }
+  const QString block = QString("开始 账套位置 %1 年度 2014 母表号 %2 子表号 1 结束").arg(dir);
+  EXPECT_EQ(Run(block.arg("4294967299")), QStringList());
+  EXPECT_EQ(Run(block.arg("3")), QStringList{Path(y14, 3, "1")});
+}
+
 TEST_F(QrSummaryProgram, SourcesAddScaledIntoNumberCellsOnly) {
   EXPECT_EQ(CKvqrSummary::ParseSourceList("\r\n  a \r\nb\r\tA\n\nc"), (QStringList{"a", "b", "c"}));
   const QString year = dir + "/2026.wtd";
