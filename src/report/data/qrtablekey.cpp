@@ -182,7 +182,11 @@ bool CKvqrTableKey::CopyReport(int srcNo, const QString&, int* pNewNo, QString*,
   CKvqrTableKey existing;
   if (existing.Load(srcNo, QString(), pDst) ||
       QueryLong(pDst, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {srcNo}) > 0) {
-    newNo = std::max(QrNextTableNo(pDst, QStringLiteral("qrInfo")), QrNextTableNo(pDst, QStringLiteral("qrInfo7")));
+    const qint64 next =
+        std::max(QrNextTableNo(pDst, QStringLiteral("qrInfo")), QrNextTableNo(pDst, QStringLiteral("qrInfo7")));
+    // Past the greatest number there is none left: never a taken one.
+    if (next > std::numeric_limits<int>::max()) throw CKvRefusal(QStringLiteral("报表号已用到最大，不能再复制报表！"));
+    newNo = static_cast<int>(next);
     const QString prefix = QStringLiteral("复件_");
     if (!report.m_sNa.startsWith(prefix)) report.m_sNa = prefix + report.m_sNa;
   }
@@ -283,10 +287,9 @@ int QrNextChildNo(int no, const QString& parentSubNo, CKvDatabase* pDb) {
 
 bool QrIsTableNoInRange(qint64 no) { return no == kvnum::SaturatedInt(no); }
 
-int QrNextTableNo(CKvDatabase* pDb, const QString& table) {
+qint64 QrNextTableNo(CKvDatabase* pDb, const QString& table) {
   // Rows numbered beyond an int are not counted: the number after one of
   // them would wrap onto a small one that another report may have.
-  return kvnum::SaturatedInt(
-      QueryLong(pDb, QStringLiteral("Select 1+iif(Count(*)>0,max(nNo),0) From %1 Where nNo>=? And nNo<=?").arg(table),
-                {qint64(std::numeric_limits<int>::min()), qint64(std::numeric_limits<int>::max())}));
+  return QueryLong(pDb, QStringLiteral("Select 1+iif(Count(*)>0,max(nNo),0) From %1 Where nNo>=? And nNo<=?").arg(table),
+                   {qint64(std::numeric_limits<int>::min()), qint64(std::numeric_limits<int>::max())});
 }

@@ -106,5 +106,6 @@ int QrNextChildNo(int no, const QString& parentSubNo, CKvDatabase* pDb);
 // Catalogue rows numbered beyond it are left out of every listing and count.
 bool QrIsTableNoInRange(qint64 no);
 // 1 + the greatest table number of `table` (qrInfo or qrInfo7) within an
-// int; 1 when there is none.
-int QrNextTableNo(CKvDatabase* pDb, const QString& table);
+// int; 1 when there is none. One past an int when the int's greatest
+// number is taken: the caller refuses rather than reuse a number.
+qint64 QrNextTableNo(CKvDatabase* pDb, const QString& table);

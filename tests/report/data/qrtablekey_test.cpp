@@ -422,4 +422,15 @@ TEST_F(ReportFile, RowsNumberedBeyondAnIntAreLeftOut) {
   db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(2147483648,'','过大','')");
   db.Execute("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(-2147483649,'','过小','')");
   EXPECT_EQ(listed("Where nNo<0 Or nNo>9 Order By nNo"), QStringList({"-2147483648||小", "2147483647||大"}));
+
+  // With the greatest number taken no number is left for a copy: it is
+  // refused, and the report under that number stays.
+  try {
+    CKvqrTableKey::CopyReport(3, "", &no, &sub, &db, &db);
+    ADD_FAILURE() << "a copy past the greatest number was not refused";
+  } catch (const CKvRefusal& e) {
+    EXPECT_EQ(e.Message(), "报表号已用到最大，不能再复制报表！");
+  }
+  ASSERT_TRUE(k.Load(2147483647, "", &db));
+  EXPECT_EQ(k.sNa, "大");
 }
