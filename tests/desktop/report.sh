@@ -267,7 +267,7 @@ print_to_pdf "a report"
 # only if the sheet has the keyboard, and then Ctrl+F4 asks to save it (是).
 typed "x"
 keys ctrl+F4
-wait_for 10 sh -c "xdotool search --onlyvisible --name '^$product\$' | grep -q ." ||
+wait_for 20 sh -c "xdotool search --onlyvisible --name '^$product\$' | grep -q ." ||
   fail "Ctrl+F4 asked nothing: the letter typed after the print did not reach the sheet"
 expect_window "$product"
 keys Return

@@ -15,8 +15,8 @@
 #include <QTest>
 
 #include "app/kvbackupdlg.h"
-#include "app/kvwtapp.h"
 #include "app/kvlogtask.h"
+#include "app/kvwtapp.h"
 #include "app/kvyearenddlg.h"
 #include "data/syscsrecord.h"
 #include "fee/wtlists.h"
@@ -105,13 +105,13 @@ class KeyboardAfter : public ProgramTest {
     Settle();
   }
   CKvqrChildFrm* ReportFrame() const { return dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive()); }
-
-  WindowManagerLike wm;
   // The text of a report's current cell.
   static QString CurrentCell(const CKvqrDoc* doc) {
     const CKvqrData& d = doc->m_qrData;
     return d.m_arCell.value(d.m_nCurRow * d.m_nColNum + d.m_nCurCol);
   }
+
+  WindowManagerLike wm;
 };
 
 // The first save of a new report names it in the real 保存母表 dialog.
