@@ -52,3 +52,19 @@ class CKvActivationKeeper : public QObject {
 }  // namespace
 
 void KvKeepActivation(QApplication* app) { app->installEventFilter(new CKvActivationKeeper(app)); }
+
+CKvKeepKeyboard::CKvKeepKeyboard(QWidget* window)
+    : m_pWindow(window ? window->window() : QApplication::activeWindow()) {
+  if (m_pWindow) m_pFocus = m_pWindow->focusWidget();
+}
+
+void CKvKeepKeyboard::GiveBack() {
+  QWidget* const window = m_pWindow;
+  QWidget* const focus = m_pFocus;
+  m_pWindow = nullptr;
+  m_pFocus = nullptr;
+  if (!window || !focus || window->isHidden() || window->isMinimized()) return;
+  if (window->focusWidget()) return;  // the keyboard has its place in that window
+  if (focus->window() != window || !focus->isVisible() || !focus->isEnabled()) return;
+  focus->setFocus(Qt::OtherFocusReason);
+}

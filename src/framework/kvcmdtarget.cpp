@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "framework/kvactivation.h"
 #include "framework/kverroredge.h"
 #include "res/kvresources.h"
 
@@ -71,6 +72,9 @@ bool CKvCmdTarget::OnCmdMsg(int id) {
   // Copy: the handler may remap or destroy this target.
   RangeHandler handler = e->command;
   if (RunHook()) RunHook()(id);
+  // The keyboard the command found is the keyboard it leaves, whatever
+  // dialogs came and went (noted before the first of them opens).
+  CKvKeepKeyboard keyboard;
   // The error edge of every command: a failure is shown, the program goes on.
   KvRunGuarded(CommandWhat(this, id), [&] { handler(id); });
   return true;

@@ -10,7 +10,10 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <optional>
+
 #include "data/kvdatabase.h"
+#include "framework/kvactivation.h"
 #include "framework/kvmessagebox.h"
 #include "res/kvresources.h"
 #include "ui/kvfonts.h"
@@ -147,13 +150,16 @@ QWidget* MainWindow() {
 
 // The main window disabled while a document prints, so that no command runs
 // in between, and enabled again when it ends, also when drawing a page
-// throws. Disabling took the keyboard from the widget that had it (the
-// main window's or a dialog's over it), and enabling gives it to none: the
-// widget takes it again.
+// throws. Disabling took the keyboard from the widget that had it, and
+// enabling gives it to none: the window's widget that had it before gets it
+// back (noted from the window itself, which keeps it while a dialog or the
+// window manager has the activation).
 class DisabledWhilePrinting {
  public:
-  explicit DisabledWhilePrinting(QWidget* window) : m_pWindow(window), m_pFocus(QApplication::focusWidget()) {
-    if (m_pWindow) m_pWindow->setEnabled(false);
+  explicit DisabledWhilePrinting(QWidget* window) : m_pWindow(window) {
+    if (!m_pWindow) return;
+    m_keyboard.emplace(m_pWindow);
+    m_pWindow->setEnabled(false);
   }
   ~DisabledWhilePrinting() { Enable(); }
   DisabledWhilePrinting(const DisabledWhilePrinting&) = delete;
@@ -162,14 +168,12 @@ class DisabledWhilePrinting {
     if (!m_pWindow) return;
     m_pWindow->setEnabled(true);
     m_pWindow = nullptr;
-    // Unless the keyboard went to another widget of that window meanwhile.
-    if (m_pFocus && m_pFocus->isVisible() && m_pFocus->isEnabled() && !m_pFocus->window()->focusWidget())
-      m_pFocus->setFocus(Qt::OtherFocusReason);
+    m_keyboard.reset();
   }
 
  private:
   QPointer<QWidget> m_pWindow;
-  QPointer<QWidget> m_pFocus;
+  std::optional<CKvKeepKeyboard> m_keyboard;
 };
 
 // Asks for the PDF file when the printer prints to one without a name yet.

@@ -107,12 +107,57 @@ expect_window() {
   done
   fail "no mapped window “$title”"
 }
+# Whether the window titled `title` is mapped and the active one.
+is_active() {
+  local id
+  id=$(window_of "$1")
+  [ -n "$id" ] && [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ]
+}
+# Waits until a window titled `title` is mapped and active, without
+# activating it: the window manager gives it the activation.
+expect_active() { wait_for "${2:-30}" is_active "$1" || fail "no active window “$1”"; }
 expect_gone() {
   local title=$1
   wait_for "${2:-20}" sh -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "“$title” did not close"
 }
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+
 typed() { xdotool type --clearmodifiers --delay 40 "$1"; }
+
+main_is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
+# A fingerprint of what the main window shows.
+main_picture() { import -window "$main" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# Presses `key` once the main window shows a still picture, and fails unless
+# the picture changes: the key reached a widget that acts on it (an arrow
+# moved the current row or cell).
+expect_moves() {
+  local key=$1 what=$2 before="" now end
+  end=$((SECONDS + 10))
+  now=$(main_picture)
+  until [ "$now" = "$before" ]; do
+    ((SECONDS >= end)) && fail "$what: the main window does not come to rest"
+    before=$now
+    sleep 0.3
+    now=$(main_picture)
+  done
+  keys "$key"
+  wait_for 10 picture_differs "$before" || fail "$what: $key changed nothing, the keyboard went nowhere"
+}
+picture_differs() { [ "$(main_picture)" != "$1" ]; }
+
+# Ctrl+P and the print dialog's 打印 (Enter) print to a PDF file; the
+# window manager then gives the main window the activation back, with no
+# activation or click of the test's in between.
+print_to_pdf() {
+  local what=$1
+  rm -f "$HOME/print.pdf"
+  keys ctrl+p
+  expect_active "打印"
+  keys Return
+  expect_gone "打印"
+  wait_for 30 test -s "$HOME/print.pdf" || fail "$what: Ctrl+P, 打印 wrote no $HOME/print.pdf"
+  wait_for 20 main_is_active || fail "$what: the main window is not active again after the print"
+}
 
 # The main window: its title, and how many times it changed in `seconds`.
 main_window() { xdotool search --onlyvisible --name '^晴川宇收费软件\(A4' 2>/dev/null | head -n 1; }

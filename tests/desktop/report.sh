@@ -4,10 +4,12 @@
 # columns through 格式 → 增加行、栏, texts and numbers, bold, saving into the
 # year file, month sub tables from the tree's context menu, a fetch formula
 # calculated by F5, closing with the save question and reopening from the
-# tree, saved as a text file that holds the texts and the sum, and a
-# password set on the master and asked for on reopening. While a report window is active its own menu must be on the main
-# window's menu bar, and gone from it when none is. 文件 → 退出 must then end
-# the program by itself, without a sanitizer report.
+# tree, saved as a text file that holds the texts and the sum, a password
+# set on the master and asked for on reopening, and a letter typed right
+# after a print to a PDF file reaching the sheet. While a report window is
+# active its own menu must be on the main window's menu bar, and gone from
+# it when none is. 文件 → 退出 must then end the program by itself, without
+# a sanitizer report.
 #
 # Usage: report.sh PROGRAM
 # Exits 77 (skipped) only when there is no Xvfb to run on.
@@ -73,24 +75,29 @@ expect_report "新报表"
 check_report_menu "a new report"
 shot 01-new
 
+# Rows and columns added to a sheet without cells: 格式 → 增加行、栏 (dialog
+# 825). 文件 and 格式 share the mnemonic F: Alt+F opens them in turn. 格式
+# is the one right of 查看 (Alt+V). On a sheet without cells its one
+# enabled entry is 增加行、栏.
+add_rows_columns() {
+  keys alt+v Right Up Return
+  expect_window "行、栏操作"
+  # The dialog puts its focus on its first field once shown.
+  sleep 0.5
+  # The fields in focus order, as the dialog reads: rows from, rows to add,
+  # columns from, columns to add.
+  keys Tab ctrl+a
+  typed "$1"
+  keys Tab Tab ctrl+a
+  typed "$2"
+  # The typed count is taken when the field has had its text.
+  sleep 0.5
+  keys alt+s
+  expect_gone "行、栏操作"
+}
+
 step "rows and columns: 格式 → 增加行、栏 (dialog 825)"
-# 文件 and 格式 share the mnemonic F: Alt+F opens them in turn. 格式 is
-# the one right of 查看 (Alt+V). On a sheet without cells its one enabled
-# entry is 增加行、栏.
-keys alt+v Right Up Return
-expect_window "行、栏操作"
-# The dialog puts its focus on its first field once shown.
-sleep 0.5
-# The fields in focus order, as the dialog reads: rows from, rows to add,
-# columns from, columns to add.
-keys Tab ctrl+a
-typed 3
-keys Tab Tab ctrl+a
-typed 2
-# The typed count is taken when the field has had its text.
-sleep 0.5
-keys alt+s
-expect_gone "行、栏操作"
+add_rows_columns 3 2
 check_report_menu "after adding rows and columns"
 
 step "texts and numbers typed into the cells"
@@ -237,6 +244,34 @@ expect_report "(1)Fruit"
 check_report_menu "in the master opened with its password"
 shot 08-password
 keys ctrl+F4
+expect_report ""
+
+step "Ctrl+P, 打印 to a PDF in a report window: a letter typed next reaches the sheet"
+# A report with room for a page (12 rows of 4 columns), saved as table 2.
+# With the tree's first entry selected Ctrl+N makes a new report (on a
+# report it makes a sub table).
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+keys Home ctrl+n
+expect_report "新报表"
+add_rows_columns 12 4
+keys ctrl+s
+expect_window "保存母表"
+sleep 0.5
+keys Tab
+typed "Print"
+keys alt+s
+expect_gone "保存母表"
+expect_report "(2)Print"
+print_to_pdf "a report"
+# No activation or click after the print: the letter changes the report
+# only if the sheet has the keyboard, and then Ctrl+F4 asks to save it (是).
+typed "x"
+keys ctrl+F4
+wait_for 20 sh -c "xdotool search --onlyvisible --name '^$product\$' | grep -q ." ||
+  fail "Ctrl+F4 asked nothing: the letter typed after the print did not reach the sheet"
+expect_window "$product"
+keys Return
+expect_gone "$product"
 expect_report ""
 check_at_rest "after the report road"
 

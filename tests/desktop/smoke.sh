@@ -2,8 +2,10 @@
 # The real program on a virtual X display under a window manager, driven from
 # the keyboard as a new user would: the first year file made in the log-in
 # dialog, the log-in, the master data, the daily business window and a
-# payment with its receipt question. Every dialog on the way must be mapped,
-# the main window's title must stay still and the program must rest when idle.
+# payment with its receipt question, the payment detail sheet and the
+# operation log, each printed to a PDF file with the keyboard still in it
+# afterwards. Every dialog on the way must be mapped, the main window's
+# title must stay still and the program must rest when idle.
 # 文件 → 退出 must then end it by itself, without a sanitizer report (in a
 # sanitizer build, whose leak check runs only then).
 #
@@ -130,6 +132,11 @@ wait_for 30 sh -c "xdotool search --onlyvisible --name ' - \\[收费明细表' |
   fail "the detail sheet did not open"
 keys Down Down Right Next ctrl+End ctrl+Home
 check_at_rest "with the detail sheet"
+# Ctrl+P, 打印 to a PDF file; with no activation or click after it the
+# arrows move in the sheet at once.
+print_to_pdf "the detail sheet"
+expect_moves Right "after printing the detail sheet"
+expect_moves Left "after printing the detail sheet"
 # Ctrl+F: the grid's find dialog, cancelled.
 keys ctrl+f
 expect_window "查找"
@@ -138,6 +145,32 @@ expect_gone "查找"
 keys ctrl+F4
 wait_for 20 sh -c "! xdotool search --onlyvisible --name '收费明细表' | grep -q ." ||
   fail "Ctrl+F4 left the detail sheet open"
+
+step "the operation log as 101 (Alt+1 操作环境注册, 系统 → 查看日志): Ctrl+P, 打印, then Down moves the row"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+keys alt+1
+expect_window "打开晴川宇数据文件"
+# 102 is selected with the focus on 口令; 101 is the operator before it,
+# and Enter opens the file.
+keys shift+Tab Up Return
+expect_gone "打开晴川宇数据文件"
+wait_for 30 sh -c "xdotool search --onlyvisible --name '^$product\\(A4\\.6\\)：.*$year\\.wtd\\)\$' | grep -q ." ||
+  fail "the main window does not name the file after the new log-in"
+main=$(main_window)
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+# 系统's sixth entry; all are enabled for the administrator.
+keys alt+x Down Down Down Down Down Return
+# The log chooser opens this run's log on Enter.
+expect_window "操作日志"
+keys Return
+wait_for 30 sh -c "xdotool search --onlyvisible --name ' - \\[操作日志\\]\$' | grep -q ." ||
+  fail "the operation log did not open"
+expect_moves Down "in the operation log"
+print_to_pdf "the operation log"
+expect_moves Down "after printing the operation log"
+expect_moves Up "after printing the operation log"
+keys ctrl+F4
+wait_for 20 sh -c "! xdotool search --onlyvisible --name '操作日志' | grep -q ." || fail "Ctrl+F4 left the operation log open"
 
 quit_program
 

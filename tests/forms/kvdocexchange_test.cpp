@@ -164,6 +164,7 @@ TEST_F(DocExchangeTest, SaveAsWritesTheKindOfTheChosenFile) {
       return int(QDialog::Accepted);
     };
     EXPECT_TRUE(KvDocSaveAs(doc.get(), KvDefaultSheetLayout(doc.get())));
+    EXPECT_FALSE(doc->IsModified()) << name.toStdString();  // an export is no edit
   }
   CKvSaveAsDlg::s_runHook = [](CKvSaveAsDlg*) { return int(QDialog::Rejected); };
   EXPECT_FALSE(KvDocSaveAs(doc.get(), {}));

@@ -2,8 +2,10 @@
 // events: F6 between the panes of a window, the customer list's OK, the keys
 // of the table forms, and the menu bar after Alt with a letter and Esc.
 // Wherever a key moves the keyboard, it lands in a field that shows it has
-// the focus and takes what is typed.
+// the focus and takes what is typed. The activation comes back a turn or
+// more after a dialog closed, as a window manager gives it.
 #include "programfixture.h"
+#include "windowmanager.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -65,15 +67,17 @@ class Keyboard : public ProgramTest {
     Settle();
   }
   static QWidget* Focus() { return QApplication::focusWidget(); }
-
-  // The main window active again after a dialog closed, as the desktop's
-  // window manager makes it (the offscreen platform activates no window).
-  void MainActiveAfterDialog() {
-    if (QApplication::activeWindow()) return;
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    Settle();
+  // What the event loop does after a key, once the window manager gave a
+  // window the activation after a dialog closed (a user waits for it).
+  void Settle() {
+    wm.WaitForActivation();
+    ProgramTest::Settle();
   }
+  // Waits until `w` is the active window, as a user does before answering it.
+  static bool Active(QWidget* w) {
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+  }
+
   // The operation log of this run, opened as 系统 → 查看日志 opens it.
   void OpenLog() {
     CKvIdle::RunNow();
@@ -87,6 +91,8 @@ class Keyboard : public ProgramTest {
     view->GetCellValue(row, column, "TEXT", text, type, width, decimals);
     return text;
   }
+
+  WindowManagerLike wm;
 };
 
 // ---- F6 ---------------------------------------------------------------------------
@@ -354,12 +360,11 @@ TEST_F(Keyboard, TheKeysTheMenusShowWorkInAFormThatIsOnlyRead) {
       }
       asked = true;
       dlg->GetFindCombo()->setEditText(w.find);
-      EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+      EXPECT_TRUE(Active(dlg));
       QTest::mouseClick(static_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
     });
     Press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(asked) << "Ctrl+F did not ask";
-    MainActiveAfterDialog();
     EXPECT_EQ(current(), hits[0]);
     Press(Qt::Key_F3);
     EXPECT_EQ(current(), hits[1]) << "F3 did not find the next";
@@ -370,7 +375,7 @@ TEST_F(Keyboard, TheKeysTheMenusShowWorkInAFormThatIsOnlyRead) {
     QFile::remove(pdf);
     uitest::WhenModal([](QWidget* modal) {
       if (auto* dlg = qobject_cast<QPrintDialog*>(modal)) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+        EXPECT_TRUE(Active(dlg));
         dlg->accept();
       } else if (auto* other = qobject_cast<QDialog*>(modal)) {
         other->reject();
@@ -378,7 +383,6 @@ TEST_F(Keyboard, TheKeysTheMenusShowWorkInAFormThatIsOnlyRead) {
     });
     Press(Qt::Key_P, Qt::ControlModifier);
     EXPECT_GT(QFileInfo(pdf).size(), 0) << "Ctrl+P did not print";
-    MainActiveAfterDialog();
     CloseAll();
   }
 }

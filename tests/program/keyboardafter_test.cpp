@@ -1,17 +1,21 @@
 // The keyboard after a command, in the real main frame: a save, a print or
 // any long piece of work behind the waiting picture leaves the window that
 // was active active and the widget that had the keyboard with it, so the
-// next key goes where the user was.
+// next key goes where the user was. The activation comes and goes as a
+// window manager hands it out: a turn or more after a dialog closed.
 #include "programfixture.h"
+#include "windowmanager.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/kvbackupdlg.h"
+#include "app/kvlogtask.h"
 #include "app/kvwtapp.h"
 #include "app/kvyearenddlg.h"
 #include "data/syscsrecord.h"
@@ -19,6 +23,7 @@
 #include "fee/wtywdoc.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
+#include "forms/kvforthview.h"
 #include "framework/kvcmdtarget.h"
 #include "report/data/qrsavetabledlg.h"
 #include "report/view/kvqrframe.h"
@@ -56,6 +61,13 @@ class KeyboardAfter : public ProgramTest {
     ProgramTest::TearDown();
   }
 
+  // What the event loop does after a command, once the window manager gave
+  // a window the activation (a user waits for it before typing).
+  void Settle() {
+    wm.WaitForActivation();
+    ProgramTest::Settle();
+  }
+
   // Where the keys go: the active window, its active document window and
   // the widget with the keyboard.
   struct Place {
@@ -86,7 +98,7 @@ class KeyboardAfter : public ProgramTest {
   }
   // A key as the user presses it: to the widget with the keyboard, else to
   // the active window.
-  static void Type(const QString& text) {
+  void Type(const QString& text) {
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     ASSERT_TRUE(to);
     QTest::keyClicks(to, text);
@@ -98,6 +110,8 @@ class KeyboardAfter : public ProgramTest {
     const CKvqrData& d = doc->m_qrData;
     return d.m_arCell.value(d.m_nCurRow * d.m_nColNum + d.m_nCurCol);
   }
+
+  WindowManagerLike wm;
 };
 
 // The first save of a new report names it in the real 保存母表 dialog.
@@ -153,65 +167,112 @@ TEST_F(KeyboardAfter, ASavedReportKeepsTheKeyboard) {
   }
 }
 
-// Printing to a PDF file, from a report and from a fee list (收费明细表):
-// the window that printed is active afterwards and its view has the
-// keyboard.
+// Printing to a PDF file as the user prints: Ctrl+P and the print dialog's
+// 打印; Ctrl+P and the print dialog cancelled; in a report also 打印预览,
+// its 打印 and the print dialog's 打印 (three windows come and go). In a
+// report, the operation log and the fee lists the window that printed is
+// active afterwards, its view has the keyboard, and the next key works
+// there: a letter goes into the current cell, an arrow moves it.
 TEST_F(KeyboardAfter, PrintingKeepsTheKeyboard) {
+  CKvLogTask::WriteEntry(13, "打开文档：收费业务");
+  CKvLogTask::WriteEntry(13, "打开文档：客户台账");
   const QString pdf = dir + "/printed.pdf";
-  {
-    SCOPED_TRACE("a report");
-    auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
-    ASSERT_TRUE(doc);
-    CKvqrView* pane = ReportFrame()->GetPanes()->Pane(0, 0);
-    pane->setFocus();
-    Settle();
-    const Place before = Here();
-    ASSERT_EQ(before.focus, pane);
-    CKvAppPrinter::Instance().SelectPdfFile(pdf);
-    Command(ID_FILE_PRINT_DIRECT);
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
-    ExpectStill(before, "打印");
-    Type("P");
-    EXPECT_TRUE(CurrentCell(doc).contains("P")) << CurrentCell(doc).toStdString();
-
-    // 打印预览, its 打印 and the print dialog's OK: three windows come and go.
-    QFile::remove(pdf);
-    CKvAppPrinter::Instance().SelectPdfFile(pdf);
-    bool printDialog = false;
-    uitest::WhenModal([&](QWidget* preview) {
-      ASSERT_TRUE(preview);
-      EXPECT_EQ(preview->windowTitle(), "打印预览");
-      uitest::WhenModal([&](QWidget* dialog) {
-        printDialog = qobject_cast<QPrintDialog*>(dialog);
-        if (auto* d = qobject_cast<QDialog*>(dialog)) d->accept();
-      });
-      for (QPushButton* b : preview->findChildren<QPushButton*>())
-        if (b->text().startsWith("打印")) QTest::keyClick(b, Qt::Key_Space);
-    });
-    Command(ID_FILE_PRINT_PREVIEW);
-    EXPECT_TRUE(printDialog);
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
-    ExpectStill(before, "打印预览, 打印");
-    Type("Q");
-    EXPECT_TRUE(CurrentCell(doc).contains("Q")) << CurrentCell(doc).toStdString();
-    CloseAll();
-  }
-  {
-    SCOPED_TRACE("收费明细表");
-    QFile::remove(pdf);
-    CKvDocumentBase* doc = OpenFeeWindow(222);
-    ASSERT_TRUE(doc);
-    Settle();
-    QWidget* view = doc->GetViews().value(0) ? doc->GetViews().value(0)->GetWidget() : nullptr;
+  CKvqrDoc* report = nullptr;
+  // The current cell of the table form with the keyboard.
+  const auto formCell = [] {
+    auto* view = dynamic_cast<CForthView*>(QApplication::focusWidget());
+    return view ? QStringLiteral("%1,%2").arg(view->m_nColumn).arg(view->m_nRow) : QString();
+  };
+  // The view that gets the keyboard in the active document window.
+  const auto activeView = [this]() -> QWidget* {
+    CKvViewBase* view = main->GetActiveView();
+    return view ? view->GetWidget() : nullptr;
+  };
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;  // the window opened, its view given the keyboard
+    std::function<QString()> state;  // what the keys below change
+    QStringList keys;                // one after each print: a text typed, or "Down" and the like
+  } windows[] = {
+      {"报表",
+       [&]() -> QWidget* {
+         report = qobject_cast<CKvqrDoc*>(OpenReport(true));
+         return report ? ReportFrame()->GetPanes()->Pane(0, 0) : nullptr;
+       },
+       [&] { return CurrentCell(report); }, {"P", "C", "Q"}},
+      {"操作日志",
+       [&] {
+         CKvIdle::RunNow();
+         main->RouteCommand(ID_SYS_VIEW_LOG);
+         return activeView();
+       },
+       formCell, {"Down", "Up"}},
+      {"收费明细表", [&] { return OpenFeeWindow(222) ? activeView() : nullptr; }, formCell, {"Right", "Left"}},
+      {"欠费客户明细表", [&] { return OpenFeeWindow(223) ? activeView() : nullptr; }, formCell, {"Right", "Left"}},
+  };
+  const struct {
+    const char* name;
+    bool preview;  // through 打印预览 and its 打印, else Ctrl+P
+    bool print;    // the print dialog's 打印, else 取消
+  } ways[] = {
+      {"Ctrl+P, 打印", false, true},
+      {"Ctrl+P, 取消", false, false},
+      {"打印预览, 打印, 打印", true, true},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    QWidget* view = w.open();
     ASSERT_TRUE(view);
     view->setFocus();
     Settle();
     const Place before = Here();
-    ASSERT_TRUE(before.focus);
-    CKvAppPrinter::Instance().SelectPdfFile(pdf);
-    Command(ID_FILE_PRINT_DIRECT);
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
-    ExpectStill(before, "打印");
+    ASSERT_EQ(before.focus, view);
+    for (qsizetype i = 0; i < w.keys.size(); ++i) {
+      const auto& way = ways[i];
+      const QString& key = w.keys[i];
+      SCOPED_TRACE(way.name);
+      QFile::remove(pdf);
+      CKvAppPrinter::Instance().SelectPdfFile(pdf);
+      bool printDialog = false;
+      const auto answerPrintDialog = [&] {
+        // Answered once it is active, as a user answers it.
+        uitest::WhenModal([&, print = way.print](QWidget* dialog) {
+          printDialog = qobject_cast<QPrintDialog*>(dialog);
+          auto* d = qobject_cast<QDialog*>(dialog);
+          ASSERT_TRUE(d);
+          EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+          print ? d->accept() : d->reject();
+        });
+      };
+      if (way.preview) {
+        uitest::WhenModal([&](QWidget* preview) {
+          ASSERT_TRUE(preview);
+          EXPECT_EQ(preview->windowTitle(), "打印预览");
+          EXPECT_TRUE(QTest::qWaitFor([preview] { return QApplication::activeWindow() == preview; }));
+          answerPrintDialog();
+          for (QPushButton* b : preview->findChildren<QPushButton*>())
+            if (b->text().startsWith("打印")) QTest::keyClick(b, Qt::Key_Space);
+        });
+        Command(ID_FILE_PRINT_PREVIEW);
+      } else {
+        answerPrintDialog();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        Settle();
+      }
+      EXPECT_TRUE(printDialog);
+      EXPECT_EQ(QFileInfo(pdf).size() > 0, way.print);
+      ExpectStill(before, way.name);
+      const QString was = w.state();
+      QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+      ASSERT_TRUE(to);
+      if (key.size() == 1)
+        QTest::keyClicks(to, key);
+      else
+        QTest::keyClick(to, QKeySequence(key)[0].key());
+      Settle();
+      EXPECT_NE(w.state(), was) << key.toStdString() << " did nothing";
+    }
+    CloseAll();
   }
 }
 
@@ -275,6 +336,7 @@ class KeyboardAfterLongCommands : public KeyboardAfter {
       auto* dlg = qobject_cast<QDialog*>(w);
       ASSERT_TRUE(dlg);
       m_bDialogShown = true;
+      EXPECT_TRUE(QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }));
       Settle();
       step(dlg);
       if (dlg->isVisible()) dlg->reject();

@@ -11,6 +11,7 @@
 #include "report/view/kvqrpreview.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvprinterpaper.h"
+#include "ui/kvsaveasdlg.h"
 #include "util/kvpathname.h"
 
 #include <QAbstractButton>
@@ -274,6 +275,55 @@ TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
     EXPECT_EQ(boxes.Texts(), asked);
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(State(), alone);
+  }
+}
+
+// 文件 → 另存为 of every table-form window, completed in its dialog as a
+// text file and as a workbook: the file is written, and the document is as
+// unchanged as before (an export is no edit).
+class WindowsAndMenusWithExport : public WindowsAndMenus {
+ protected:
+  QStringList FeeRights() const override { return WindowsAndMenus::FeeRights() << "0012"; }
+  void TearDown() override {
+    CKvSaveAsDlg::s_runHook = nullptr;
+    WindowsAndMenus::TearDown();
+  }
+};
+
+TEST_F(WindowsAndMenusWithExport, SaveAsWritesTheFileAndLeavesTheTableFormUnchanged) {
+  const std::vector<std::pair<const char*, std::function<CKvDocumentBase*()>>> windows = {
+      {"客户台账", [&] { return OpenFeeWindow(221); }},
+      {"收费明细表", [&] { return OpenFeeWindow(222); }},
+      {"欠费客户明细表", [&] { return OpenFeeWindow(223); }},
+      {"操作日志",
+       [&]() -> CKvDocumentBase* { return main->RouteCommand(43115) ? main->GetActiveDocument() : nullptr; }},
+  };
+  for (const auto& [name, open] : windows) {
+    SCOPED_TRACE(name);
+    CKvDocumentBase* doc = open();
+    ASSERT_TRUE(doc) << boxes.Texts().join('|').toStdString();
+    Settle();
+    ASSERT_FALSE(doc->IsModified());
+    for (const int kind : {int(CKvSaveAsDlg::kText), int(CKvSaveAsDlg::kExcel)}) {
+      const QString file = dir + QStringLiteral("/%1.%2").arg(name, kind == CKvSaveAsDlg::kText ? "txt" : "xlsx");
+      CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+        dlg->selectNameFilter(CKvSaveAsDlg::FilterEntry(kind));
+        dlg->OnTypeChange(dlg->selectedNameFilter());
+        dlg->selectFile(file);
+        return int(QDialog::Accepted);
+      };
+      boxes.Clear();
+      QAction* saveAs = FileMenuItem(57604);
+      ASSERT_TRUE(saveAs);
+      main->GetCommands()->Update(57604);
+      ASSERT_TRUE(saveAs->isEnabled());
+      saveAs->trigger();
+      Settle();
+      EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+      EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+      EXPECT_FALSE(doc->IsModified()) << file.toStdString();
+    }
+    CloseAll();
   }
 }
 
