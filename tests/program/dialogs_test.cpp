@@ -582,6 +582,33 @@ TEST_F(ProgramDialogs, RestoreRefusesAnArchiveNobodyCouldLogInTo) {
   EXPECT_TRUE(login.Open(year, "101", false, "wtd"));
 }
 
+// 数据恢复 takes the backup of the file the program is logged in to, also
+// when a typed statement has given its environment table a second row: the
+// log-in reads the first, and so does the restore.
+TEST_F(ProgramDialogs, RestoreTakesTheBackupOfAFileWithTwoEnvironmentRows) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  db->Execute("Insert Into SYSTAB(NA,PY,MM) Values('另一行',2025,0)");
+  {
+    CKvAccountSet login;
+    ASSERT_TRUE(login.Open(year, "101", false, "wtd"));
+  }
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  db->Execute("Update KH Set Na='李四' Where KNO='0001'");  // changed after the backup
+  boxes.fallback = KVID_OK;
+  EXPECT_TRUE(RestoreThroughTheDialog(main, archive));
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据恢复成功！\n  请退出重新注册。"}) << boxes.Texts().join("|").toStdString();
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From SYSTAB"), 2);
+  CKvAccountSet login;
+  EXPECT_TRUE(login.Open(year, "101", false, "wtd"));
+  EXPECT_EQ(login.GetYear(), 2026);
+}
+
 // A backup and a restore give the report back as it was: rows lying far
 // outside its table (past 32 bits) stay outside it, never landing on A1 or B1.
 TEST_F(ProgramDialogs, RestoredReportKeepsFarRowsOffItsCells) {
