@@ -1,14 +1,19 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
 
 #include "app/kvaccountset.h"
 #include "app/kvmdbbak.h"
+#include "app/kvopendatadlg.h"
+#include "app/kvoperator.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "support/testsupport.h"
+#include "ui/kvedit.h"
 #include "util/kvgbk.h"
+#include "util/kvpasswordwork.h"
 #include "yearfixture.h"
 
 namespace {
@@ -371,6 +376,45 @@ TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
     EXPECT_EQ(after.GetYear(), 2016);
     after.Close();
   }
+}
+
+// An archive whose operator carries a stored hash of far more iterations
+// than the program writes (a changed archive) still restores: one bad row
+// never costs the whole backup. Its log-in is then refused at once, in
+// words, without the hash being computed; the other operators log in.
+TEST_F(BackupArchiveTest, AnOperatorHashOfTooManyIterationsRestoresAndIsRefusedAtOnce) {
+  const QString damaged = "$P2$100000000$" + QString(32, u'0') + "$" + QString(64, u'0');
+  db->Execute("UPDATE OPR SET PSD=? WHERE OPNO='101'", {damaged});
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  db->Execute("UPDATE OPR SET PSD=? WHERE OPNO='101'", {CKvOperatorRec::MakeStoredPassword("")});
+  ASSERT_TRUE(CKvMDBBak(db).Restore(archive, CKvMDBBak::modeRestoreYear));
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(QueryText(db, "SELECT PSD FROM OPR WHERE OPNO='101'"), damaged);
+
+  const QString words = QString("所存口令已损坏（加密运算100000000次，超过本软件允许的%1次），无法校验！")
+                            .arg(kKvPasswordMaxIterations);
+  for (const char* typed : {"", "x"}) {
+    CKvOpenDataDlg dlg("101", path, dir);
+    dlg.show();
+    boxes.Clear();
+    QElapsedTimer clock;
+    clock.start();
+    dlg.GetPasswordEdit()->setText(typed);
+    dlg.OnOK();
+    EXPECT_LT(clock.elapsed(), 2000) << typed;
+    EXPECT_NE(dlg.result(), IDOK) << typed;
+    EXPECT_EQ(boxes.Texts(), QStringList{words}) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetPasswordEdit());
+  }
+  // The conversion of a log-in leaves the damaged value as it is.
+  EXPECT_EQ(QueryText(db, "SELECT PSD FROM OPR WHERE OPNO='101'"), damaged);
+  CKvOpenDataDlg other("102", path, dir);
+  other.show();
+  boxes.Clear();
+  other.GetPasswordEdit()->setText("");
+  other.OnOK();
+  EXPECT_EQ(other.result(), IDOK) << boxes.Texts().join("|").toStdString();
 }
 
 // The archive keeps whole numbers in 32 bits. A number past them is written
