@@ -407,7 +407,7 @@ TEST_F(BackupArchiveTest, AnOperatorHashOfTooManyIterationsRestoresAndIsRefusedA
     EXPECT_EQ(boxes.Texts(), QStringList{words}) << boxes.Texts().join("|").toStdString();
     EXPECT_EQ(dlg.focusWidget(), dlg.GetPasswordEdit());
   }
-  // The conversion of a log-in leaves the damaged value as it is.
+  // The refused log-ins leave the stored value as it is.
   EXPECT_EQ(QueryText(db, "SELECT PSD FROM OPR WHERE OPNO='101'"), damaged);
   CKvOpenDataDlg other("102", path, dir);
   other.show();
