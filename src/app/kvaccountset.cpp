@@ -184,12 +184,12 @@ bool CKvAccountSet::ReadSysTab(bool bShowErrors) {
 
 bool CKvAccountSet::ReadSysTabRow(bool bShowErrors) {
   CEnvironment env;
-  if (!ReadEnvironment(&m_db, &env)) return ShowOpenError(errNoEnvironment, bShowErrors);
-  if (env.nYear != m_nYear) {
+  const int code = CheckEnvironment(&m_db, m_nYear, &env);
+  if (code == errYearMismatch) {
     // The year of the file wins, so that the message proposes the right name.
     m_nYear = static_cast<int>(env.nYear);
-    return ShowOpenError(errYearMismatch, bShowErrors);
   }
+  if (code != 0) return ShowOpenError(code, bShowErrors);
   m_nMM = env.nMM;
   m_strNA = env.na;
   m_strKJ = env.kj;
@@ -216,8 +216,12 @@ bool CKvAccountSet::ReadEnvironment(CKvDatabase* pDb, CEnvironment* pEnv) {
   pEnv->an = rs.m_sValues[2];
   pEnv->t1 = rs.m_sValues[3];
   pEnv->t13 = rs.m_sValues[4];
-  pEnv->nRows = QueryLong(pDb, QStringLiteral("SELECT Count(*) FROM SYSTAB"));
   return true;
+}
+
+int CKvAccountSet::CheckEnvironment(CKvDatabase* pDb, long nYear, CEnvironment* pEnv) {
+  if (!ReadEnvironment(pDb, pEnv)) return errNoEnvironment;
+  return pEnv->nYear == nYear ? 0 : errYearMismatch;
 }
 
 bool CKvAccountSet::ReadDefaultOperator(CKvDatabase* pDb, QStringList* pRow) {
@@ -236,19 +240,20 @@ bool CKvAccountSet::ReadDefaultOperator(CKvDatabase* pDb, QStringList* pRow) {
 }
 
 int CKvAccountSet::CheckLoginData(CKvDatabase* pDb, long nYear, CEnvironment* pEnv) {
+  // The log-in's own steps: ReadSysTab, then an operator (LoadOperator
+  // falls back on the default operator, so any operator will do).
   CEnvironment env;
-  int code = 0;
+  int code = errNoEnvironment;
   try {
-    QStringList row;
-    if (!ReadEnvironment(pDb, &env) || env.nRows != 1)
-      code = errNoEnvironment;
-    else if (env.nYear != nYear)
-      code = errYearMismatch;
-    else if (!ReadDefaultOperator(pDb, &row))
+    code = CheckEnvironment(pDb, nYear, &env);
+    if (code == 0) {
+      // A table that cannot be read from here on: no operator.
       code = errNoOperators;
+      QStringList row;
+      if (ReadDefaultOperator(pDb, &row)) code = 0;
+    }
   } catch (const CKvDbException&) {
-    // A table that cannot be read: what it should hold is missing.
-    code = env.nRows == 0 ? errNoEnvironment : errNoOperators;
+    // The table that could not be read holds what is missing.
   }
   if (pEnv) *pEnv = env;
   return code;

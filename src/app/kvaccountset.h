@@ -51,9 +51,8 @@ class CKvAccountSet {
   // The message text of a code; empty for a code without one.
   QString OpenErrorText(int nCode) const;
   // The environment row (SYSTAB) of a data file as the log-in reads it: the
-  // first row; nRows counts them all.
+  // first row (a file may hold more; the others are not read).
   struct CEnvironment {
-    qint64 nRows = 0;
     long nYear = 0;
     long nMM = 0;
     QString na, kj, an, t1, t13;
@@ -66,10 +65,14 @@ class CKvAccountSet {
   // only when he is alone. False when the file has none. Throws
   // CKvDbException when OPR cannot be read.
   static bool ReadDefaultOperator(CKvDatabase* pDb, QStringList* pRow);
+  // The log-in's test of the environment of a file of the year nYear: its
+  // first row, of that year. 0, errNoEnvironment or errYearMismatch; *pEnv
+  // gets what was read. Throws CKvDbException when SYSTAB cannot be read.
+  static int CheckEnvironment(CKvDatabase* pDb, long nYear, CEnvironment* pEnv);
   // Whether a log-in to the open data file pDb, a file of the year nYear,
-  // can go on before an operator is chosen: exactly one environment row,
-  // of that year, and an operator. 0, else errNoEnvironment (no row, more
-  // than one, or the table unreadable), errYearMismatch or errNoOperators;
+  // can go on before an operator is chosen: the environment as
+  // CheckEnvironment tests it, and an operator. 0, else errNoEnvironment
+  // (no row, or the table unreadable), errYearMismatch or errNoOperators;
   // *pEnv gets what was read. Never throws.
   static int CheckLoginData(CKvDatabase* pDb, long nYear, CEnvironment* pEnv = nullptr);
 

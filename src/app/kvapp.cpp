@@ -185,7 +185,7 @@ bool CKvApp::OpenSettingsDatabase() {
   CSysCsRecord rec(&m_settingsDb);
   m_bLog = rec.GetValue(0, 0) != QStringLiteral("0");
   CSysCsRecord row;
-  if (rec.Select(9142, 1, &row) == 1) m_nUpdateCheck = static_cast<int>(TextToLong(row.CsVal, 0));
+  if (rec.Select(9142, 1, &row) == 1) m_nUpdateCheck = TextToInt(row.CsVal, 0);
   return true;
 }
 

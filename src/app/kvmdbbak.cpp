@@ -71,9 +71,7 @@ QString LoginRefusal(CKvDatabase* pDb, int nYear) {
     case CKvAccountSet::errYearMismatch:
       return QStringLiteral("备份件中的账务年度为%1，与当前年度%2不相符，不能恢复！").arg(env.nYear).arg(nYear);
     case CKvAccountSet::errNoOperators: return QStringLiteral("备份件中无操作员，不能恢复！");
-    default:
-      if (env.nRows > 1) return QStringLiteral("备份件中有%1行环境信息，不能恢复！").arg(env.nRows);
-      return QStringLiteral("备份件中无环境信息，不能恢复！");
+    default: return QStringLiteral("备份件中无环境信息，不能恢复！");
   }
 }
 

@@ -146,8 +146,10 @@ int KvCheckAdminPassword(const QString& strPath, const QString& strTyped, const 
     KvMessageBox(QStringLiteral("该年度文件中无操作员列表！"), QString(), KVMB_ICONERROR);
     return 2;
   }
-  if (!CKvOperatorRec::CheckPassword(acc.GetOperatorPassword(), strTyped)) {
-    KvMessageBox(QStringLiteral("系统操作员口令有误，请重输！"), QString(), KVMB_ICONERROR);
+  QString damaged;
+  if (!CKvOperatorRec::CheckPassword(acc.GetOperatorPassword(), strTyped, &damaged)) {
+    KvMessageBox(damaged.isEmpty() ? QStringLiteral("系统操作员口令有误，请重输！") : damaged, QString(),
+                 KVMB_ICONERROR);
     return 3;
   }
   return 0;
@@ -579,9 +581,13 @@ bool CKvOpenDataDlg::CheckAndApply() {
   const bool skip = m_prevOperator.m_strName == m_accountSet.GetOperatorName() &&
                     m_prevOperator.m_strPassword == m_accountSet.GetOperatorPassword() &&
                     m_strPassword.isEmpty();
-  if (!skip && !CKvOperatorRec::CheckPassword(m_accountSet.GetOperatorPassword(), m_strPassword)) {
+  QString damaged;
+  if (!skip && !CKvOperatorRec::CheckPassword(m_accountSet.GetOperatorPassword(), m_strPassword, &damaged)) {
     m_accountSet.Close();
-    KvMessageBox(QStringLiteral("操作员口令不正确！"), QString(), KVMB_ICONWARNING);
+    if (damaged.isEmpty())
+      KvMessageBox(QStringLiteral("操作员口令不正确！"), QString(), KVMB_ICONWARNING);
+    else
+      KvMessageBox(damaged, QString(), KVMB_ICONERROR);
     m_pPassword->setFocus();
     return false;
   }

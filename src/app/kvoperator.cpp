@@ -26,9 +26,6 @@ namespace {
 const QString kPbkdf2Prefix = QStringLiteral("$P2$");
 constexpr int kPbkdf2SaltBytes = 16;
 constexpr int kPbkdf2HashBytes = 32;
-// More iterations than any program writes: a check of such a value would
-// only keep the log-in waiting.
-constexpr int kMaxIterations = 100000000;
 // Older: "$S1$" + 16 hex digits of salt + "$" + 64 hex digits of
 // SHA-256(salt + text), one round.
 const QString kHashPrefix = QStringLiteral("$S1$");
@@ -61,25 +58,60 @@ bool IsHex(QStringView s) {
   return true;
 }
 
-// The parts of a current form; false for any other value.
-bool SplitPbkdf2(const QString& stored, int* iterations, QByteArray* salt, QString* hash) {
-  if (!stored.startsWith(kPbkdf2Prefix) || stored.size() > kMaxStoredLength) return false;
-  const QStringList parts = stored.mid(kPbkdf2Prefix.size()).split(u'$');
-  if (parts.size() != 3 || parts[0].isEmpty() || parts[0].size() > 9 || parts[1].size() != 2 * kPbkdf2SaltBytes ||
-      parts[2].size() != 2 * kPbkdf2HashBytes || !IsHex(parts[1]) || !IsHex(parts[2]))
-    return false;
-  bool ok = false;
-  const int n = parts[0].toInt(&ok);
-  if (!ok || n < 1 || n > kMaxIterations || QString::number(n) != parts[0]) return false;
-  *iterations = n;
-  *salt = QByteArray::fromHex(parts[1].toLatin1());
-  *hash = parts[2];
-  return true;
+// What a stored value is. A value with the prefix of a hash that is not
+// that hash, or that claims more iterations than the program allows, is
+// damaged: it is checked against nothing, and never taken for a legacy
+// value (which would make its own text the password).
+enum class Form { legacy, sha256, pbkdf2, damaged };
+
+struct Parsed {
+  Form form = Form::legacy;
+  int iterations = 0;
+  QByteArray salt;
+  QString hash;
+  QString damage;  // the words for a damaged value
+};
+
+QString DamagedWords(const QString& why) {
+  return QStringLiteral("所存口令已损坏（%1），无法校验！").arg(why);
 }
 
-bool IsSha256Form(const QString& stored) {
-  if (stored.size() != kStoredLength || !stored.startsWith(kHashPrefix)) return false;
-  return stored.at(4 + kSaltHexLength) == QLatin1Char('$');
+Parsed ParseStored(const QString& stored) {
+  Parsed p;
+  if (stored.startsWith(kHashPrefix)) {
+    if (stored.size() == kStoredLength && stored.at(4 + kSaltHexLength) == QLatin1Char('$')) {
+      p.form = Form::sha256;
+    } else {
+      p.form = Form::damaged;
+      p.damage = DamagedWords(QStringLiteral("格式不符"));
+    }
+    return p;
+  }
+  if (!stored.startsWith(kPbkdf2Prefix)) return p;
+  p.form = Form::damaged;
+  p.damage = DamagedWords(QStringLiteral("格式不符"));
+  const QStringList parts = stored.mid(kPbkdf2Prefix.size()).split(u'$');
+  if (parts.size() != 3 || parts[1].size() != 2 * kPbkdf2SaltBytes || parts[2].size() != 2 * kPbkdf2HashBytes ||
+      !IsHex(parts[1]) || !IsHex(parts[2]))
+    return p;
+  // The iterations: digits without a leading zero. Their count is judged
+  // before anything is computed.
+  const QString& count = parts[0];
+  if (count.isEmpty() || count.size() > 18 || count.front() == u'0') return p;
+  for (QChar c : count)
+    if (c < u'0' || c > u'9') return p;
+  const qint64 n = count.toLongLong();
+  if (n > kKvPasswordMaxIterations) {
+    p.damage = DamagedWords(
+        QStringLiteral("加密运算%1次，超过本软件允许的%2次").arg(n).arg(kKvPasswordMaxIterations));
+    return p;
+  }
+  p.form = Form::pbkdf2;
+  p.damage.clear();
+  p.iterations = static_cast<int>(n);
+  p.salt = QByteArray::fromHex(parts[1].toLatin1());
+  p.hash = parts[2];
+  return p;
 }
 
 // Legacy values: the text itself, or 0x08 followed by the text.
@@ -121,30 +153,29 @@ int CKvOperatorRec::LoadAll(QList<CKvOperatorRec>* pOut, CKvDatabase* pDb, bool 
 }
 
 bool CKvOperatorRec::IsHashForm(const QString& stored) {
-  int iterations = 0;
-  QByteArray salt;
-  QString hash;
-  return IsSha256Form(stored) || SplitPbkdf2(stored, &iterations, &salt, &hash);
+  const Form form = ParseStored(stored).form;
+  return form == Form::sha256 || form == Form::pbkdf2;
 }
+
+bool CKvOperatorRec::IsLegacyForm(const QString& stored) { return ParseStored(stored).form == Form::legacy; }
 
 bool CKvOperatorRec::IsCurrentForm(const QString& stored) {
-  int iterations = 0;
-  QByteArray salt;
-  QString hash;
-  return SplitPbkdf2(stored, &iterations, &salt, &hash) && iterations >= KvPasswordIterations();
+  const Parsed p = ParseStored(stored);
+  return p.form == Form::pbkdf2 && p.iterations >= KvPasswordIterations();
 }
 
-bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed) {
-  int iterations = 0;
-  QByteArray salt;
-  QString hash;
-  if (SplitPbkdf2(stored, &iterations, &salt, &hash)) {
-    const QString computed = Pbkdf2(salt, typed, iterations);
-    return !computed.isEmpty() && computed == hash;
-  }
-  if (IsSha256Form(stored)) {
-    const QString saltHex = stored.mid(4, kSaltHexLength);
-    return HashWithSalt(saltHex, typed) == stored.mid(4 + kSaltHexLength + 1);
+bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed, QString* pDamaged) {
+  const Parsed p = ParseStored(stored);
+  if (pDamaged) *pDamaged = p.damage;
+  switch (p.form) {
+    case Form::pbkdf2: {
+      const QString computed = Pbkdf2(p.salt, typed, p.iterations);
+      return !computed.isEmpty() && computed == p.hash;
+    }
+    case Form::sha256:
+      return HashWithSalt(stored.mid(4, kSaltHexLength), typed) == stored.mid(4 + kSaltHexLength + 1);
+    case Form::damaged: return false;
+    case Form::legacy: break;
   }
   return LegacyText(stored) == typed;
 }
@@ -184,8 +215,9 @@ void CKvOperatorRec::ConvertLegacyPasswords(CKvDatabase* pDb) {
   LoadAll(&all, pDb, true);
   QList<CKvOperatorRec> legacy;
   for (const CKvOperatorRec& r : all) {
-    // Empty values (empty text or 0x08 alone) are converted too.
-    if (IsHashForm(r.m_strPassword)) continue;
+    // Empty values (empty text or 0x08 alone) are converted too; a damaged
+    // hash stays as it is, refused by every check.
+    if (!IsLegacyForm(r.m_strPassword)) continue;
     legacy.append(r);
   }
   if (legacy.isEmpty()) return;

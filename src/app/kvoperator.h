@@ -22,13 +22,18 @@ class CKvOperatorRec {
   // True when the typed text matches the stored value: the current form
   // (PBKDF2-HMAC-SHA256 with its salt and iterations), the older form (one
   // salted SHA-256 round), or a legacy form (the text itself, or 0x08
-  // followed by it).
-  static bool CheckPassword(const QString& stored, const QString& typed);
+  // followed by it). A damaged hash (the prefix of a hash without its form,
+  // or more iterations than kKvPasswordMaxIterations) matches nothing and
+  // is not computed; *pDamaged then gets the words to show (else "").
+  static bool CheckPassword(const QString& stored, const QString& typed, QString* pDamaged = nullptr);
   // The current form of a password (an empty password is hashed as well),
   // at the work factor in effect (util/kvpasswordwork.h).
   static QString MakeStoredPassword(const QString& typed);
-  // Either hashed form (not a clear legacy value).
+  // Either hashed form, well formed.
   static bool IsHashForm(const QString& stored);
+  // A clear value of an older program (neither a hash nor a damaged one):
+  // what the conversion to the hash form takes.
+  static bool IsLegacyForm(const QString& stored);
   // The current form at no fewer iterations than the work factor in effect.
   static bool IsCurrentForm(const QString& stored);
   // After a successful check of `typed` against `stored`: an older form is

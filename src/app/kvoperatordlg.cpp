@@ -474,8 +474,10 @@ bool CKvPasswordDlg::CheckAndApply() {
   CKvAccountSet* set = app ? app->GetAccountSet() : nullptr;
   if (m_nStage == 0) {
     const QString stored = set ? set->GetOperatorPassword() : QString();
-    if (!CKvOperatorRec::CheckPassword(stored, m_strFirst)) {
-      KvMessageBox(QStringLiteral("老口令校验不能通过！"), QString(), KVMB_ICONERROR, this);
+    QString damaged;
+    if (!CKvOperatorRec::CheckPassword(stored, m_strFirst, &damaged)) {
+      KvMessageBox(damaged.isEmpty() ? QStringLiteral("老口令校验不能通过！") : damaged, QString(), KVMB_ICONERROR,
+                   this);
       m_pFirst->setFocus();
       m_pFirst->selectAll();
       return false;

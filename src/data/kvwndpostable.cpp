@@ -9,11 +9,13 @@ constexpr int kGroup = 9001;
 }  // namespace
 
 QString CKvWndPosTable::RectText(const QRect& r) {
+  // Right and bottom are the first places past the rectangle, counted in 64
+  // bits: a rectangle reaching an int's end has them one past it.
   return QStringLiteral("%1 %2 %3 %4")
       .arg(r.left())
       .arg(r.top())
-      .arg(r.left() + r.width())
-      .arg(r.top() + r.height());
+      .arg(qint64(r.right()) + 1)
+      .arg(qint64(r.bottom()) + 1);
 }
 
 QRect CKvWndPosTable::RectFromText(const QString& text) {
@@ -27,7 +29,10 @@ QRect CKvWndPosTable::RectFromText(const QString& text) {
     v = n;
     rest = rest.mid(used);
   }
-  return QRect(QPoint(values[0], values[1]), QSize(values[2] - values[0], values[3] - values[1]));
+  // Each number past an int reads as its nearest end; the last place inside
+  // is worked out in 64 bits, so that no pair of ends overflows.
+  const auto last = [](int end) { return kvnum::SaturatedInt(qint64(end) - 1); };
+  return QRect(QPoint(values[0], values[1]), QPoint(last(values[2]), last(values[3])));
 }
 
 int CKvWndPosTable::Load(CKvDatabase* pDb) {

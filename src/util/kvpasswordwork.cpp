@@ -1,5 +1,6 @@
 #include "util/kvpasswordwork.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -8,4 +9,4 @@ std::atomic<int> g_iterations{kKvPasswordIterations};
 
 int KvPasswordIterations() { return g_iterations.load(); }
 
-void KvSetPasswordIterations(int n) { g_iterations.store(n > 0 ? n : 1); }
+void KvSetPasswordIterations(int n) { g_iterations.store(std::clamp(n, 1, kKvPasswordMaxIterations)); }

@@ -203,6 +203,12 @@ TEST_F(MainFrmTest, RestoreUsesTheMiddleTwoThirdsRule) {
        IDW_DOCKBAR_BOTTOM},  // too high: a smaller screen now
       {QString("%1 %2 59423").arg(client.width() / 3).arg(client.height() / 3),
        QSize(client.width() / 3, client.height() / 3), true, 0},
+      // Past 32 bits: the int's end, too wide or too high, never the size
+      // inside the middle two thirds that the low bits give.
+      {QString("%1 %2 59421").arg(4294967296LL + client.width() / 4).arg(client.height() / 2), QSize(250, 150), false,
+       IDW_DOCKBAR_RIGHT},
+      {QString("%1 %2 59421").arg(client.width() / 4).arg(-4294967296LL + client.height() / 2), QSize(250, 150), false,
+       IDW_DOCKBAR_RIGHT},
   };
   for (const auto& c : cases) {
     rec.Store(1201, -1, QString(), c.stored);

@@ -1,14 +1,19 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
 
 #include "app/kvaccountset.h"
 #include "app/kvmdbbak.h"
+#include "app/kvopendatadlg.h"
+#include "app/kvoperator.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "support/testsupport.h"
+#include "ui/kvedit.h"
 #include "util/kvgbk.h"
+#include "util/kvpasswordwork.h"
 #include "yearfixture.h"
 
 namespace {
@@ -273,23 +278,26 @@ TEST_F(BackupArchiveTest, DamagedArchivesAreRefusedWithoutHarm) {
   EXPECT_EQ(QDir(dir).entryList({"*.restore-*"}, QDir::Files).size(), 0);
 }
 
-// A restore replaces the yearly file only by one the log-in takes: a single
+// The archive the program writes of another file of the year, changed by
+// statements before it is backed up; *pFile gets that file.
+static QString ArchiveOfChangedFile(CKvApp& app, const QStringList& sql, QString* pFile = nullptr) {
+  const QString from = kvtest::NewTempDir("source");
+  const QString other = yeartest::MakeYearFile(app, from, 2016);
+  CKvDatabase src;
+  EXPECT_TRUE(OpenDataFile(&src, other));
+  for (const QString& statement : sql) src.Execute(statement);
+  const QString archive = from + "/a.bak";
+  EXPECT_TRUE(CKvMDBBak(&src).Backup(archive));
+  if (pFile) *pFile = other;
+  return archive;
+}
+
+// A restore replaces the yearly file only by one the log-in takes: a first
 // environment row of the archive's year and an operator. Any other archive
 // is refused before the file is touched, with the reason, and leaves nothing
 // beside it.
 TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
-  // The blocks of an archive the program writes, changed by a statement on
-  // another file of the year before it is backed up.
-  const auto archiveOf = [&](const QString& sql) {
-    const QString from = kvtest::NewTempDir("source");
-    const QString other = yeartest::MakeYearFile(app, from, 2016);
-    CKvDatabase src;
-    EXPECT_TRUE(OpenDataFile(&src, other));
-    if (!sql.isEmpty()) src.Execute(sql);
-    const QString archive = from + "/a.bak";
-    EXPECT_TRUE(CKvMDBBak(&src).Backup(archive));
-    return archive;
-  };
+  const auto archiveOf = [&](const QStringList& sql) { return ArchiveOfChangedFile(app, sql); };
   // Hand-built: no table at all, or operators without an environment table.
   const QString sig = CKvMDBBak::ExpectedSignature() + "/ID-1";
   Bytes empty;
@@ -308,14 +316,16 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
     QString archive;
     QString message;
   } cases[] = {
-      {"another year", archiveOf("UPDATE SYSTAB SET PY=2017"), "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！"},
-      {"year 0", archiveOf("UPDATE SYSTAB SET PY=0"), "备份件中的账务年度为0，与当前年度2016不相符，不能恢复！"},
-      {"year -1", archiveOf("UPDATE SYSTAB SET PY=-1"), "备份件中的账务年度为-1，与当前年度2016不相符，不能恢复！"},
-      {"no environment row", archiveOf("DELETE FROM SYSTAB"), "备份件中无环境信息，不能恢复！"},
-      {"two environment rows", archiveOf("INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2016,0)"),
-       "备份件中有2行环境信息，不能恢复！"},
-      {"no operator", archiveOf("DELETE FROM OPR"), "备份件中无操作员，不能恢复！"},
-      {"no operator table", archiveOf("DROP TABLE OPR"), "备份件中无操作员，不能恢复！"},
+      {"another year", archiveOf({"UPDATE SYSTAB SET PY=2017"}), "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！"},
+      {"year 0", archiveOf({"UPDATE SYSTAB SET PY=0"}), "备份件中的账务年度为0，与当前年度2016不相符，不能恢复！"},
+      {"year -1", archiveOf({"UPDATE SYSTAB SET PY=-1"}), "备份件中的账务年度为-1，与当前年度2016不相符，不能恢复！"},
+      {"no environment row", archiveOf({"DELETE FROM SYSTAB"}), "备份件中无环境信息，不能恢复！"},
+      // The log-in reads the first row: a second of the right year does not help.
+      {"first of two rows of another year",
+       archiveOf({"UPDATE SYSTAB SET PY=2017", "INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2016,0)"}),
+       "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！"},
+      {"no operator", archiveOf({"DELETE FROM OPR"}), "备份件中无操作员，不能恢复！"},
+      {"no operator table", archiveOf({"DROP TABLE OPR"}), "备份件中无操作员，不能恢复！"},
       {"no table", handDir + "/empty.bak", "备份件中无环境信息，不能恢复！"},
       {"no environment table", handDir + "/opr.bak", "备份件中无环境信息，不能恢复！"},
   };
@@ -335,10 +345,76 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
   CKvAccountSet login;
   EXPECT_TRUE(login.Open(path, "101", false, "wtd"));
   login.Close();
-  const QString good = archiveOf(QString());
+  const QString good = archiveOf({});
   boxes.Clear();
   EXPECT_TRUE(CKvMDBBak(db).Restore(good, CKvMDBBak::modeRestoreYear));
   EXPECT_EQ(Rows("PDS"), 0);
+}
+
+// An archive of any file the log-in takes restores, and the restored file
+// takes the same log-in: a second environment row (a typed statement can add
+// one) is left as the log-in leaves it, whatever year it names.
+TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
+  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  for (const char* second : {"INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2016,0)",
+                             "INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2017,0)"}) {
+    QString file;
+    const QString archive = ArchiveOfChangedFile(app, {"UPDATE SYSTAB SET NA='第一'", second}, &file);
+    CKvAccountSet before;
+    ASSERT_TRUE(before.Open(file, "101", false, "wtd")) << second;
+    before.Close();
+    boxes.Clear();
+    CKvMDBBak restore(db);
+    EXPECT_TRUE(restore.Restore(archive, CKvMDBBak::modeRestoreYear)) << second;
+    EXPECT_TRUE(restore.m_bReplaced) << second;
+    EXPECT_FALSE(boxes.Texts().join("|").contains("不能恢复")) << boxes.Texts().join("|").toStdString();
+    ASSERT_TRUE(db->IsOpen());
+    EXPECT_EQ(Rows("SYSTAB"), 2) << second;
+    CKvAccountSet after;
+    ASSERT_TRUE(after.Open(path, "101", false, "wtd")) << second;
+    EXPECT_EQ(after.GetUnitName(), "第一") << second;
+    EXPECT_EQ(after.GetYear(), 2016);
+    after.Close();
+  }
+}
+
+// An archive whose operator carries a stored hash of far more iterations
+// than the program writes (a changed archive) still restores: one bad row
+// never costs the whole backup. Its log-in is then refused at once, in
+// words, without the hash being computed; the other operators log in.
+TEST_F(BackupArchiveTest, AnOperatorHashOfTooManyIterationsRestoresAndIsRefusedAtOnce) {
+  const QString damaged = "$P2$100000000$" + QString(32, u'0') + "$" + QString(64, u'0');
+  db->Execute("UPDATE OPR SET PSD=? WHERE OPNO='101'", {damaged});
+  const QString archive = dir + "/a.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  db->Execute("UPDATE OPR SET PSD=? WHERE OPNO='101'", {CKvOperatorRec::MakeStoredPassword("")});
+  ASSERT_TRUE(CKvMDBBak(db).Restore(archive, CKvMDBBak::modeRestoreYear));
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(QueryText(db, "SELECT PSD FROM OPR WHERE OPNO='101'"), damaged);
+
+  const QString words = QString("所存口令已损坏（加密运算100000000次，超过本软件允许的%1次），无法校验！")
+                            .arg(kKvPasswordMaxIterations);
+  for (const char* typed : {"", "x"}) {
+    CKvOpenDataDlg dlg("101", path, dir);
+    dlg.show();
+    boxes.Clear();
+    QElapsedTimer clock;
+    clock.start();
+    dlg.GetPasswordEdit()->setText(typed);
+    dlg.OnOK();
+    EXPECT_LT(clock.elapsed(), 2000) << typed;
+    EXPECT_NE(dlg.result(), IDOK) << typed;
+    EXPECT_EQ(boxes.Texts(), QStringList{words}) << boxes.Texts().join("|").toStdString();
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetPasswordEdit());
+  }
+  // The refused log-ins leave the stored value as it is.
+  EXPECT_EQ(QueryText(db, "SELECT PSD FROM OPR WHERE OPNO='101'"), damaged);
+  CKvOpenDataDlg other("102", path, dir);
+  other.show();
+  boxes.Clear();
+  other.GetPasswordEdit()->setText("");
+  other.OnOK();
+  EXPECT_EQ(other.result(), IDOK) << boxes.Texts().join("|").toStdString();
 }
 
 // The archive keeps whole numbers in 32 bits. A number past them is written

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "app/kvoperator.h"
 #include "util/kvpasswordwork.h"
 #include "yearfixture.h"
@@ -49,6 +51,15 @@ TEST_F(OperatorFile, LegacyValuesConvertedAndStillAccepted) {
   QList<CKvOperatorRec> ops;
   EXPECT_EQ(CKvOperatorRec::LoadAll(&ops, &db, false), 3);
   EXPECT_EQ(ops[0].m_strOpno, "102");
+
+  // A damaged hash is left as it is: hashing its text would make that text
+  // the operator's password.
+  const QString damaged = "$P2$100000000$" + QString(32, u'0') + "$" + QString(64, u'0');
+  db.Execute("INSERT INTO OPR(OPNO,NA,PSD) VALUES('105','x',?)", {damaged});
+  CKvOperatorRec::ConvertLegacyPasswords(&db);
+  CKvOperatorRec r;
+  ASSERT_TRUE(CKvOperatorRec::Load("105", &r, &db));
+  EXPECT_EQ(r.m_strPassword, damaged);
 }
 
 TEST_F(OperatorFile, NewOperatorsGetTheSaltedEmptyPassword) {
@@ -81,12 +92,57 @@ TEST(OperatorPassword, TheWorkFactorTravelsWithTheHash) {
   EXPECT_FALSE(CKvOperatorRec::IsCurrentForm(current));
   EXPECT_TRUE(CKvOperatorRec::CheckPassword(current, "k"));
   KvSetPasswordIterations(inEffect);
-  // Damaged values are no hash: compared as clear text, they never match a
-  // typed password that is not the value itself.
-  for (const QString& bad : {current.left(current.size() - 1), QString(current).replace("$P2$", "$P2$-"),
-                             "$P2$999999999999$" + current.section('$', 3)}) {
-    EXPECT_FALSE(CKvOperatorRec::IsHashForm(bad)) << bad.toStdString();
-    EXPECT_FALSE(CKvOperatorRec::CheckPassword(bad, "k"));
+  EXPECT_LE(QString("$P2$%1$").arg(kKvPasswordMaxIterations).size() + 32 + 1 + 64, CKvApp::kOperatorPasswordWidth);
+}
+
+// A stored hash that is damaged (the prefix of a hash without its form, or
+// more iterations than the program allows) matches nothing, not even its
+// own text, is refused at once with words, and is no legacy value for the
+// conversion to take as a password.
+TEST(OperatorPassword, DamagedHashesAreRefusedInWordsWithoutBeingComputed) {
+  const QString current = CKvOperatorRec::MakeStoredPassword("k");
+  const QString tail = "$" + current.section('$', 3);  // "$<salt>$<hash>"
+  const QString malformed = "所存口令已损坏（格式不符），无法校验！";
+  const auto tooMany = [](const QString& n) {
+    return QString("所存口令已损坏（加密运算%1次，超过本软件允许的%2次），无法校验！").arg(n).arg(kKvPasswordMaxIterations);
+  };
+  const struct {
+    QString stored, words;
+  } cases[] = {
+      {"$P2$100000000" + tail, tooMany("100000000")},
+      {"$P2$" + QString::number(kKvPasswordMaxIterations + 1) + tail,
+       tooMany(QString::number(kKvPasswordMaxIterations + 1))},
+      {"$P2$999999999999" + tail, tooMany("999999999999")},
+      {"$P2$99999999999999999999" + tail, malformed},  // past 64 bits
+      {current.left(current.size() - 1), malformed},
+      {QString(current).replace("$P2$", "$P2$-"), malformed},
+      {"$P2$0" + tail, malformed},
+      {"$P2$0300" + tail, malformed},
+      {"$S1$0123", malformed},
+  };
+  for (const auto& c : cases) {
+    QElapsedTimer clock;
+    clock.start();
+    QString words = "unset";
+    EXPECT_FALSE(CKvOperatorRec::CheckPassword(c.stored, "k", &words)) << c.stored.toStdString();
+    EXPECT_FALSE(CKvOperatorRec::CheckPassword(c.stored, c.stored)) << c.stored.toStdString();
+    EXPECT_LT(clock.elapsed(), 1000) << c.stored.toStdString();
+    EXPECT_EQ(words, c.words) << c.stored.toStdString();
+    EXPECT_FALSE(CKvOperatorRec::IsHashForm(c.stored)) << c.stored.toStdString();
+    EXPECT_FALSE(CKvOperatorRec::IsLegacyForm(c.stored)) << c.stored.toStdString();
+    EXPECT_FALSE(CKvOperatorRec::IsCurrentForm(c.stored)) << c.stored.toStdString();
   }
-  EXPECT_LE(QString("$P2$%1$").arg(kKvPasswordIterations).size() + 32 + 1 + 64, CKvApp::kOperatorPasswordWidth);
+  // A value that checks says nothing; the bound itself is still computed.
+  QString words = "unset";
+  EXPECT_TRUE(CKvOperatorRec::CheckPassword(current, "k", &words));
+  EXPECT_EQ(words, "");
+  EXPECT_FALSE(CKvOperatorRec::CheckPassword("ab1", "k", &words));
+  EXPECT_EQ(words, "");
+  const int inEffect = KvPasswordIterations();
+  KvSetPasswordIterations(kKvPasswordMaxIterations * 2);  // the program never writes past the bound
+  const QString atBound = CKvOperatorRec::MakeStoredPassword("k");
+  KvSetPasswordIterations(inEffect);
+  EXPECT_TRUE(atBound.startsWith(QString("$P2$%1$").arg(kKvPasswordMaxIterations))) << atBound.toStdString();
+  EXPECT_TRUE(CKvOperatorRec::CheckPassword(atBound, "k", &words));
+  EXPECT_EQ(words, "");
 }

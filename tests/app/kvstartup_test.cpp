@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -163,6 +165,8 @@ TEST_F(StartupTest, LogSwitchAndUpdateChoiceFromTheSettingsDatabase) {
   } cases[] = {
       {"0", false, "5", 5},  {"00", true, "  ", 0},  {" 0", true, "abc", 0},
       {"1", true, "2.7", 2}, {"", true, "-1", -1},   {"0.0", true, "12abc", 0},
+      // Past 32 bits: the int's end, not 5 from the low bits.
+      {"0", false, "4294967301", INT_MAX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log.toStdString() + "|" + c.update.toStdString());

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,10 +28,12 @@
 #include "app/kvbackupdlg.h"
 #include "app/kvchildfrm.h"
 #include "app/kvmdbbak.h"
+#include "app/kvopendatadlg.h"
 #include "app/kvoperator.h"
 #include "data/syscsrecord.h"
 #include "framework/kvlockkeys.h"
 #include "report/data/qrexchange.h"
+#include "report/data/qrpassword.h"
 #include "report/view/kvqrnumfmtdlg.h"
 #include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/qrexchangedlg.h"
@@ -41,6 +44,7 @@
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
 #include "ui/kvlistctrl.h"
+#include "util/kvpasswordwork.h"
 
 namespace {
 
@@ -584,6 +588,91 @@ TEST_F(ProgramDialogs, RestoreRefusesAnArchiveNobodyCouldLogInTo) {
   EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
   CKvAccountSet login;
   EXPECT_TRUE(login.Open(year, "101", false, "wtd"));
+}
+
+// 数据恢复 takes the backup of the file the program is logged in to, also
+// when a typed statement has given its environment table a second row: the
+// log-in reads the first, and so does the restore.
+TEST_F(ProgramDialogs, RestoreTakesTheBackupOfAFileWithTwoEnvironmentRows) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  db->Execute("Insert Into SYSTAB(NA,PY,MM) Values('另一行',2025,0)");
+  {
+    CKvAccountSet login;
+    ASSERT_TRUE(login.Open(year, "101", false, "wtd"));
+  }
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  db->Execute("Update KH Set Na='李四' Where KNO='0001'");  // changed after the backup
+  boxes.fallback = KVID_OK;
+  EXPECT_TRUE(RestoreThroughTheDialog(main, archive));
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据恢复成功！\n  请退出重新注册。"}) << boxes.Texts().join("|").toStdString();
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From SYSTAB"), 2);
+  CKvAccountSet login;
+  EXPECT_TRUE(login.Open(year, "101", false, "wtd"));
+  EXPECT_EQ(login.GetYear(), 2026);
+}
+
+// 数据恢复 takes an archive whose stored password hashes claim far more
+// iterations than the program writes (a changed archive): one bad row never
+// costs the backup. The checks of those hashes then refuse them at once, in
+// words, without computing them: the log-in of the operator and the
+// password of the report.
+TEST_F(ProgramDialogs, PasswordHashesOfTooManyIterationsFromAnArchiveAreRefusedAtOnce) {
+  const QString damaged = "$P2$100000000$" + QString(32, u'0') + "$" + QString(64, u'0');
+  const QString words = QString("所存口令已损坏（加密运算100000000次，超过本软件允许的%1次），无法校验！")
+                            .arg(kKvPasswordMaxIterations);
+  CKvDatabase* db = owned->GetYearDatabase();
+  CKvqrData report = qrtest::MakeTable(2, 2);
+  report.m_sNa = report.m_sTableNa = "月报";
+  report.m_sWritePsd = damaged;
+  report.SaveAllToDb(1, "", false, db);
+  db->Execute("Update OPR Set PSD=? Where OPNO='101'", {damaged});
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  db->Execute("Update OPR Set PSD=? Where OPNO='101'", {CKvOperatorRec::MakeStoredPassword("")});
+  boxes.fallback = KVID_OK;
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  db = owned->GetYearDatabase();
+  EXPECT_EQ(QueryText(db, "Select PSD From OPR Where OPNO='101'"), damaged);
+
+  // The log-in as that operator.
+  QElapsedTimer clock;
+  {
+    CKvOpenDataDlg login("101", year, dir);
+    login.show();
+    boxes.Clear();
+    clock.start();
+    login.GetPasswordEdit()->setText("x");
+    login.OnOK();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_NE(login.result(), IDOK);
+    EXPECT_EQ(boxes.Texts(), QStringList{words}) << boxes.Texts().join("|").toStdString();
+  }
+  // The report's modify-rights password, when the report is opened.
+  qint64 answered = -1;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvqrPasswordDlg*>(w);
+    ASSERT_TRUE(dlg);
+    QTest::keyClicks(KvFindCtrl(dlg, IDC_QR_PSW_WRITE), "Key9");
+    clock.start();
+    qobject_cast<QAbstractButton*>(KvFindCtrl(dlg, IDOK))->click();
+    answered = clock.elapsed();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  boxes.Clear();
+  boxes.fallback = KVID_NO;  // not read-only either
+  EXPECT_FALSE(GetQrDataType()->OpenReport(QString(), true, 1, QString(), false));
+  EXPECT_GE(answered, 0);
+  EXPECT_LT(answered, 2000);
+  EXPECT_EQ(boxes.Texts().value(0), words) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(QueryText(db, "Select sWritePsd From qrInfo Where nNo=1"), damaged);
 }
 
 // A backup and a restore give the report back as it was: rows lying far

@@ -177,6 +177,18 @@ TEST_F(PrintLayoutTest, LayoutRowsRoundTrip) {
   EXPECT_EQ(one.Face, QStringLiteral("宋体"));
   EXPECT_EQ(one.Load(9601, 5, nullptr), -1);
 
+  // A stored size past 32 bits reads as the int's end, never the small size
+  // its low bits give (2000 x 3000 here).
+  CSysCsRecord(&db).Store(9602, 0, QStringLiteral("纸张尺寸"), QStringLiteral("4294969296 4294970296"));
+  CKvPrintJob far;
+  far.LoadPaperSize(9602, &db);
+  EXPECT_EQ(far.m_nPaperWidth, INT_MAX);
+  EXPECT_EQ(far.m_nPaperLength, INT_MAX);
+  CSysCsRecord(&db).Store(9602, 0, QStringLiteral("纸张尺寸"), QStringLiteral("-4294967296 2970"));
+  far.LoadPaperSize(9602, &db);
+  EXPECT_EQ(far.m_nPaperWidth, INT_MIN);
+  EXPECT_EQ(far.m_nPaperLength, 2970);
+
   // No paper row: the paper stays as it was.
   CKvPrintJob fresh;
   fresh.LoadPaperSize(9700, &db);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,10 +28,27 @@ class WndPosTest : public ::testing::Test {
 
 TEST_F(WndPosTest, TextForm) {
   EXPECT_EQ(CKvWndPosStore::RectText(QRect(100, 80, 300, 200)), "100 80 400 280");
-  EXPECT_EQ(CKvWndPosStore::RectFromText("100 80 400 280"), QRect(100, 80, 300, 200));
-  // Missing numbers stay 0.
-  EXPECT_EQ(CKvWndPosStore::RectFromText("5 6"), QRect(QPoint(5, 6), QPoint(-1, -1)));
-  EXPECT_EQ(CKvWndPosStore::RectFromText("x"), QRect(0, 0, 0, 0));
+  constexpr int kMin = INT_MIN, kMax = INT_MAX;
+  const struct {
+    const char* text;
+    QRect rect;
+  } cases[] = {
+      {"100 80 400 280", QRect(100, 80, 300, 200)},
+      // Missing numbers stay 0.
+      {"5 6", QRect(QPoint(5, 6), QPoint(-1, -1))},
+      {"x", QRect(0, 0, 0, 0)},
+      // Past 32 bits: the nearest end, never the small place the low bits
+      // give (100,80 300 x 200 here).
+      {"4294967396 80 4294967696 280", QRect(QPoint(kMax, 80), QPoint(kMax - 1, 279))},
+      {"-4294967196 -4294967216 -4294966896 -4294967016", QRect(QPoint(kMin, kMin), QPoint(kMin, kMin))},
+      // The ends of an int: right and bottom minus their width stay in range.
+      {"-2147483648 -2147483648 2147483647 2147483647", QRect(QPoint(kMin, kMin), QPoint(kMax - 1, kMax - 1))},
+      {"2147483647 0 -2147483648 0", QRect(QPoint(kMax, 0), QPoint(kMin, -1))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CKvWndPosStore::RectFromText(c.text), c.rect) << c.text;
+  // A rectangle across the whole range is written without overflowing.
+  EXPECT_EQ(CKvWndPosStore::RectText(QRect(QPoint(kMin, kMin), QPoint(kMax, kMax))),
+            "-2147483648 -2147483648 2147483648 2147483648");
 }
 
 TEST_F(WndPosTest, ClosedDatabaseLoadsNothingAndSavesNothing) {

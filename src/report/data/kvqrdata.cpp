@@ -236,9 +236,10 @@ void CKvqrData::ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFo
 
 // ---- Passwords --------------------------------------------------------------------
 
-bool CKvqrData::CheckReportPassword(const QString& stored, const QString& typed) {
+bool CKvqrData::CheckReportPassword(const QString& stored, const QString& typed, QString* pDamaged) {
+  if (pDamaged) pDamaged->clear();
   if (stored.isEmpty()) return true;
-  return CKvOperatorRec::CheckPassword(stored, typed);
+  return CKvOperatorRec::CheckPassword(stored, typed, pDamaged);
 }
 
 QString CKvqrData::MakeReportPassword(const QString& typed) {
@@ -247,7 +248,7 @@ QString CKvqrData::MakeReportPassword(const QString& typed) {
 
 void CKvqrData::ConvertPasswords() {
   for (QString* p : {&m_sWritePsd, &m_sReadPsd}) {
-    if (!p->isEmpty() && !CKvOperatorRec::IsHashForm(*p)) *p = CKvOperatorRec::MakeStoredPassword(*p);
+    if (!p->isEmpty() && CKvOperatorRec::IsLegacyForm(*p)) *p = CKvOperatorRec::MakeStoredPassword(*p);
   }
 }
 

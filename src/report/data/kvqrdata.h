@@ -249,8 +249,9 @@ class CKvqrData {
   // ---- Passwords ---------------------------------------------------------------
   // Whether `typed` opens a report whose stored password is `stored` (the
   // hash form, or a clear value from an older file). An empty stored
-  // password lets everybody in.
-  static bool CheckReportPassword(const QString& stored, const QString& typed);
+  // password lets everybody in; a damaged hash nobody, with its words in
+  // *pDamaged (CKvOperatorRec::CheckPassword).
+  static bool CheckReportPassword(const QString& stored, const QString& typed, QString* pDamaged = nullptr);
   // The stored form of a password the user typed ("" for none).
   static QString MakeReportPassword(const QString& typed);
 

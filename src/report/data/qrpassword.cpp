@@ -166,10 +166,11 @@ void CKvqrPasswordDlg::DoDataExchange(bool saveAndValidate) {
 
 bool CKvqrPasswordDlg::CheckAndApply() {
   QString message;
+  QString damaged;
   if (m_sInput.isEmpty())
     message = QStringLiteral("请输入密码以进行验证。密码应区分大小写字母。");
-  else if (!CKvqrData::CheckReportPassword(m_sPassword, m_sInput))
-    message = QStringLiteral("输入的密码不正确。密码应区分大小写字母。");
+  else if (!CKvqrData::CheckReportPassword(m_sPassword, m_sInput, &damaged))
+    message = damaged.isEmpty() ? QStringLiteral("输入的密码不正确。密码应区分大小写字母。") : damaged;
   if (message.isEmpty()) return true;
   ShowError(message, this);
   FocusEdit(m_pEdit);
