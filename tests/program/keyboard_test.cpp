@@ -135,6 +135,34 @@ TEST_F(Keyboard, F6GivesTheFormsFieldUsedLastTheKeyboard) {
   }
 }
 
+// 收费业务 with a payment typed, and the day closed by the administrator
+// meanwhile: Alt+S tells "本日管理员已做日终砍账！" and greys the entry fields
+// (the customer code too). The keyboard goes to the first field still open,
+// which shows it has it, not nowhere.
+TEST_F(Keyboard, AfterTheDayEndRefusalTheFirstOpenFieldOfTheFormHasTheKeyboard) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  Settle();
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  ASSERT_TRUE(form);
+  ASSERT_EQ(Focus(), form->Control(WTYW_CUSTOMER));
+  QTest::keyClicks(Focus(), "0001");
+  Press(Qt::Key_Return);  // a known customer: on to the periods
+  ASSERT_EQ(Focus(), form->Control(WTYW_PERIODS));
+  QTest::keyClicks(Focus(), "1");
+  owned->GetYearDatabase()->Execute(
+      "Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
+  Press(Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.Texts(), QStringList{"本日管理员已做日终砍账！"});
+  ASSERT_FALSE(form->Control(WTYW_CUSTOMER)->isEnabled());
+  QWidget* focus = Focus();
+  ASSERT_TRUE(focus);
+  EXPECT_TRUE(form->isAncestorOf(focus)) << focus->metaObject()->className();
+  EXPECT_TRUE(focus->isEnabled());
+  EXPECT_EQ(focus, form->GetFirstField());
+  EXPECT_EQ(focus, form->Control(WTYW_BROWSE_MODE));
+}
+
 // A report split into two panes: the next and previous pane (the commands of
 // F6 and Shift+F6 in windows whose keys have them; the report window's have
 // none) give the keyboard to the other sheet pane, which takes what is typed.
