@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -700,6 +701,74 @@ TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
       Settle();
     }
   }
+}
+
+// Every menu of the menu bar, in the main frame alone, a table form
+// (收费明细表, where 另存为(L) is greyed without the right to export) and a
+// report window (逐栏打印状态(L) and 打印页面设置(L)): a letter that several
+// items share goes to the next of them that can be chosen on each press,
+// round the menu, reaching every one and never a greyed one, and chooses
+// nothing until Enter.
+TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  const struct {
+    const char* name;
+    std::function<bool()> open;
+  } windows[] = {
+      {"the main frame alone", [] { return true; }},
+      {"a table form", [&] { return OpenFeeWindow(222) != nullptr; }},
+      {"a report window", [&] { return OpenReport(true) != nullptr; }},
+  };
+  QStringList checked;  // "window|title|letter|the items that can be chosen"
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(w.open());
+    Settle();
+    QMenuBar* bar = main->menuBar();
+    for (QAction* title : bar->actions()) {
+      if (!title->menu()) continue;
+      SCOPED_TRACE(title->text().toStdString());
+      bar->setActiveAction(title);
+      Settle();
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_EQ(menu, title->menu());
+      // The items of each letter, in the menu's order.
+      QMap<QChar, QList<QAction*>> byLetter;
+      for (QAction* a : menu->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(a->text());
+        if (!a->isSeparator() && a->isVisible() && !letter.isEmpty()) byLetter[QChar(letter[0].key())].append(a);
+      }
+      for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it) {
+        if (it->size() < 2) continue;
+        SCOPED_TRACE(QString(it.key()).toStdString());
+        QList<QAction*> open;
+        QStringList names;
+        for (QAction* a : *it)
+          if (a->isEnabled()) {
+            open << a;
+            names << a->text();
+          }
+        checked << QStringList{w.name, title->text(), it.key(), names.join(',')}.join('|');
+        QList<QAction*> reached;
+        for (int i = 0; i < 2 * open.size(); ++i) {
+          QTest::keyClick(menu, Qt::Key(it.key().unicode()));
+          reached << menu->activeAction();
+        }
+        ASSERT_TRUE(menu->isVisible()) << "a shared letter chose an item";
+        const qsizetype first = open.indexOf(reached.value(0));
+        ASSERT_GE(first, 0) << "the letter did not reach an item that can be chosen";
+        for (qsizetype i = 0; i < reached.size(); ++i)
+          EXPECT_EQ(reached[i], open[(first + i) % open.size()]) << "press " << i + 1;
+      }
+      QTest::keyClick(menu, Qt::Key_Escape);
+      Settle();
+    }
+    Press(Qt::Key_Escape);  // the bar gives the keyboard back
+    CloseAll();
+  }
+  EXPECT_TRUE(checked.contains("a table form|文件(&F)|L|页面设置(&L)...")) << checked.join('\n').toStdString();
+  EXPECT_TRUE(checked.contains("a report window|文件(&F)|L|逐栏打印状态(&L),打印页面设置(&L)..."))
+      << checked.join('\n').toStdString();
 }
 
 }  // namespace
