@@ -23,7 +23,7 @@ class CKvPlatformKeys : public QObject {
     if (key->key() != Qt::Key_F10 || !widget || QApplication::activePopupWidget()) return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::ShiftModifier) return AskContextMenu(widget);
-    if (modifiers == Qt::NoModifier) return key->isAutoRepeat() || EnterMenuBar(widget);
+    if (modifiers == Qt::NoModifier) return EnterMenuBar(widget, key->isAutoRepeat());
     return false;
   }
 
@@ -39,11 +39,13 @@ class CKvPlatformKeys : public QObject {
     return true;
   }
   // Alt's way: the menu bar of the window sees Alt pressed alone and then
-  // released, and takes (or gives back) the keyboard as it does for Alt.
-  static bool EnterMenuBar(QWidget* widget) {
+  // released, and takes (or gives back) the keyboard as it does for Alt. A
+  // key held down toggles it once.
+  static bool EnterMenuBar(QWidget* widget, bool repeated) {
     QWidget* window = widget->window();
     auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
     if (!bar || !bar->isVisible() || bar->actions().isEmpty()) return false;
+    if (repeated) return true;
     // Pressed as a key is (the shortcuts, the bar among them, see it
     // first), then released.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
