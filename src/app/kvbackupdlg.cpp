@@ -85,9 +85,9 @@ CKvBackupDlg::CKvBackupDlg(int nMode, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   m_pOK = CreateButton(IDOK, QStringLiteral("&S.确定"));
   m_pBrowse = CreateButton(kBrowseId, QStringLiteral("&B.浏览"));
-  QPushButton* fileBox = CreateButton(kFileBoxId, QStringLiteral("&F.文件框"));
+  m_pFileBox = CreateButton(kFileBoxId, QStringLiteral("&F.文件框"));
   m_pCancel = CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
-  for (QPushButton* b : {m_pOK, m_pBrowse, fileBox, m_pCancel}) buttons->addWidget(b);
+  for (QPushButton* b : {m_pOK, m_pBrowse, m_pFileBox, m_pCancel}) buttons->addWidget(b);
   layout->addLayout(buttons);
   // The buttons' clicks are their commands: mapped here, button 3 is the
   // browse and never the dialog base's command 3 (Enter moving to the next
@@ -374,11 +374,16 @@ bool CKvBackupDlg::RestoreSelected() {
   if (ok) {
     KvMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), QString(), KVMB_ICONINFORMATION);
     m_nState = 11;
-    // Only the new log-in is left: no other folder, no other archive.
+    // Only the new log-in is left: no other folder, no other archive, no
+    // file window. It takes the keyboard before the others are greyed (a
+    // greyed field would pass it on to the next), so that Enter runs it.
+    m_pOK->setText(QStringLiteral("&S.重新注册"));
+    m_pOK->setFocus(Qt::OtherFocusReason);
+    SetDefaultId(IDOK);
     m_pCancel->setEnabled(false);
     m_pArchives->setEnabled(false);
     m_pBrowse->setEnabled(false);
-    m_pOK->setText(QStringLiteral("&S.重新注册"));
+    m_pFileBox->setEnabled(false);
     CKvLogTask::WriteEntry(kLogRestore, QStringLiteral("成功地进行了数据恢复"));
     return true;
   }

@@ -66,6 +66,7 @@ class CKvBackupDlg : public CKvDlg {
   QLabel* m_pFolder = nullptr;
   QPushButton* m_pOK = nullptr;
   QPushButton* m_pBrowse = nullptr;
+  QPushButton* m_pFileBox = nullptr;
   QPushButton* m_pCancel = nullptr;
 
  private:

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
@@ -201,8 +202,8 @@ CKvMainFrm::CKvMainFrm(QWidget* parent) : CKvFrameBase(parent) {
   // The window menu of every document window, through the document area.
   MapCommand(ID_WINDOW_NEW, [this] { OnWindowNew(); });
   MapUpdate(ID_WINDOW_NEW, [this](CKvCmdUI& ui) { ui.Enable(CanOpenNewWindow()); });
-  MapCommand(ID_WINDOW_CASCADE, [this] { GetMdiArea()->cascadeSubWindows(); });
-  MapCommand(ID_WINDOW_TILE_HORZ, [this] { GetMdiArea()->tileSubWindows(); });
+  MapCommand(ID_WINDOW_CASCADE, [this] { ArrangeWindows([this] { GetMdiArea()->cascadeSubWindows(); }); });
+  MapCommand(ID_WINDOW_TILE_HORZ, [this] { ArrangeWindows([this] { GetMdiArea()->tileSubWindows(); }); });
   MapCommand(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
   for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ})
     MapUpdate(id, [this](CKvCmdUI& ui) { ui.Enable(!GetMdiArea()->subWindowList().isEmpty()); });
@@ -225,6 +226,13 @@ void CKvMainFrm::OnWindowNew() {
   CKvChildFrameBase* frame = t->CreateNewFrame(doc);
   if (!frame) return;
   t->InitialUpdateFrame(frame, doc, true);
+}
+
+void CKvMainFrm::ArrangeWindows(const std::function<void()>& arrange) {
+  QMdiSubWindow* active = GetMdiArea()->activeSubWindow();
+  const QPointer<QWidget> had = active ? active->focusWidget() : nullptr;
+  arrange();
+  if (had && active->isAncestorOf(had) && had->isVisible() && had->isEnabled()) had->setFocus(Qt::OtherFocusReason);
 }
 
 void CKvMainFrm::ArrangeIcons() {

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include "framework/kvdocview.h"
 #include "ui/kvbar.h"
 #include "ui/kvdib.h"
@@ -143,6 +145,11 @@ class CKvMainFrm : public CKvFrameBase {
   bool CanOpenNewWindow() const;
   void OnWindowNew();
   void ArrangeIcons();
+  // Lays the document windows out by `arrange` (cascade, tile). A window
+  // taken out of its maximised state gives the keyboard to its first field
+  // (a report window's font box), so the widget of the active window that
+  // had it gets it back.
+  void ArrangeWindows(const std::function<void()>& arrange);
 
   // Menu 303 as it would show (tests read its entries).
   QMenu* CreateFrameContextMenu();

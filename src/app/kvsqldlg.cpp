@@ -12,13 +12,18 @@
 #include "data/kvdatabase.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
+#include "ui/kvedit.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvgbk.h"
 
 CKvSqlDlg::CKvSqlDlg(CKvDatabase* pDb, QWidget* parent) : CKvDlg(kDialogId, parent), m_pDb(pDb) {
   setWindowTitle(QStringLiteral("SQL语言数据维护"));
   auto* layout = new QVBoxLayout(this);
-  m_pEdit = new QPlainTextEdit(this);
+  // A statement is typed over several lines: Enter starts a new line, and
+  // Tab moves on to the next field as in every other field.
+  auto* edit = new CKvTextEdit(this);
+  edit->SetWantReturn(true);
+  m_pEdit = edit;
   m_pEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   KvSetCtrlId(m_pEdit, kEditId);
   layout->addWidget(m_pEdit, 1);

@@ -193,7 +193,11 @@ QWidget* CWtywFrmView::GetFirstField() {
 }
 
 void CWtywFrmView::FocusControl(int id) {
-  if (QWidget* w = Control(id)) w->setFocus(Qt::TabFocusReason);
+  QWidget* w = Control(id);
+  // A greyed field takes no keyboard: it would stay where Qt left it on
+  // greying, or nowhere.
+  if (!w || !w->isEnabled()) w = GetFirstField();
+  if (w) w->setFocus(Qt::TabFocusReason);
 }
 
 void CWtywFrmView::SetTextIfChanged(QLabel* label, const QString& text) {
@@ -402,7 +406,10 @@ void CWtywFrmView::OnConfirm() {
     const bool typing = m_pEntryMode->isChecked();
     UpdateControls();
     if (!(doc->m_bCanPost && doc->m_bEntryMode)) {
-      // The day closed, or the right went, while the payment was typed.
+      // The day closed, or the right went, while the payment was typed: the
+      // entry fields are greyed, and the keyboard goes to the first field
+      // still open before the reason shows.
+      FocusControl(WTYW_CUSTOMER);
       const QString why = typing ? doc->PostRefusal() : QString();
       if (!why.isEmpty()) KvShowRefusal(CKvRefusal(why));
       return;

@@ -51,7 +51,9 @@ class CWtywFrmView : public CKvWidgetView {
 
   // The control of an id of the form (WtywControl); null when none.
   QWidget* Control(int id) const;
-  // Gives the focus to the control of an id, its text selected.
+  // Gives the focus to the control of an id, its text selected; when that
+  // control is greyed (the day closed, the right gone), to the first field
+  // that is open.
   void FocusControl(int id);
 
   // The customer picker: the customer list in pick mode (CWtKhDlg),

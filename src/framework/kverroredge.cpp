@@ -4,6 +4,7 @@
 
 #include "framework/kvactivation.h"
 #include "framework/kvmessagebox.h"
+#include "framework/kvplatformkeys.h"
 #include "util/kvexception.h"
 
 static_assert(unsigned(KV_REFUSAL_ICONERROR) == unsigned(KVMB_ICONERROR) &&
@@ -51,6 +52,7 @@ void KvShowException(const QString& what, std::exception_ptr error, QWidget* par
 
 CKvGuardedApplication::CKvGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
   KvKeepActivation(this);
+  KvInstallPlatformKeys(this);
 }
 
 bool CKvGuardedApplication::notify(QObject* receiver, QEvent* event) {

@@ -68,7 +68,8 @@ bool KvRunGuarded(const QString& what, F&& work, QWidget* parent = nullptr) {
 
 // The program's QApplication: an exception that leaves an event handler is
 // shown (KvShowException with no `what`) instead of ending the process; the
-// activation goes back where it was when a window goes (KvKeepActivation).
+// activation goes back where it was when a window goes (KvKeepActivation);
+// Shift+F10 and F10 do what the Menu key and Alt do (KvInstallPlatformKeys).
 class CKvGuardedApplication : public QApplication {
  public:
   CKvGuardedApplication(int& argc, char** argv);

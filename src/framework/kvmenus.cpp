@@ -4,6 +4,7 @@
 #include <QActionEvent>
 #include <QApplication>
 #include <QBitmap>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,10 +38,55 @@ class CKvTableMenu : public QMenu {
   }
 };
 
+// A letter that several items of a menu share moves to the next of them
+// that can be chosen on each press, round the menu, and chooses nothing:
+// Enter does. Qt would go to the first item with the letter each time,
+// and a greyed one there (it cannot be current) would keep the others out
+// of reach. A letter of one item alone is left to Qt, which chooses it.
+class CKvSharedLetters : public QObject {
+ public:
+  explicit CKvSharedLetters(QMenu* menu) : QObject(menu) { menu->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // The keys Qt takes as an item's letter: alone, with Shift or with Alt.
+    if (key->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier)) return false;
+    if (key->text().size() != 1 || !key->text()[0].isLetterOrNumber()) return false;
+    const char16_t letter = key->text()[0].toUpper().unicode();
+    const QList<QAction*> items = menu->actions();
+    QList<QAction*> sharing;
+    for (QAction* a : items) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+      if (!mnemonic.isEmpty() && int(mnemonic[0].key()) == int(letter)) sharing.append(a);
+    }
+    if (sharing.size() < 2) return false;
+    const qsizetype at = items.indexOf(menu->activeAction());  // -1: from the top
+    for (qsizetype step = 1; step <= items.size(); ++step) {
+      QAction* next = items[(at + step) % items.size()];
+      if (sharing.contains(next) && next->isEnabled()) {
+        menu->setActiveAction(next);
+        break;
+      }
+    }
+    return true;
+  }
+};
+
+void CycleSharedLetters(QMenu* menu) {
+  for (QObject* child : menu->children())
+    if (dynamic_cast<CKvSharedLetters*>(child)) return;
+  new CKvSharedLetters(menu);
+}
+
 // Adds lines[i..] of depth `depth` to `menu`; returns the index after them.
 // `make` gives the action of a command id.
 template <typename MakeAction>
 int FillMenu(QMenu* menu, const KvMenuRes& res, int i, int depth, MakeAction& make) {
+  CycleSharedLetters(menu);
   while (i < res.count && res.lines[i].depth >= depth) {
     const KvMenuLine& line = res.lines[i];
     if (line.depth > depth) {  // deeper lines without a popup above them: skip

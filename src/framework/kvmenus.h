@@ -7,6 +7,10 @@
 // tool button and the key. A window that handles the chosen command itself
 // (a dialog's context menu) takes a popup with actions of its own and reads
 // the chosen id (KvTrackPopupMenu).
+//
+// In every menu built here a letter that several items share moves to the
+// next of them that can be chosen on each press, round the menu, as Windows
+// menus do; Enter chooses it. A letter of one item chooses it at once.
 #include <QIcon>
 #include <QList>
 #include <QMenuBar>

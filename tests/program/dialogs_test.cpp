@@ -16,12 +16,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -140,6 +142,25 @@ QStringList FieldsOutOfReadingOrder(QWidget* dlg) {
   return out;
 }
 
+// The multi-line text fields of `dlg` that Tab does not leave: it types a
+// tab character into them instead of moving on, as it does in every other
+// field.
+QStringList TextFieldsKeepingTab(QWidget* dlg) {
+  QStringList kept;
+  QApplication::setActiveWindow(dlg);
+  for (QWidget* field : KeyboardFields(dlg)) {
+    auto* plain = qobject_cast<QPlainTextEdit*>(field);
+    auto* rich = qobject_cast<QTextEdit*>(field);
+    if ((!plain || plain->isReadOnly()) && (!rich || rich->isReadOnly())) continue;
+    field->setFocus(Qt::TabFocusReason);
+    const QString before = plain ? plain->toPlainText() : rich->toPlainText();
+    QTest::keyClick(field, Qt::Key_Tab);
+    const QString after = plain ? plain->toPlainText() : rich->toPlainText();
+    if (field->hasFocus() || after != before) kept << FieldName(field);
+  }
+  return kept;
+}
+
 // Runs `work` on the dialog `d`, which shows now, once it runs its own event
 // loop: not while its opening still works (behind a wait splash, whose
 // repaints let timers run before the dialog's loop, where closing it would
@@ -176,8 +197,10 @@ class DialogWatcher : public QObject {
     WhenItsLoopRuns(d, [this, d] {
       if (qobject_cast<CKvDlg*>(d) && m_look == kFocusShown)
         for (const QString& field : FieldsNotShowingTheKeyboard(d)) findings << d->windowTitle() + ": " + field;
-      if (qobject_cast<CKvDlg*>(d) && m_look == kFieldOrder)
+      if (qobject_cast<CKvDlg*>(d) && m_look == kFieldOrder) {
         for (const QString& pair : FieldsOutOfReadingOrder(d)) findings << d->windowTitle() + ": " + pair;
+        for (const QString& field : TextFieldsKeepingTab(d)) findings << d->windowTitle() + ": Tab stays in " + field;
+      }
       d->reject();
       if (d->isVisible()) d->done(QDialog::Rejected);  // one that refuses Cancel in its state
     });
@@ -321,7 +344,8 @@ TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
 
 // Every dialog the menus open, as in the tests above: Tab and Enter go
 // from field to field in the order the user reads them, line by line and
-// left to right, a group of fields read whole where it stands.
+// left to right, a group of fields read whole where it stands; Tab leaves a
+// multi-line text field too, typing nothing into it.
 TEST_F(ProgramDialogs, TabGoesThroughTheFieldsInReadingOrder) {
   boxes.fallback = KVID_NO;
   DialogWatcher watcher(DialogWatcher::kFieldOrder);

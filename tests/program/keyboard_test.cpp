@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,7 @@
 #include "framework/kvcmdtarget.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
+#include "report/view/qrtree.h"
 #include "res/kvresid.h"
 #include "ui/kvprinterpaper.h"
 
@@ -139,6 +141,34 @@ TEST_F(Keyboard, F6GivesTheFormsFieldUsedLastTheKeyboard) {
     QTest::keyClicks(Focus(), "1");
     EXPECT_EQ(periods->text(), "21");
   }
+}
+
+// 收费业务 with a payment typed, and the day closed by the administrator
+// meanwhile: Alt+S tells "本日管理员已做日终砍账！" and greys the entry fields
+// (the customer code too). The keyboard goes to the first field still open,
+// which shows it has it, not nowhere.
+TEST_F(Keyboard, AfterTheDayEndRefusalTheFirstOpenFieldOfTheFormHasTheKeyboard) {
+  auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+  ASSERT_TRUE(doc);
+  Settle();
+  auto* form = dynamic_cast<CWtywFrmView*>(doc->FindView(1));
+  ASSERT_TRUE(form);
+  ASSERT_EQ(Focus(), form->Control(WTYW_CUSTOMER));
+  QTest::keyClicks(Focus(), "0001");
+  Press(Qt::Key_Return);  // a known customer: on to the periods
+  ASSERT_EQ(Focus(), form->Control(WTYW_PERIODS));
+  QTest::keyClicks(Focus(), "1");
+  owned->GetYearDatabase()->Execute(
+      "Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
+  Press(Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.Texts(), QStringList{"本日管理员已做日终砍账！"});
+  ASSERT_FALSE(form->Control(WTYW_CUSTOMER)->isEnabled());
+  QWidget* focus = Focus();
+  ASSERT_TRUE(focus);
+  EXPECT_TRUE(form->isAncestorOf(focus)) << focus->metaObject()->className();
+  EXPECT_TRUE(focus->isEnabled());
+  EXPECT_EQ(focus, form->GetFirstField());
+  EXPECT_EQ(focus, form->Control(WTYW_BROWSE_MODE));
 }
 
 // A report split into two panes: the next and previous pane (the commands of
@@ -675,6 +705,210 @@ TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
       before->setFocus();  // the next way from the same start
       Settle();
     }
+  }
+}
+
+// Every menu of the menu bar, in the main frame alone, a table form
+// (收费明细表, where 另存为(L) is greyed without the right to export) and a
+// report window (逐栏打印状态(L) and 打印页面设置(L)): a letter that several
+// items share goes to the next of them that can be chosen on each press,
+// round the menu, reaching every one and never a greyed one, and chooses
+// nothing until Enter.
+TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  const struct {
+    const char* name;
+    std::function<bool()> open;
+  } windows[] = {
+      {"the main frame alone", [] { return true; }},
+      {"a table form", [&] { return OpenFeeWindow(222) != nullptr; }},
+      {"a report window", [&] { return OpenReport(true) != nullptr; }},
+  };
+  QStringList checked;  // "window|title|letter|the items that can be chosen"
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(w.open());
+    Settle();
+    QMenuBar* bar = main->menuBar();
+    for (QAction* title : bar->actions()) {
+      if (!title->menu()) continue;
+      SCOPED_TRACE(title->text().toStdString());
+      bar->setActiveAction(title);
+      Settle();
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_EQ(menu, title->menu());
+      // The items of each letter, in the menu's order.
+      QMap<QChar, QList<QAction*>> byLetter;
+      for (QAction* a : menu->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(a->text());
+        if (!a->isSeparator() && a->isVisible() && !letter.isEmpty()) byLetter[QChar(letter[0].key())].append(a);
+      }
+      for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it) {
+        if (it->size() < 2) continue;
+        SCOPED_TRACE(QString(it.key()).toStdString());
+        QList<QAction*> open;
+        QStringList names;
+        for (QAction* a : *it)
+          if (a->isEnabled()) {
+            open << a;
+            names << a->text();
+          }
+        checked << QStringList{w.name, title->text(), it.key(), names.join(',')}.join('|');
+        QList<QAction*> reached;
+        for (int i = 0; i < 2 * open.size(); ++i) {
+          QTest::keyClick(menu, Qt::Key(it.key().unicode()));
+          reached << menu->activeAction();
+        }
+        ASSERT_TRUE(menu->isVisible()) << "a shared letter chose an item";
+        const qsizetype first = open.indexOf(reached.value(0));
+        ASSERT_GE(first, 0) << "the letter did not reach an item that can be chosen";
+        for (qsizetype i = 0; i < reached.size(); ++i)
+          EXPECT_EQ(reached[i], open[(first + i) % open.size()]) << "press " << i + 1;
+      }
+      QTest::keyClick(menu, Qt::Key_Escape);
+      Settle();
+    }
+    Press(Qt::Key_Escape);  // the bar gives the keyboard back
+    CloseAll();
+  }
+  EXPECT_TRUE(checked.contains("a table form|文件(&F)|L|页面设置(&L)...")) << checked.join('\n').toStdString();
+  EXPECT_TRUE(checked.contains("a report window|文件(&F)|L|逐栏打印状态(&L),打印页面设置(&L)..."))
+      << checked.join('\n').toStdString();
+}
+
+// ---- The platform's context-menu and menu-bar keys --------------------------------
+
+// The items of the menu that `press` opens, closing it; none when no menu
+// opened. A context menu runs its own loop until it closes.
+QStringList ItemsOfMenuOpenedBy(const std::function<void()>& press) {
+  QStringList items;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isEnabled()) items << a->text();
+    menu->close();
+    watch.stop();
+  });
+  watch.start();
+  press();
+  for (int i = 0; i < 20 && watch.isActive(); ++i) QTest::qWait(10);
+  return items;
+}
+
+// Shift+F10 opens the context menu of the list, tree or grid with the
+// keyboard, as the Menu key does: the template box, the report tree, the
+// receipt list of 收费业务, a table form, the report sheet, and a list in a
+// dialog (客户类别).
+TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  const struct {
+    const char* name;
+    std::function<QWidget*()> prepare;  // gives the list or grid the keyboard
+  } places[] = {
+      {"the template box",
+       [&]() -> QWidget* {
+         main->GetTemplateBox()->SelectModule(0);
+         GetWtDataType()->GetTemplateList()->setFocus();
+         return GetWtDataType()->GetTemplateList();
+       }},
+      {"the report tree",
+       [&]() -> QWidget* {
+         main->GetTemplateBox()->SelectModule(1);
+         GetQrDataType()->GetTree()->setFocus();
+         return GetQrDataType()->GetTree();
+       }},
+      {"the receipt list",
+       [&]() -> QWidget* {
+         auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
+         auto* list = doc ? dynamic_cast<CWtywListView*>(doc->FindView(0)) : nullptr;
+         if (!list) return nullptr;
+         Press(Qt::Key_F6);
+         return list->GetWidget();
+       }},
+      {"a table form",
+       [&]() -> QWidget* {
+         OpenFeeWindow(222);
+         Settle();
+         CKvViewBase* view = main->GetActiveView();
+         return view ? view->GetWidget() : nullptr;
+       }},
+      {"the report sheet",
+       [&]() -> QWidget* {
+         OpenReport(true);
+         Settle();
+         return Focus();
+       }},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    QWidget* field = place.prepare();
+    ASSERT_TRUE(field);
+    Settle();
+    ASSERT_TRUE(field == Focus() || field->isAncestorOf(Focus()));
+    const QStringList items = ItemsOfMenuOpenedBy([&] { QTest::keyClick(Focus(), Qt::Key_F10, Qt::ShiftModifier); });
+    EXPECT_FALSE(items.isEmpty()) << "no context menu";
+    Settle();
+    EXPECT_TRUE(field == Focus() || field->isAncestorOf(Focus())) << "the keyboard did not come back";
+    CloseAll();
+  }
+
+  // A list in a dialog.
+  QStringList inDialog;
+  uitest::WhenModal([&](QWidget* dlg) {
+    auto* list = dlg ? dlg->findChild<CKvListCtrl*>() : nullptr;
+    if (list) {
+      QApplication::setActiveWindow(dlg);
+      list->setFocus();
+      Settle();
+      inDialog = ItemsOfMenuOpenedBy([&] { QTest::keyClick(Focus(), Qt::Key_F10, Qt::ShiftModifier); });
+    }
+    if (auto* d = qobject_cast<QDialog*>(dlg)) d->reject();
+  });
+  CKvIdle::RunNow();
+  main->RouteCommand(ID_WT_CATEGORIES);
+  EXPECT_FALSE(inDialog.isEmpty()) << "no context menu in 客户类别";
+}
+
+// F10 puts the menu bar in keyboard mode as Alt does, its first title
+// current and no menu open; Down opens that title's menu; F10 again gives
+// the keyboard back to the widget that had it: in the main frame alone, a
+// table form and a report window.
+TEST_F(Keyboard, F10PutsTheMenuBarInKeyboardModeAndBackAgain) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  const struct {
+    const char* name;
+    std::function<bool()> open;
+  } windows[] = {
+      {"the main frame alone", [] { return true; }},
+      {"a table form", [&] { return OpenFeeWindow(222) != nullptr; }},
+      {"a report window", [&] { return OpenReport(true) != nullptr; }},
+  };
+  QMenuBar* bar = main->menuBar();
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(w.open());
+    Settle();
+    QWidget* before = Focus();
+    ASSERT_TRUE(before && before != bar);
+
+    Press(Qt::Key_F10);
+    EXPECT_EQ(Focus(), bar);
+    ASSERT_TRUE(bar->activeAction());
+    EXPECT_EQ(bar->activeAction(), bar->actions().value(0));
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    Press(Qt::Key_Down);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_TRUE(menu && menu == bar->actions().value(0)->menu());
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Focus(), bar);
+
+    Press(Qt::Key_F10);
+    EXPECT_EQ(Focus(), before);
+    EXPECT_FALSE(bar->activeAction());
+    CloseAll();
   }
 }
 

@@ -16,6 +16,8 @@
 
 #include "app/kvbackupdlg.h"
 #include "app/kvlogtask.h"
+#include "app/kvmdbbak.h"
+#include "app/kvopendatadlg.h"
 #include "app/kvwtapp.h"
 #include "app/kvyearenddlg.h"
 #include "data/syscsrecord.h"
@@ -484,6 +486,67 @@ TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
          EXPECT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。"));
        }},
   });
+}
+
+// 数据恢复 to its end: after "数据恢复成功！" only "&S.重新注册" is left and it
+// has the keyboard, wherever the keyboard was when Alt+S restored (a button
+// that stays, one greyed by the success), so that Enter runs the new
+// log-in and opens no file window.
+TEST_F(KeyboardAfterLongCommands, AfterARestoreOnlyTheNewLogInIsLeftAndEnterRunsIt) {
+  {
+    CKvMDBBak bak(owned->GetYearDatabase());
+    ASSERT_TRUE(bak.Backup(documents + "/2026.wtd.bak"));
+  }
+  const struct {
+    const char* name;
+    std::function<QWidget*(CKvBackupDlg*)> field;
+  } starts[] = {
+      {"文件框", [](CKvBackupDlg* dlg) { return dlg->GetDlgItem(4); }},
+      {"取消", [](CKvBackupDlg* dlg) { return static_cast<QWidget*>(dlg->m_pCancel); }},
+      {"the archive list", [](CKvBackupDlg* dlg) { return static_cast<QWidget*>(dlg->m_pArchives); }},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    boxes.Clear();
+    QStringList opened;  // the windows that opened after the restore's
+    bool accepted = false;
+    InDialog([&](QDialog* w) {
+      auto* dlg = qobject_cast<CKvBackupDlg*>(w);
+      ASSERT_TRUE(dlg);
+      ASSERT_GT(dlg->m_pArchives->count(), 0);
+      QWidget* field = start.field(dlg);
+      ASSERT_TRUE(field && field->isEnabled());
+      field->setFocus();
+      Settle();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      Settle();
+      ASSERT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。")) << boxes.Texts().join('|').toStdString();
+      EXPECT_EQ(dlg->m_pOK->text(), "&S.重新注册");
+      EXPECT_EQ(QApplication::focusWidget(), dlg->m_pOK);
+      for (QPushButton* other : dlg->findChildren<QPushButton*>())
+        if (other != dlg->m_pOK) EXPECT_FALSE(other->isEnabled()) << other->text().toStdString();
+      EXPECT_FALSE(dlg->m_pArchives->isEnabled());
+      // Whatever opens next is named and closed; the new log-in is answered.
+      uitest::WhenModal([&](QWidget* next) {
+        if (!next || next == dlg) return;  // nothing opened: the restore's dialog is closed below
+        opened << next->metaObject()->className();
+        if (auto* logIn = qobject_cast<CKvOpenDataDlg*>(next)) {
+          logIn->GetPasswordEdit()->setText("");
+          logIn->accept();
+        }
+        if (auto* d = qobject_cast<QDialog*>(next); d && d->isVisible()) d->reject();
+      });
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      accepted = !dlg->isVisible() && dlg->result() == QDialog::Accepted;
+      if (dlg->isVisible()) dlg->done(QDialog::Rejected);
+    });
+    Command(ID_SYS_RESTORE);
+    EXPECT_TRUE(m_bDialogShown);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(opened.join('|'), "CKvOpenDataDlg");
+    EXPECT_TRUE(owned->GetAccountSet()->IsOpen());
+  }
 }
 
 // 导出报表 and 载入报表 of the report tree, as the operator whose commands

@@ -327,6 +327,37 @@ TEST_F(ReportWindow, InATwoByTwoSplitThePanesOfAColumnShareTheirWidth) {
   EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains("5")) << doc->m_qrData.m_arCell[0].toStdString();
 }
 
+// ---- Arranging the windows ----------------------------------------------------------
+
+// 窗口 → 层叠 and 平铺 from a maximised report window, a fee list open
+// behind it: the sheet keeps the keyboard, and the next letter typed lands
+// in its current cell, not in the format bar's font box.
+TEST_F(ReportWindow, ArrangingTheWindowsLeavesTheKeyboardInTheSheet) {
+  const struct {
+    const char* name;
+    int command;
+  } arrangements[] = {{"层叠", ID_WINDOW_CASCADE}, {"平铺", ID_WINDOW_TILE_HORZ}};
+  for (const auto& a : arrangements) {
+    SCOPED_TRACE(a.name);
+    ASSERT_TRUE(OpenFeeWindow(222));
+    CKvqrDoc* doc = OpenTable(Numbered(3, 3));
+    ASSERT_TRUE(doc && Frame());
+    Frame()->showMaximized();
+    Settle();
+    CKvqrView* pane = Pane(0, 0);
+    pane->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    Command(a.command);
+    EXPECT_FALSE(Frame()->isMaximized());
+    EXPECT_EQ(QApplication::focusWidget(), pane);
+    QTest::keyClicks(QApplication::focusWidget(), "Q");
+    Settle();
+    EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains("Q")) << doc->m_qrData.m_arCell[0].toStdString();
+    CloseAll();
+  }
+}
+
 // ---- The caret and the status bar -------------------------------------------------
 
 TEST_F(ReportWindow, TheCaretFollowsTheCurrentCellAfterZoomAndColumnResizing) {

@@ -325,8 +325,8 @@ TEST_F(ListCtrlTest, SelectByTextAndSorting) {
 // The row the list shows as current is a selected one, or none is current:
 // when it takes the keyboard with nothing chosen (none, or in a list that
 // chooses its first row, that row selected), with rows selected but none
-// current (the first of them), after the current row is removed, and after
-// the selection is cleared.
+// current (the first of them in the list), after the current row is
+// removed, and after the selection is cleared.
 TEST_F(ListCtrlTest, ARowShownAsCurrentIsASelectedOne) {
   QLineEdit elsewhere(&list);
   elsewhere.show();
@@ -352,6 +352,20 @@ TEST_F(ListCtrlTest, ARowShownAsCurrentIsASelectedOne) {
   list.SelectItem(2, true, false);
   takeKeyboard();
   EXPECT_EQ(current(), 2);
+
+  // Several rows selected, in either order, and the keyboard coming by Tab:
+  // the one that comes first in the list is current, whichever was chosen
+  // last.
+  for (const QList<int>& chosen : {QList<int>{3, 1}, QList<int>{1, 3}}) {
+    SCOPED_TRACE(chosen[0]);
+    list.ClearSelection();
+    for (int row : chosen) list.SelectItem(row, true, false);
+    elsewhere.setFocus();
+    QTest::keyClick(&elsewhere, Qt::Key_Tab);
+    ASSERT_TRUE(list.isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(Selected(), (QList<int>{1, 3}));
+  }
 
   list.SetCurrentRowOnFocus(KvCurrentRow::First);
   list.ClearSelection();

@@ -101,7 +101,11 @@ CKvqrCalcDlg::CKvqrCalcDlg(CKvqrDoc* pDoc, QWidget* parent)
   auto* grid = new QGridLayout;
   m_pArea = AddRow(grid, this, QStringLiteral("区  域："), IDC_QRCALC_AREA);
   m_pCell = AddRow(grid, this, QStringLiteral("单元格："), IDC_QRCALC_CELL);
-  m_pFormula = new QPlainTextEdit(this);
+  // The formula, corrected where the calculation paused: Enter starts a new
+  // line as before, and Tab moves on to the next field as in every field.
+  auto* formula = new CKvTextEdit(this);
+  formula->SetWantReturn(true);
+  m_pFormula = formula;
   KvSetCtrlId(m_pFormula, IDC_QRCALC_FORMULA);
   m_pFormula->setMinimumWidth(360);
   m_pFormula->setFixedHeight(60);

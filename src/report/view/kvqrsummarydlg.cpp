@@ -16,6 +16,7 @@
 #include "framework/kvcmdtarget.h"
 #include "framework/kvmessagebox.h"
 #include "report/view/kvqrdoc.h"
+#include "ui/kvedit.h"
 
 std::function<int(CKvqrSummaryDlg&)> CKvqrSummaryDlg::s_runHook;
 
@@ -92,7 +93,11 @@ CKvqrSummaryDlg::CKvqrSummaryDlg(CKvqrDoc* pDoc, QWidget* parent) : CKvDlg(IDD_Q
   commands->addWidget(CreateButton(IDC_SUM_EDIT_PROGRAM, QStringLiteral("&E.编辑“源报表生成程序”")));
   commands->addWidget(CreateButton(IDC_SUM_EDIT_SOURCES, QStringLiteral("&F.编辑参与汇总的源报表")));
   commands->addWidget(CreateButton(IDC_SUM_GENERATE, QStringLiteral("&R.用源报表程序生成源报表")));
-  m_pEdit = new QPlainTextEdit(this);
+  // The program and the source list are typed line by line: Enter starts a
+  // new line, and Tab moves on to the next field as in every other field.
+  auto* edit = new CKvTextEdit(this);
+  edit->SetWantReturn(true);
+  m_pEdit = edit;
   KvSetCtrlId(m_pEdit, IDC_SUM_TEXT);
   m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
   auto* buttons = new QHBoxLayout;
