@@ -15,6 +15,7 @@
 #include "data/kvdbset.h"
 #include "data/syscsrecord.h"
 #include "forms/kvformdefine.h"
+#include "forms/kvpublicedit.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
 #include "framework/kverroredge.h"
@@ -354,6 +355,7 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
     KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
+  if (!RefuseDamagedForm(def, QStringLiteral("不能粘帖！"))) return false;
   CFormDataType* type = GetDataType();
   CFormEntry existing;
   CKvDocTemplate* existingTemplate = type ? type->FindEntry(&existing, nModuleId, nForm) : nullptr;
@@ -395,6 +397,15 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   return true;
 }
 
+bool CKvTemplateListLogic::RefuseDamagedForm(const CFormDefine& def, const QString& outcome) {
+  const QString fault = KvStoredFormulaFault(def);
+  if (fault.isEmpty()) return true;
+  const QString indent = QStringLiteral("\n　　");
+  KvMessageBox(def.sTitle + u'\n' + indent + QString(fault).replace(u'\n', indent) + indent + outcome, QString(),
+               KVMB_OK | KVMB_ICONERROR);
+  return false;
+}
+
 bool CKvTemplateListLogic::ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo) {
   int count = 0;
   for (int item : GetSelection()) {
@@ -428,11 +439,23 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     KvMessageBox(QStringLiteral("没有可载入的文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
-  CFormDataType* type = GetDataType();
-  for (const auto& [flag, form] : pairs) {
+  // Every form is read and checked before the first is stored: a file
+  // holding a form the column editor would refuse is refused whole.
+  struct Loaded {
     CFormDefine def;
     CKvPrintFormat format;
-    if (!LoadStoredForm(pFrom, flag, form, &def, &format)) continue;
+  };
+  QList<Loaded> loaded;
+  for (const auto& [flag, form] : pairs) {
+    Loaded f;
+    if (!LoadStoredForm(pFrom, flag, form, &f.def, &f.format)) continue;
+    if (!RefuseDamagedForm(f.def, QStringLiteral("文件中的文档结构均未载入！"))) return false;
+    loaded.append(f);
+  }
+  CFormDataType* type = GetDataType();
+  for (auto& [def, format] : loaded) {
+    const int flag = def.nFlag;
+    const int form = def.nForm;
     if (CKvDocTemplate* owner = type ? type->FindTemplate(flag) : nullptr; owner && !MayChangeTemplate(owner))
       continue;
     int target = form;

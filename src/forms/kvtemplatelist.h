@@ -133,6 +133,9 @@ class CKvTemplateListLogic {
   // Loads a stored form with its print format; false when it is not stored.
   static bool LoadStoredForm(CKvDatabase* pDb, int nFlag, int nForm, CFormDefine* pDef,
                              CKvPrintFormat* pFormat);
+  // False, with the column editor's words and `outcome`, when a form from
+  // another file holds a computed column the column editor would refuse.
+  static bool RefuseDamagedForm(const CFormDefine& def, const QString& outcome);
   // Whether the operator holds the right of the template's registered entry.
   bool MayChangeTemplate(CKvDocTemplate* pTemplate) const;
   // The templates of the module.
