@@ -241,10 +241,12 @@ KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvC
   scale = in.scaleSel - 6;
   col.BuildDescriptor(name, type, align, kind, in.formula, scale, sum);
   if (kvgbk::Length(col.sFormula) > kKvDescriptorBytes) return Fail("公式长度超界！", kFormulaEdit);
-  // Ranges read the visible columns the form has with this one.
-  if (const int columns = KvVisibleColumnCount(*pDef) + (newMode ? 1 : 0); kind == 2)
+  if (kind == 2) {
+    // Ranges read the visible columns the form has with this one.
+    const int columns = KvVisibleColumnCount(*pDef) + (newMode ? 1 : 0);
     if (const QString fault = KvComputedFormulaFault(in.formula, columns); !fault.isEmpty())
       return {fault, kFormulaEdit};
+  }
 
   int at = pos;
   if (newMode) {

@@ -355,7 +355,7 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
     KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
-  if (!RefuseDamagedForm(def, QStringLiteral("不能粘帖！"))) return false;
+  if (!same && !RefuseDamagedForm(def, QStringLiteral("不能粘帖！"))) return false;
   CFormDataType* type = GetDataType();
   CFormEntry existing;
   CKvDocTemplate* existingTemplate = type ? type->FindEntry(&existing, nModuleId, nForm) : nullptr;
