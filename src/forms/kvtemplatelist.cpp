@@ -397,12 +397,20 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   return true;
 }
 
-bool CKvTemplateListLogic::RefuseDamagedForm(const CFormDefine& def, const QString& outcome) {
+namespace {
+const QString kFaultIndent = QStringLiteral("\n　　");
+}  // namespace
+
+QString CKvTemplateListLogic::DamagedFormText(const CFormDefine& def) {
   const QString fault = KvStoredFormulaFault(def);
-  if (fault.isEmpty()) return true;
-  const QString indent = QStringLiteral("\n　　");
-  KvMessageBox(def.sTitle + u'\n' + indent + QString(fault).replace(u'\n', indent) + indent + outcome, QString(),
-               KVMB_OK | KVMB_ICONERROR);
+  if (fault.isEmpty()) return QString();
+  return def.sTitle + u'\n' + kFaultIndent + QString(fault).replace(u'\n', kFaultIndent);
+}
+
+bool CKvTemplateListLogic::RefuseDamagedForm(const CFormDefine& def, const QString& outcome) {
+  const QString damaged = DamagedFormText(def);
+  if (damaged.isEmpty()) return true;
+  KvMessageBox(damaged + kFaultIndent + outcome, QString(), KVMB_OK | KVMB_ICONERROR);
   return false;
 }
 
@@ -439,17 +447,22 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     KvMessageBox(QStringLiteral("没有可载入的文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
-  // Every form is read and checked before the first is stored: a file
-  // holding a form the column editor would refuse is refused whole.
+  // Every form is read and checked before the first is stored. A form the
+  // column editor would refuse is left out and named in the editor's words;
+  // the others still arrive.
   struct Loaded {
     CFormDefine def;
     CKvPrintFormat format;
   };
   QList<Loaded> loaded;
+  QStringList refused;
   for (const auto& [flag, form] : pairs) {
     Loaded f;
     if (!LoadStoredForm(pFrom, flag, form, &f.def, &f.format)) continue;
-    if (!RefuseDamagedForm(f.def, QStringLiteral("文件中的文档结构均未载入！"))) return false;
+    if (const QString damaged = DamagedFormText(f.def); !damaged.isEmpty()) {
+      refused << damaged;
+      continue;
+    }
     loaded.append(f);
   }
   CFormDataType* type = GetDataType();
@@ -491,7 +504,13 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     def.StoreForm(&format);
   }
   Refill();
-  return true;
+  if (refused.isEmpty()) return true;
+  // Success is said only of a file that arrived whole.
+  KvMessageBox(QStringLiteral("下列文档结构未载入：\n\n") + refused.join(QStringLiteral("\n\n")) +
+                   (loaded.isEmpty() ? QStringLiteral("\n\n文件中的文档结构均未载入！")
+                                     : QStringLiteral("\n\n其余文档结构已载入。")),
+               QString(), KVMB_OK | KVMB_ICONERROR);
+  return false;
 }
 
 // ---- Structure files ---------------------------------------------------------

@@ -59,15 +59,20 @@ class ProgramStructureFiles : public ProgramTest {
 };
 
 // A column range from outside reaching two thousand million columns: the
-// load refuses the file in the column editor's words and stores nothing;
-// the same formula arriving another way (as a restored file brings it)
-// opens the list at once, its cells empty.
+// load leaves that form out in the column editor's words, loads the others
+// and says success of nothing; the same formula arriving another way (as a
+// restored file brings it) opens the list at once, its cells empty.
 TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsIsRefusedAndNeverRunsAway) {
   const QString file = "structure-column-range-2e9.wtdtempl";
   const QStringList shown = Import(file);
   ASSERT_FALSE(shown.contains(Loaded(file))) << shown.join('|').toStdString();
-  ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
-  EXPECT_EQ(shown[0], "收费明细表\n\n　　栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！\n　　文件中的文档结构均未载入！");
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last(),
+            "下列文档结构未载入：\n\n收费明细表\n\n　　栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！\n\n其余文档结构已载入。");
+  // The others arrived: each was asked about, 收费明细表 never.
+  const QStringList asked = shown.filter("已存在，覆盖吗？");
+  EXPECT_GT(asked.size(), 1);
+  EXPECT_TRUE(asked.filter("收费明细表").isEmpty()) << asked.join('|').toStdString();
   CKvDatabase* db = owned->GetYearDatabase();
   EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where sFormula Like '*2000000000*'"), 0);
 
