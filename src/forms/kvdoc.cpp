@@ -16,6 +16,7 @@
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "util/kvgbk.h"
+#include "util/kvnumtext.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
 
@@ -25,23 +26,6 @@ namespace {
 constexpr int kParamGroup = 9000;
 constexpr int kTitleMaxBytes = 30;
 constexpr int kTitleCutBytes = 28;
-
-// The integer at the start of a text as "%d" reads it (sign and digits); 0
-// when there is none. *pLength gets the characters it took.
-int ScanInt(const QString& text, qsizetype* pLength) {
-  qsizetype i = 0;
-  while (i < text.size() && text[i] == u' ') ++i;
-  const qsizetype start = i;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
-  const qsizetype digits = i;
-  while (i < text.size() && text[i].isDigit()) ++i;
-  if (i == digits) {
-    *pLength = 0;
-    return 0;
-  }
-  *pLength = i;
-  return text.mid(start, i - start).toInt();
-}
 
 }  // namespace
 
@@ -221,9 +205,9 @@ void CKvDoc::BuildColumns() {
 
 namespace {
 // Each "@" reference copies the whole formula it names, so a chain of columns
-// that refer to the ones before doubles the text per column. A formula that
-// would grow past this is left unexpanded: it fails to evaluate and its cells
-// stay empty.
+// that refer to the ones before doubles the text per column; each column
+// range is written out as a sum. A formula that would grow past this is not
+// computed: its cells stay empty.
 constexpr qsizetype kMaxExpandedFormula = 64 * 1024;
 }  // namespace
 
@@ -460,25 +444,38 @@ int CKvDoc::GetTotalLabelColumn() {
 
 // ---- Column formulas ------------------------------------------------------------------
 
-QString CKvDoc::ExpandColumnRanges(QString formula) {
+std::optional<QString> CKvDoc::ExpandColumnRanges(QString formula, int columns, bool* pOutside) {
+  if (pOutside) *pOutside = false;
   while (formula.contains(u':')) {
     const qsizetype colon = formula.indexOf(u':');
     QString left = formula.left(colon);
     const QString right = formula.mid(colon + 1);
     const qsizetype hash = left.lastIndexOf(u'#');
     if (hash < 0 || left.lastIndexOf(u'c') != hash + 1 || kvgbk::Length(left) < 3 || right.isEmpty()) break;
-    qsizetype unused = 0;
-    const int a = ScanInt(left.mid(hash + 2), &unused);
+    const qint64 a = kvnum::ScanIntInRange(QStringView(left).mid(hash + 2));
     left = left.left(hash) + QStringLiteral("(#c");
-    qsizetype digits = 0;
-    const int z = ScanInt(right, &digits);
-    for (int k = a; k < z; ++k) left += QStringLiteral("%1+#c").arg(k);
+    int digits = 0;
+    const qint64 z = kvnum::ScanIntInRange(right, &digits);
+    // Only the document's columns are written out. A range reaching past
+    // them keeps the first name before them and its last name, which name
+    // no column, so it fails as the whole range would.
+    const bool outside = a < z && (a < 1 || z > columns);
+    if (outside && pOutside) *pOutside = true;
+    for (qint64 k = a; k < z && k <= columns; ++k) {
+      left += QStringLiteral("%1+#c").arg(k);
+      if (k < 1) k = 0;
+      if (left.size() > kMaxExpandedFormula) return std::nullopt;
+    }
     formula = left + right.left(digits) + u')' + right.mid(digits);
+    if (formula.size() > kMaxExpandedFormula) return std::nullopt;
   }
   return formula;
 }
 
 namespace {
+
+// An unpaired quote: a formula that fails whatever the row holds.
+const QString kFailingFormula = QStringLiteral("\"");
 
 // The formula a cell's value is read as when a column formula refers to it:
 // a number as its text without separators, a text in double quotes. A cell
@@ -491,14 +488,23 @@ QString CellExpression(const QString& cell, bool number) {
     const QString plain = ReplaceAll(cell, QStringLiteral(","), QString()).trimmed();
     if (plain.isEmpty() || IsNumberText(plain)) return plain;
   }
-  if (cell.contains(u'"')) return QStringLiteral("\"");
+  if (cell.contains(u'"')) return kFailingFormula;
   return u'"' + cell + u'"';
 }
 
 }  // namespace
 
+bool CKvDoc::StripColumnFormula(CCaculate* pCalc, QString& formula, int* pPass) {
+  if (!CCaculate::StripLineComments(formula) || !pCalc->StripBlockComments(formula, false) ||
+      !pCalc->StripBlockComments(formula, true))
+    return false;
+  *pPass = CCaculate::ReadPassNumber(formula);
+  return true;
+}
+
 bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QStringList& formulas) {
   QList<int> passes;
+  QStringList tooLong;
   for (int p = 0; p < m_nVisibleCols; ++p) {
     const CKvColumn& c = GetVisibleColumn(p);
     if (c.m_nKind != CKvColumn::kComputed) continue;
@@ -507,14 +513,20 @@ bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QString
   }
   if (columns.isEmpty() || GetRowCount() == 0) return false;
   for (QString& f : formulas) {
-    if (!CCaculate::StripLineComments(f) || !pCalc->StripBlockComments(f, false) ||
-        !pCalc->StripBlockComments(f, true)) {
+    int pass = 0;
+    if (!StripColumnFormula(pCalc, f, &pass)) {
       KvMessageBox(QStringLiteral("栏公式：“") + f + QStringLiteral("”出错！"), QString(), KVMB_OK);
       return false;
     }
-    passes.append(CCaculate::ReadPassNumber(f));
-    f = ExpandColumnRanges(f);
+    passes.append(pass);
+    const std::optional<QString> expanded = ExpandColumnRanges(f, m_nVisibleCols);
+    if (!expanded) tooLong << QStringLiteral("栏公式：“%1”").arg(f);
+    f = expanded.value_or(kFailingFormula);
   }
+  if (!tooLong.isEmpty())
+    KvMessageBox(tooLong.join(u'\n') +
+                     QStringLiteral("\n栏范围展开后超过%1个字符，这些栏不计算！").arg(kMaxExpandedFormula),
+                 QString(), KVMB_OK);
   // Lower passes first. Entries of one pass keep no particular order among
   // themselves: this exchange sort is what decides it, so it stays as it is.
   for (int j = 0; j < passes.size(); ++j)

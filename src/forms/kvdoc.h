@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "forms/kvdoctemplate.h"
 #include "formula/caculatechild.h"
@@ -151,8 +152,16 @@ class CKvDoc : public CKvDocumentBase {
   int FindColumnDefById(int id, CFormDefine* pDef = nullptr);
   bool FindPrintFieldCell(const QString& prompt, int* pCell, int* pRow, int* pTail);
   void ClearColumnArrays();
-  // The "#c2:4" range rewrite: "(#c2+#c3+#c4)".
-  static QString ExpandColumnRanges(QString formula);
+  // The "#c2:4" range rewrite: "(#c2+#c3+#c4)", among `columns` visible
+  // columns. A range reaching outside them is written out only as far as
+  // the columns go, with a name of no column at its end, so it fails to
+  // evaluate; *pOutside then tells so. None when the rewrite would pass the
+  // bound of an expanded formula.
+  static std::optional<QString> ExpandColumnRanges(QString formula, int columns, bool* pOutside = nullptr);
+  // What a column formula goes through before its ranges are written out:
+  // comments and notes removed, the pass prefix read into *pPass. False,
+  // the formula as far as it came, when a comment step fails.
+  static bool StripColumnFormula(CCaculate* pCalc, QString& formula, int* pPass);
   // The template's remembered open parameters (shared by its documents).
   QStringList& Params();
   CKvDocTemplate* GetFormTemplate() const;

@@ -1,5 +1,7 @@
 #include "forms/kvformdefine.h"
 
+#include <algorithm>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
@@ -11,6 +13,9 @@ namespace {
 constexpr QChar kPerPageMark = u'\t';
 
 bool IsNumberType(const QString& type) { return type.startsWith(QLatin1String("NUMBER")); }
+
+// A stored layout number as the layout can use it (kFormLayoutMax).
+int LayoutNumber(qint64 stored, qint64 most = kFormLayoutMax) { return int(std::clamp<qint64>(stored, 0, most)); }
 
 }  // namespace
 
@@ -146,7 +151,7 @@ int CFormDefine::LoadListRow() {
   if (rs.IsEOF()) return 0;
   SetStoredTitle(rs.m_sValues[0]);
   nOpen = static_cast<int>(rs.m_lValues[0]);
-  nTopNum = static_cast<int>(rs.m_lValues[1]);
+  nTopNum = LayoutNumber(rs.m_lValues[1]);
   return 1;
 }
 
@@ -179,8 +184,8 @@ int CFormDefine::LoadHeaderBlocks() {
           {nFlag, nForm});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     CFormTopWord b;
-    b.Set(static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1]),
-          static_cast<int>(rs.m_lValues[2]), static_cast<int>(rs.m_lValues[3]), rs.m_sValues[0]);
+    b.Set(LayoutNumber(rs.m_lValues[0]), LayoutNumber(rs.m_lValues[1]), LayoutNumber(rs.m_lValues[2]),
+          LayoutNumber(rs.m_lValues[3]), rs.m_sValues[0]);
     m_blocks.append(b);
   }
   return static_cast<int>(m_blocks.size());
@@ -200,9 +205,8 @@ int CFormDefine::LoadHeadNotes() {
           {nFlag, nForm});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     CFormHeadNote n;
-    n.Set(static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1]),
-          static_cast<int>(rs.m_lValues[2]), static_cast<int>(rs.m_lValues[3]),
-          static_cast<int>(rs.m_lValues[4]), rs.m_sValues[0], rs.m_sValues[1]);
+    n.Set(rs.m_lValues[0] != 0, LayoutNumber(rs.m_lValues[1]), LayoutNumber(rs.m_lValues[2], kFormLayoutMax * 100 - 1),
+          rs.m_lValues[3] != 0, rs.m_lValues[4] != 0, rs.m_sValues[0], rs.m_sValues[1]);
     m_notes.append(n);
   }
   return static_cast<int>(m_notes.size());

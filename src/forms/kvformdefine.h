@@ -21,6 +21,13 @@
 class CKvDatabase;
 class CKvPrintFormat;
 
+// The most a stored layout number of a form can be: header rows, print-field
+// rows and column positions of the header blocks. A stored number is read
+// into 0..this (a print field's position word into 0..this x 100 - 1), so
+// that no file from outside can make the layout's arithmetic overflow or
+// build rows without end.
+constexpr int kFormLayoutMax = 1000;
+
 class CFormFormula {
  public:
   CFormFormula() = default;

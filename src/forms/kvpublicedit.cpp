@@ -241,6 +241,12 @@ KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvC
   scale = in.scaleSel - 6;
   col.BuildDescriptor(name, type, align, kind, in.formula, scale, sum);
   if (kvgbk::Length(col.sFormula) > kKvDescriptorBytes) return Fail("公式长度超界！", kFormulaEdit);
+  if (kind == 2) {
+    // Ranges read the visible columns the form has with this one.
+    const int columns = KvVisibleColumnCount(*pDef) + (newMode ? 1 : 0);
+    if (const QString fault = KvComputedFormulaFault(in.formula, columns); !fault.isEmpty())
+      return {fault, kFormulaEdit};
+  }
 
   int at = pos;
   if (newMode) {
@@ -254,4 +260,28 @@ KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvC
   pDef->m_columns.move(at, to);
   *pPos = to + 1;
   return {};
+}
+
+QString KvComputedFormulaFault(const QString& formula, int columns) {
+  QString f = formula;
+  CCaculate calc;
+  int pass = 0;
+  if (!CKvDoc::StripColumnFormula(&calc, f, &pass)) return QString();
+  bool outside = false;
+  if (!CKvDoc::ExpandColumnRanges(f, columns, &outside)) return QStringLiteral("公式长度超界！");
+  if (outside) return QStringLiteral("公式中的栏范围超界！");
+  return QString();
+}
+
+QString KvStoredFormulaFault(const CFormDefine& def) {
+  const int columns = KvVisibleColumnCount(def);
+  for (const CFormFormula& c : def.m_columns) {
+    int kind = 0;
+    QString formula;
+    c.ParseDescriptor(nullptr, nullptr, nullptr, &kind, &formula, nullptr, nullptr);
+    if (kind != 2) continue;
+    if (const QString fault = KvComputedFormulaFault(formula, columns); !fault.isEmpty())
+      return QStringLiteral("栏公式：“%1”\n%2").arg(formula, fault);
+  }
+  return QString();
 }

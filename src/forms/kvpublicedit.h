@@ -105,3 +105,11 @@ CFormFormula KvPatternColumn(const CFormDefine& def, int pos);
 // Inserts (new mode) at *pPos or replaces the column at *pPos, then moves it
 // to the order given; *pPos becomes that order (1-based).
 KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvColumnInput& in);
+// Why a computed column's formula cannot stand among `columns` visible
+// columns, in the column editor's words ("" when it can): a column range
+// reaching outside them, or ranges that write out past the bound of a
+// formula. What the open reports itself (a broken comment) passes here.
+QString KvComputedFormulaFault(const QString& formula, int columns);
+// The first computed column of a stored form whose formula the column editor
+// would refuse, as "栏公式：“…”" and the editor's words; "" when none.
+QString KvStoredFormulaFault(const CFormDefine& def);

@@ -15,6 +15,7 @@
 #include "data/kvdbset.h"
 #include "data/syscsrecord.h"
 #include "forms/kvformdefine.h"
+#include "forms/kvpublicedit.h"
 #include "framework/kvcommands.h"
 #include "framework/kvdocview.h"
 #include "framework/kverroredge.h"
@@ -354,6 +355,7 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
     KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
+  if (!same && !RefuseDamagedForm(def, QStringLiteral("不能粘帖！"))) return false;
   CFormDataType* type = GetDataType();
   CFormEntry existing;
   CKvDocTemplate* existingTemplate = type ? type->FindEntry(&existing, nModuleId, nForm) : nullptr;
@@ -395,6 +397,23 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   return true;
 }
 
+namespace {
+const QString kFaultIndent = QStringLiteral("\n　　");
+}  // namespace
+
+QString CKvTemplateListLogic::DamagedFormText(const CFormDefine& def) {
+  const QString fault = KvStoredFormulaFault(def);
+  if (fault.isEmpty()) return QString();
+  return def.sTitle + u'\n' + kFaultIndent + QString(fault).replace(u'\n', kFaultIndent);
+}
+
+bool CKvTemplateListLogic::RefuseDamagedForm(const CFormDefine& def, const QString& outcome) {
+  const QString damaged = DamagedFormText(def);
+  if (damaged.isEmpty()) return true;
+  KvMessageBox(damaged + kFaultIndent + outcome, QString(), KVMB_OK | KVMB_ICONERROR);
+  return false;
+}
+
 bool CKvTemplateListLogic::ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo) {
   int count = 0;
   for (int item : GetSelection()) {
@@ -428,11 +447,28 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     KvMessageBox(QStringLiteral("没有可载入的文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
-  CFormDataType* type = GetDataType();
-  for (const auto& [flag, form] : pairs) {
+  // Every form is read and checked before the first is stored. A form the
+  // column editor would refuse is left out and named in the editor's words;
+  // the others still arrive.
+  struct Loaded {
     CFormDefine def;
     CKvPrintFormat format;
-    if (!LoadStoredForm(pFrom, flag, form, &def, &format)) continue;
+  };
+  QList<Loaded> loaded;
+  QStringList refused;
+  for (const auto& [flag, form] : pairs) {
+    Loaded f;
+    if (!LoadStoredForm(pFrom, flag, form, &f.def, &f.format)) continue;
+    if (const QString damaged = DamagedFormText(f.def); !damaged.isEmpty()) {
+      refused << damaged;
+      continue;
+    }
+    loaded.append(f);
+  }
+  CFormDataType* type = GetDataType();
+  for (auto& [def, format] : loaded) {
+    const int flag = def.nFlag;
+    const int form = def.nForm;
     if (CKvDocTemplate* owner = type ? type->FindTemplate(flag) : nullptr; owner && !MayChangeTemplate(owner))
       continue;
     int target = form;
@@ -468,7 +504,13 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     def.StoreForm(&format);
   }
   Refill();
-  return true;
+  if (refused.isEmpty()) return true;
+  // Success is said only of a file that arrived whole.
+  KvMessageBox(QStringLiteral("下列文档结构未载入：\n\n") + refused.join(QStringLiteral("\n\n")) +
+                   (loaded.isEmpty() ? QStringLiteral("\n\n文件中的文档结构均未载入！")
+                                     : QStringLiteral("\n\n其余文档结构已载入。")),
+               QString(), KVMB_OK | KVMB_ICONERROR);
+  return false;
 }
 
 // ---- Structure files ---------------------------------------------------------

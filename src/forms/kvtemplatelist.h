@@ -99,7 +99,9 @@ class CKvTemplateListLogic {
   // another; false with a message when none was stored.
   bool ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
   // Copies every stored form of pFrom into pTo, asking before an existing
-  // entry is overwritten; false with a message when pFrom has none.
+  // entry is overwritten; false with a message when pFrom has none, or when
+  // a form the column editor would refuse was left out (the message names
+  // it; the others are copied).
   bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
 
   // ---- Structure files ----
@@ -133,6 +135,11 @@ class CKvTemplateListLogic {
   // Loads a stored form with its print format; false when it is not stored.
   static bool LoadStoredForm(CKvDatabase* pDb, int nFlag, int nForm, CFormDefine* pDef,
                              CKvPrintFormat* pFormat);
+  // The form's title and the column editor's words when a form from another
+  // file holds a computed column the column editor would refuse; empty else.
+  static QString DamagedFormText(const CFormDefine& def);
+  // False, with DamagedFormText and `outcome` shown, for such a form.
+  static bool RefuseDamagedForm(const CFormDefine& def, const QString& outcome);
   // Whether the operator holds the right of the template's registered entry.
   bool MayChangeTemplate(CKvDocTemplate* pTemplate) const;
   // The templates of the module.

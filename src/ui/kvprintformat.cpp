@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbset.h"
 #include "util/kvgbk.h"
+#include "util/kvnumtext.h"
 #include "util/kvreporttool.h"
 
 namespace {
@@ -87,13 +89,16 @@ std::array<int, kFontLongs> FontValues(const KvLogFont& lf) {
           lf.lfPitchAndFamily};
 }
 
+int Bounded(qint64 stored, int lo, int hi) { return int(std::clamp<qint64>(stored, lo, hi)); }
+
 void SetFontValues(KvLogFont& lf, const std::vector<long>& v) {
   int* fields[kFontLongs] = {&lf.lfHeight,       &lf.lfWidth,        &lf.lfEscapement,
                              &lf.lfOrientation,  &lf.lfWeight,       &lf.lfItalic,
                              &lf.lfUnderline,    &lf.lfStrikeOut,    &lf.lfCharSet,
                              &lf.lfOutPrecision, &lf.lfClipPrecision, &lf.lfQuality,
                              &lf.lfPitchAndFamily};
-  for (int i = 0; i < kFontLongs; ++i) *fields[i] = static_cast<int>(v[i]);
+  for (int i = 0; i < kFontLongs; ++i) *fields[i] = kvnum::SaturatedInt(v[i]);
+  lf.lfHeight = Bounded(v[0], -CKvPrintFormat::kMaxFontHeight, CKvPrintFormat::kMaxFontHeight);
 }
 
 }  // namespace
@@ -168,7 +173,9 @@ void CKvPrintFormat::Load(CKvDatabase* pDb, int nFlag, const QString& sMode) {
       ResetToDefault(nFlag, sMode);
     } else {
       int i = 0;
-      for (int* p : PageFields(*this)) *p = static_cast<int>(rs.m_lValues[i++]);
+      for (int* p : PageFields(*this)) *p = kvnum::SaturatedInt(rs.m_lValues[i++]);
+      for (int* p : {&PageRow, &PageWidth, &PageLength, &PageLeft, &PageTop, &PageRight, &PageBottom})
+        *p = std::clamp(*p, 0, kMaxLength);
       for (quint32* p : ColorFields(*this)) *p = static_cast<quint32>(rs.m_lValues[i++]);
       // Stored in portrait form, held as printed.
       if (PageCopies == 0) std::swap(PageWidth, PageLength);
@@ -198,7 +205,7 @@ void CKvPrintFormat::Load(CKvDatabase* pDb, int nFlag, const QString& sMode) {
   for (rs.Open(QStringLiteral("SELECT NWIDTH FROM FIELDWIDTH WHERE NFLAG=") + flag +
                QStringLiteral(" AND Trim(SFIELDMODE)=") + mode + QStringLiteral(" ORDER BY NFIELD"));
        !rs.IsEOF(); rs.MoveNext())
-    FieldWidths.append(static_cast<int>(rs.m_lValues[0]));
+    FieldWidths.append(Bounded(rs.m_lValues[0], 0, kMaxFieldWidth));
 }
 
 void CKvPrintFormat::Save(CKvDatabase* pDb, int nFlag, const QString& sMode) const {

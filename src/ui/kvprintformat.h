@@ -22,6 +22,12 @@ class CKvPrintFormat {
  public:
   // Fonts of the four text areas, by number.
   enum { fontTitle = 0, fontHead = 1, fontText = 2, fontTail = 3, fontCount = 4 };
+  // What a stored value is read into: a length (paper, margins, line
+  // spacing; 0.1 mm) 0..kMaxLength, a font height -kMaxFontHeight..
+  // kMaxFontHeight, a column width (characters) 0..kMaxFieldWidth.
+  static constexpr int kMaxLength = 10000;
+  static constexpr int kMaxFontHeight = 1000;
+  static constexpr int kMaxFieldWidth = 1000;
 
   // The defaults (without the application's hook); no field mode, no widths.
   CKvPrintFormat();
@@ -42,7 +48,9 @@ class CKvPrintFormat {
   static void CreatePageSetTables(CKvDatabase* pDb);
 
   // Reads the key's page settings (the defaults when it has none), fonts and
-  // widths. Engine errors reach the caller.
+  // widths. The lengths, font heights and widths are read within the
+  // bounds below, so that a stored number from outside cannot make the
+  // layout's arithmetic overflow. Engine errors reach the caller.
   void Load(CKvDatabase* pDb, int nFlag, const QString& sFieldMode);
   // Replaces every row of the key by this record. No transaction of its own.
   void Save(CKvDatabase* pDb, int nFlag, const QString& sFieldMode) const;

@@ -263,11 +263,35 @@ TEST_F(DocTest, FormulaPassesRangesAndErrors) {
   doc->CalcFormulaColumns();
   EXPECT_EQ(doc->m_rows[0], QStringList({"5", "11", "10"}));
 
-  EXPECT_EQ(CKvDoc::ExpandColumnRanges("#c2:4"), "(#c2+#c3+#c4)");
-  EXPECT_EQ(CKvDoc::ExpandColumnRanges("1+#c1:3*2"), "1+(#c1+#c2+#c3)*2");
-  EXPECT_EQ(CKvDoc::ExpandColumnRanges("#c5:2"), "(#c2)");
-  EXPECT_EQ(CKvDoc::ExpandColumnRanges("#c2:#c4"), "(#c)#c4");
-  EXPECT_EQ(CKvDoc::ExpandColumnRanges("a:b"), "a:b");
+  // Among 5 visible columns: a range reaching outside them is written out
+  // only as far as the columns go, keeping a name of no column so that it
+  // fails as the whole range would.
+  const struct {
+    QString formula;
+    QString expanded;
+    bool outside;
+  } ranges[] = {
+      {"#c2:4", "(#c2+#c3+#c4)", false},
+      {"1+#c1:3*2", "1+(#c1+#c2+#c3)*2", false},
+      {"#c5:2", "(#c2)", false},
+      {"#c2:#c4", "(#c)#c4", false},
+      {"a:b", "a:b", false},
+      {"#c1:5+#c4:5", "(#c1+#c2+#c3+#c4+#c5)+(#c4+#c5)", false},
+      {"#c4:2000000000", "(#c4+#c5+#c2000000000)", true},
+      {"#c-2147483647:2147483647", "(#c-2147483647+#c1+#c2+#c3+#c4+#c5+#c2147483647)", true},
+      {"#c0:2", "(#c0+#c1+#c2)", true},
+      {"#c9:12", "(#c12)", true},
+      {"#c1:99999999999", "(#c1+#c2+#c3+#c4+#c5+#c99999999999)", true},
+  };
+  for (const auto& r : ranges) {
+    bool outside = !r.outside;
+    EXPECT_EQ(CKvDoc::ExpandColumnRanges(r.formula, 5, &outside).value_or("(none)"), r.expanded)
+        << r.formula.toStdString();
+    EXPECT_EQ(outside, r.outside) << r.formula.toStdString();
+  }
+  // Many ranges in one formula: written out up to a bound, past it none.
+  EXPECT_TRUE(CKvDoc::ExpandColumnRanges(QString("#c1:5+").repeated(100) + "0", 5));
+  EXPECT_FALSE(CKvDoc::ExpandColumnRanges(QString("#c1:5+").repeated(5000) + "0", 5));
 
   kvtest::MessageBoxRecorder boxes;
   cols[1].m_strFormula = "\"abc";
@@ -302,6 +326,8 @@ TEST_F(DocTest, FormulaRangesPassOrderAndComments) {
       {"/* twice */ #c2*2 {note}", "4"},  // a block comment and a note
       {" 3: #c4*10", "40"},               // a pass prefix after blanks
       {"\"a//b\"", "a//b"},               // a marker inside a text is text
+      {"#c1:2000000000", ""},             // past the columns: no such column, the cell is emptied
+      {"#c-2147483647:2147483647", ""},   // at the ends of an int, the same
   };
   for (const auto& c : cases) {
     cols[4].m_strFormula = QString::fromUtf8(c.formula);
@@ -315,6 +341,19 @@ TEST_F(DocTest, FormulaRangesPassOrderAndComments) {
   passes[2].m_strFormula = "2:#c4*10";
   passes[3].m_strFormula = "1:#c1+1";
   EXPECT_EQ(ComputeRow(*doc, passes, {"5", "", "", ""}), QStringList({"5", "61", "60", "6"}));
+}
+
+// Ranges that would write out past the bound of a formula leave that column
+// uncomputed and say so; the other columns are computed.
+TEST_F(DocTest, RangesPastTheBoundOfAFormulaAreSaidAndNotComputed) {
+  auto doc = Prepare();
+  QList<CKvColumn> cols = Columns({"NUMBER", "NUMBER", "NUMBER"}, {0, 2, 2});
+  cols[1].m_strFormula = QString("#c1:3+").repeated(10000) + "0";
+  cols[2].m_strFormula = "#c1:1*2";
+  kvtest::MessageBoxRecorder boxes;
+  EXPECT_EQ(ComputeRow(*doc, cols, {"4", "old", "old"}), QStringList({"4", "", "8"}));
+  ASSERT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts()[0].endsWith("\n栏范围展开后超过65536个字符，这些栏不计算！")) << boxes.Texts()[0].right(80).toStdString();
 }
 
 TEST_F(DocTest, AMalformedFormulaIsSaidOnceAsItStoodAndNothingIsComputed) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/kvdbhelpers.h"
 #include "formsfixture.h"
 #include "forms/kvformdefine.h"
@@ -140,6 +142,49 @@ TEST_F(FormsTest, FormRoundTripOverTheFourTables) {
   EXPECT_EQ(none.LoadListRow(), 0);
   EXPECT_EQ(none.LoadColumns(), 0);
   EXPECT_TRUE(none.sTitle.isEmpty());
+}
+
+// Stored layout numbers from outside, at the int's ends and past 32 bits,
+// are read at their nearest bound, never wrapped onto a small number.
+TEST_F(FormsTest, StoredLayoutNumbersAreReadWithinTheLayoutsBounds) {
+  const struct {
+    qint64 stored;
+    int read;
+  } cases[] = {{7, 7}, {-1, 0}, {2147483647, kFormLayoutMax}, {-2147483648LL, 0}, {4294967396LL, kFormLayoutMax}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    CFormDefine def = SampleForm(Db());
+    def.StoreForm();
+    CKvPrintFormat format;
+    format.FieldWidths = {10};
+    format.Save(Db(), 700, "3");
+    const QVariantList v{c.stored};
+    Db()->Execute("Update KvFormList Set nTopNum=? Where nFlag=700", v);
+    Db()->Execute("Update KvFormTopWord Set nCol1=?,nRow1=?,nCol2=?,nRow2=? Where nFlag=700",
+                  {c.stored, c.stored, c.stored, c.stored});
+    Db()->Execute("Update KvFormHeadNote Set nRow=? Where nFlag=700", v);
+    Db()->Execute("Update KVPAGESET Set PageRow=?,PageWidth=?,PageLeft=? Where nFlag=700", {c.stored, c.stored, c.stored});
+    Db()->Execute("Update KVFONT Set lfHeight=? Where nFlag=700", v);
+    Db()->Execute("Update FIELDWIDTH Set NWIDTH=? Where nFlag=700", v);
+
+    CFormDefine back;
+    back.Bind(Db(), 700, 3);
+    ASSERT_TRUE(back.LoadForm());
+    EXPECT_EQ(back.nTopNum, c.read);
+    const CFormTopWord& b = back.m_blocks[0];
+    EXPECT_EQ(QList<int>({b.nCol1, b.nRow1, b.nCol2, b.nRow2}), QList<int>(4, c.read));
+    for (const CFormHeadNote& n : back.m_notes) EXPECT_EQ(n.nRow, c.read);
+    EXPECT_EQ(back.CountNoteRows(0, 1), c.read + 1);
+
+    format.Load(Db(), 700, "3");
+    const auto bound = [&](int most, int least) { return int(std::clamp<qint64>(c.stored, least, most)); };
+    EXPECT_EQ(format.PageRow, bound(CKvPrintFormat::kMaxLength, 0));
+    EXPECT_EQ(format.PageWidth, bound(CKvPrintFormat::kMaxLength, 0));
+    EXPECT_EQ(format.PageLeft, bound(CKvPrintFormat::kMaxLength, 0));
+    for (const KvLogFont& f : format.Fonts)
+      EXPECT_EQ(f.lfHeight, bound(CKvPrintFormat::kMaxFontHeight, -CKvPrintFormat::kMaxFontHeight));
+    EXPECT_EQ(format.FieldWidths, QList<int>{bound(CKvPrintFormat::kMaxFieldWidth, 0)});
+  }
 }
 
 TEST_F(FormsTest, DeletingAFormAlsoDeletesItsPrintFormat) {

@@ -211,6 +211,42 @@ TEST(PublicEdit, ColumnChecksInOrder) {
   EXPECT_EQ(kvgbk::Length(def.m_columns[0].sFormula), 200);
 }
 
+// A computed column's ranges stay within the visible columns the form has
+// with it; a structure from another file is held to the same words.
+TEST(PublicEdit, AComputedColumnsRangeStaysWithinTheColumns) {
+  const struct {
+    const char* formula;
+    int typeSel;  // 0 公式栏, 1 运算栏
+    const char* message;
+  } cases[] = {
+      {"#c1:4", 1, ""},  // the new column is the fourth
+      {"2: #c2:3 // sum", 1, ""},
+      {"#c1:5", 1, "公式中的栏范围超界！"},
+      {"#c1:2000000000", 1, "公式中的栏范围超界！"},
+      {"#c-2147483647:2147483647", 1, "公式中的栏范围超界！"},
+      {"#c1:2000000000", 0, ""},  // a formula column is never computed
+  };
+  for (const auto& c : cases) {
+    CFormDefine def = ThreeColumns();
+    const CFormDefine before = def;
+    KvColumnInput in = ColumnIn("新", 4, 4);
+    in.typeSel = c.typeSel;
+    in.formula = QString::fromUtf8(c.formula);
+    int pos = 3;
+    const KvEditCheck check = KvApplyFormula(&def, &pos, true, in);
+    EXPECT_EQ(check.message, QString::fromUtf8(c.message)) << c.formula;
+    if (!check.Ok()) EXPECT_EQ(def, before) << c.formula;
+  }
+  EXPECT_EQ(KvComputedFormulaFault(QString("#c1:3+").repeated(5000) + "0", 3), "公式长度超界！");
+
+  CFormDefine stored = ThreeColumns();
+  EXPECT_EQ(KvStoredFormulaFault(stored), "");
+  stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/#c1:2000000000";
+  EXPECT_EQ(KvStoredFormulaFault(stored), "栏公式：“#c1:2000000000”\n公式中的栏范围超界！");
+  stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/#c1:3";
+  EXPECT_EQ(KvStoredFormulaFault(stored), "");
+}
+
 TEST(PublicEdit, NewColumnMovedToOrderOneShiftsTheOthers) {
   CFormDefine def = ThreeColumns();
   int pos = 2;  // the list's third item was selected

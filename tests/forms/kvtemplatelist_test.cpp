@@ -303,6 +303,22 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   EXPECT_EQ(boxes.Texts(), QStringList({"〔测试表〕已存在，覆盖吗？", "〔测试表〕已存在，覆盖吗？"}));
   EXPECT_EQ(Rows(501, 0), 1);
   EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "外来的测试表");
+
+  // A computed column whose range reaches past the form's columns: refused
+  // in the column editor's words, nothing stored.
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    Store(&db, 501, 8, "坏表");
+    db.Execute("Update KvFormFormula Set nType=100,sFormula='合计/NUMBER/RIGHT/12/0/#c1:2000000000' "
+               "Where nFlag=501 And nForm=8");
+  }
+  boxes.Clear();
+  SetClipboardText("复制" + other + "\n501 8\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(),
+            QStringList{"坏表\n\n　　栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！\n　　不能粘帖！"});
+  EXPECT_EQ(Rows(501, 8), 0);
 }
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {

@@ -1,0 +1,136 @@
+// Document-structure files from outside, loaded through the template box
+// (载入文档结构, 是 to every question) into a new 2026 year file, then
+// 收费明细表 opened: each is refused in words or read within what the
+// layout can use.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "forms/kvformview.h"
+#include "forms/kvsecondview.h"
+#include "programfixture.h"
+#include "ui/kvprintformat.h"
+
+namespace {
+
+using programtest::ProgramTest;
+
+constexpr int kSheet = 222;  // 收费明细表
+
+class ProgramStructureFiles : public ProgramTest {
+ protected:
+  static QString Fixture(const QString& name) {
+    QString dir = qEnvironmentVariable("QCFEE_TEST_DATA");
+    if (dir.isEmpty()) dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures";
+    return dir + "/structure/" + name;
+  }
+  // 载入文档结构 of the fee module's template box with the file chosen in its
+  // dialog; every question answered 是. The texts of the boxes shown.
+  QStringList Import(const QString& name) {
+    CWtDataType* fee = GetWtDataType();
+    CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
+    if (!list) return {"(no template list)"};
+    list->Logic()->SetSelection({0});
+    list->PushSelection();
+    const QString file = Fixture(name);
+    CKvTemplateList::s_fileHook = [file](bool, const QString&) { return file; };
+    boxes.Clear();
+    boxes.fallback = KVID_YES;
+    list->RunCommand(kCmdImportStructures);
+    CKvTemplateList::s_fileHook = nullptr;
+    return boxes.Texts();
+  }
+  QString Loaded(const QString& name) const {
+    return QString("已成功地从文件：%1中载入文档结构！").arg(Fixture(name));
+  }
+  // 收费明细表 opened, painted and laid out for the screen and for paper.
+  void OpenAndPaintTheSheet() {
+    CKvDocumentBase* doc = OpenFeeWindow(kSheet);
+    ASSERT_TRUE(doc);
+    auto* view = dynamic_cast<CSecondView*>(doc->GetViews().value(0));
+    ASSERT_TRUE(view);
+    view->grab();
+    EXPECT_GE(view->GetRowsPerPage(false), 0);
+    view->SetPrinterScales(600, 600, 0, 0);
+    EXPECT_GE(view->GetRowsPerPage(true), 0);
+    CloseAll();
+  }
+};
+
+// A column range from outside reaching two thousand million columns: the
+// load leaves that form out in the column editor's words, loads the others
+// and says success of nothing; the same formula arriving another way (as a
+// restored file brings it) opens the list at once, its cells empty.
+TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsIsRefusedAndNeverRunsAway) {
+  const QString file = "structure-column-range-2e9.wtdtempl";
+  const QStringList shown = Import(file);
+  ASSERT_FALSE(shown.contains(Loaded(file))) << shown.join('|').toStdString();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last(),
+            "下列文档结构未载入：\n\n收费明细表\n\n　　栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！\n\n其余文档结构已载入。");
+  // The others arrived: each was asked about, 收费明细表 never.
+  const QStringList asked = shown.filter("已存在，覆盖吗？");
+  EXPECT_GT(asked.size(), 1);
+  EXPECT_TRUE(asked.filter("收费明细表").isEmpty()) << asked.join('|').toStdString();
+  CKvDatabase* db = owned->GetYearDatabase();
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where sFormula Like '*2000000000*'"), 0);
+
+  // The list's own form, then its 金额合计 computed from such a range.
+  CKvDocumentBase* doc = OpenFeeWindow(kSheet);
+  ASSERT_TRUE(doc);
+  CloseAll();
+  db->Execute("Update KvFormFormula Set nType=100,sFormula='金额合计/NUMBER/RIGHT/12/0/#c1:2000000000' "
+              "Where nFlag=222 And sFormula Like '金额合计*'");
+  ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*:2000000000'"), 1);
+  db->Execute("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN) "
+              "Values('0001','1','101','01','20261214','202612','202612',1,1,15,0)");
+  QElapsedTimer timer;
+  timer.start();
+  boxes.Clear();
+  doc = OpenFeeWindow(kSheet);
+  ASSERT_TRUE(doc);
+  EXPECT_LT(timer.elapsed(), 20000);
+  auto* form = dynamic_cast<CKvDoc*>(doc);
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->GetRowCount(), 1);
+  EXPECT_EQ(form->GetRow(0).value(6), "15") << form->GetRow(0).join('|').toStdString();
+  EXPECT_EQ(form->GetRow(0).value(8), "") << form->GetRow(0).join('|').toStdString();
+  CloseAll();
+}
+
+// One layout number of 收费明细表 at an end of the int range, one file each:
+// read within what the layout can use, so the load stores it so and the
+// list opens, paints and lays out its pages without an overflow.
+TEST_F(ProgramStructureFiles, LayoutNumbersAtTheIntEndsAreReadWithinTheLayout) {
+  const char* const files[] = {
+      "structure-int-end-fl-nTopNum-2147483647.wtdtempl",   "structure-int-end-font-lfHeight-2147483647.wtdtempl",
+      "structure-int-end-font-lfHeight-m214748364.wtdtempl", "structure-int-end-hn-nRow-2147483647.wtdtempl",
+      "structure-int-end-hn-nRow-m2147483648.wtdtempl",      "structure-int-end-page-PageRow-2147483647.wtdtempl",
+      "structure-int-end-tw-nCol1-m2147483648.wtdtempl",     "structure-int-end-tw-nRow1-2147483647.wtdtempl",
+      "structure-int-end-tw-nRow1-m2147483648.wtdtempl",     "structure-int-end-tw-nRow2-2147483647.wtdtempl",
+      "structure-int-end-tw-nRow2-m2147483648.wtdtempl",
+  };
+  CKvDatabase* db = owned->GetYearDatabase();
+  const QString most = QString::number(kFormLayoutMax);
+  const QString fonts = QString::number(CKvPrintFormat::kMaxFontHeight);
+  const QString lengths = QString::number(CKvPrintFormat::kMaxLength);
+  const QStringList outside = {
+      "Select Count(*) From KvFormList Where nFlag=222 And (nTopNum<0 Or nTopNum>" + most + ")",
+      "Select Count(*) From KvFormTopWord Where nFlag=222 And (nCol1<0 Or nRow1<0 Or nRow2<0 Or nCol1>" + most +
+          " Or nRow1>" + most + " Or nRow2>" + most + ")",
+      "Select Count(*) From KvFormHeadNote Where nFlag=222 And (nRow<0 Or nRow>" + most + ")",
+      "Select Count(*) From KVFONT Where nFlag=222 And (lfHeight<-" + fonts + " Or lfHeight>" + fonts + ")",
+      "Select Count(*) From KVPAGESET Where nFlag=222 And (PageRow<0 Or PageRow>" + lengths + ")",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const QStringList shown = Import(file);
+    EXPECT_TRUE(shown.contains(Loaded(file))) << shown.join('|').toStdString();
+    for (const QString& query : outside) EXPECT_EQ(QueryLong(db, query), 0) << query.toStdString();
+    OpenAndPaintTheSheet();
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
