@@ -528,7 +528,9 @@ TEST_F(KeyboardAfterLongCommands, AfterARestoreOnlyTheNewLogInIsLeftAndEnterRuns
         if (other != dlg->m_pOK) EXPECT_FALSE(other->isEnabled()) << other->text().toStdString();
       EXPECT_FALSE(dlg->m_pArchives->isEnabled());
       // Whatever opens next is named and closed; the new log-in is answered.
-      uitest::WhenModal([&](QWidget* next) {
+      // It may open once this dialog's function has returned: the dialog is
+      // held by value.
+      uitest::WhenModal([&opened, dlg](QWidget* next) {
         if (!next || next == dlg) return;  // nothing opened: the restore's dialog is closed below
         opened << next->metaObject()->className();
         if (auto* logIn = qobject_cast<CKvOpenDataDlg*>(next)) {
