@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include "app/kvwtapp.h"
 #include "data/syscsrecord.h"
@@ -69,6 +70,19 @@ class Keyboard : public ProgramTest {
     Settle();
   }
   static QWidget* Focus() { return QApplication::focusWidget(); }
+  // The windows whose menu bars differ: the main frame alone, a table form
+  // (收费明细表) and a report window, each with the way to open it.
+  struct MenuWindow {
+    const char* name;
+    std::function<bool()> open;
+  };
+  std::vector<MenuWindow> MenuWindows() {
+    return {
+        {"the main frame alone", [] { return true; }},
+        {"a table form", [this] { return OpenFeeWindow(222) != nullptr; }},
+        {"a report window", [this] { return OpenReport(true) != nullptr; }},
+    };
+  }
   // What the event loop does after a key, once the window manager gave a
   // window the activation after a dialog closed (a user waits for it).
   void Settle() {
@@ -716,14 +730,7 @@ TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
 // nothing until Enter.
 TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
   boxes.fallback = KVID_NO;  // the report is not saved
-  const struct {
-    const char* name;
-    std::function<bool()> open;
-  } windows[] = {
-      {"the main frame alone", [] { return true; }},
-      {"a table form", [&] { return OpenFeeWindow(222) != nullptr; }},
-      {"a report window", [&] { return OpenReport(true) != nullptr; }},
-  };
+  const std::vector<MenuWindow> windows = MenuWindows();
   QStringList checked;  // "window|title|letter|the items that can be chosen"
   for (const auto& w : windows) {
     SCOPED_TRACE(w.name);
@@ -878,14 +885,7 @@ TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
 // table form and a report window.
 TEST_F(Keyboard, F10PutsTheMenuBarInKeyboardModeAndBackAgain) {
   boxes.fallback = KVID_NO;  // the report is not saved
-  const struct {
-    const char* name;
-    std::function<bool()> open;
-  } windows[] = {
-      {"the main frame alone", [] { return true; }},
-      {"a table form", [&] { return OpenFeeWindow(222) != nullptr; }},
-      {"a report window", [&] { return OpenReport(true) != nullptr; }},
-  };
+  const std::vector<MenuWindow> windows = MenuWindows();
   QMenuBar* bar = main->menuBar();
   for (const auto& w : windows) {
     SCOPED_TRACE(w.name);
