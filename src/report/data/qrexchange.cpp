@@ -254,10 +254,10 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
   QList<KvqrSkip> skipped;
   CMasterOpens opens(pYearDb);
   // A sub table's values are laid out by its own master. They arrive only
-  // under a master that has that layout, or under the receiver's own master
-  // when the file does not send theirs; never cut to the layout of a master
-  // this load left out (for whatever reason) or of another master sent to
-  // the same table. So what became of every master row is noted: the
+  // under a table that took that master's layout in this load, or, when the
+  // file does not send their master, under the table's master as it stands;
+  // never cut to the layout of a master this load left out (for whatever
+  // reason) or of another master of the file sent to the same table. So what became of every master row is noted: the
   // targets whose master row was left out (they keep what the receiver had),
   // and which source masters were sent where and arrived where.
   QSet<int> mastersLeftOut;
