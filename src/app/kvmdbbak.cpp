@@ -15,8 +15,10 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "app/kvopendatadlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "data/syscsrecord.h"
 #include "framework/kvmessagebox.h"
 #include "framework/kvwaitcursor.h"
 #include "util/kvarchive.h"
@@ -63,11 +65,17 @@ QString StatementText(const QString& head, const std::vector<Column>& cols,
 CKvApp* App() { return GetKvApp(); }
 
 // Why the log-in would refuse the rebuilt yearly file of the year nYear;
-// empty when it takes it.
+// empty when it takes it. A file a newer program wrote is refused in the
+// log-in's own words: what that program stored beyond this one's tables
+// would be dropped without a word.
 QString LoginRefusal(CKvDatabase* pDb, int nYear) {
   CKvAccountSet::CEnvironment env;
   switch (CKvAccountSet::CheckLoginData(pDb, nYear, &env)) {
-    case 0: return QString();
+    case 0: {
+      CKvApp* app = App();
+      return app ? KvNewerVersionRefusal(KvReadVersionStamp(pDb), app->GetDataVersion(), app->GetDataRevision())
+                 : QString();
+    }
     case CKvAccountSet::errYearMismatch:
       return QStringLiteral("备份件中的账务年度为%1，与当前年度%2不相符，不能恢复！").arg(env.nYear).arg(nYear);
     case CKvAccountSet::errNoOperators: return QStringLiteral("备份件中无操作员，不能恢复！");
@@ -428,6 +436,11 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       }
       CKvTransaction trans(&fresh);
       App()->CreateSystemTables(&fresh);
+      // A yearly file keeps the version stamp its archive carries (none when
+      // it carries none), never the fresh schema's: the log-in then sees
+      // which program wrote the data, refuses a newer one and asks before
+      // it upgrades an older one, as for the file itself.
+      if (nMode == modeRestoreYear) CSysCsRecord(&fresh).Delete(9133, 1);
       RestoreContext ctx{&fresh, m_ask};
       bool whole = true;
       for (qint32 t = 0; t < nTables && whole; ++t) whole = ReadTable(in, ctx);

@@ -26,8 +26,11 @@ class CKvMDBBak {
  public:
   // Modes of Restore.
   // modeRestoreYear replaces the yearly data file: the new file must take a
-  // log-in (one environment row of the archive's year, an operator), else
-  // it is refused with the reason and the current file stays.
+  // log-in (one environment row of the archive's year, an operator, a
+  // version stamp no newer than the program's), else it is refused with the
+  // reason and the current file stays. It keeps the archive's version
+  // stamp: an older one is upgraded by the log-in that follows, after the
+  // log-in's question.
   // modeCheck reads the header as mode 2 does and then every block through,
   // storing nothing (no database needed): true when the whole archive reads.
   // modeCheckOther does the same without the program and year checks, as

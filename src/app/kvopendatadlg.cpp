@@ -138,6 +138,11 @@ int KvCompareVersion(const KvVersionStamp& stamp, int nVersion, int nRevision) {
   return 0;
 }
 
+QString KvNewerVersionRefusal(const KvVersionStamp& stamp, int nVersion, int nRevision) {
+  if (KvCompareVersion(stamp, nVersion, nRevision) <= 0) return QString();
+  return QStringLiteral("这是高版本软件“%1”创建的数据文件,不能打开！").arg(stamp.product);
+}
+
 int KvCheckAdminPassword(const QString& strPath, const QString& strTyped, const QString& strExt) {
   CKvAccountSet acc;
   if (!acc.Open(strPath, QStringLiteral("101"), true, strExt)) return 1;
@@ -612,9 +617,8 @@ bool CKvOpenDataDlg::CheckAndApply() {
   const int version = app ? app->GetDataVersion() : 7;
   const int revision = app ? app->GetDataRevision() : 22;
   const int cmp = KvCompareVersion(stamp, version, revision);
-  if (cmp > 0) {
-    KvMessageBox(QStringLiteral("这是高版本软件“%1”创建的数据文件,不能打开！").arg(stamp.product), QString(),
-                 KVMB_ICONERROR);
+  if (const QString newer = KvNewerVersionRefusal(stamp, version, revision); !newer.isEmpty()) {
+    KvMessageBox(newer, QString(), KVMB_ICONERROR);
     m_pTree->setFocus();
     return false;
   }

@@ -142,6 +142,10 @@ void KvWriteVersionStamp(CKvDatabase* pDb, int nVersion, int nRevision, const QS
 // > 0 when the file is newer than the program, < 0 when older (a missing
 // stamp is older), 0 when the same.
 int KvCompareVersion(const KvVersionStamp& stamp, int nVersion, int nRevision);
+// The log-in's refusal of a file a newer program wrote ("这是高版本软件…
+// 不能打开！"); "" when the file is of this version or older. A restore
+// refuses such an archive in the same words.
+QString KvNewerVersionRefusal(const KvVersionStamp& stamp, int nVersion, int nRevision);
 
 // Checks the password of operator "101" of a data file: 0 when it matches;
 // otherwise the reason has been shown (1 the file did not open, 2 no

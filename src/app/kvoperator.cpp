@@ -69,12 +69,8 @@ struct Parsed {
   int iterations = 0;
   QByteArray salt;
   QString hash;
-  QString damage;  // the words for a damaged value
+  QString damage;  // why a damaged value is damaged
 };
-
-QString DamagedWords(const QString& why) {
-  return QStringLiteral("所存口令已损坏（%1），无法校验！").arg(why);
-}
 
 Parsed ParseStored(const QString& stored) {
   Parsed p;
@@ -83,13 +79,13 @@ Parsed ParseStored(const QString& stored) {
       p.form = Form::sha256;
     } else {
       p.form = Form::damaged;
-      p.damage = DamagedWords(QStringLiteral("格式不符"));
+      p.damage = QStringLiteral("格式不符");
     }
     return p;
   }
   if (!stored.startsWith(kPbkdf2Prefix)) return p;
   p.form = Form::damaged;
-  p.damage = DamagedWords(QStringLiteral("格式不符"));
+  p.damage = QStringLiteral("格式不符");
   const QStringList parts = stored.mid(kPbkdf2Prefix.size()).split(u'$');
   if (parts.size() != 3 || parts[1].size() != 2 * kPbkdf2SaltBytes || parts[2].size() != 2 * kPbkdf2HashBytes ||
       !IsHex(parts[1]) || !IsHex(parts[2]))
@@ -102,8 +98,7 @@ Parsed ParseStored(const QString& stored) {
     if (c < u'0' || c > u'9') return p;
   const qint64 n = count.toLongLong();
   if (n > kKvPasswordMaxIterations) {
-    p.damage = DamagedWords(
-        QStringLiteral("加密运算%1次，超过本软件允许的%2次").arg(n).arg(kKvPasswordMaxIterations));
+    p.damage = QStringLiteral("加密运算%1次，超过本软件允许的%2次").arg(n).arg(kKvPasswordMaxIterations);
     return p;
   }
   p.form = Form::pbkdf2;
@@ -164,9 +159,11 @@ bool CKvOperatorRec::IsCurrentForm(const QString& stored) {
   return p.form == Form::pbkdf2 && p.iterations >= KvPasswordIterations();
 }
 
-bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed, QString* pDamaged) {
+bool CKvOperatorRec::CheckPassword(const QString& stored, const QString& typed, QString* pDamaged,
+                                   const QString& noun) {
   const Parsed p = ParseStored(stored);
-  if (pDamaged) *pDamaged = p.damage;
+  if (pDamaged)
+    *pDamaged = p.damage.isEmpty() ? QString() : QStringLiteral("所存%1已损坏（%2），无法校验！").arg(noun, p.damage);
   switch (p.form) {
     case Form::pbkdf2: {
       const QString computed = Pbkdf2(p.salt, typed, p.iterations);

@@ -24,8 +24,11 @@ class CKvOperatorRec {
   // salted SHA-256 round), or a legacy form (the text itself, or 0x08
   // followed by it). A damaged hash (the prefix of a hash without its form,
   // or more iterations than kKvPasswordMaxIterations) matches nothing and
-  // is not computed; *pDamaged then gets the words to show (else "").
-  static bool CheckPassword(const QString& stored, const QString& typed, QString* pDamaged = nullptr);
+  // is not computed; *pDamaged then gets the words to show (else ""),
+  // naming the secret as the asking window does: `noun` ("口令" for an
+  // operator, "密码" for a report).
+  static bool CheckPassword(const QString& stored, const QString& typed, QString* pDamaged = nullptr,
+                            const QString& noun = QStringLiteral("口令"));
   // The current form of a password (an empty password is hashed as well),
   // at the work factor in effect (util/kvpasswordwork.h).
   static QString MakeStoredPassword(const QString& typed);

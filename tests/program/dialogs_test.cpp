@@ -650,6 +650,9 @@ TEST_F(ProgramDialogs, PasswordHashesOfTooManyIterationsFromAnArchiveAreRefusedA
   const QString damaged = "$P2$100000000$" + QString(32, u'0') + "$" + QString(64, u'0');
   const QString words = QString("所存口令已损坏（加密运算100000000次，超过本软件允许的%1次），无法校验！")
                             .arg(kKvPasswordMaxIterations);
+  // The report's windows call it 密码.
+  const QString reportWords = QString("所存密码已损坏（加密运算100000000次，超过本软件允许的%1次），无法校验！")
+                                  .arg(kKvPasswordMaxIterations);
   CKvDatabase* db = owned->GetYearDatabase();
   CKvqrData report = qrtest::MakeTable(2, 2);
   report.m_sNa = report.m_sTableNa = "月报";
@@ -695,7 +698,7 @@ TEST_F(ProgramDialogs, PasswordHashesOfTooManyIterationsFromAnArchiveAreRefusedA
   EXPECT_FALSE(GetQrDataType()->OpenReport(QString(), true, 1, QString(), false));
   EXPECT_GE(answered, 0);
   EXPECT_LT(answered, 2000);
-  EXPECT_EQ(boxes.Texts().value(0), words) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Texts().value(0), reportWords) << boxes.Texts().join("|").toStdString();
   EXPECT_EQ(QueryText(db, "Select sWritePsd From qrInfo Where nNo=1"), damaged);
 }
 
@@ -1071,6 +1074,147 @@ TEST_F(ProgramReportLoad, TwoRowsToOneReportLoadTheFirstAndNameTheOther) {
   ASSERT_TRUE(loaded.LoadFromDb(12, "", false, owned->GetYearDatabase()));
   EXPECT_EQ(loaded.m_sNa, "支出表");
   EXPECT_EQ(loaded.m_arCell, first.m_arCell);
+}
+
+// A damaged backup archive of tests/fixtures/archive, put where 数据恢复
+// finds it: the one archive of the folder `media`.
+QString DamagedArchiveIn(const QString& media, const char* name) {
+  QString dir = qEnvironmentVariable("QCFEE_TEST_DATA");
+  if (dir.isEmpty()) dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fixtures";
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  if (!QDir().mkpath(media) || !QFile::copy(dir + "/archive/" + QString::fromLatin1(name), archive)) return QString();
+  return archive;
+}
+
+// The version stamps (SysCsTab 9133/1) of a data file.
+QStringList VersionStamps(CKvDatabase* db) {
+  QStringList stamps;
+  KvStatement st = db->PrepareQuery("Select CsVal From SysCsTab Where Cs=9133 And CsN=1");
+  while (sqlite3_step(st.get()) == SQLITE_ROW) stamps << KvColumnText(st.get(), 0);
+  return stamps;
+}
+
+// 数据恢复 of an archive a newer program wrote (stamp "9   22") is refused in
+// the log-in's words, and the data file stays as it was, with its stamp.
+TEST_F(ProgramDialogs, RestoreRefusesAnArchiveOfANewerProgramAndKeepsTheFile) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  const QStringList stamps = VersionStamps(db);
+  ASSERT_EQ(stamps, QStringList{"7   22"});
+  const QString archive = DamagedArchiveIn(dir + "/media", "archive-env-version-stamp-higher.bak");
+  ASSERT_FALSE(archive.isEmpty());
+  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  EXPECT_FALSE(RestoreThroughTheDialog(main, archive));
+  const QStringList texts = boxes.Texts();
+  EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"这是高版本软件“”创建的数据文件,不能打开！",
+                                                      "数据恢复失败！\n  系统将试图复原原数据！"}))
+      << texts.join("|").toStdString();
+  EXPECT_FALSE(texts.contains("数据恢复成功！\n  请退出重新注册。"));
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+  EXPECT_EQ(VersionStamps(db), stamps);
+}
+
+// 数据恢复 of an archive an older program wrote (stamp "6   1") restores it
+// with its own stamp, so that the new log-in asks before it upgrades the
+// data, as for the file itself: No keeps the log-in dialog open, Yes logs in
+// and stamps the file with the program's version.
+TEST_F(ProgramDialogs, RestoreOfAnOlderProgramsArchiveLeavesTheUpgradeToTheLogIn) {
+  const QString archive = DamagedArchiveIn(dir + "/media", "archive-env-version-stamp-lower.bak");
+  ASSERT_FALSE(archive.isEmpty());
+  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  CKvDatabase* db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(VersionStamps(db), QStringList{"6   1"});
+
+  // The new log-in, as 重新注册 starts it.
+  QStringList asked;
+  bool stayedOnNo = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->GetPasswordEdit()->setText("");
+    boxes.Clear();
+    boxes.Queue(KVID_NO);
+    dlg->accept();
+    stayedOnNo = dlg->isVisible();
+    asked = boxes.Texts();
+    boxes.Queue(KVID_YES);
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  main->RouteCommand(ID_RELOGIN);
+  EXPECT_TRUE(stayedOnNo);
+  EXPECT_EQ(asked, QStringList{"这是低版本软件“”创建的数据文件，要升级数据吗？"});
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(VersionStamps(db), QStringList{"7   22"});
+}
+
+// The stored rows of sub table `sub` of report `no`: its values and its
+// catalogue row.
+QStringList SubTableRows(CKvDatabase* db, int no, const QString& sub) {
+  QStringList rows;
+  for (const QString& table : {"qrInfo6", "qrInfo7"}) {
+    KvStatement st = db->PrepareQuery("Select * From " + table + " Where nNo=? And sSubNo=?", {no, sub});
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+      QStringList values;
+      for (int c = 0; c < sqlite3_column_count(st.get()); ++c) values << KvColumnText(st.get(), c);
+      rows << table + ':' + values.join('|');
+    }
+  }
+  rows.sort();
+  return rows;
+}
+
+// Two masters of an exchange file sent to report 12, and a sub table of the
+// one left out as a repeat sent to 12\1, whichever row comes first: the
+// first master arrives; the later one and its sub table are left out and
+// named, and the receiver's 12\1 keeps its values, never cut to the layout
+// of the other master.
+TEST_F(ProgramReportLoad, TheSubTableOfAMasterLeftOutAsARepeatIsLeftOutToo) {
+  const struct {
+    const char* file;
+    int first;     // the master that arrives as 12
+    int repeated;  // the master left out, whose sub table 1 goes to 12\1
+  } cases[] = {
+      {"exchange-sub-of-repeated-master.qrdata", 2, 3},
+      {"exchange-sub-of-first-master-second-repeats.qrdata", 3, 2},
+  };
+  for (const auto& c : cases) {
+    CKvDatabase* db = owned->GetYearDatabase();
+    CKvqrTableKey::Delete(12, "", db);
+    CKvqrData old = qrtest::MakeTable(2, 2);
+    old.m_sNa = old.m_sTableNa = "旧表";
+    old.m_arCell = {"a", "b", "c", "d"};
+    old.SaveAllToDb(12, "", false, db);
+    old.m_sTableNa = "旧子表";
+    old.m_arCell = {"1", "2", "3", "4"};
+    old.WriteSubValues(12, "1", true, db);
+    const QStringList before = SubTableRows(db, 12, "1");
+
+    const QString file = DamagedExchangeFile(c.file);
+    const QStringList texts = LoadThroughTheTree(main, boxes, file);
+    ASSERT_EQ(texts.size(), 2) << c.file << texts.join("|").toStdString();
+    const QString result = texts[1];
+    EXPECT_TRUE(result.startsWith("下列报表未能载入（原表号 → 上报表号）：\n")) << result.toStdString();
+    EXPECT_TRUE(result.contains(QString("\t%1 → 12 ").arg(c.repeated))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QString("（上报表号重复）\n\t%1\\1 → 12\\1 旧子表（母表未载入）\n").arg(c.repeated)))
+        << result.toStdString();
+    EXPECT_TRUE(result.endsWith("其余报表已载入。")) << result.toStdString();
+    EXPECT_EQ(SubTableRows(db, 12, "1"), before) << c.file;
+
+    // Report 12 is the first master of the file.
+    CKvqrExchangeTemp sent;
+    QString error;
+    ASSERT_TRUE(sent.Create(&error));
+    ASSERT_TRUE(sent.ReadExchangeFile(file, nullptr));
+    CKvqrData first, loaded;
+    ASSERT_TRUE(first.LoadFromDb(c.first, "", false, sent.Database()));
+    ASSERT_TRUE(loaded.LoadFromDb(12, "", false, db));
+    EXPECT_EQ(loaded.m_arCell, first.m_arCell) << c.file;
+  }
 }
 
 // A catalogue row numbered past 32 bits (a file written elsewhere, a typed

@@ -239,7 +239,8 @@ void CKvqrData::ApplyFormatCodes(const QString& text, int nWidth, KvLogFont* pFo
 bool CKvqrData::CheckReportPassword(const QString& stored, const QString& typed, QString* pDamaged) {
   if (pDamaged) pDamaged->clear();
   if (stored.isEmpty()) return true;
-  return CKvOperatorRec::CheckPassword(stored, typed, pDamaged);
+  // The report's windows say 密码 where the operators' say 口令.
+  return CKvOperatorRec::CheckPassword(stored, typed, pDamaged, QStringLiteral("密码"));
 }
 
 QString CKvqrData::MakeReportPassword(const QString& typed) {

@@ -253,9 +253,24 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
   int written = 0;
   QList<KvqrSkip> skipped;
   CMasterOpens opens(pYearDb);
-  // Masters of the plan this load left out: their sub tables stay out too,
-  // never cut to the layout of the master the receiver had before.
+  // A sub table's values are laid out by its own master. They arrive only
+  // under a table that took that master's layout in this load, or, when the
+  // file does not send their master, under the table's master as it stands;
+  // never cut to the layout of a master this load left out (for whatever
+  // reason) or of another master of the file sent to the same table. So what became of every master row is noted: the
+  // targets whose master row was left out (they keep what the receiver had),
+  // and which source masters were sent where and arrived where.
   QSet<int> mastersLeftOut;
+  QSet<int> sourcesSent, sourcesArrived;
+  QSet<QPair<int, int>> sentTo, arrivedAt;
+  const auto masterLeftOut = [&](const CKvqrTableKey& source, int target) {
+    if (mastersLeftOut.contains(target)) return true;
+    // A missing level made empty has no master of its own.
+    if (source.nNo == 0 && source.sSubNo.isEmpty()) return false;
+    const QPair<int, int> pair(source.nNo, target);
+    if (sentTo.contains(pair)) return !arrivedAt.contains(pair);
+    return sourcesSent.contains(source.nNo) && !sourcesArrived.contains(source.nNo);
+  };
   CKvTransaction trans(pYearDb);
   const int n = int(qMin(plan.targets.size(), plan.sources.size()));
   // The masters first, so that a sub table meets its master as this load
@@ -265,11 +280,15 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
       const CKvqrTableKey& source = plan.sources[i];
       const CKvqrTableKey& target = plan.targets[i];
       if (target.sSubNo.isEmpty() != masters) continue;
+      if (masters) {
+        sourcesSent.insert(source.nNo);
+        sentTo.insert({source.nNo, target.nNo});
+      }
       if (QrPlanRepeats(plan, i) >= 0) {
         skipped.append({i, kRepeated});
         continue;
       }
-      if (!masters && mastersLeftOut.contains(target.nNo)) {
+      if (!masters && masterLeftOut(source, target.nNo)) {
         skipped.append({i, kMasterLeftOut});
         continue;
       }
@@ -289,6 +308,8 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
           report.m_srptNo.clear();
           report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
           opens.Set(target.nNo, true);
+          sourcesArrived.insert(source.nNo);
+          arrivedAt.insert({source.nNo, target.nNo});
         } else {
           if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
             skipped.append({i, kNoMaster});

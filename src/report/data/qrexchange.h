@@ -98,10 +98,11 @@ QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip
 // name); reporting numbers empty. Nothing is written that would not open
 // again: a master whose source has no header row or that the open refuses,
 // and a sub table whose master is missing or does not open, are left out and
-// listed in *pSkipped; so are the sub tables of a master this load left out
-// (the receiver's master and its sub tables stay as they were) and a row to
-// a table an earlier row of the plan goes to. The rest arrive. Returns the
-// number of tables written.
+// listed in *pSkipped; so are a row to a table an earlier row of the plan
+// goes to, and the sub tables of a master this load left out, for whatever
+// reason, a repeat included ("母表未载入": they never land cut under the
+// layout the receiver had, or under another master of the file sent to the
+// same table). The rest arrive. Returns the number of tables written.
 int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
                   QList<KvqrSkip>* pSkipped = nullptr);
 // What the user reads after a load: "数据载入完毕！" when every target

@@ -756,6 +756,45 @@ TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
   EXPECT_EQ(Keys(&sender), keysAfter);
 }
 
+// A master sent to two tables arrives at one and is left out of the other
+// as a repeat (master 6 was sent there first): its sub table arrives under
+// the table that took its layout and stays out of the other, whose sub
+// table keeps its values.
+TEST_F(ExchangeTest, ASubTableFollowsItsMasterToEachTableItWasSentTo) {
+  for (int no : {12, 13}) {
+    CKvqrData old = qrtest::MakeTable(1, 2);
+    old.m_sNa = old.m_sTableNa = "旧表";
+    old.SaveAllToDb(no, "", false, &receiver);
+    old.m_sTableNa = "旧子表";
+    old.m_arCell = {"x", "y"};
+    old.WriteSubValues(no, "7", true, &receiver);
+  }
+  CKvqrExchangeTemp temp;
+  QString error;
+  ASSERT_TRUE(temp.Create(&error));
+  ASSERT_EQ(QrCopyReportsToTemp({{"12", "5", "收入表"}, {"13", "6", "支出表"}, {"12\\7", "5\\3", "收入表"}}, "东区",
+                                &sender, temp.Database()),
+            3);
+  const KvqrLoadPlan plan = QrBuildLoadPlan({{"13", "6", "支出表"},
+                                             {"12", "5", "收入表"},
+                                             {"13", "5", "收入表"},
+                                             {"12\\7", "5\\3", "收入表"},
+                                             {"13\\7", "5\\3", "收入表"}},
+                                            "东区", &receiver);
+  ASSERT_EQ(plan.targets.size(), 5);
+  QList<KvqrSkip> skipped;
+  EXPECT_EQ(QrLoadReports(plan, temp.Database(), &receiver, &skipped), 3);
+  EXPECT_EQ(QrLoadResultMessage(plan, skipped), "下列报表未能载入（原表号 → 上报表号）：\n"
+                                                "\t5 → 13 收入表（上报表号重复）\n"
+                                                "\t5\\3 → 13\\7 旧子表（母表未载入）\n"
+                                                "其余报表已载入。");
+  CKvqrData sub;
+  ASSERT_TRUE(sub.LoadFromDb(12, "7", true, &receiver));
+  EXPECT_EQ(sub.m_arCell, QStringList({"1", "", "", "4"}));
+  ASSERT_TRUE(sub.LoadFromDb(13, "7", true, &receiver));
+  EXPECT_EQ(sub.m_arCell, QStringList({"x"}));
+}
+
 // A load leaves out the sub tables of a master it leaves out, wherever their
 // rows stand in the list, the level it would have made above a deep one
 // too: the receiver's master and its sub tables stay as they were, never cut
