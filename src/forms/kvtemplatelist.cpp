@@ -402,6 +402,8 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
 
 namespace {
 const QString kFaultIndent = QStringLiteral("\n　　");
+// Before the forms that arrived with a column range past their columns.
+const QString kNotComputedHeading = QStringLiteral("下列文档结构中所列的栏不计算：\n\n");
 }  // namespace
 
 QString CKvTemplateListLogic::DamagedFormText(const CFormDefine& def) {
@@ -520,7 +522,7 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
   Refill();
   const QString named =
       warnings.isEmpty() ? QString()
-                         : QStringLiteral("下列文档结构中所列的栏不计算：\n\n") + warnings.join(QStringLiteral("\n\n"));
+                         : kNotComputedHeading + warnings.join(QStringLiteral("\n\n"));
   if (refused.isEmpty()) {
     if (pWarnings) *pWarnings = warnings;
     return true;
@@ -709,7 +711,7 @@ bool CKvTemplateListLogic::ImportStructureFile(const QString& path, const std::f
   if (warnings.isEmpty())
     KvMessageBox(loaded, QString(), KVMB_OK | KVMB_ICONINFORMATION);
   else
-    KvMessageBox(loaded + QStringLiteral("\n\n下列文档结构中所列的栏不计算：\n\n") + warnings.join(QStringLiteral("\n\n")),
+    KvMessageBox(loaded + QStringLiteral("\n\n") + kNotComputedHeading + warnings.join(QStringLiteral("\n\n")),
                  QString(), KVMB_OK | KVMB_ICONWARNING);
   return true;
 }
