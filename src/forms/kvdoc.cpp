@@ -203,13 +203,13 @@ void CKvDoc::BuildColumns() {
   BuildNoteRows(0);
 }
 
-namespace {
 // Each "@" reference copies the whole formula it names, so a chain of columns
 // that refer to the ones before doubles the text per column; each column
-// range is written out as a sum. A formula that would grow past this is not
-// computed: its cells stay empty.
-constexpr qsizetype kMaxExpandedFormula = 64 * 1024;
-}  // namespace
+// range is written out as a sum. A formula that would grow past
+// kMaxExpandedFormula is not computed: its cells stay empty.
+QString CKvDoc::RangesTooLongWords() {
+  return QStringLiteral("栏范围展开后超过%1个字符").arg(kMaxExpandedFormula);
+}
 
 void CKvDoc::ExpandFormulaReferences() {
   const int n = static_cast<int>(m_columns.size());
@@ -525,7 +525,7 @@ bool CKvDoc::PrepareFormulas(CCaculateChild* pCalc, QList<int>& columns, QString
   }
   if (!tooLong.isEmpty())
     KvMessageBox(tooLong.join(u'\n') +
-                     QStringLiteral("\n栏范围展开后超过%1个字符，这些栏不计算！").arg(kMaxExpandedFormula),
+                     u'\n' + RangesTooLongWords() + QStringLiteral("，这些栏不计算！"),
                  QString(), KVMB_OK);
   // Lower passes first. Entries of one pass keep no particular order among
   // themselves: this exchange sort is what decides it, so it stays as it is.

@@ -158,6 +158,12 @@ class CKvDoc : public CKvDocumentBase {
   // evaluate; *pOutside then tells so. None when the rewrite would pass the
   // bound of an expanded formula.
   static std::optional<QString> ExpandColumnRanges(QString formula, int columns, bool* pOutside = nullptr);
+  // The bound of a formula written out (its ranges, the "@" references it
+  // copies), in characters: past it a formula is not computed.
+  static constexpr qsizetype kMaxExpandedFormula = 64 * 1024;
+  // "栏范围展开后超过65536个字符": what is said of a formula whose ranges,
+  // written out, would pass that bound (the opening, the column editor).
+  static QString RangesTooLongWords();
   // What a column formula goes through before its ranges are written out:
   // comments and notes removed, the pass prefix read into *pPass. False,
   // the formula as far as it came, when a comment step fails.

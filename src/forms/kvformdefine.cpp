@@ -6,6 +6,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "ui/kvprintformat.h"
+#include "util/kvnumtext.h"
 #include "util/numbertext.h"
 
 namespace {
@@ -165,9 +166,14 @@ int CFormDefine::LoadColumns() {
                          "WHERE nFlag=? AND nForm=? ORDER BY nCol"),
           {nFlag, nForm});
   for (; !rs.IsEOF(); rs.MoveNext()) {
+    // Widths and decimals within what the column editor takes, each width of
+    // the width word by itself; never the low 32 bits of a larger number.
+    const qint64 fact = rs.m_lValues[1];
+    const int display = LayoutNumber(fact / 100, kFormColumnWidthMax);
+    const int edit = LayoutNumber(fact % 100, kFormColumnWidthMax);
     CFormFormula f;
-    f.Set(static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1]),
-          static_cast<int>(rs.m_lValues[2]), static_cast<int>(rs.m_lValues[3]), rs.m_sValues[0]);
+    f.Set(kvnum::SaturatedInt(rs.m_lValues[0]), display * 100 + edit, LayoutNumber(rs.m_lValues[2], kFormDecimalsMax),
+          LayoutNumber(rs.m_lValues[3], kFormDecimalsMax), rs.m_sValues[0]);
     m_columns.append(f);
   }
   return static_cast<int>(m_columns.size());

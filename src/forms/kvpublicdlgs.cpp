@@ -224,10 +224,10 @@ CKvFormulaDlg::CKvFormulaDlg(int position, QWidget* parent) : CKvPosDlg(IDD, par
   KvSetCtrlId(m_pSum, 1030);
   m_pSum->addItems({QStringLiteral("不需要"), QStringLiteral("垂直求和产生"), QStringLiteral("水平运算产生")});
   m_pOrder = Spin(this, 1010, 1, 1);
-  m_pDisplay = Spin(this, 1020, 1, 60);
-  m_pEditWidth = Spin(this, 1022, 1, 60);
-  m_pLess = Spin(this, 1024, 0, 4);
-  m_pMore = Spin(this, 1026, 0, 4);
+  m_pDisplay = Spin(this, 1020, 1, kFormColumnWidthMax);
+  m_pEditWidth = Spin(this, 1022, 1, kFormColumnWidthMax);
+  m_pLess = Spin(this, 1024, 0, kFormDecimalsMax);
+  m_pMore = Spin(this, 1026, 0, kFormDecimalsMax);
   m_pNumber = Radio(this, 1012, QStringLiteral("数值"));
   m_pText = Radio(this, 1013, QStringLiteral("文字"));
   m_pLeft = Radio(this, 1015, QStringLiteral("居左"));
@@ -247,7 +247,7 @@ CKvFormulaDlg::CKvFormulaDlg(int position, QWidget* parent) : CKvPosDlg(IDD, par
   connect(m_pText, &QRadioButton::clicked, this, [this] { DoDataExchange(false); });
   // The maximum decimals never lie below the minimum.
   connect(m_pLess, &QSpinBox::editingFinished, this, [this] {
-    m_pMore->setRange(m_pLess->value(), 4);
+    m_pMore->setRange(m_pLess->value(), kFormDecimalsMax);
     if (m_pMore->value() < m_pLess->value()) m_pMore->setValue(m_pLess->value());
   });
   connect(m_pMore, &QSpinBox::editingFinished, this, [this] { m_pLess->setRange(0, m_pMore->value()); });
@@ -300,7 +300,7 @@ bool CKvFormulaDlg::OnInitDialog() {
 }
 
 void CKvFormulaDlg::LoadColumn() {
-  int displayMax = 60, editMax = 60;
+  int displayMax = kFormColumnWidthMax, editMax = kFormColumnWidthMax;
   KvColumnWidthLimits(m_pDoc, *m_pDefine, m_nPosition, m_bNew, &displayMax, &editMax);
   m_pDisplay->setRange(1, displayMax);
   m_pEditWidth->setRange(1, editMax);

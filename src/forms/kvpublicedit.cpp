@@ -181,8 +181,8 @@ KvEditCheck KvApplyTopWord(CFormDefine* pDef, int index, bool newMode, const KvB
 
 void KvColumnWidthLimits(CKvDoc* pDoc, const CFormDefine& def, int pos, bool newMode, int* pDisplayMax,
                          int* pEditMax) {
-  *pDisplayMax = 60;
-  *pEditMax = 60;
+  *pDisplayMax = kFormColumnWidthMax;
+  *pEditMax = kFormColumnWidthMax;
   if (newMode || pos < 0 || pos >= def.m_columns.size() || def.m_columns[pos].nType % 100 == 0) return;
   CFormDefine defaults = def;
   defaults.m_columns.clear();
@@ -268,20 +268,49 @@ QString KvComputedFormulaFault(const QString& formula, int columns) {
   int pass = 0;
   if (!CKvDoc::StripColumnFormula(&calc, f, &pass)) return QString();
   bool outside = false;
-  if (!CKvDoc::ExpandColumnRanges(f, columns, &outside)) return QStringLiteral("公式长度超界！");
-  if (outside) return QStringLiteral("公式中的栏范围超界！");
+  if (!CKvDoc::ExpandColumnRanges(f, columns, &outside)) return CKvDoc::RangesTooLongWords() + QStringLiteral("！");
+  if (outside) return KvRangeOutsideWords();
   return QString();
 }
 
-QString KvStoredFormulaFault(const CFormDefine& def) {
+QString KvRangeOutsideWords() { return QStringLiteral("公式中的栏范围超界！"); }
+
+namespace {
+
+// Each computed column of a stored form with what the column editor says of
+// its formula.
+template <typename F>
+void ForEachComputedFault(const CFormDefine& def, F&& visit) {
   const int columns = KvVisibleColumnCount(def);
   for (const CFormFormula& c : def.m_columns) {
     int kind = 0;
-    QString formula;
-    c.ParseDescriptor(nullptr, nullptr, nullptr, &kind, &formula, nullptr, nullptr);
+    QString name, formula;
+    c.ParseDescriptor(&name, nullptr, nullptr, &kind, &formula, nullptr, nullptr);
     if (kind != 2) continue;
     if (const QString fault = KvComputedFormulaFault(formula, columns); !fault.isEmpty())
-      return QStringLiteral("栏公式：“%1”\n%2").arg(formula, fault);
+      if (!visit(name, formula, fault)) return;
   }
-  return QString();
+}
+
+}  // namespace
+
+QString KvStoredFormulaFault(const CFormDefine& def) {
+  QString first;
+  ForEachComputedFault(def, [&](const QString&, const QString& formula, const QString& fault) {
+    if (fault == KvRangeOutsideWords()) return true;
+    first = QStringLiteral("栏公式：“%1”\n%2").arg(formula, fault);
+    return false;
+  });
+  return first;
+}
+
+QStringList KvStoredFormulaWarnings(const CFormDefine& def) {
+  QStringList warnings;
+  ForEachComputedFault(def, [&](const QString& name, const QString& formula, const QString& fault) {
+    // A caption's line breaks are no part of the column's name.
+    if (fault == KvRangeOutsideWords())
+      warnings << QStringLiteral("栏“%1”：栏公式：“%2”\n%3").arg(QString(name).remove(u'\\'), formula, fault);
+    return true;
+  });
+  return warnings;
 }

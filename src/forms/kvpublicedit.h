@@ -12,6 +12,7 @@
 // Widths are counted in GBK bytes against the stored columns: a prompt fits
 // KvFormHeadNote.sNote (20 bytes), a descriptor KvFormFormula.sFormula (200).
 #include <QString>
+#include <QStringList>
 
 #include "forms/kvformdefine.h"
 
@@ -83,10 +84,10 @@ struct KvColumnInput {
   QString lessText;     // lessMin..lessMax
   QString moreText;     // moreMin..moreMax
   int orderMax = 1;
-  int displayMax = 60;
-  int editMax = 60;
-  int lessMin = 0, lessMax = 4;
-  int moreMin = 0, moreMax = 4;
+  int displayMax = kFormColumnWidthMax;
+  int editMax = kFormColumnWidthMax;
+  int lessMin = 0, lessMax = kFormDecimalsMax;
+  int moreMin = 0, moreMax = kFormDecimalsMax;
   int typeSel = 0;   // 0 公式栏, 1 运算栏 (a fixed column: its one entry 0); -1 none
   int scaleSel = 6;  // exponent + 6; -1 none
   int sumSel = 0;    // 0 不需要, 1 垂直求和产生, 2 水平运算产生; -1 none
@@ -96,7 +97,7 @@ struct KvColumnInput {
 
 // The display and edit width limits of the column at `pos`: for an existing
 // column with an id, the widths of the document's default column at the
-// same position; else 60 each.
+// same position; else kFormColumnWidthMax each.
 void KvColumnWidthLimits(CKvDoc* pDoc, const CFormDefine& def, int pos, bool newMode, int* pDisplayMax,
                          int* pEditMax);
 // The pattern a column editor starts from: the column at `pos`, or (new
@@ -107,9 +108,20 @@ CFormFormula KvPatternColumn(const CFormDefine& def, int pos);
 KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvColumnInput& in);
 // Why a computed column's formula cannot stand among `columns` visible
 // columns, in the column editor's words ("" when it can): a column range
-// reaching outside them, or ranges that write out past the bound of a
-// formula. What the open reports itself (a broken comment) passes here.
+// reaching outside them (KvRangeOutsideWords), or ranges that write out past
+// the bound of a formula (CKvDoc::RangesTooLongWords). What the open reports
+// itself (a broken comment) passes here.
 QString KvComputedFormulaFault(const QString& formula, int columns);
-// The first computed column of a stored form whose formula the column editor
-// would refuse, as "栏公式：“…”" and the editor's words; "" when none.
+// "公式中的栏范围超界！"
+QString KvRangeOutsideWords();
+// The first computed column of a stored form whose formula cannot be
+// computed at all (its ranges written out pass the bound), as "栏公式：“…”"
+// and the editor's words; "" when none. A form from outside with such a
+// column is not taken in.
 QString KvStoredFormulaFault(const CFormDefine& def);
+// The computed columns of a stored form whose range reaches past its visible
+// columns, each as "栏“name”：栏公式：“…”" and the editor's words. Such a
+// range computes nothing, and the column editor itself leaves one behind
+// when a column is hidden or deleted after the formula was typed: a form
+// from outside arrives with it, and the load names the column.
+QStringList KvStoredFormulaWarnings(const CFormDefine& def);

@@ -356,6 +356,7 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
     return false;
   }
   if (!same && !RefuseDamagedForm(def, QStringLiteral("不能粘帖！"))) return false;
+  const QString rangeWarning = same ? QString() : RangeWarningText(def);
   CFormDataType* type = GetDataType();
   CFormEntry existing;
   CKvDocTemplate* existingTemplate = type ? type->FindEntry(&existing, nModuleId, nForm) : nullptr;
@@ -394,17 +395,27 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   *pNew = newForm;
   Refill();
   CKvLogTask(kLogOpTemplate, QStringLiteral("从") + srcPath + QStringLiteral("粘贴文档模板：") + def.sTitle);
+  if (!rangeWarning.isEmpty())
+    KvMessageBox(rangeWarning + QStringLiteral("\n　　已粘帖，所列的栏不计算。"), QString(), KVMB_OK | KVMB_ICONWARNING);
   return true;
 }
 
 namespace {
 const QString kFaultIndent = QStringLiteral("\n　　");
+// Before the forms that arrived with a column range past their columns.
+const QString kNotComputedHeading = QStringLiteral("下列文档结构中所列的栏不计算：\n\n");
 }  // namespace
 
 QString CKvTemplateListLogic::DamagedFormText(const CFormDefine& def) {
   const QString fault = KvStoredFormulaFault(def);
   if (fault.isEmpty()) return QString();
   return def.sTitle + u'\n' + kFaultIndent + QString(fault).replace(u'\n', kFaultIndent);
+}
+
+QString CKvTemplateListLogic::RangeWarningText(const CFormDefine& def) {
+  const QStringList warnings = KvStoredFormulaWarnings(def);
+  if (warnings.isEmpty()) return QString();
+  return def.sTitle + u'\n' + kFaultIndent + warnings.join(u'\n').replace(u'\n', kFaultIndent);
 }
 
 bool CKvTemplateListLogic::RefuseDamagedForm(const CFormDefine& def, const QString& outcome) {
@@ -434,7 +445,8 @@ bool CKvTemplateListLogic::ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
   return true;
 }
 
-bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo) {
+bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo, QStringList* pWarnings) {
+  if (pWarnings) pWarnings->clear();
   QList<QPair<int, int>> pairs;
   {
     KV_Dbset rs(2, 0, 0, pFrom);
@@ -447,15 +459,18 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     KvMessageBox(QStringLiteral("没有可载入的文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
-  // Every form is read and checked before the first is stored. A form the
-  // column editor would refuse is left out and named in the editor's words;
-  // the others still arrive.
+  // Every form is read and checked before the first is stored. A form with
+  // a computed column that cannot be computed is left out and named in the
+  // column editor's words; the others still arrive. A column range past the
+  // form's columns computes nothing, as the column editor itself can leave
+  // it behind: that form arrives, and its columns are named.
   struct Loaded {
     CFormDefine def;
     CKvPrintFormat format;
   };
   QList<Loaded> loaded;
   QStringList refused;
+  QStringList warnings;
   for (const auto& [flag, form] : pairs) {
     Loaded f;
     if (!LoadStoredForm(pFrom, flag, form, &f.def, &f.format)) continue;
@@ -502,13 +517,21 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     def.Bind(pTo, flag, target);
     // The stored form of the key (if any) is replaced whole.
     def.StoreForm(&format);
+    if (const QString warning = RangeWarningText(def); !warning.isEmpty()) warnings << warning;
   }
   Refill();
-  if (refused.isEmpty()) return true;
+  const QString named =
+      warnings.isEmpty() ? QString()
+                         : kNotComputedHeading + warnings.join(QStringLiteral("\n\n"));
+  if (refused.isEmpty()) {
+    if (pWarnings) *pWarnings = warnings;
+    return true;
+  }
   // Success is said only of a file that arrived whole.
   KvMessageBox(QStringLiteral("下列文档结构未载入：\n\n") + refused.join(QStringLiteral("\n\n")) +
                    (loaded.isEmpty() ? QStringLiteral("\n\n文件中的文档结构均未载入！")
-                                     : QStringLiteral("\n\n其余文档结构已载入。")),
+                                     : QStringLiteral("\n\n其余文档结构已载入。")) +
+                   (named.isEmpty() ? QString() : QStringLiteral("\n\n") + named),
                QString(), KVMB_OK | KVMB_ICONERROR);
   return false;
 }
@@ -679,9 +702,17 @@ bool CKvTemplateListLogic::ImportStructureFile(const QString& path, const std::f
   CTempStructureFile temp;
   if (!temp.Create()) return false;
   CKvMDBBak bak(temp.Db());
-  if (!bak.Restore(path, CKvMDBBak::modeRestoreScratch) || !ImportStructures(temp.Db(), db)) return false;
+  QStringList warnings;
+  if (!bak.Restore(path, CKvMDBBak::modeRestoreScratch) || !ImportStructures(temp.Db(), db, &warnings)) return false;
   if (beforeMessage) beforeMessage();
-  KvMessageBox(QStringLiteral("已成功地从文件：%1中载入文档结构！").arg(path), QString(), KVMB_OK | KVMB_ICONINFORMATION);
+  // Everything arrived; a column range past its form's columns is named
+  // with the success, in one box.
+  const QString loaded = QStringLiteral("已成功地从文件：%1中载入文档结构！").arg(path);
+  if (warnings.isEmpty())
+    KvMessageBox(loaded, QString(), KVMB_OK | KVMB_ICONINFORMATION);
+  else
+    KvMessageBox(loaded + QStringLiteral("\n\n") + kNotComputedHeading + warnings.join(QStringLiteral("\n\n")),
+                 QString(), KVMB_OK | KVMB_ICONWARNING);
   return true;
 }
 

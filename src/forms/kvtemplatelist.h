@@ -100,9 +100,11 @@ class CKvTemplateListLogic {
   bool ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
   // Copies every stored form of pFrom into pTo, asking before an existing
   // entry is overwritten; false with a message when pFrom has none, or when
-  // a form the column editor would refuse was left out (the message names
-  // it; the others are copied).
-  bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo);
+  // a form whose computed column cannot be computed was left out (the
+  // message names it; the others are copied). *pWarnings: the forms stored
+  // with a column range past their columns, each named with its columns
+  // (KvStoredFormulaWarnings); the caller says so with its outcome.
+  bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo, QStringList* pWarnings = nullptr);
 
   // ---- Structure files ----
   // A structure file is the backup archive of a temporary data file that
@@ -136,8 +138,11 @@ class CKvTemplateListLogic {
   static bool LoadStoredForm(CKvDatabase* pDb, int nFlag, int nForm, CFormDefine* pDef,
                              CKvPrintFormat* pFormat);
   // The form's title and the column editor's words when a form from another
-  // file holds a computed column the column editor would refuse; empty else.
+  // file holds a computed column that cannot be computed; empty else.
   static QString DamagedFormText(const CFormDefine& def);
+  // The form's title and its columns whose range reaches past the form's
+  // columns, in the column editor's words; empty when none.
+  static QString RangeWarningText(const CFormDefine& def);
   // False, with DamagedFormText and `outcome` shown, for such a form.
   static bool RefuseDamagedForm(const CFormDefine& def, const QString& outcome);
   // Whether the operator holds the right of the template's registered entry.

@@ -147,10 +147,18 @@ TEST_F(FormsTest, FormRoundTripOverTheFourTables) {
 // Stored layout numbers from outside, at the int's ends and past 32 bits,
 // are read at their nearest bound, never wrapped onto a small number.
 TEST_F(FormsTest, StoredLayoutNumbersAreReadWithinTheLayoutsBounds) {
+  // fact: a column's width word (display width x 100 + edit width), each
+  // width within what the column editor takes; 4294967396 is 100 (display
+  // width 1) in its low 32 bits.
   const struct {
     qint64 stored;
     int read;
-  } cases[] = {{7, 7}, {-1, 0}, {2147483647, kFormLayoutMax}, {-2147483648LL, 0}, {4294967396LL, kFormLayoutMax}};
+    int fact;
+  } cases[] = {{7, 7, 7},
+               {-1, 0, 0},
+               {2147483647, kFormLayoutMax, kFormColumnWidthMax * 100 + 47},
+               {-2147483648LL, 0, 0},
+               {4294967396LL, kFormLayoutMax, kFormColumnWidthMax * 100 + kFormColumnWidthMax}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     CFormDefine def = SampleForm(Db());
@@ -166,6 +174,7 @@ TEST_F(FormsTest, StoredLayoutNumbersAreReadWithinTheLayoutsBounds) {
     Db()->Execute("Update KVPAGESET Set PageRow=?,PageWidth=?,PageLeft=? Where nFlag=700", {c.stored, c.stored, c.stored});
     Db()->Execute("Update KVFONT Set lfHeight=? Where nFlag=700", v);
     Db()->Execute("Update FIELDWIDTH Set NWIDTH=? Where nFlag=700", v);
+    Db()->Execute("Update KvFormFormula Set nFact=?,nLess=?,nMore=? Where nFlag=700", {c.stored, c.stored, c.stored});
 
     CFormDefine back;
     back.Bind(Db(), 700, 3);
@@ -175,6 +184,11 @@ TEST_F(FormsTest, StoredLayoutNumbersAreReadWithinTheLayoutsBounds) {
     EXPECT_EQ(QList<int>({b.nCol1, b.nRow1, b.nCol2, b.nRow2}), QList<int>(4, c.read));
     for (const CFormHeadNote& n : back.m_notes) EXPECT_EQ(n.nRow, c.read);
     EXPECT_EQ(back.CountNoteRows(0, 1), c.read + 1);
+    for (const CFormFormula& col : back.m_columns) {
+      EXPECT_EQ(col.nFact, c.fact);
+      EXPECT_EQ(col.nLess, int(std::clamp<qint64>(c.stored, 0, kFormDecimalsMax)));
+      EXPECT_EQ(col.nMore, int(std::clamp<qint64>(c.stored, 0, kFormDecimalsMax)));
+    }
 
     format.Load(Db(), 700, "3");
     const auto bound = [&](int most, int least) { return int(std::clamp<qint64>(c.stored, least, most)); };

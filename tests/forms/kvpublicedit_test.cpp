@@ -237,14 +237,42 @@ TEST(PublicEdit, AComputedColumnsRangeStaysWithinTheColumns) {
     EXPECT_EQ(check.message, QString::fromUtf8(c.message)) << c.formula;
     if (!check.Ok()) EXPECT_EQ(def, before) << c.formula;
   }
-  EXPECT_EQ(KvComputedFormulaFault(QString("#c1:3+").repeated(5000) + "0", 3), "公式长度超界！");
+  EXPECT_EQ(KvComputedFormulaFault(QString("#c1:3+").repeated(5000) + "0", 3), "栏范围展开后超过65536个字符！");
 
+  // A stored form: a range past its columns computes nothing and is only
+  // named; one that cannot be written out within the bound is a fault.
   CFormDefine stored = ThreeColumns();
   EXPECT_EQ(KvStoredFormulaFault(stored), "");
-  stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/#c1:2000000000";
-  EXPECT_EQ(KvStoredFormulaFault(stored), "栏公式：“#c1:2000000000”\n公式中的栏范围超界！");
+  EXPECT_EQ(KvStoredFormulaWarnings(stored), QStringList());
+  stored.m_columns[2].sFormula = "合\\计/NUMBER/RIGHT/12/0/#c1:2000000000";
+  EXPECT_EQ(KvStoredFormulaFault(stored), "");
+  EXPECT_EQ(KvStoredFormulaWarnings(stored),
+            QStringList{"栏“合计”：栏公式：“#c1:2000000000”\n公式中的栏范围超界！"});
   stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/#c1:3";
   EXPECT_EQ(KvStoredFormulaFault(stored), "");
+  EXPECT_EQ(KvStoredFormulaWarnings(stored), QStringList());
+  const QString tooLong = QString("#c1:3+").repeated(5000) + "#c1:9";
+  stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/" + tooLong;
+  EXPECT_EQ(KvStoredFormulaFault(stored), "栏公式：“" + tooLong + "”\n栏范围展开后超过65536个字符！");
+}
+
+// A short formula whose ranges, written out over a form of many columns,
+// pass the bound of a formula is refused in the words the opening uses; a
+// formula that is itself too long keeps its own words (ColumnChecksInOrder).
+TEST(PublicEdit, AShortFormulaExpandingPastTheBoundIsRefusedInTheOpeningsWords) {
+  CFormDefine def;
+  def.nTopNum = 1;
+  for (int i = 0; i < 900; ++i) def.m_columns.append(Column(100, "栏/NUMBER/RIGHT/11/0/"));
+  const CFormDefine before = def;
+  KvColumnInput in = ColumnIn("合计", 1, 901);
+  in.typeSel = 1;
+  in.formula = QString("#c1:900+").repeated(16) + "0";
+  int pos = 0;
+  const KvEditCheck check = KvApplyFormula(&def, &pos, true, in);
+  EXPECT_EQ(check.message, "栏范围展开后超过65536个字符！");
+  EXPECT_EQ(def, before);
+  in.formula = QString("#c1:900+").repeated(2) + "0";
+  EXPECT_TRUE(KvApplyFormula(&def, &pos, true, in).Ok());
 }
 
 TEST(PublicEdit, NewColumnMovedToOrderOneShiftsTheOthers) {

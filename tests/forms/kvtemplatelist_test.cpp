@@ -304,21 +304,51 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   EXPECT_EQ(Rows(501, 0), 1);
   EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "外来的测试表");
 
-  // A computed column whose range reaches past the form's columns: refused
-  // in the column editor's words, nothing stored.
+  // A computed column whose range reaches past the form's columns (the
+  // column editor leaves one behind when a column is hidden later): pasted
+  // as it is, the column named. Widths and decimals past 32 bits arrive at
+  // the column editor's most, never as their low bits (100: width 1; 2).
   {
     CKvDatabase db;
     ASSERT_TRUE(OpenDataFile(&db, other));
-    Store(&db, 501, 8, "坏表");
-    db.Execute("Update KvFormFormula Set nType=100,sFormula='合计/NUMBER/RIGHT/12/0/#c1:2000000000' "
-               "Where nFlag=501 And nForm=8");
+    Store(&db, 501, 8, "旧表");
+    db.Execute("Update KvFormFormula Set nType=100,sFormula='合计/NUMBER/RIGHT/12/0/#c1:2000000000',"
+               "nFact=4294967396,nMore=4294967298 Where nFlag=501 And nForm=8");
   }
   boxes.Clear();
   SetClipboardText("复制" + other + "\n501 8\n", kTemplateListClipFormat);
   logic.Paste();
-  EXPECT_EQ(boxes.Texts(),
-            QStringList{"坏表\n\n　　栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！\n　　不能粘帖！"});
-  EXPECT_EQ(Rows(501, 8), 0);
+  EXPECT_EQ(boxes.Texts(), QStringList{"旧表\n\n　　栏“合计”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"
+                                       "\n　　已粘帖，所列的栏不计算。"});
+  EXPECT_EQ(Rows(501, 8), 1);
+  EXPECT_EQ(QueryLong(Db(), "Select nFact From KvFormFormula Where nFlag=501 And nForm=8"),
+            kFormColumnWidthMax * 100 + kFormColumnWidthMax);
+  EXPECT_EQ(QueryLong(Db(), "Select nMore From KvFormFormula Where nFlag=501 And nForm=8"), kFormDecimalsMax);
+
+  // A computed column whose ranges cannot be written out within the bound
+  // of a formula: refused in the column editor's words, nothing stored.
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    CFormDefine def;
+    def.Bind(&db, 501, 9);
+    def.sTitle = "坏表";
+    def.nOpen = 1;
+    def.nTopNum = 1;
+    CFormFormula c;
+    c.Set(100, 1010, 0, 2, "栏/NUMBER/RIGHT");
+    for (int i = 0; i < 900; ++i) def.m_columns.append(c);
+    c.sFormula = "合计/NUMBER/RIGHT/12/0/" + QString("#c1:900+").repeated(16) + "0";
+    def.m_columns.append(c);
+    CKvPrintFormat format;
+    def.StoreForm(&format);
+  }
+  boxes.Clear();
+  SetClipboardText("复制" + other + "\n501 9\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList{"坏表\n\n　　栏公式：“" + QString("#c1:900+").repeated(16) +
+                                       "0”\n　　栏范围展开后超过65536个字符！\n　　不能粘帖！"});
+  EXPECT_EQ(Rows(501, 9), 0);
 }
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "forms/kvformtotals.h"
 #include "forms/kvformview.h"
 #include "forms/kvsecondview.h"
 #include "programfixture.h"
@@ -59,44 +60,79 @@ class ProgramStructureFiles : public ProgramTest {
 };
 
 // A column range from outside reaching two thousand million columns: the
-// load leaves that form out in the column editor's words, loads the others
-// and says success of nothing; the same formula arriving another way (as a
-// restored file brings it) opens the list at once, its cells empty.
-TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsIsRefusedAndNeverRunsAway) {
+// column editor leaves such a range behind itself when a column is hidden
+// later, and it computes nothing. The form arrives with the rest, the
+// column named with the success; the list opens at once, its cells empty.
+TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsArrivesNamedAndNeverRunsAway) {
   const QString file = "structure-column-range-2e9.wtdtempl";
   const QStringList shown = Import(file);
-  ASSERT_FALSE(shown.contains(Loaded(file))) << shown.join('|').toStdString();
   ASSERT_FALSE(shown.isEmpty());
-  EXPECT_EQ(shown.last(),
-            "下列文档结构未载入：\n\n收费明细表\n\n　　栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！\n\n其余文档结构已载入。");
-  // The others arrived: each was asked about, 收费明细表 never.
+  EXPECT_EQ(shown.last(), Loaded(file) +
+                              "\n\n下列文档结构中所列的栏不计算：\n\n收费明细表\n\n"
+                              "　　栏“金额合计”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！");
+  // Every form was asked about, 收费明细表 too.
   const QStringList asked = shown.filter("已存在，覆盖吗？");
   EXPECT_GT(asked.size(), 1);
-  EXPECT_TRUE(asked.filter("收费明细表").isEmpty()) << asked.join('|').toStdString();
+  EXPECT_EQ(asked.filter("收费明细表").size(), 1) << asked.join('|').toStdString();
   CKvDatabase* db = owned->GetYearDatabase();
-  EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where sFormula Like '*2000000000*'"), 0);
-
-  // The list's own form, then its 金额合计 computed from such a range.
-  CKvDocumentBase* doc = OpenFeeWindow(kSheet);
-  ASSERT_TRUE(doc);
-  CloseAll();
-  db->Execute("Update KvFormFormula Set nType=100,sFormula='金额合计/NUMBER/RIGHT/12/0/#c1:2000000000' "
-              "Where nFlag=222 And sFormula Like '金额合计*'");
   ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*:2000000000'"), 1);
+
   db->Execute("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN) "
               "Values('0001','1','101','01','20261214','202612','202612',1,1,15,0)");
   QElapsedTimer timer;
   timer.start();
   boxes.Clear();
-  doc = OpenFeeWindow(kSheet);
+  CKvDocumentBase* doc = OpenFeeWindow(kSheet);
   ASSERT_TRUE(doc);
   EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
   auto* form = dynamic_cast<CKvDoc*>(doc);
   ASSERT_TRUE(form);
   ASSERT_EQ(form->GetRowCount(), 1);
   EXPECT_EQ(form->GetRow(0).value(6), "15") << form->GetRow(0).join('|').toStdString();
   EXPECT_EQ(form->GetRow(0).value(8), "") << form->GetRow(0).join('|').toStdString();
   CloseAll();
+}
+
+// Every column of 客户台账 (221) or 欠费客户明细表 (223) at a display width of
+// 2147483647 (width x 100 + edit width): read within what the column editor
+// takes, so the 合计 caption stays a few spaces wide and the list opens,
+// paints and lays out its pages at once.
+TEST_F(ProgramStructureFiles, ColumnWidthsAtTheIntEndAreReadWithinTheColumnEditor) {
+  const struct {
+    const char* file;
+    int flag;
+  } cases[] = {{"structure-fact-max-221.wtdtempl", 221}, {"structure-fact-max-223.wtdtempl", 223}};
+  CKvDatabase* db = owned->GetYearDatabase();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QStringList shown = Import(c.file);
+    EXPECT_TRUE(shown.contains(Loaded(c.file))) << shown.join('|').toStdString();
+    EXPECT_EQ(QueryLong(db, QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(c.flag)),
+              QueryLong(db, QString("Select Count(*) From KvFormFormula Where nFlag=%1 And nFact>=0 And nFact<=%2")
+                                .arg(c.flag)
+                                .arg(kFormColumnWidthMax * 100 + kFormColumnWidthMax)));
+    CKvDocumentBase* doc = OpenFeeWindow(c.flag);
+    ASSERT_TRUE(doc);
+    auto* form = dynamic_cast<CKvDoc*>(doc);
+    ASSERT_TRUE(form);
+    const QList<CKvColumn> columns = form->GetVisibleColumns();
+    ASSERT_FALSE(columns.isEmpty());
+    for (const CKvColumn& column : columns) {
+      EXPECT_LE(column.m_nWidth, kFormColumnWidthMax) << column.m_strTitle.toStdString();
+      EXPECT_LE(column.m_nEditWidth, kFormColumnWidthMax) << column.m_strTitle.toStdString();
+    }
+    const int label = form->GetTotalLabelColumn();
+    ASSERT_GE(label, 0);
+    EXPECT_EQ(form->GetVisibleColumn(label).m_nWidth, kFormColumnWidthMax);
+    EXPECT_EQ(KvTotalCaptionGap(form->GetVisibleColumn(label).m_nWidth).size(), (kFormColumnWidthMax - 4) / 3);
+    auto* view = dynamic_cast<CSecondView*>(doc->GetViews().value(0));
+    ASSERT_TRUE(view);
+    view->grab();
+    view->SetPrinterScales(600, 600, 0, 0);
+    EXPECT_GE(view->GetRowsPerPage(true), 0);
+    CloseAll();
+  }
 }
 
 // One layout number of 收费明细表 at an end of the int range, one file each:
