@@ -803,20 +803,30 @@ TEST_F(Keyboard, AFreshAltLetterOpensTheFirstTitleWithTheLetter) {
   }
   ASSERT_TRUE(file && format) << "the report window's 文件 and 格式 no longer share F";
   QWidget* before = Focus();
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
+  const auto fresh = [&] {
     Press(Qt::Key_F, Qt::AltModifier);
     EXPECT_EQ(QApplication::activePopupWidget(), file);
-    Press(Qt::Key_Escape);
-    EXPECT_EQ(Focus(), bar);
-    // In keyboard mode the letter goes on to the next title with it.
-    Press(Qt::Key_F, Qt::AltModifier);
-    EXPECT_EQ(QApplication::activePopupWidget(), format);
+  };
+  const auto leave = [&] {
     Press(Qt::Key_Escape);
     Press(Qt::Key_Escape);
     EXPECT_FALSE(QApplication::activePopupWidget());
     EXPECT_EQ(Focus(), before);
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fresh();
+    leave();
   }
+  // In keyboard mode the letter goes on to the next title with it.
+  fresh();
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(Focus(), bar);
+  Press(Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), format);
+  leave();
+  fresh();
+  leave();
 }
 
 // Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous document
