@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "res/kvresid.h"
 #include "ui/kvfontdlg.h"
 #include "ui/kvfonts.h"
+#include "ui/kvpreviewdlg.h"
 #include "ui/kvprintdc.h"
 #include "ui/kvprintjob.h"
 #include "util/kvinputmask.h"
@@ -393,24 +393,27 @@ bool CSecondView::PrintPreview() {
   }
   m_pPrintJob = nullptr;
   if (!prepared || !info.m_pPrinter) return false;
+  // The pages printing would print, in its order (odd or even pages alone).
+  QList<int> pages;
   const int from = std::max(info.GetFromPage(), info.GetMinPage());
   const int to = std::min(info.GetToPage(), info.GetMaxPage());
-  QPrintPreviewDialog dlg(info.m_pPrinter.get(), this);
-  // Large enough for the page it fits in its window to be read.
-  dlg.resize(KvPreviewWindowSize(this));
-  connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* printer) {
-    KvRunGuarded(QString(), [&] {
-      CKvPrintDoc doc(printer);
-      if (!doc.StartDoc()) return;
-      for (info.m_nCurPage = from; info.m_nCurPage <= to; ++info.m_nCurPage) {
-        const int page = GetPrintedPage(&info);
-        if (page == 0) break;
-        doc.StartPage();
-        PrintPage(doc.DC(), page);
-      }
-      doc.EndDoc();
-    });
-  });
-  dlg.exec();
+  for (info.m_nCurPage = from; info.m_nCurPage <= to; ++info.m_nCurPage) {
+    const int page = GetPrintedPage(&info);
+    if (page == 0) break;
+    pages.append(page);
+  }
+  // The report's preview: 打印 there prints as 打印 does, through the print
+  // dialog, once the preview has closed.
+  bool printAfter = false;
+  {
+    CKvPreviewDlg dlg(
+        info.m_pPrinter.get(), int(pages.size()),
+        [&](CKvPrintDC* pDC, int n) {
+          if (n >= 1 && n <= pages.size()) PrintPage(pDC, pages[n - 1]);
+        },
+        this);
+    printAfter = dlg.exec() == CKvPreviewDlg::kPrintResult;
+  }
+  if (printAfter) Print(ID_FILE_PRINT);
   return true;
 }

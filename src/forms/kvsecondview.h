@@ -87,8 +87,9 @@ class CSecondView : public CKvFormView {
 
   // ---- Commands ----
   void OnOverlayPrint();             // 43400
-  // Shows the pages in a print preview, as printing would print them on the
-  // application's printer; false when printing could not be prepared.
+  // Shows the pages in a print preview (CKvPreviewDlg), as printing would
+  // print them on the application's printer; its 打印 prints through the
+  // print dialog as 打印 does. False when printing could not be prepared.
   bool PrintPreview();
   void OnPasteToCells();             // 43401
   void OnFillColumn();               // 43402

@@ -175,6 +175,40 @@ void CKvMenuBar::OnFocusChanged(QWidget* old, QWidget* now) {
   GiveKeyboardBackLater();
 }
 
+bool CKvMenuBar::event(QEvent* event) {
+  // Qt's shortcut map hands a key several titles share to the next of them
+  // on every press, and remembers where it was from one use of the bar to
+  // the next: a fresh Alt+F would open 文件 once and 格式 the next time.
+  if (event->type() == QEvent::Shortcut) {
+    const auto* shortcut = static_cast<QShortcutEvent*>(event);
+    if (shortcut->isAmbiguous() && OpenTitleOfSharedLetter(shortcut->key())) return true;
+  }
+  return QMenuBar::event(event);
+}
+
+bool CKvMenuBar::OpenTitleOfSharedLetter(const QKeySequence& letter) {
+  if (letter.isEmpty()) return false;
+  QList<QAction*> titles;
+  for (QAction* a : actions())
+    if (a->isVisible() && a->isEnabled() && !a->isSeparator() && QKeySequence::mnemonic(a->text()) == letter)
+      titles.append(a);
+  if (titles.isEmpty()) return false;
+  const qsizetype current = titles.indexOf(activeAction());
+  QAction* const target = titles[current < 0 ? 0 : (current + 1) % titles.size()];
+  if (QApplication::activePopupWidget()) {
+    setActiveAction(target);
+    return true;
+  }
+  // With no menu open the bar's own letter key does it as Alt with a letter
+  // of one title does: the first with the letter when none is current, else
+  // the next after the current one, its menu open at its first item.
+  const QString text = QString(QChar(int(letter[0].key()))).toLower();
+  QKeyEvent press(QEvent::KeyPress, letter[0].key(), Qt::AltModifier, text);
+  QMenuBar::keyPressEvent(&press);
+  if (activeAction() != target) setActiveAction(target);
+  return true;
+}
+
 void CKvMenuBar::keyPressEvent(QKeyEvent* event) {
   QMenuBar::keyPressEvent(event);
   GiveKeyboardBackIfIdle();

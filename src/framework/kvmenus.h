@@ -52,10 +52,14 @@ class CKvMenuBar : public QMenuBar {
 
  protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void actionEvent(QActionEvent* event) override;
 
  private:
+  // Alt with a letter several titles share: the first of them when the bar
+  // is not in keyboard mode, else the next after the current one.
+  bool OpenTitleOfSharedLetter(const QKeySequence& letter);
   void OnFocusChanged(QWidget* old, QWidget* now);
   // The keyboard back to the widget that had it, when the bar has it with
   // no title current and none of its menus open (now, or once the work

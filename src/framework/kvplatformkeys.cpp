@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
@@ -20,8 +21,10 @@ class CKvPlatformKeys : public QObject {
     // Seen at the widget it is given to (the window's own object passes it
     // on to that widget); an open menu keeps its keys.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (key->key() != Qt::Key_F10 || !widget || QApplication::activePopupWidget()) return false;
+    if (!widget || QApplication::activePopupWidget()) return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_F6) return NextDocumentWindow(widget, modifiers, key->isAutoRepeat());
+    if (key->key() != Qt::Key_F10) return false;
     if (modifiers == Qt::ShiftModifier) return AskContextMenu(widget);
     if (modifiers == Qt::NoModifier) return EnterMenuBar(widget, key->isAutoRepeat());
     return false;
@@ -36,6 +39,20 @@ class CKvPlatformKeys : public QObject {
     if (!window) return false;
     QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::NoModifier);
     QCoreApplication::sendEvent(window, &request);
+    return true;
+  }
+  // Ctrl+F6 and Ctrl+Shift+F6 are Ctrl+Tab and Ctrl+Shift+Tab: the document
+  // area of the window (QMdiArea, which watches every key with Ctrl) goes
+  // to the next or previous document window, held while Ctrl is, as it
+  // does for those. Only where document windows are: elsewhere Ctrl+Tab has
+  // other work (the next page of a tab widget).
+  static bool NextDocumentWindow(QWidget* widget, Qt::KeyboardModifiers modifiers, bool repeated) {
+    const bool back = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (modifiers != Qt::ControlModifier && !back) return false;
+    const auto* area = widget->window()->findChild<QMdiArea*>();
+    if (!area || area->subWindowList().isEmpty()) return false;
+    QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, modifiers, QString(), repeated);
+    QCoreApplication::sendEvent(widget, &tab);
     return true;
   }
   // Alt's way: the menu bar of the window sees Alt pressed alone and then

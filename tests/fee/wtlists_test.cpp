@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -25,6 +23,7 @@
 #include "framework/kvlockkeys.h"
 #include "res/kvresid.h"
 #include "support/pdftext.h"
+#include "ui/kvpreviewdlg.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvsaveasdlg.h"
 #include "ui/uitestutil.h"
@@ -659,8 +658,9 @@ TEST_F(WtListsTest, PreviewAndWindowCommandsWorkAndTheReadOnlyListTakesNoText) {
   int pages = -1;
   bool preview = false;
   uitest::WhenModal([&](QWidget* w) {
-    preview = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
-    if (auto* widget = w ? w->findChild<QPrintPreviewWidget*>() : nullptr) pages = widget->pageCount();
+    auto* dlg = qobject_cast<CKvPreviewDlg*>(w);
+    preview = dlg != nullptr;
+    if (dlg) pages = dlg->PageCount();
     if (w) w->close();
   });
   EXPECT_TRUE(Main()->RouteCommand(57609));

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
-#include <QPrintPreviewDialog>
 
 #include "forms/kvcarddoc.h"
 #include "forms/kvdoc.h"
@@ -18,6 +17,7 @@
 #include "support/pdftext.h"
 #include "support/testsupport.h"
 #include "ui/uitestutil.h"
+#include "ui/kvpreviewdlg.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvsaveasdlg.h"
 #include "util/kvgbk.h"
@@ -244,7 +244,7 @@ TEST_F(ForthViewTest, OverlayPreview) {
   CKvAppPrinter::Instance().SelectPdfFile(dir + "/preview.pdf");
   bool shown = false, overlay = false;
   uitest::WhenModal([&](QWidget* w) {
-    shown = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+    shown = qobject_cast<CKvPreviewDlg*>(w) != nullptr;
     overlay = view->m_bOverlay;
     if (w) w->close();
   });
@@ -470,7 +470,7 @@ TEST_F(TotalsViewOnTemplate, WindowCommandsThroughTheMainFrame) {
   ASSERT_TRUE(enabled(57609));
   bool shown = false;
   uitest::WhenModal([&](QWidget* w) {
-    shown = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
+    shown = qobject_cast<CKvPreviewDlg*>(w) != nullptr;
     if (w) w->close();
   });
   EXPECT_TRUE(main->RouteCommand(57609));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "framework/kvactivation.h"
 #include "framework/kvcmdtarget.h"
 
 namespace {
@@ -74,6 +75,35 @@ TEST(KeepKeyboard, ACommandLeavesTheKeyboardWhereItFoundItUnlessItPutItElsewhere
     ASSERT_TRUE(ActiveSoon(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), c.expected(window.get()));
   }
+}
+
+// A command may start before the window manager gave the window the
+// activation back: another window is active, with its own field holding the
+// keyboard. The keeper notes the window's own field all the same, and the
+// window greyed and enabled meanwhile finds the keyboard there when it is
+// activated again.
+TEST(KeepKeyboard, MadeWhileAnotherWindowIsActiveItKeepsTheWindowsOwnField) {
+  auto window = std::make_unique<Window>();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(ActiveSoon(window.get()));
+  window->second->setFocus();
+  QWidget other;
+  auto* otherField = new QLineEdit(&other);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(ActiveSoon(&other));
+  otherField->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), otherField);
+  ASSERT_EQ(window->focusWidget(), window->second);
+  {
+    CKvKeepKeyboard keeper(window.get());
+    window->setEnabled(false);
+    window->setEnabled(true);
+  }
+  window->activateWindow();
+  ASSERT_TRUE(ActiveSoon(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), window->second);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -783,6 +786,85 @@ TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
       << checked.join('\n').toStdString();
 }
 
+// In a report window 文件 and 格式 share F. A fresh Alt+F opens 文件 every
+// time, also after Esc Esc; only a further Alt+F while the bar is in
+// keyboard mode goes on to 格式, and the one after that round to 文件.
+TEST_F(Keyboard, AFreshAltLetterOpensTheFirstTitleWithTheLetter) {
+  boxes.fallback = KVID_NO;  // the report is not saved
+  ASSERT_TRUE(OpenReport(true));
+  Settle();
+  QMenuBar* bar = main->menuBar();
+  QMenu* file = nullptr;
+  QMenu* format = nullptr;
+  for (QAction* a : bar->actions()) {
+    if (a->text() == "文件(&F)") file = a->menu();
+    if (a->text().startsWith("格式") && QKeySequence::mnemonic(a->text()) == QKeySequence(Qt::ALT | Qt::Key_F))
+      format = a->menu();
+  }
+  ASSERT_TRUE(file && format) << "the report window's 文件 and 格式 no longer share F";
+  QWidget* before = Focus();
+  const auto fresh = [&] {
+    Press(Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), file);
+  };
+  const auto leave = [&] {
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(Focus(), before);
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fresh();
+    leave();
+  }
+  // In keyboard mode the letter goes on to the next title with it.
+  fresh();
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(Focus(), bar);
+  Press(Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), format);
+  leave();
+  fresh();
+  leave();
+}
+
+// Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous document
+// window as Ctrl+Tab and Ctrl+Shift+Tab do, and the keyboard goes with them.
+TEST_F(Keyboard, CtrlF6GoesToTheNextDocumentWindowAsCtrlTabDoes) {
+  ASSERT_TRUE(OpenFeeWindow(222));
+  ASSERT_TRUE(OpenFeeWindow(223));
+  ASSERT_TRUE(OpenFeeWindow(220));
+  Settle();
+  QMdiArea* area = main->GetMdiArea();
+  QMdiSubWindow* start = area->activeSubWindow();
+  ASSERT_TRUE(start);
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const struct {
+    const char* name;
+    Qt::Key platform, tab;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {
+      {"next", Qt::Key_F6, Qt::Key_Tab, ctrl},
+      {"previous", Qt::Key_F6, Qt::Key_Backtab, ctrlShift},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto windowAfter = [&](Qt::Key key) {
+      area->setActiveSubWindow(start);
+      Settle();
+      Press(key, c.modifiers);
+      return area->activeSubWindow();
+    };
+    QMdiSubWindow* byTab = windowAfter(c.tab);
+    ASSERT_NE(byTab, start) << "Ctrl+Tab did not move";
+    QMdiSubWindow* byF6 = windowAfter(c.platform);
+    EXPECT_EQ(byF6, byTab);
+    EXPECT_TRUE(Focus() && byF6 && byF6->isAncestorOf(Focus())) << "the keyboard stayed behind";
+  }
+}
+
 // ---- The platform's context-menu and menu-bar keys --------------------------------
 
 // The items of the menu that `press` opens, closing it; none when no menu
@@ -899,6 +981,14 @@ TEST_F(Keyboard, F10PutsTheMenuBarInKeyboardModeAndBackAgain) {
     ASSERT_TRUE(bar->activeAction());
     EXPECT_EQ(bar->activeAction(), bar->actions().value(0));
     EXPECT_FALSE(QApplication::activePopupWidget());
+    {
+      // F10 held down repeats: the bar keeps the keyboard.
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(Focus(), &repeat);
+      Settle();
+      EXPECT_EQ(Focus(), bar) << "a repeated F10 took the bar out of keyboard mode";
+      EXPECT_EQ(bar->activeAction(), bar->actions().value(0));
+    }
     Press(Qt::Key_Down);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     EXPECT_TRUE(menu && menu == bar->actions().value(0)->menu());

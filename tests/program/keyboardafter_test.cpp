@@ -33,7 +33,9 @@
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresid.h"
+#include "support/pdftext.h"
 #include "ui/kvdlg.h"
+#include "ui/kvpreviewdlg.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvsaveasdlg.h"
 #include "util/kvpathname.h"
@@ -276,6 +278,108 @@ TEST_F(KeyboardAfter, PrintingKeepsTheKeyboard) {
     }
     CloseAll();
   }
+}
+
+// The print preview of a table form (the operation log and a fee list) by
+// keys, as the report's: 下一页 and 上一页 by their letters; 打印 by its
+// letter prints through the print dialog, as 打印 does, every page into the
+// PDF file; 关闭 by its letter prints nothing. The keyboard is back in the
+// list afterwards.
+TEST_F(KeyboardAfter, ATableFormsPreviewPagesPrintsAndClosesByKeys) {
+  for (int i = 0; i < 150; ++i) CKvLogTask::WriteEntry(13, QStringLiteral("打开文档：收费业务%1").arg(i));
+  const QString pdf = dir + "/preview.pdf";
+  const auto activeView = [this]() -> QWidget* {
+    CKvViewBase* view = main->GetActiveView();
+    return view ? view->GetWidget() : nullptr;
+  };
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;
+    bool pages;    // several pages to go through
+    Qt::Key move;  // a key that moves the current cell (or, at the end, its way back)
+  } windows[] = {
+      {"操作日志",
+       [&] {
+         CKvIdle::RunNow();
+         main->RouteCommand(ID_SYS_VIEW_LOG);
+         return activeView();
+       },
+       true, Qt::Key_Down},
+      {"欠费客户明细表", [&] { return OpenFeeWindow(223) ? activeView() : nullptr; }, false, Qt::Key_Right},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    QWidget* view = w.open();
+    ASSERT_TRUE(view);
+    view->setFocus();
+    Settle();
+    const Place before = Here();
+    ASSERT_EQ(before.focus, view);
+    for (const bool print : {true, false}) {
+      SCOPED_TRACE(print ? "打印" : "关闭");
+      QFile::remove(pdf);
+      CKvAppPrinter::Instance().SelectPdfFile(pdf);
+      int pages = 0;
+      QList<int> shown;
+      bool printDialog = false;
+      uitest::WhenModal([&](QWidget* w) {
+        auto* preview = qobject_cast<CKvPreviewDlg*>(w);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->windowTitle(), "打印预览");
+        ASSERT_TRUE(QTest::qWaitFor([preview] { return QApplication::activeWindow() == preview; }));
+        // A button's letter presses it as a click does, a moment later.
+        const auto key = [preview](Qt::Key k) {
+          QWidget* to = QApplication::focusWidget();
+          QTest::keyClick(to && to->window() == preview ? to : preview, k, Qt::AltModifier);
+        };
+        pages = preview->PageCount();
+        shown << preview->CurrentPage();
+        if (pages > 1) {
+          key(Qt::Key_N);  // 下一页
+          QTest::qWaitFor([&] { return preview->CurrentPage() != shown.last(); });
+          shown << preview->CurrentPage();
+          key(Qt::Key_V);  // 上一页
+          QTest::qWaitFor([&] { return preview->CurrentPage() != shown.last(); });
+          shown << preview->CurrentPage();
+        }
+        key(print ? Qt::Key_P : Qt::Key_C);
+        EXPECT_TRUE(QTest::qWaitFor([preview] { return !preview->isVisible(); }));
+        if (print)
+          uitest::WhenModal([&](QWidget* dialog) {
+            printDialog = qobject_cast<QPrintDialog*>(dialog);
+            auto* d = qobject_cast<QDialog*>(dialog);
+            ASSERT_TRUE(d);
+            EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }));
+            d->accept();
+          });
+      });
+      Command(ID_FILE_PRINT_PREVIEW);
+      if (w.pages) {
+        EXPECT_GE(pages, 2);
+        EXPECT_EQ(shown, QList<int>({1, 2, 1}));
+      } else {
+        EXPECT_GE(pages, 1);
+      }
+      EXPECT_EQ(printDialog, print);
+      if (print) {
+        const kvtest::PdfText text = kvtest::ReadPdfText(pdf);
+        EXPECT_TRUE(text.ok);
+        EXPECT_EQ(int(text.pages.size()), pages);
+      } else {
+        EXPECT_FALSE(QFile::exists(pdf));
+      }
+      ExpectStill(before, print ? "打印预览, 打印" : "打印预览, 关闭");
+      auto* grid = dynamic_cast<CKvFormView*>(QApplication::focusWidget());
+      ASSERT_TRUE(grid);
+      const QPoint cell(grid->m_nColumn, grid->m_nRow);
+      const Qt::Key back = w.move == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Left;
+      QTest::keyClick(grid, print ? w.move : back);
+      Settle();
+      EXPECT_NE(QPoint(grid->m_nColumn, grid->m_nRow), cell) << "a key did not move the cell";
+    }
+    CloseAll();
+  }
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 
 // The long commands of the program, each run as the user runs it, its

@@ -9,6 +9,7 @@
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
 #include "report/view/kvqrpreview.h"
+#include "ui/kvpreviewdlg.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvprinterpaper.h"
 #include "ui/kvsaveasdlg.h"
@@ -21,8 +22,6 @@
 #include <QSet>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QScreen>
 #include <QTimer>
 #include <QStatusBar>
@@ -498,24 +497,14 @@ TEST_F(WindowsAndMenus, AFeeListsPrintPreviewOpensAsLargeAsAReportsShowingTheWho
   ASSERT_TRUE(OpenFeeWindow(223));  // 欠费客户明细表: customer 0001 owes December
   bool shown = false;
   QTimer::singleShot(0, [&] {
-    auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    auto* dlg = qobject_cast<CKvPreviewDlg*>(QApplication::activeModalWidget());
     if (!dlg) return;
     shown = true;
     QApplication::processEvents();
-    auto* preview = dlg->findChild<QPrintPreviewWidget*>();
-    EXPECT_TRUE(preview);
-    if (preview) {
-      EXPECT_EQ(dlg->size(), reportsPreview);
-      EXPECT_EQ(preview->zoomMode(), QPrintPreviewWidget::FitInView);
-      // The page as the preview shows it: whole, and most of the screen tall.
-      const QSizeF inches = dlg->printer()->pageLayout().fullRect(QPageLayout::Inch).size();
-      const QSizeF page(inches.width() * preview->logicalDpiX() * preview->zoomFactor(),
-                        inches.height() * preview->logicalDpiY() * preview->zoomFactor());
-      EXPECT_LE(page.width(), preview->width());
-      EXPECT_LE(page.height(), preview->height());
-      EXPECT_GE(page.height(), dlg->screen()->availableGeometry().height() * 2 / 3)
-          << "zoom " << preview->zoomFactor();
-    }
+    EXPECT_EQ(dlg->size(), reportsPreview);
+    // The page as the preview shows it, whole in its area: most of the
+    // screen tall.
+    EXPECT_GE(dlg->PageWidget()->height(), dlg->screen()->availableGeometry().height() * 2 / 3);
     dlg->reject();
   });
   CKvIdle::RunNow();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/kverroredge.h"
+#include "framework/kvmessagebox.h"
 #include "support/testsupport.h"
 #include "ui/kvfonts.h"
 #include "ui/kvstyle.h"
@@ -13,6 +14,13 @@ int main(int argc, char** argv) {
   CKvGuardedApplication app(argc, argv);
   KvSetFontSubstitutions();
   KvSetApplicationStyle();
+  // A message box no test answers (no recorder of its own) fails the test
+  // that met it, with its words, and is answered as Esc answers it, so the
+  // test goes on to its end instead of waiting at a box nobody sees.
+  KvSetMessageBoxHandler([](const KvMessageBoxCall& call) {
+    ADD_FAILURE() << "unexpected message box \"" << call.caption.toStdString() << "\": " << call.text.toStdString();
+    return KvMessageBoxDefaultAnswer(call.type);
+  });
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
