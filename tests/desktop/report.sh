@@ -6,7 +6,9 @@
 # calculated by F5, closing with the save question and reopening from the
 # tree, saved as a text file that holds the texts and the sum, a password
 # set on the master and asked for on reopening, and a letter typed right
-# after a print to a PDF file reaching the sheet. While a report window is
+# after a print to a PDF file reaching the sheet; a letter typed on after
+# Ctrl+S counting as a change, with the tree shown or not, and reaching a
+# split sheet after another report window. While a report window is
 # active its own menu must be on the main window's menu bar, and gone from
 # it when none is. 文件 → 退出 must then end the program by itself, without
 # a sanitizer report.
@@ -274,6 +276,66 @@ keys Return
 expect_gone "$product"
 expect_report ""
 check_at_rest "after the report road"
+
+# Each of the three below with no activation or click between the keys:
+# the keyboard is where the keys before left it. The question of Ctrl+F4
+# shows that the last letter changed the report.
+expect_save_question() {
+  wait_for 20 sh -c "xdotool search --onlyvisible --name '^$product\$' | grep -q ." || fail "$1"
+  expect_window "$product"
+  keys Return
+  expect_gone "$product"
+}
+
+step "a letter, Ctrl+S, a letter in the same cell: Ctrl+F4 asks to save"
+# Closing the report left the keyboard in the tree, on the saved report.
+keys Return
+expect_report "(2)Print"
+typed "a"
+keys ctrl+s
+typed "b"
+keys ctrl+F4
+expect_save_question "Ctrl+F4 asked nothing: the letter typed on after Ctrl+S did not count as a change"
+expect_report ""
+
+step "the tree shown (Ctrl+O), a letter, Ctrl+S, a letter and Enter: they change the sheet"
+keys Return
+expect_report "(2)Print"
+keys ctrl+o
+typed "c"
+keys ctrl+s
+typed "d"
+keys Return
+keys ctrl+F4
+expect_save_question "Ctrl+F4 asked nothing: after Ctrl+S the letter and Enter went to the tree"
+expect_report ""
+
+step "拆分 twice, a second report, 窗口 → 1: a letter reaches the first sheet"
+keys Return
+expect_report "(2)Print"
+for split in 1 2; do
+  keys alt+w
+  sleep 0.5
+  keys p
+  sleep 0.5
+done
+# Ctrl+O shows the tree, and again opens the report selected there in a
+# second window.
+keys ctrl+o
+sleep 0.5
+keys ctrl+o
+# Both windows bear the same title: the second is given time to come.
+sleep 2
+keys alt+w
+sleep 0.5
+keys 1
+sleep 0.5
+typed "e"
+keys ctrl+F4
+expect_save_question "Ctrl+F4 asked nothing: the letter typed after 窗口 → 1 did not reach the sheet"
+keys ctrl+F4
+expect_report ""
+check_at_rest "after the keys across a save, the tree and a split"
 
 quit_program
 

@@ -49,7 +49,9 @@ bool CKvqrDocStore::AskPassword(const QString& name, const QString& stored) {
 
 void CKvqrDocStore::ShowProcessing(const QString&) {}
 
-void CKvqrDocStore::AfterDatabaseSave() {
+void CKvqrDocStore::AfterDatabaseSave() { ChangesSaved(); }
+
+void CKvqrDocStore::ChangesSaved() {
   std::fill(std::begin(m_nChanges), std::end(m_nChanges), 0);
   m_rowColChanges.clear();
 }
@@ -190,8 +192,7 @@ bool CKvqrDocStore::SaveToFiles() {
   // A failed write keeps the counters: the document stays modified.
   if (!ok) return false;
   if (!m_bSubTable) SetPathName(m_strFilePath);
-  std::fill(std::begin(m_nChanges), std::end(m_nChanges), 0);
-  m_rowColChanges.clear();
+  ChangesSaved();
   return true;
 }
 

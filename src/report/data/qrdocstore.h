@@ -118,8 +118,12 @@ class CKvqrDocStore {
   virtual bool AskPassword(const QString& name, const QString& stored);
   // Shows "处理:" and the label in the report window's status bar.
   virtual void ShowProcessing(const QString& label);
-  // After a save into the data file: the change counters and list emptied.
+  // After a save into the data file: the report as saved (ChangesSaved).
   virtual void AfterDatabaseSave();
+  // Where every save that succeeded ends, into the data file or into files:
+  // the change counters and the change list emptied. The document also
+  // ends what it holds open for the changes to come.
+  virtual void ChangesSaved();
   virtual void SetPathName(const QString& path) { m_strPathName = path; }
 
  private:

@@ -259,6 +259,11 @@ void CKvqrDoc::AfterDatabaseSave() {
   SetPathName(QString());
 }
 
+void CKvqrDoc::ChangesSaved() {
+  CKvqrDocStore::ChangesSaved();
+  CloseTypingRecord();
+}
+
 // ---- Titles and the save question --------------------------------------------------
 
 QString CKvqrDoc::MakeTitle(const QString& title) {

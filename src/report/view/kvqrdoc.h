@@ -178,6 +178,10 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // After a save into the data file: also has the report tree refill and
   // select the saved report, and derives the title again.
   void AfterDatabaseSave() override;
+  // Also closes a run of typing: its record was counted when it opened, and
+  // the save set the counters to 0, so letters typed on in that cell must
+  // start a record of their own to count as a change.
+  void ChangesSaved() override;
   // Pane 0 of the status bar of this report's windows shows "处理:" and
   // the sub table at once; an empty label clears it.
   void ShowProcessing(const QString& label) override;

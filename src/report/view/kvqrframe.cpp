@@ -1,6 +1,7 @@
 #include "report/view/kvqrframe.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -40,7 +41,12 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
   rows = qBound(1, rows, 2);
   cols = qBound(1, cols, 2);
   if (rows == m_nRows && cols == m_nCols) return;
-  // The kept panes keep their places; the others go.
+  // The kept panes keep their places, in the rows of panes they are in:
+  // nothing that stays is taken out of the window or moved. A widget taken
+  // out of its window takes its part of the window's focus chain along,
+  // and one moved loses the keyboard; the window then remembers no pane,
+  // and Qt gives the keyboard of the window made active again to the next
+  // field of its chain (the font box) instead.
   QList<CKvqrView*> old = m_panes;
   const int oldCols = m_nCols;
   QList<CKvqrView*> panes;
@@ -50,24 +56,31 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
       if (v) old.removeOne(v);
       panes.append(v);
     }
+  // A pane that goes while it has the keyboard hands it to the first pane
+  // (always kept) first: hidden with it, it would pass it on to the next
+  // field of the window's chain.
+  for (CKvqrView* v : std::as_const(old))
+    if (v->hasFocus() || v->isAncestorOf(QApplication::focusWidget())) panes[0]->setFocus();
+  // The panes and rows that go leave their splitters at once, so that the
+  // sizes set below fall on the panes shown.
   for (CKvqrView* v : std::as_const(old)) {
     if (m_pDoc) m_pDoc->RemoveView(v);
-    v->hide();
-    v->deleteLater();
+    delete v;
   }
-  for (QSplitter* s : std::as_const(m_rowSplitters)) s->setParent(nullptr);
+  while (m_rowSplitters.size() > rows) delete m_rowSplitters.takeLast();
   m_nRows = rows;
   m_nCols = cols;
-  QList<QSplitter*> oldSplitters = m_rowSplitters;
-  m_rowSplitters.clear();
   for (int r = 0; r < rows; ++r) {
-    // Added (not merely parented) so that it shows with the panes in it.
-    auto* row = new QSplitter(Qt::Horizontal);
-    row->setChildrenCollapsible(false);
-    m_pRows->addWidget(row);
-    m_rowSplitters.append(row);
-    // A column divider moved in one row of panes moves in every row.
-    connect(row, &QSplitter::splitterMoved, this, [this, row] { AlignColumns(row); });
+    if (r == m_rowSplitters.size()) {
+      // Added (not merely parented) so that it shows with the panes in it.
+      auto* row = new QSplitter(Qt::Horizontal, m_pRows);
+      row->setChildrenCollapsible(false);
+      m_pRows->addWidget(row);
+      m_rowSplitters.append(row);
+      // A column divider moved in one row of panes moves in every row.
+      connect(row, &QSplitter::splitterMoved, this, [this, row] { AlignColumns(row); });
+    }
+    QSplitter* row = m_rowSplitters[r];
     for (int c = 0; c < cols; ++c) {
       CKvqrView*& v = panes[r * cols + c];
       const bool isNew = !v;
@@ -75,8 +88,8 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
         v = m_newView();
         if (m_pDoc) m_pDoc->AddView(v);
         connect(v, &CKvqrView::scrolled, this, [this, v](bool vertical) { Follow(v, vertical); });
+        row->addWidget(v);
       }
-      row->addWidget(v);
       v->SetPane(r, c, cols);
       if (isNew) {
         v->OnInitialUpdate();
@@ -88,7 +101,6 @@ void CKvqrPaneContainer::Split(int rows, int cols) {
       v->show();
     }
   }
-  qDeleteAll(oldSplitters);
   m_panes = panes;
   // Every pane an equal share of the window (and the new rows a height at
   // all): the splitters hold no sizes of their own for widgets added to
@@ -222,8 +234,7 @@ CKvqrChildFrm::CKvqrChildFrm(QWidget* parent) : CKvChildFrm(parent) {
       active = m_pPanes->Pane(0, 0);
       SetActiveView(active);
     }
-    // Moving the kept panes into the new splitters took the keyboard from
-    // them: the active pane has it back, not whatever Qt chose next.
+    // The active pane has the keyboard (after a pane that went had it).
     if (active) active->setFocus();
   });
   MapUpdate(kSplitId, [this](CKvCmdUI& ui) { ui.Enable(m_pPanes != nullptr); });

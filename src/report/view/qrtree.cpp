@@ -196,6 +196,10 @@ bool CKvqrTree::SelectedTable(int* pNo, QString* pSubNo) {
 // ---- Filling and selecting ----------------------------------------------------------------
 
 void CKvqrTree::Refill() {
+  // Greying the tree while it fills moves the keyboard on: it comes back
+  // only when the user was here. The window's own field is asked, so this
+  // holds while a dialog of a command is still up.
+  const bool hadKeyboard = window()->focusWidget() == this;
   setEnabled(false);
   DeleteAllItems();
   m_sSourceName = GetClipboardName();
@@ -214,9 +218,14 @@ void CKvqrTree::Refill() {
   }
   SelectStoredPath(false);
   setEnabled(true);
-  // The keyboard comes here from a command of the tree. A report saved in
-  // its window refills the tree too, hidden behind that window: the keyboard
-  // stays in the report.
+  // A report saved in its window refills the tree too, shown beside it or
+  // not: the keyboard stays in the report.
+  if (hadKeyboard) setFocus();
+}
+
+void CKvqrTree::RefillFromCommand() {
+  Refill();
+  // The user chose the command here: the keyboard stays in the tree.
   if (isVisible()) setFocus();
 }
 
@@ -424,7 +433,7 @@ void CKvqrTree::OnModifyItem() {
       return;
     }
     BuildItemPath(m_arSelPath, dlg.m_masterKey.nNo, dlg.m_subKey.sSubNo);
-    Refill();
+    RefillFromCommand();
   });
 }
 
@@ -444,7 +453,7 @@ void CKvqrTree::OnDeleteItem() {
     }
     CKvqrTableKey::Delete(no, subNo, m_pDatabase);
     m_arSelPath = path;
-    Refill();
+    RefillFromCommand();
   });
 }
 
@@ -492,7 +501,7 @@ void CKvqrTree::PasteItems(bool bStructure) {
       targetSubNo.clear();
     }
     BuildItemPath(m_arSelPath, targetNo, targetSubNo);
-    Refill();
+    RefillFromCommand();
   });
 }
 
@@ -521,13 +530,13 @@ void CKvqrTree::GenerateSubTables(int nID) {
       return;
     }
     m_arSelPath = path;
-    Refill();
+    RefillFromCommand();
   });
 }
 
 void CKvqrTree::OnRefresh() {
   GetItemPath(m_arSelPath);
-  Refill();
+  RefillFromCommand();
 }
 
 void CKvqrTree::OnExportReports() {

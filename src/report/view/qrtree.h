@@ -47,8 +47,13 @@ class CKvqrTree : public CKvTreeCtrl {
   // Takes the yearly data file (pDb, or the application's), prepares the
   // tree and puts it into `parent`.
   bool Create(QWidget* parent, CKvDatabase* pDb = nullptr);
-  // Rebuilds the tree from the catalogue and selects m_arSelPath.
+  // Rebuilds the tree from the catalogue and selects m_arSelPath. The tree
+  // keeps the keyboard when it had it, and takes it from nobody: a save in
+  // a report window refills it behind the user's back.
   virtual void Refill();
+  // Refill after a command of the tree itself, which leaves the keyboard
+  // here.
+  void RefillFromCommand();
   void SelectStoredPath(bool bAnyOrder);
 
   // -1 nothing selected (or an item without a number), 0 the root, else

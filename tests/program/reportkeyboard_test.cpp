@@ -1,0 +1,314 @@
+// A report window across a save, a split and a change of windows, in the
+// real main frame with the activation handed out as a window manager does:
+// what the user typed after a save still counts as a change, the keyboard
+// stays in the sheet when the report tree is shown beside it, and a report
+// window made active again gives the keyboard, and its bars, to its pane.
+#include "programfixture.h"
+#include "windowmanager.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+
+#include "report/data/qrsavetabledlg.h"
+#include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
+#include "report/view/qrtree.h"
+#include "res/kvresid.h"
+#include "ui/kvdlg.h"
+
+using namespace programtest;
+
+namespace {
+
+constexpr int kSplit = 57653;
+constexpr int kFileOpen = 57601;  // Ctrl+O: the template box with the tree
+
+class ReportKeyboard : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    main->resize(1000, 760);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    Settle();
+  }
+  void TearDown() override {
+    CKvqrDoc::s_saveFileHook = nullptr;
+    boxes.fallback = KVID_NO;
+    ProgramTest::TearDown();
+  }
+
+  // What the event loop does after a step, once the window manager gave a
+  // window the activation (a user waits for it before typing).
+  void Settle() {
+    wm.WaitForActivation();
+    ProgramTest::Settle();
+  }
+  void Command(int id) {
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->RouteCommand(id)) << id;
+    Settle();
+  }
+  // Keys as the user presses them: to the widget with the keyboard, else to
+  // the active window.
+  static QWidget* KeyTarget() {
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  }
+  void Type(const QString& text) {
+    ASSERT_TRUE(KeyTarget());
+    QTest::keyClicks(KeyTarget(), text);
+    Settle();
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_TRUE(KeyTarget());
+    QTest::keyClick(KeyTarget(), key, mods);
+    Settle();
+  }
+  CKvqrChildFrm* Frame() const { return dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive()); }
+  CKvqrView* Pane(int row, int col) const {
+    CKvqrChildFrm* f = Frame();
+    return f && f->GetPanes() ? f->GetPanes()->Pane(row, col) : nullptr;
+  }
+  // What a cell shows in the edit state, without its codes.
+  static QString Cell(const CKvqrDoc* doc, int col, int row) {
+    return doc->GetCellDisplayText(col, row, false, false);
+  }
+  static std::string Name(QWidget* w) {
+    return w ? (QString(w->metaObject()->className()) + " " + w->objectName()).toStdString() : "none";
+  }
+  // A report stored in the data file as number `no` (and sub table 1 of
+  // it), opened in a window whose first pane has the keyboard.
+  CKvqrDoc* OpenStored(int no, const QString& subNo = QString()) {
+    CKvDatabase* db = owned->GetYearDatabase();
+    CKvqrData t = qrtest::MakeTable(4, 3);
+    t.m_sNa = t.m_sTableNa = QStringLiteral("月报");
+    t.SaveAllToDb(no, QString(), false, db);
+    if (!subNo.isEmpty()) t.SaveAllToDb(no, subNo, false, db);
+    auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, no, subNo, false));
+    Settle();
+    return doc;
+  }
+  // The first pane of the active report window given the keyboard.
+  CKvqrView* IntoSheet() {
+    CKvqrView* pane = Pane(0, 0);
+    if (pane) pane->setFocus();
+    Settle();
+    return pane;
+  }
+
+  WindowManagerLike wm;
+};
+
+// The first save of a new report names it in the real 保存母表 dialog.
+void AnswerSaveMaster() {
+  uitest::WhenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<CKvDlg*>(w);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->windowTitle(), "保存母表");
+    auto* field = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_QR_MASTER_NA));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("新表"));
+    QTest::keyClick(dlg->GetDlgItem(IDOK), Qt::Key_Space);
+  });
+}
+
+// A letter typed into a cell, Ctrl+S, and a letter typed on in the same
+// cell, for every kind of save: the report counts as modified, Ctrl+F4
+// asks, and Ctrl+Z gives back the second letter and then the first, the
+// report modified exactly while the cell shows what is not stored.
+TEST_F(ReportKeyboard, ALetterTypedOnAfterASaveCountsAsAChange) {
+  const QString file = dir + "/stored.QJR";
+  {
+    CKvqrData t = qrtest::MakeTable(4, 3);
+    ASSERT_TRUE(t.SaveFile(file));
+  }
+  const struct {
+    const char* name;
+    std::function<CKvqrDoc*()> open;
+  } saves[] = {
+      {"保存母表",
+       [&] {
+         auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+         AnswerSaveMaster();
+         return doc;
+       }},
+      {"保存", [&] { return OpenStored(5); }},
+      {"保存子表", [&] { return OpenStored(6, "1"); }},
+      {"保存 to a report file", [&] {
+         return qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(file, false, -1, QString(), false));
+       }},
+      {"另存为 a new report file",
+       [&] {
+         auto* doc = qobject_cast<CKvqrDoc*>(
+             GetQrDataType()->OpenReport(dir + "/new.QJR", false, -1, QString(), false));
+         if (doc) {
+           doc->m_qrData = qrtest::MakeTable(4, 3);
+           for (CKvViewBase* v : doc->GetViews()) v->OnInitialUpdate();
+         }
+         CKvqrDoc::s_saveFileHook = [this] { return dir + "/saved as.QJR"; };
+         return doc;
+       }},
+  };
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.name);
+    boxes.Clear();
+    CKvqrDoc* doc = save.open();
+    ASSERT_TRUE(doc);
+    Settle();
+    ASSERT_TRUE(IntoSheet());
+    const QString stored = Cell(doc, 0, 0);
+    Type("A");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(doc->IsStored());
+    ASSERT_FALSE(doc->IsModified());
+    ASSERT_EQ(QApplication::focusWidget(), Pane(0, 0));
+    Type("B");
+    EXPECT_EQ(Cell(doc, 0, 0), stored + "AB");
+    EXPECT_TRUE(doc->IsModified());
+
+    // Ctrl+F4 asks; 取消 keeps the window.
+    boxes.Queue(KVID_CANCEL);
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 1) << boxes.Texts().join('|').toStdString();
+    ASSERT_EQ(Frame() ? Frame()->GetActiveDocument() : nullptr, doc);
+
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(doc, 0, 0), stored + "A");
+    EXPECT_FALSE(doc->IsModified());  // the cell shows what is stored
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(doc, 0, 0), stored);
+    EXPECT_TRUE(doc->IsModified());
+    CKvqrDoc::s_saveFileHook = nullptr;
+    CloseAll();
+  }
+}
+
+// With the report tree shown beside the report (Ctrl+O), a save leaves the
+// keyboard in the sheet, with one pane and with four: the letters and Enter
+// that follow change the sheet, not the tree's selection; and so after
+// 打印预览 → 关闭.
+TEST_F(ReportKeyboard, ASaveWithTheTreeShownLeavesTheKeyboardInTheSheet) {
+  main->GetTemplateBox()->SelectModule(1);  // 报表
+  CKvqrTree* tree = GetQrDataType()->GetTree();
+  ASSERT_TRUE(tree);
+  for (int panes : {1, 4}) {
+    SCOPED_TRACE(panes);
+    CKvqrDoc* doc = OpenStored(7 + panes);
+    ASSERT_TRUE(doc);
+    if (panes == 4)
+      for (int i = 0; i < 3; ++i) Command(kSplit);  // 1 x 2, 2 x 1, 2 x 2
+    CKvqrView* pane = IntoSheet();
+    ASSERT_TRUE(pane);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    Type("A");
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+    const QModelIndex selected = tree->currentIndex();
+    Type("B");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cell(doc, 0, 0), "AB");
+    EXPECT_EQ(doc->m_qrData.m_nCurRow, 1);
+    EXPECT_EQ(tree->currentIndex(), selected);
+
+    // Saved once more, then 打印预览 and its 关闭.
+    Key(Qt::Key_S, Qt::ControlModifier);
+    bool previewed = false;
+    uitest::WhenModal([&](QWidget* preview) {
+      ASSERT_TRUE(preview);
+      previewed = true;
+      EXPECT_TRUE(QTest::qWaitFor([preview] { return QApplication::activeWindow() == preview; }));
+      for (QPushButton* b : preview->findChildren<QPushButton*>())
+        if (b->text().startsWith("关闭")) QTest::keyClick(b, Qt::Key_Space);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+    Type("C");
+    EXPECT_EQ(Cell(doc, 0, 1), "C");
+    CloseAll();
+  }
+}
+
+// A report window made active again, by the window menu's entry or by
+// Ctrl+Tab, after a second report window was opened: in every split state
+// its pane that had the keyboard has it again, and a letter reaches it.
+TEST_F(ReportKeyboard, BackInASplitReportThePaneHasTheKeyboard) {
+  for (int splits = 0; splits < 5; ++splits) {  // 1 x 1, 1 x 2, 2 x 1, 2 x 2, 1 x 1
+    for (bool byMenu : {true, false}) {
+      SCOPED_TRACE(QStringLiteral("%1 splits, %2").arg(splits).arg(byMenu ? "窗口 → 1" : "Ctrl+Tab").toStdString());
+      auto* first = qobject_cast<CKvqrDoc*>(OpenReport(true));
+      ASSERT_TRUE(first);
+      CKvqrChildFrm* firstFrame = Frame();
+      ASSERT_TRUE(firstFrame);
+      ASSERT_TRUE(IntoSheet());
+      // Each split with the keyboard in the last pane: 拆分 takes it away
+      // from 1 x 2 and from 2 x 2, and the first pane takes over.
+      for (int i = 0; i < splits; ++i) {
+        CKvqrPaneContainer* panes = firstFrame->GetPanes();
+        panes->Pane(panes->RowCount() - 1, panes->ColumnCount() - 1)->setFocus();
+        Settle();
+        Command(kSplit);
+      }
+      CKvqrView* pane = dynamic_cast<CKvqrView*>(firstFrame->GetActiveView());
+      ASSERT_TRUE(pane);
+      ASSERT_TRUE(firstFrame->GetPanes()->Panes().contains(pane));
+      ASSERT_EQ(QApplication::focusWidget(), pane);
+
+      ASSERT_TRUE(OpenReport(true));
+      ASSERT_NE(Frame(), firstFrame);
+      ASSERT_TRUE(IntoSheet());
+      if (byMenu) {
+        main->GetMdiArea()->setActiveSubWindow(firstFrame);  // what the entry "&1 …" does
+        Settle();
+      } else {
+        Key(Qt::Key_Tab, Qt::ControlModifier);
+      }
+      ASSERT_EQ(Frame(), firstFrame);
+      EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+      Type("Q");
+      EXPECT_EQ(Cell(first, 0, 0), "Q");
+      CloseAll();
+    }
+  }
+}
+
+// A pane given the keyboard, another window of the report that moves the
+// current cell, and back: the format bar and the status bar of the first
+// window show the cell that is current now, before any key.
+TEST_F(ReportKeyboard, BackInAReportWindowItsBarsShowTheCurrentCell) {
+  const QString esc(QChar(27)), fs(QChar(28));
+  auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+  ASSERT_TRUE(doc);
+  doc->m_qrData.m_arCell[1 * doc->m_qrData.m_nColNum + 1] = esc + "P20" + fs + QStringLiteral("收入");
+  CKvqrChildFrm* firstFrame = Frame();
+  Command(kSplit);  // 1 x 2: the right pane takes the keyboard
+  CKvqrView* pane = Pane(0, 1);
+  ASSERT_TRUE(pane);
+  pane->setFocus();
+  Settle();
+  ASSERT_EQ(firstFrame->GetPaneText(2), QStringLiteral("A栏,1行"));
+
+  Command(ID_WINDOW_NEW);
+  ASSERT_TRUE(Frame() && Frame() != firstFrame);
+  ASSERT_TRUE(IntoSheet());
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Right);
+  ASSERT_EQ(QPoint(doc->m_qrData.m_nCurCol, doc->m_qrData.m_nCurRow), QPoint(1, 1));
+
+  main->GetMdiArea()->setActiveSubWindow(firstFrame);
+  Settle();
+  ASSERT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+  EXPECT_EQ(firstFrame->GetPaneText(2), QStringLiteral("B栏,2行"));
+  EXPECT_EQ(firstFrame->GetFormatBar()->FontSizeBox()->currentText(), "20");
+  CloseAll();
+}
+
+}  // namespace
