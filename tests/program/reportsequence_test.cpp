@@ -10,6 +10,10 @@
 //   modified, so that closing it asks (asking once too often is harmless,
 //   never asking loses what was typed);
 // - no message box came up.
+// Two steps depend on the state: Ctrl+O is pressed only while the tree is
+// hidden (with the tree shown it opens the tree's report in one more
+// window), and the first step to the other window opens report 2 as the
+// tree opens a report.
 // The runs come from fixed seeds of a small generator, so each is the same
 // every time; a run that found a fault is kept below as a named case. On a
 // fault the test names the seed and the steps up to it, in the form of the
@@ -18,6 +22,7 @@
 #include "windowmanager.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QTest>
