@@ -9,6 +9,13 @@
 
 void CKvqrDoc::PushUndoRecord(CKvqrUndoRec rec, bool bAtCurrentCell, bool bUndoStack, bool bNewAction) {
   if (bUndoStack && bNewAction) {
+    // A counter below 0 means changes were undone past the last save (or
+    // load), so what is stored is only on the redo stack. Once a new change
+    // drops that stack no undo leads back there, and the counters alone
+    // would come back to 0 with this change: the report then stays changed
+    // until it is saved, as after a change without undo.
+    if (!m_redoStack.isEmpty() && std::any_of(std::begin(m_nChanges), std::end(m_nChanges), [](int n) { return n < 0; }))
+      ++m_nChanges[8];
     m_redoStack.clear();
     m_redoSnapshots.clear();
   }

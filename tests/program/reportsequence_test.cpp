@@ -1,0 +1,318 @@
+// The report window under runs of ordinary steps, in the real main frame
+// with real keys and commands: letters, Enter, arrows, Ctrl+S, Ctrl+Z,
+// Ctrl+Y, 窗口 → 拆分, Ctrl+O (the report tree beside the sheet), a second
+// report window and back (Ctrl+Tab or 窗口 → its number), and 打印 to a PDF
+// file. Each step passes its own test elsewhere; what goes wrong is the
+// order. After every step:
+// - a sheet pane of the active report window has the keyboard, so that the
+//   next key goes where the user was;
+// - a report whose cells differ from what the data file holds counts as
+//   modified, so that closing it asks (asking once too often is harmless,
+//   never asking loses what was typed);
+// - no message box came up.
+// Two steps depend on the state: Ctrl+O is pressed only while the tree is
+// hidden (with the tree shown it opens the tree's report in one more
+// window), and the first step to the other window opens report 2 as the
+// tree opens a report.
+// The runs come from fixed seeds of a small generator, so each is the same
+// every time; a run that found a fault is kept below as a named case. On a
+// fault the test names the seed and the steps up to it, in the form of the
+// named cases.
+#include "programfixture.h"
+#include "windowmanager.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QTest>
+
+#include <cstdint>
+#include <random>
+
+#include "report/view/kvqrframe.h"
+#include "report/view/kvqrview.h"
+#include "ui/kvprinterpaper.h"
+
+using namespace programtest;
+
+namespace {
+
+// A table of `rows` x `cols` whose cell (c, r) reads "<c><r>", large enough
+// to print (two head rows, a tail row, a head and a tail column).
+CKvqrData Numbered(int rows, int cols, const QString& name) {
+  CKvqrData t = qrtest::MakeTable(rows, cols);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) t.m_arCell[r * cols + c] = QString::number(c) + QString::number(r);
+  t.m_sNa = t.m_sTableNa = name;
+  return t;
+}
+
+// A run written as a named case is written: {"a", "Ctrl+S", "b"}.
+std::string Listed(const QStringList& steps) {
+  QStringList quoted;
+  for (const QString& s : steps) quoted << '"' + s + '"';
+  return ('{' + quoted.join(", ") + '}').toStdString();
+}
+
+class ReportSequence : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    main->resize(1000, 760);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    CKvAppPrinter::Instance().Reset();
+    boxes.fallback = KVID_CANCEL;  // an unexpected question changes nothing
+    Settle();
+  }
+  void TearDown() override {
+    CKvAppPrinter::Instance().Reset();
+    boxes.fallback = KVID_NO;
+    ProgramTest::TearDown();
+  }
+
+  // What the event loop does after a key, once the window manager gave a
+  // window the activation (a user waits for it before the next key).
+  void Settle() {
+    wm.WaitForActivation();
+    ProgramTest::Settle();
+  }
+
+  // The start of every run: reports 1 and 2 stored afresh, report 1 open in
+  // its window as the tree opens it, with the keyboard in its sheet; the
+  // tree hidden.
+  bool Start() {
+    CloseAll();
+    CKvDatabase* db = owned->GetYearDatabase();
+    Numbered(6, 5, QStringLiteral("月报")).SaveAllToDb(1, QString(), false, db);
+    Numbered(6, 4, QStringLiteral("季报")).SaveAllToDb(2, QString(), false, db);
+    main->GetTemplateBox()->SelectModule(1);  // 报表: the reports come from its tree
+    auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 1, QString(), false));
+    Settle();
+    CKvqrChildFrm* frame = Frame();
+    if (!doc || !frame || !frame->GetPanes()) return false;
+    frame->GetPanes()->Pane(0, 0)->setFocus();
+    Settle();
+    boxes.Clear();
+    return QApplication::focusWidget() == frame->GetPanes()->Pane(0, 0);
+  }
+
+  CKvqrChildFrm* Frame() const { return dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive()); }
+  static CKvqrDoc* DocOf(const CKvqrChildFrm* frame) {
+    return frame && frame->GetPanes() && frame->GetPanes()->Pane(0, 0) ? frame->GetPanes()->Pane(0, 0)->GetDocument()
+                                                                         : nullptr;
+  }
+  // The report windows in the order of the window menu.
+  QList<CKvqrChildFrm*> ReportFrames() const {
+    QList<CKvqrChildFrm*> frames;
+    for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
+      if (auto* f = dynamic_cast<CKvqrChildFrm*>(w)) frames << f;
+    return frames;
+  }
+
+  // A key as the user presses it: to the open menu, else to the widget with
+  // the keyboard, else to the active window.
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* to = QApplication::activePopupWidget();
+    if (!to) to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!to) to = main;
+    QTest::keyClick(to, Qt::Key(key), modifiers);
+    Settle();
+  }
+
+  // One step; "" when it did what it says, else what went wrong on the way.
+  QString Do(const QString& step) {
+    static const QMap<QString, std::pair<int, Qt::KeyboardModifiers>> keys = {
+        {"Enter", {Qt::Key_Return, Qt::NoModifier}}, {"Up", {Qt::Key_Up, Qt::NoModifier}},
+        {"Down", {Qt::Key_Down, Qt::NoModifier}},    {"Left", {Qt::Key_Left, Qt::NoModifier}},
+        {"Right", {Qt::Key_Right, Qt::NoModifier}},  {"Ctrl+S", {Qt::Key_S, Qt::ControlModifier}},
+        {"Ctrl+Z", {Qt::Key_Z, Qt::ControlModifier}}, {"Ctrl+Y", {Qt::Key_Y, Qt::ControlModifier}},
+        {"Ctrl+O", {Qt::Key_O, Qt::ControlModifier}},
+    };
+    if (step.size() == 1) {
+      QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+      QTest::keyClicks(to ? to : main, step);
+      Settle();
+      return {};
+    }
+    if (step == "Ctrl+O" && owned->IsTemplateBoxVisible()) return {};  // shown already: it would open the tree's report
+    if (keys.contains(step)) {
+      Press(keys[step].first, keys[step].second);
+      return {};
+    }
+    if (step == "拆分") {
+      Press(Qt::Key_W, Qt::AltModifier);
+      if (!QApplication::activePopupWidget()) return "Alt+W opened no menu";
+      Press(Qt::Key_P);
+      return {};
+    }
+    if (step == "Ctrl+Tab" || step == "窗口") return OtherWindow(step == "窗口");
+    if (step == "打印") return Print();
+    return "no such step";
+  }
+
+  // The other report window made active; the first time report 2 is opened,
+  // as the tree opens a report.
+  QString OtherWindow(bool bByMenu) {
+    const QList<CKvqrChildFrm*> frames = ReportFrames();
+    if (frames.size() < 2) {
+      if (!GetQrDataType()->OpenReport(QString(), true, 2, QString(), false)) return "report 2 did not open";
+      Settle();
+      return {};
+    }
+    CKvqrChildFrm* other = frames[0] == Frame() ? frames[1] : frames[0];
+    if (bByMenu) {
+      Press(Qt::Key_W, Qt::AltModifier);
+      if (!QApplication::activePopupWidget()) return "Alt+W opened no menu";
+      Press(Qt::Key_1 + int(frames.indexOf(other)));
+    } else {
+      Press(Qt::Key_Tab, Qt::ControlModifier);
+    }
+    return Frame() == other ? QString() : QStringLiteral("the other report window is not active");
+  }
+
+  // Ctrl+P and the print dialog's 打印 once it is active, into a PDF file.
+  QString Print() {
+    const QString pdf = dir + "/printed.pdf";
+    QFile::remove(pdf);
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    bool dialog = false;
+    uitest::WhenModal([&dialog](QWidget* w) {
+      auto* d = qobject_cast<QPrintDialog*>(w);
+      if (!d) return;
+      dialog = true;
+      static_cast<void>(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 10000));
+      d->accept();
+    });
+    Press(Qt::Key_P, Qt::ControlModifier);
+    if (!dialog) return "Ctrl+P showed no print dialog";
+    return QFileInfo(pdf).size() > 0 ? QString() : QStringLiteral("nothing was printed");
+  }
+
+  // Who has the keyboard, for a message.
+  static QString Name(const QWidget* w) {
+    if (!w) return "nobody";
+    const QString name = w->metaObject()->className();
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (QString(p->metaObject()->className()).startsWith("CKv")) return name + " in " + p->metaObject()->className();
+    return name;
+  }
+
+  // What is wrong after a step; "" when all holds.
+  QString Fault() {
+    if (!boxes.Texts().isEmpty()) return "a message box: " + boxes.Texts().join(" | ");
+    CKvqrChildFrm* frame = Frame();
+    if (QApplication::activeWindow() != main) return "the main window is not active";
+    if (!frame || !frame->GetPanes()) return "no report window is active";
+    QWidget* focus = QApplication::focusWidget();
+    auto* pane = dynamic_cast<CKvqrView*>(focus);
+    if (!pane || !frame->GetPanes()->Panes().contains(pane))
+      return "the keyboard is in " + Name(focus) + ", not in a sheet pane of the active report";
+    for (CKvqrChildFrm* f : ReportFrames()) {
+      CKvqrDoc* doc = DocOf(f);
+      if (!doc || doc->IsModified()) continue;
+      CKvqrData stored;
+      if (!stored.LoadFromDb(doc->m_nTableNo, doc->m_strSubNo, false, owned->GetYearDatabase()))
+        return QStringLiteral("report %1 cannot be read back").arg(doc->m_nTableNo);
+      const CKvqrData& shown = doc->m_qrData;
+      if (shown.IsCellTextsEqual(&stored)) continue;
+      QString differs;
+      for (qsizetype i = 0; i < shown.m_arCell.size() && differs.isEmpty(); ++i)
+        if (shown.m_arCell[i] != stored.m_arCell.value(i))
+          differs = QStringLiteral("cell %1 shows \"%2\", stored \"%3\"")
+                        .arg(i)
+                        .arg(shown.m_arCell[i], stored.m_arCell.value(i));
+      return QStringLiteral("report %1 does not count as modified, but %2").arg(doc->m_nTableNo).arg(differs);
+    }
+    return {};
+  }
+
+  // Runs the steps from the start; at the first fault the test fails with
+  // the steps up to it.
+  void Run(const std::string& name, const QStringList& steps) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Start()) << "the start";
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+      QString fault = Do(steps[i]);
+      if (fault.isEmpty()) fault = Fault();
+      if (!fault.isEmpty()) {
+        ADD_FAILURE() << name << ", after step " << i + 1 << " (" << steps[i].toStdString()
+                      << "): " << fault.toStdString() << "\n  steps: " << Listed(steps.first(i + 1));
+        return;
+      }
+    }
+  }
+
+  // The steps of a seed: mostly typing and moving, now and then a save,
+  // undo and redo, the window commands and a print.
+  static QStringList Generate(std::uint32_t seed, int count) {
+    struct Weighted {
+      const char* step;
+      unsigned weight;
+    };
+    static const Weighted table[] = {
+        {"", 30},  // a letter
+        {"Enter", 8},  {"Up", 4},     {"Down", 4},   {"Left", 4},  {"Right", 4},    {"Ctrl+S", 10},
+        {"Ctrl+Z", 8}, {"Ctrl+Y", 6}, {"拆分", 5},   {"Ctrl+O", 4}, {"Ctrl+Tab", 4}, {"窗口", 4},
+        {"打印", 2},
+    };
+    unsigned total = 0;
+    for (const Weighted& w : table) total += w.weight;
+    std::mt19937 rng(seed);  // its numbers are fixed by the standard
+    QStringList steps;
+    while (steps.size() < count) {
+      unsigned pick = rng() % total;
+      const Weighted* w = table;
+      while (pick >= w->weight) pick -= (w++)->weight;
+      steps << (*w->step ? QString::fromUtf8(w->step) : QString(QChar(u'a' + int(rng() % 26))));
+    }
+    return steps;
+  }
+
+  WindowManagerLike wm;
+};
+
+// Sequences that once lost a letter or the keyboard.
+TEST_F(ReportSequence, TheSequencesThatFoundAFault) {
+  const struct {
+    const char* name;
+    QStringList steps;
+  } found[] = {
+      // Letters typed on in the same cell after a save belong to what the
+      // save has not stored.
+      {"a letter after Ctrl+S in the same cell", {"a", "Ctrl+S", "b"}},
+      {"seed 8: a letter in the same cell after Ctrl+S and a visit to the other window",
+       {"Ctrl+Y", "h", "Right", "Up", "Ctrl+Z", "t", "窗口", "Ctrl+Y", "Enter", "x", "Ctrl+S", "窗口", "Ctrl+S",
+        "Ctrl+Tab", "i"}},
+      // The tree refilled by the save stays beside the sheet; the keyboard
+      // stays in the sheet.
+      {"Ctrl+S with the tree shown", {"Ctrl+O", "a", "Ctrl+S"}},
+      {"seed 2: Ctrl+S with the tree shown beside a split window", {"j", "Ctrl+O", "拆分", "Down", "Ctrl+S"}},
+      // Back in a window split in two rows, the sheet has the keyboard, not
+      // the format bar.
+      {"back by Ctrl+Tab to a window split in two rows", {"拆分", "拆分", "Ctrl+Tab", "Ctrl+Tab"}},
+      {"back by 窗口 → 1 to a window split in two rows", {"拆分", "拆分", "窗口", "窗口"}},
+      // Undone past the save and changed anew, the report is neither what
+      // was stored nor anything undo leads back to.
+      {"undo past a save, then a letter", {"a", "Enter", "Ctrl+S", "Ctrl+Z", "b"}},
+      {"seed 1: undo past a save in a split window, then a letter",
+       {"Ctrl+S", "q", "t", "h", "z", "拆分", "Ctrl+S", "Ctrl+Z", "l"}},
+      {"seed 5: undo twice past a save, redo once, then a letter",
+       {"Ctrl+S", "j", "c", "s", "Ctrl+Z", "y", "Ctrl+O", "Ctrl+Y", "Down", "打印", "Ctrl+Y", "Ctrl+Y", "Enter",
+        "Left", "窗口", "Enter", "打印", "窗口", "n", "Ctrl+Z", "Up", "r", "Ctrl+Y", "Ctrl+S", "m", "窗口",
+        "Ctrl+Tab", "f", "Enter", "Enter", "x", "d", "Ctrl+S", "Ctrl+Z", "Enter", "Ctrl+Z", "Ctrl+Y", "k"}},
+  };
+  for (const auto& c : found) Run(c.name, c.steps);
+}
+
+TEST_F(ReportSequence, RunsFromFixedSeedsKeepTheKeyboardAndTheModifiedState) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    const QStringList steps = Generate(seed, 60);
+    Run("seed " + std::to_string(seed), steps);
+  }
+}
+
+}  // namespace
