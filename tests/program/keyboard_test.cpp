@@ -44,17 +44,15 @@ using namespace programtest;
 
 namespace {
 
-class Keyboard : public ProgramTest {
+class Keyboard : public WindowManagedTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
     owned->GetYearDatabase()->Execute(
         "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','街','1','202611','202611','0',1)");
-    main->resize(1000, 760);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ShowMain();
+    if (HasFatalFailure()) return;
     Settle();
   }
   void TearDown() override {
@@ -86,12 +84,6 @@ class Keyboard : public ProgramTest {
         {"a report window", [this] { return OpenReport(true) != nullptr; }},
     };
   }
-  // What the event loop does after a key, once the window manager gave a
-  // window the activation after a dialog closed (a user waits for it).
-  void Settle() {
-    wm.WaitForActivation();
-    ProgramTest::Settle();
-  }
   // Waits until `w` is the active window, as a user does before answering it.
   static bool Active(QWidget* w) {
     return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
@@ -110,8 +102,6 @@ class Keyboard : public ProgramTest {
     view->GetCellValue(row, column, "TEXT", text, type, width, decimals);
     return text;
   }
-
-  WindowManagerLike wm;
 };
 
 // ---- F6 ---------------------------------------------------------------------------

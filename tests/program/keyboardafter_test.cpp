@@ -47,15 +47,13 @@ namespace {
 constexpr int kSave = 57603;
 constexpr int kSplit = 57653;
 
-class KeyboardAfter : public ProgramTest {
+class KeyboardAfter : public WindowManagedTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    main->resize(1000, 760);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ShowMain();
+    if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
     Settle();
   }
@@ -65,12 +63,6 @@ class KeyboardAfter : public ProgramTest {
     ProgramTest::TearDown();
   }
 
-  // What the event loop does after a command, once the window manager gave
-  // a window the activation (a user waits for it before typing).
-  void Settle() {
-    wm.WaitForActivation();
-    ProgramTest::Settle();
-  }
 
   // Where the keys go: the active window, its active document window and
   // the widget with the keyboard.
@@ -114,8 +106,6 @@ class KeyboardAfter : public ProgramTest {
     const CKvqrData& d = doc->m_qrData;
     return d.m_arCell.value(d.m_nCurRow * d.m_nColNum + d.m_nCurCol);
   }
-
-  WindowManagerLike wm;
 };
 
 // The first save of a new report names it in the real 保存母表 dialog.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 
@@ -97,6 +98,15 @@ class ProgramTest : public ::testing::Test {
       owned.reset();
     }
     KvClock::SetFixed(kvtest::DefaultTestNow());
+  }
+
+  // The main frame at a desktop's size, shown and active, as a user finds
+  // it after the log-in. A caller checks HasFatalFailure() after it.
+  void ShowMain() {
+    main->resize(1000, 760);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
   }
 
   // ---- What a test's fixture may vary ------------------------------------------------

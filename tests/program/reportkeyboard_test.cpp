@@ -26,15 +26,13 @@ namespace {
 constexpr int kSplit = 57653;
 constexpr int kFileOpen = 57601;  // Ctrl+O: the template box with the tree
 
-class ReportKeyboard : public ProgramTest {
+class ReportKeyboard : public WindowManagedTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    main->resize(1000, 760);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ShowMain();
+    if (HasFatalFailure()) return;
     Settle();
   }
   void TearDown() override {
@@ -43,12 +41,6 @@ class ReportKeyboard : public ProgramTest {
     ProgramTest::TearDown();
   }
 
-  // What the event loop does after a step, once the window manager gave a
-  // window the activation (a user waits for it before typing).
-  void Settle() {
-    wm.WaitForActivation();
-    ProgramTest::Settle();
-  }
   void Command(int id) {
     CKvIdle::RunNow();
     EXPECT_TRUE(main->RouteCommand(id)) << id;
@@ -100,8 +92,6 @@ class ReportKeyboard : public ProgramTest {
     Settle();
     return pane;
   }
-
-  WindowManagerLike wm;
 };
 
 // The first save of a new report names it in the real 保存母表 dialog.

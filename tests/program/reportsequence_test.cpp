@@ -55,15 +55,13 @@ std::string Listed(const QStringList& steps) {
   return ('{' + quoted.join(", ") + '}').toStdString();
 }
 
-class ReportSequence : public ProgramTest {
+class ReportSequence : public WindowManagedTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    main->resize(1000, 760);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ShowMain();
+    if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
     boxes.fallback = KVID_CANCEL;  // an unexpected question changes nothing
     Settle();
@@ -74,12 +72,6 @@ class ReportSequence : public ProgramTest {
     ProgramTest::TearDown();
   }
 
-  // What the event loop does after a key, once the window manager gave a
-  // window the activation (a user waits for it before the next key).
-  void Settle() {
-    wm.WaitForActivation();
-    ProgramTest::Settle();
-  }
 
   // The start of every run: reports 1 and 2 stored afresh, report 1 open in
   // its window as the tree opens it, with the keyboard in its sheet; the
@@ -271,8 +263,6 @@ class ReportSequence : public ProgramTest {
     }
     return steps;
   }
-
-  WindowManagerLike wm;
 };
 
 // Sequences that once lost a letter or the keyboard.

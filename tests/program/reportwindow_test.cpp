@@ -43,10 +43,8 @@ class ReportWindow : public programtest::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    main->resize(1000, 760);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ShowMain();
+    if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
   }
   void TearDown() override {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "programfixture.h"
+
 namespace programtest {
 
 class WindowManagerLike : public QObject {
@@ -78,6 +80,18 @@ class WindowManagerLike : public QObject {
 
   QList<QPointer<QWidget>> m_order;  // the windows in the order they were active, last first
   int m_nPending = 0;
+};
+
+// A program test under such a window manager: Settle() waits for the
+// activation after a step as a user waits before the next key.
+class WindowManagedTest : public ProgramTest {
+ protected:
+  void Settle() {
+    wm.WaitForActivation();
+    ProgramTest::Settle();
+  }
+
+  WindowManagerLike wm;
 };
 
 }  // namespace programtest
