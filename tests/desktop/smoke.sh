@@ -137,6 +137,27 @@ check_at_rest "with the detail sheet"
 print_to_pdf "the detail sheet"
 expect_moves Right "after printing the detail sheet"
 expect_moves Left "after printing the detail sheet"
+# 文件 → 打印预览 (Alt+F, V) pages, prints and closes by its letters: Alt+P
+# prints through the same print dialog as Ctrl+P, Alt+C closes, and the
+# arrows move in the sheet after each, with no activation or click between.
+keys alt+f v
+expect_active "打印预览"
+keys alt+n alt+v
+rm -f "$HOME/print.pdf"
+keys alt+p
+expect_active "打印"
+keys Return
+expect_gone "打印"
+wait_for 30 test -s "$HOME/print.pdf" || fail "打印预览, 打印 wrote no $HOME/print.pdf"
+expect_gone "打印预览"
+wait_for 20 main_is_active || fail "the main window is not active again after the preview's print"
+expect_moves Right "after printing from the preview"
+keys alt+f v
+expect_active "打印预览"
+keys alt+c
+expect_gone "打印预览"
+wait_for 20 main_is_active || fail "the main window is not active again after the preview closed"
+expect_moves Left "after closing the preview"
 # Ctrl+F: the grid's find dialog, cancelled.
 keys ctrl+f
 expect_window "查找"
