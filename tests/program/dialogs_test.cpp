@@ -33,6 +33,7 @@
 #include "app/kvopendatadlg.h"
 #include "app/kvoperator.h"
 #include "data/syscsrecord.h"
+#include "formcolumns.h"
 #include "framework/kvlockkeys.h"
 #include "report/data/qrexchange.h"
 #include "report/data/qrpassword.h"
@@ -1150,6 +1151,75 @@ TEST_F(ProgramDialogs, RestoreOfAnOlderProgramsArchiveLeavesTheUpgradeToTheLogIn
   db = owned->GetYearDatabase();
   ASSERT_TRUE(db->IsOpen());
   EXPECT_EQ(VersionStamps(db), QStringList{"7   22"});
+}
+
+// 数据恢复 of an archive whose 欠费客户明细表 stores every column's display
+// width at 2147483647 and a computed column over #c-2147483648:2147483647
+// with its decimals at 2147483647, and whose 收费明细表 computes over
+// #c1:2000000000. After the new log-in both lists take widths and decimals
+// within what the column editor lets a user type: they open, lay out and
+// paint at once without a message, the 合计 caption a few spaces wide, and
+// the ranges compute nothing.
+TEST_F(ProgramDialogs, RestoredFormsOfRunawayWidthsAndRangesOpenWithinTheColumnEditor) {
+  const QString archive = DamagedArchiveIn(dir + "/media", "archive-form-ranges-and-widths-at-int-end.bak");
+  ASSERT_FALSE(archive.isEmpty());
+  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  EXPECT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。")) << boxes.Texts().join("|").toStdString();
+
+  // The new log-in, as 重新注册 starts it.
+  bool loggedIn = false;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+    ASSERT_TRUE(dlg);
+    dlg->GetPasswordEdit()->setText("");
+    dlg->accept();
+    loggedIn = !dlg->isVisible();
+    if (dlg->isVisible()) dlg->reject();
+  });
+  main->RouteCommand(ID_RELOGIN);
+  ASSERT_TRUE(loggedIn) << boxes.Texts().join("|").toStdString();
+  CKvDatabase* db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  // The archive's widths arrived as it stores them.
+  ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=223 And nFact=2147483647"), 7);
+  ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=223 And nLess=2147483647 And nMore=2147483647"), 1);
+  ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=222 And sFormula Like '*c1:2000000000'"), 1);
+  ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=223 And sFormula Like '*c-2147483648:2147483647'"), 1);
+  // A customer in arrears at the cut-off and one payment in December: a row in each list.
+  db->Execute("Delete From PDS");
+  db->Execute("Delete From KH");
+  db->Execute("Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0001','张三','','1','路','1','202611','202611','0',1)");
+  db->Execute("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN) "
+              "Values('0001','1','101','01','20261214','202612','202612',1,1,15,0)");
+
+  AnswerFeeOpenDialogs();
+  for (int flag : {223, 222}) {
+    SCOPED_TRACE(flag);
+    boxes.Clear();
+    QElapsedTimer timer;
+    timer.start();
+    CKvDocumentBase* doc = OpenFeeWindow(flag);
+    ASSERT_TRUE(doc);
+    programtest::ExpectColumnsWithinTheColumnEditor(doc, flag == 223);
+    if (HasFatalFailure()) return;
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+    auto* form = dynamic_cast<CKvDoc*>(doc);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->GetRowCount(), 1);
+    const QStringList row = form->GetRow(0);
+    // The customer's own cells filled; the range column, computed, empty.
+    EXPECT_EQ(row.value(flag == 223 ? 1 : 2), "张三") << row.join('|').toStdString();
+    int ranges = 0;
+    for (int p = 0; p < form->m_nVisibleCols; ++p) {
+      if (form->GetVisibleColumn(p).m_nKind != CKvColumn::kComputed) continue;
+      ++ranges;
+      EXPECT_EQ(row.value(p), "") << form->GetVisibleColumn(p).m_strFormula.toStdString();
+    }
+    EXPECT_EQ(ranges, 1);
+    CloseAll();
+  }
 }
 
 // The stored rows of sub table `sub` of report `no`: its values and its

@@ -7,14 +7,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include "forms/kvformtotals.h"
 #include "forms/kvformview.h"
 #include "forms/kvsecondview.h"
+#include "formcolumns.h"
 #include "programfixture.h"
 #include "ui/kvprintformat.h"
 
 namespace {
 
+using programtest::ExpectColumnsWithinTheColumnEditor;
 using programtest::ProgramTest;
 
 constexpr int kSheet = 222;  // 收费明细表
@@ -114,23 +115,8 @@ TEST_F(ProgramStructureFiles, ColumnWidthsAtTheIntEndAreReadWithinTheColumnEdito
                                 .arg(kFormColumnWidthMax * 100 + kFormColumnWidthMax)));
     CKvDocumentBase* doc = OpenFeeWindow(c.flag);
     ASSERT_TRUE(doc);
-    auto* form = dynamic_cast<CKvDoc*>(doc);
-    ASSERT_TRUE(form);
-    const QList<CKvColumn> columns = form->GetVisibleColumns();
-    ASSERT_FALSE(columns.isEmpty());
-    for (const CKvColumn& column : columns) {
-      EXPECT_LE(column.m_nWidth, kFormColumnWidthMax) << column.m_strTitle.toStdString();
-      EXPECT_LE(column.m_nEditWidth, kFormColumnWidthMax) << column.m_strTitle.toStdString();
-    }
-    const int label = form->GetTotalLabelColumn();
-    ASSERT_GE(label, 0);
-    EXPECT_EQ(form->GetVisibleColumn(label).m_nWidth, kFormColumnWidthMax);
-    EXPECT_EQ(KvTotalCaptionGap(form->GetVisibleColumn(label).m_nWidth).size(), (kFormColumnWidthMax - 4) / 3);
-    auto* view = dynamic_cast<CSecondView*>(doc->GetViews().value(0));
-    ASSERT_TRUE(view);
-    view->grab();
-    view->SetPrinterScales(600, 600, 0, 0);
-    EXPECT_GE(view->GetRowsPerPage(true), 0);
+    ExpectColumnsWithinTheColumnEditor(doc, true);
+    if (HasFatalFailure()) return;
     CloseAll();
   }
 }
