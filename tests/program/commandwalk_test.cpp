@@ -27,6 +27,7 @@
 // menu bar, bars and template box are back as they were.
 #include "programfixture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
@@ -619,8 +620,7 @@ class CommandWalk : public programtest::ProgramTest {
     QApplication::processEvents();
     return qobject_cast<CKvLogDoc*>(main->GetActiveDocument()) != nullptr;
   }
-  // The log as above, with 客户台账 opened beside it, minimised and its icon
-  // moved out of its row (so that 排列图标 has an icon to arrange), the log
+  // The log as above, with 客户台账 opened beside it and minimised, the log
   // active again.
   bool OpenLogBesideAMinimisedWindow() {
     if (!OpenLog()) return false;
@@ -629,10 +629,34 @@ class CommandWalk : public programtest::ProgramTest {
     QMdiSubWindow* ledger = main->GetMdiArea()->activeSubWindow();
     if (!log || !ledger || ledger == log) return false;
     ledger->showMinimized();
-    ledger->move(ledger->x() + 40, 0);
     main->GetMdiArea()->setActiveSubWindow(log);
     QApplication::processEvents();
     return ledger->isMinimized() && main->GetMdiArea()->activeSubWindow() == log;
+  }
+  // The document area lays its minimised windows out in their row again a
+  // moment after it was resized while a window was maximised or the windows
+  // were tiled (a timer of its own, started by the windows this state opens
+  // or by the 平铺 run before the state was brought up again). That
+  // arrangement is let come now, so that it falls on no command after:
+  // before 排列图标 it would have put the icon back already.
+  bool SettleDocumentArea() {
+    QMdiArea* area = main->GetMdiArea();
+    return QTest::qWaitFor([area] { return QAbstractEventDispatcher::instance()->registeredTimers(area).isEmpty(); },
+                           5000);
+  }
+  // The minimised window's icon moved out of its row, as the last step of
+  // the state, the document area settled first: 排列图标 has an icon to
+  // arrange, and nothing but a command puts it back.
+  bool MoveIconOutOfRow() {
+    if (!SettleDocumentArea()) return false;
+    QMdiSubWindow* icon = nullptr;
+    for (QMdiSubWindow* w : main->GetMdiArea()->subWindowList())
+      if (w->isMinimized()) icon = w;
+    if (!icon) return false;
+    const QPoint moved(icon->x() + 40, 0);
+    icon->move(moved);
+    QApplication::processEvents();
+    return SettleDocumentArea() && icon->pos() == moved;
   }
 
   // 查找 chosen from the 编辑 menu, its dialog answered with `text` and OK:
@@ -1573,7 +1597,10 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
       {"the operation log with a text found and two cells selected, 客户台账 minimised beside it, 101 holding "
        "every right",
        "operation log", formTitles,
-       [this] { return HoldEveryRight() && OpenLogBesideAMinimisedWindow() && FindText("打开文档") && SelectTwoCells(); }},
+       [this] {
+         return HoldEveryRight() && OpenLogBesideAMinimisedWindow() && FindText("打开文档") && SelectTwoCells() &&
+                MoveIconOutOfRow();
+       }},
       {"a new report with cells", "report", reportTitles, [this] { return OpenNewReport(true) != nullptr; }},
       {"a new report without cells", "report", reportTitles, [this] { return OpenNewReport(false) != nullptr; }},
       {"a report from the data file", "report", reportTitles, [this] { return OpenStoredReport(); }, false,
