@@ -1022,6 +1022,17 @@ class ProgramReportLoad : public ProgramDialogsAsClerk {
     ProgramDialogsAsClerk::PrepareYearFile(db);
     CKvOperatorAdmin::SetPermission(db, "102", ModuleRightCode(QR_MODULE_ID, "04"), "载入报表", true);
   }
+  // What the receiver holds before a load: a 2 x 2 report `no` (a b / c d)
+  // with a sub table 1 (1 2 / 3 4).
+  static void StoreReportWithSubTable(CKvDatabase* db, int no) {
+    CKvqrData old = qrtest::MakeTable(2, 2);
+    old.m_sNa = old.m_sTableNa = "旧表";
+    old.m_arCell = {"a", "b", "c", "d"};
+    old.SaveAllToDb(no, "", false, db);
+    old.m_sTableNa = "旧子表";
+    old.m_arCell = {"1", "2", "3", "4"};
+    old.WriteSubValues(no, "1", true, db);
+  }
 };
 
 // An exchange file whose master 1 lost its header row, loaded into a file
@@ -1030,13 +1041,7 @@ class ProgramReportLoad : public ProgramDialogsAsClerk {
 // they were (never cut to its cells), and reports 12 and 13 arrive.
 TEST_F(ProgramReportLoad, ALoadLeavesOutTheSubTablesOfAMasterItLeftOut) {
   CKvDatabase* db = owned->GetYearDatabase();
-  CKvqrData old = qrtest::MakeTable(2, 2);
-  old.m_sNa = old.m_sTableNa = "旧表";
-  old.m_arCell = {"a", "b", "c", "d"};
-  old.SaveAllToDb(11, "", false, db);
-  old.m_sTableNa = "旧子表";
-  old.m_arCell = {"1", "2", "3", "4"};
-  old.WriteSubValues(11, "1", true, db);
+  StoreReportWithSubTable(db, 11);
   const QStringList before = ReportRows(db, 11);
 
   const QStringList texts = LoadThroughTheTree(main, boxes, DamagedExchangeFile("exchange-master-headerless.qrdata"));
@@ -1255,13 +1260,7 @@ TEST_F(ProgramReportLoad, TheSubTableOfAMasterLeftOutAsARepeatIsLeftOutToo) {
   for (const auto& c : cases) {
     CKvDatabase* db = owned->GetYearDatabase();
     CKvqrTableKey::Delete(12, "", db);
-    CKvqrData old = qrtest::MakeTable(2, 2);
-    old.m_sNa = old.m_sTableNa = "旧表";
-    old.m_arCell = {"a", "b", "c", "d"};
-    old.SaveAllToDb(12, "", false, db);
-    old.m_sTableNa = "旧子表";
-    old.m_arCell = {"1", "2", "3", "4"};
-    old.WriteSubValues(12, "1", true, db);
+    StoreReportWithSubTable(db, 12);
     const QStringList before = SubTableRows(db, 12, "1");
 
     const QString file = DamagedExchangeFile(c.file);

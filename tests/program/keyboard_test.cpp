@@ -47,13 +47,10 @@ namespace {
 class Keyboard : public WindowManagedTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
+    WindowManagedTest::SetUp();
     if (HasFatalFailure()) return;
     owned->GetYearDatabase()->Execute(
         "Insert Into KH(KNO,Na,PID,TEL,ADR,LB,T0,T1,XH,NU) Values('0002','李四','','2','街','1','202611','202611','0',1)");
-    ShowMain();
-    if (HasFatalFailure()) return;
-    Settle();
   }
   void TearDown() override {
     // A test that watched the commands run and stopped at a failed

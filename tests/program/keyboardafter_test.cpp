@@ -50,12 +50,9 @@ constexpr int kSplit = 57653;
 class KeyboardAfter : public WindowManagedTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    if (HasFatalFailure()) return;
-    ShowMain();
+    WindowManagedTest::SetUp();
     if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
-    Settle();
   }
   void TearDown() override {
     CKvAppPrinter::Instance().Reset();

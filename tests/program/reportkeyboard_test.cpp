@@ -28,13 +28,6 @@ constexpr int kFileOpen = 57601;  // Ctrl+O: the template box with the tree
 
 class ReportKeyboard : public WindowManagedTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    if (HasFatalFailure()) return;
-    ShowMain();
-    if (HasFatalFailure()) return;
-    Settle();
-  }
   void TearDown() override {
     CKvqrDoc::s_saveFileHook = nullptr;
     boxes.fallback = KVID_NO;

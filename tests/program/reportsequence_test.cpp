@@ -58,13 +58,10 @@ std::string Listed(const QStringList& steps) {
 class ReportSequence : public WindowManagedTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    if (HasFatalFailure()) return;
-    ShowMain();
+    WindowManagedTest::SetUp();
     if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
     boxes.fallback = KVID_CANCEL;  // an unexpected question changes nothing
-    Settle();
   }
   void TearDown() override {
     CKvAppPrinter::Instance().Reset();

@@ -86,6 +86,14 @@ class WindowManagerLike : public QObject {
 // activation after a step as a user waits before the next key.
 class WindowManagedTest : public ProgramTest {
  protected:
+  // The main frame shown and active, the activation settled.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    ShowMain();
+    if (HasFatalFailure()) return;
+    Settle();
+  }
   void Settle() {
     wm.WaitForActivation();
     ProgramTest::Settle();
