@@ -27,6 +27,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 #include "app/kvbackupdlg.h"
 #include "app/kvchildfrm.h"
 #include "app/kvmdbbak.h"
@@ -988,9 +990,11 @@ QStringList ReportRows(CKvDatabase* db, int no) {
 }
 
 // The exchange file `file` loaded as the user does it: 载入报表 of the
-// report tree, the file opened with 浏览, 载入 pressed and its question
-// answered 是. The question and the load's answer.
-QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& boxes, const QString& file) {
+// report tree, the file opened with 浏览, the list changed by `edit` (when
+// given), 载入 pressed and its question answered 是. The question and the
+// load's answer.
+QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& boxes, const QString& file,
+                               const std::function<void(CKvqrExchangeDlg*)>& edit = {}) {
   auto* tree = main->findChild<CKvqrTree*>();
   if (!tree) return {};
   QStringList texts;
@@ -1005,6 +1009,7 @@ QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& box
       return true;
     };
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
+    if (edit) edit(dlg);
     boxes.Clear();
     boxes.Queue(KVID_YES);
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
@@ -1284,6 +1289,104 @@ TEST_F(ProgramReportLoad, TheSubTableOfAMasterLeftOutAsARepeatIsLeftOutToo) {
     ASSERT_TRUE(loaded.LoadFromDb(12, "", false, db));
     EXPECT_EQ(loaded.m_arCell, first.m_arCell) << c.file;
   }
+}
+
+// The size of stored report `no`: "rows x columns", "" when it has no header.
+QString ReportSize(CKvDatabase* db, int no) {
+  CKvqrData header;
+  if (!header.ReadHeaderFromDb(no, db)) return QString();
+  return QString("%1 x %2").arg(header.m_nRowNum).arg(header.m_nColNum);
+}
+
+// A sub table of the exchange file sent under a report that does not take
+// its own master's layout in this load is left out: under the target of
+// another master of the file (report 3 went to 14, report 2 to 12), under a
+// master sent there while its own is not in the file, and, its master not in
+// the file, under the receiver's 2 x 2 master that holds 4 of its 16
+// values. The question and the answer name it, and the receiver's sub table
+// keeps its values; the masters arrive.
+TEST_F(ProgramReportLoad, ASubTableIsLeftOutWhereItsValuesWouldNotStandUnderTheirMaster) {
+  const struct {
+    const char* file;
+    int target;  // the report whose sub table 1 the file's 3\1 goes to
+    QStringList arrived;  // the masters that arrive, with their sizes
+  } cases[] = {
+      {"exchange-sub-under-another-masters-target.qrdata", 12, {"12: 3 x 3", "14: 4 x 4"}},
+      {"exchange-sub-without-master-under-a-sent-one.qrdata", 12, {"12: 3 x 3"}},
+      {"exchange-sub-without-master-larger-than-receivers.qrdata", 11, {"12: 3 x 3"}},
+  };
+  CKvDatabase* db = owned->GetYearDatabase();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (int no : {11, 12, 13, 14}) {
+      CKvqrTableKey::Delete(no, "", db);
+      StoreReportWithSubTable(db, no);
+    }
+    const QStringList before = SubTableRows(db, c.target, "1");
+
+    const QStringList texts = LoadThroughTheTree(main, boxes, DamagedExchangeFile(c.file));
+    ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+    const QString line = QString("\t3\\1 → %1\\1 旧子表").arg(c.target);
+    EXPECT_TRUE(texts[0].contains(line + "（母表未载入，不载入）\n")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n" + line + "（母表未载入）\n其余报表已载入。");
+    EXPECT_EQ(SubTableRows(db, c.target, "1"), before);
+    for (const QString& master : c.arrived) {
+      const int no = master.section(':', 0, 0).toInt();
+      EXPECT_EQ(QString::number(no) + ": " + ReportSize(db, no), master);
+    }
+  }
+}
+
+// The user changes a master's reporting number in the load list and leaves
+// its sub table's: report 3 of the file, sent as 12 with its sub table 3\1 as
+// 12\1, now goes to 14 while report 2 goes to 12. Its sub table stays out of
+// 12\1, named before and after the load, and 12\1 keeps its values. Sent
+// with its master to 12 (report 2 moved to 13), all 16 of its values arrive.
+TEST_F(ProgramReportLoad, ASubTableFollowsTheReportingNumberOfItsMasterInTheList) {
+  // The list row of source `source` given the reporting number `rptNo` as a
+  // user does it: the row selected, Ctrl+M, the number typed, Enter.
+  const auto renumber = [](CKvqrExchangeDlg* dlg, const QString& source, const QString& rptNo) {
+    CKvqrExchangeList* list = dlg->m_pList;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+      if (list->GetItemText(r, 1) != source) continue;
+      list->SelectOnly(r);
+      list->GetReportView()->setFocus();
+      QTest::keyClick(list->GetReportView(), Qt::Key_M, Qt::ControlModifier);
+      ASSERT_TRUE(list->GetLabelEditor());
+      list->GetLabelEditor()->setText(rptNo);
+      QTest::keyClick(list->GetLabelEditor(), Qt::Key_Return);
+      EXPECT_EQ(list->GetItemText(r, 0), rptNo);
+      return;
+    }
+    ADD_FAILURE() << "no row " << source.toStdString();
+  };
+  const QString file = DamagedExchangeFile("exchange-sub-of-repeated-master.qrdata");
+  CKvDatabase* db = owned->GetYearDatabase();
+  for (int no : {12, 13, 14}) CKvqrTableKey::Delete(no, "", db);
+  StoreReportWithSubTable(db, 12);
+  const QStringList before = SubTableRows(db, 12, "1");
+
+  QStringList texts = LoadThroughTheTree(main, boxes, file, [&](CKvqrExchangeDlg* dlg) { renumber(dlg, "3", "14"); });
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts[0].contains("\t3\\1 → 12\\1 旧子表（母表未载入，不载入）\n")) << texts[0].toStdString();
+  EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                      "\t3\\1 → 12\\1 旧子表（母表未载入）\n"
+                      "其余报表已载入。");
+  EXPECT_EQ(SubTableRows(db, 12, "1"), before);
+  EXPECT_EQ(ReportSize(db, 12), "3 x 3");
+  EXPECT_EQ(ReportSize(db, 14), "4 x 4");
+
+  for (int no : {12, 13, 14}) CKvqrTableKey::Delete(no, "", db);
+  StoreReportWithSubTable(db, 12);
+  texts = LoadThroughTheTree(main, boxes, file, [&](CKvqrExchangeDlg* dlg) { renumber(dlg, "2", "13"); });
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[1], "数据载入完毕！");
+  EXPECT_EQ(ReportSize(db, 12), "4 x 4");
+  CKvqrData sub;
+  ASSERT_TRUE(sub.LoadFromDb(12, "1", true, db));
+  QStringList values;
+  for (int v = 0; v < 16; ++v) values << QString("d3s%1").arg(v);
+  EXPECT_EQ(sub.m_arCell, values);
 }
 
 // A catalogue row numbered past 32 bits (a file written elsewhere, a typed

@@ -202,6 +202,10 @@ class CKvqrData {
   // values in the cells.
   bool LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKvDatabase* pDb);
   void ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+  // Whether every value of sub table (nNo, sSubNo) in pDb lies within a
+  // master of `rows` x `cols`: read under a smaller master, the values
+  // outside it are lost.
+  static bool SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb);
   // Another report's values by its report path (data file, number, sub
   // number); a path without a data file reads pCurrentDb. False for no
   // report path, a data file that does not open, or a report (or sub table)

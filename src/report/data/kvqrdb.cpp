@@ -325,6 +325,16 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
   ReadTableNameFromDb(nNo, sSubNo, pDb);
 }
 
+bool CKvqrData::SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
+  KvStatement st = pDb->PrepareQuery(
+      QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
+  while (NextRow(st)) {
+    if (KvColumnText(st.get(), 2).isEmpty()) continue;  // nothing to lose
+    if (GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), cols, rows) < 0) return false;
+  }
+  return true;
+}
+
 bool CKvqrData::LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb) {
   try {
     QString dataFile, subNo;

@@ -24,12 +24,14 @@ const QString kUnitCaption = QStringLiteral("上报表单位名称");
 // The plan question lists at most this many tables, then the count.
 constexpr int kMaxPlanLines = 30;
 
+// A missing level of a deeper sub table, made empty: no source of its own.
+bool IsMissingLevel(const CKvqrTableKey& source) { return source.nNo == 0 && source.sSubNo.isEmpty(); }
+
 // Target i of a plan as the load's texts name it: "source → target".
 QString PlanLine(const KvqrLoadPlan& plan, int i) {
   const CKvqrTableKey s = plan.sources.value(i);
   const CKvqrTableKey t = plan.targets.value(i);
-  const QString from =
-      s.nNo == 0 && s.sSubNo.isEmpty() ? QStringLiteral("（空子表）") : QrExchangeSourcePath(s.nNo, s.sSubNo);
+  const QString from = IsMissingLevel(s) ? QStringLiteral("（空子表）") : QrExchangeSourcePath(s.nNo, s.sSubNo);
   return from + QStringLiteral(" → ") + QrExchangeSourcePath(t.nNo, t.sSubNo);
 }
 
@@ -71,6 +73,14 @@ class CMasterOpens {
   CKvDatabase* m_pDb;
   QHash<int, bool> m_opens;
 };
+
+// Whether the exchange file holds master `no` (its catalogue row or its
+// header row, whole or not).
+bool MasterInFile(int no, CKvDatabase* pTemp) {
+  CKvqrTableKey key;
+  return key.Load(no, QString(), pTemp) ||
+         QueryLong(pTemp, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {no}) > 0;
+}
 
 // The list of tables left out under `head`: at most kMaxPlanLines lines
 // ("\t<line>（<why>）"), then the count.
@@ -253,24 +263,10 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
   int written = 0;
   QList<KvqrSkip> skipped;
   CMasterOpens opens(pYearDb);
-  // A sub table's values are laid out by its own master. They arrive only
-  // under a table that took that master's layout in this load, or, when the
-  // file does not send their master, under the table's master as it stands;
-  // never cut to the layout of a master this load left out (for whatever
-  // reason) or of another master of the file sent to the same table. So what became of every master row is noted: the
-  // targets whose master row was left out (they keep what the receiver had),
-  // and which source masters were sent where and arrived where.
+  const QStringList leftOut = QrPlanLeftOut(plan, pTemp, pYearDb);
+  // The targets whose master row was left out keep what the receiver had:
+  // their sub tables of this load stay out too.
   QSet<int> mastersLeftOut;
-  QSet<int> sourcesSent, sourcesArrived;
-  QSet<QPair<int, int>> sentTo, arrivedAt;
-  const auto masterLeftOut = [&](const CKvqrTableKey& source, int target) {
-    if (mastersLeftOut.contains(target)) return true;
-    // A missing level made empty has no master of its own.
-    if (source.nNo == 0 && source.sSubNo.isEmpty()) return false;
-    const QPair<int, int> pair(source.nNo, target);
-    if (sentTo.contains(pair)) return !arrivedAt.contains(pair);
-    return sourcesSent.contains(source.nNo) && !sourcesArrived.contains(source.nNo);
-  };
   CKvTransaction trans(pYearDb);
   const int n = int(qMin(plan.targets.size(), plan.sources.size()));
   // The masters first, so that a sub table meets its master as this load
@@ -280,15 +276,11 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
       const CKvqrTableKey& source = plan.sources[i];
       const CKvqrTableKey& target = plan.targets[i];
       if (target.sSubNo.isEmpty() != masters) continue;
-      if (masters) {
-        sourcesSent.insert(source.nNo);
-        sentTo.insert({source.nNo, target.nNo});
-      }
-      if (QrPlanRepeats(plan, i) >= 0) {
-        skipped.append({i, kRepeated});
+      if (!leftOut.value(i).isEmpty()) {
+        skipped.append({i, leftOut.value(i)});
         continue;
       }
-      if (!masters && masterLeftOut(source, target.nNo)) {
+      if (!masters && mastersLeftOut.contains(target.nNo)) {
         skipped.append({i, kMasterLeftOut});
         continue;
       }
@@ -308,15 +300,12 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
           report.m_srptNo.clear();
           report.SaveAllToDb(target.nNo, QString(), false, pYearDb);
           opens.Set(target.nNo, true);
-          sourcesArrived.insert(source.nNo);
-          arrivedAt.insert({source.nNo, target.nNo});
         } else {
           if (!opens(target.nNo) || !report.LoadFromDb(target.nNo, QString(), true, pYearDb)) {
             skipped.append({i, kNoMaster});
             continue;
           }
-          if (source.nNo == 0 && source.sSubNo.isEmpty()) {
-            // A missing level: an empty sub table.
+          if (IsMissingLevel(source)) {
             report.m_arCell.fill(QString(), qsizetype(report.m_nRowNum) * report.m_nColNum);
           } else {
             report.ReadSubValues(source.nNo, source.sSubNo, true, pTemp);
@@ -338,6 +327,46 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
                    [](const KvqrSkip& a, const KvqrSkip& b) { return a.nIndex < b.nIndex; });
   if (pSkipped) *pSkipped = std::move(skipped);
   return written;
+}
+
+QStringList QrPlanLeftOut(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
+  const int n = int(qMin(plan.targets.size(), plan.sources.size()));
+  QStringList why(n);
+  // The source master each table takes in this load: the first row to it
+  // (a later one is a repeat and stays out).
+  QHash<int, int> masterOf;
+  CMasterOpens opens(pYearDb);
+  for (int i = 0; i < n; ++i) {
+    if (QrPlanRepeats(plan, i) >= 0)
+      why[i] = kRepeated;
+    else if (plan.targets[i].sSubNo.isEmpty())
+      masterOf.insert(plan.targets[i].nNo, plan.sources[i].nNo);
+  }
+  for (int i = 0; i < n; ++i) {
+    const CKvqrTableKey& source = plan.sources[i];
+    const CKvqrTableKey& target = plan.targets[i];
+    // A missing level made empty has no values, so no master of its own.
+    if (!why[i].isEmpty() || target.sSubNo.isEmpty() || IsMissingLevel(source)) continue;
+    const auto took = masterOf.constFind(target.nNo);
+    if (took != masterOf.constEnd()) {
+      if (*took != source.nNo) why[i] = kMasterLeftOut;
+      continue;
+    }
+    // The receiver's master stays: it must be there and open.
+    CKvqrData master;
+    if (!opens(target.nNo) || !master.ReadHeaderFromDb(target.nNo, pYearDb)) {
+      why[i] = kNoMaster;
+      continue;
+    }
+    // Its own master is in the file but does not land on this table (sent
+    // elsewhere, left out, or not loaded at all): its layout is not the
+    // receiver's. When the file has only its values, they go under the
+    // receiver's master if none falls outside it.
+    if (MasterInFile(source.nNo, pTemp) ||
+        !CKvqrData::SubValuesFit(source.nNo, source.sSubNo, master.m_nRowNum, master.m_nColNum, pTemp))
+      why[i] = kMasterLeftOut;
+  }
+  return why;
 }
 
 QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& skipped) {
@@ -362,19 +391,20 @@ bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb) {
   return stored.Load(plan.targets[i].nNo, plan.targets[i].sSubNo, pYearDb);
 }
 
-QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb) {
+QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
   QString text = QStringLiteral("将载入下列报表（原表号 → 上报表号）：\n");
   int overwritten = 0;
   const int n = int(qMin(plan.targets.size(), plan.sources.size()));
+  // A row the load will leave out is not loaded, and the question says so.
+  const QStringList leftOut = QrPlanLeftOut(plan, pTemp, pYearDb);
   for (int i = 0; i < n; ++i) {
-    // A later row to the same table is not loaded, and the question says so.
-    const bool repeats = QrPlanRepeats(plan, i) >= 0;
-    const bool over = !repeats && QrPlanOverwrites(plan, i, pYearDb);
+    const QString why = leftOut.value(i);
+    const bool over = why.isEmpty() && QrPlanOverwrites(plan, i, pYearDb);
     if (over) ++overwritten;
     if (i >= kMaxPlanLines) continue;
-    const QString note = repeats ? QStringLiteral("（%1，不载入）").arg(kRepeated)
-                         : over  ? QStringLiteral("（覆盖已有报表）")
-                                 : QString();
+    const QString note = !why.isEmpty() ? QStringLiteral("（%1，不载入）").arg(why)
+                         : over         ? QStringLiteral("（覆盖已有报表）")
+                                        : QString();
     text += QStringLiteral("\t%1 %2%3\n").arg(PlanLine(plan, i), plan.targets[i].sNa, note);
   }
   if (n > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(n);

@@ -98,13 +98,25 @@ QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip
 // name); reporting numbers empty. Nothing is written that would not open
 // again: a master whose source has no header row or that the open refuses,
 // and a sub table whose master is missing or does not open, are left out and
-// listed in *pSkipped; so are a row to a table an earlier row of the plan
-// goes to, and the sub tables of a master this load left out, for whatever
-// reason, a repeat included ("母表未载入": they never land cut under the
-// layout the receiver had, or under another master of the file sent to the
-// same table). The rest arrive. Returns the number of tables written.
+// listed in *pSkipped; so is what QrPlanLeftOut leaves out, and the sub
+// tables of a master row this load left out ("母表未载入"). What was left
+// out stays as the receiver had it; the rest arrives. Returns the number of
+// tables written.
 int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb,
                   QList<KvqrSkip>* pSkipped = nullptr);
+// Why a load of the plan leaves each target out before it writes anything
+// ("" for a target it writes): a row to a table an earlier row goes to
+// ("上报表号重复"), a sub table under a receiver's master this load does
+// not write that is missing or does not open ("母表不存在或不能打开"), and a
+// sub table that would not stand under its own master's layout
+// ("母表未载入"). A sub table's values are laid out by its
+// own master, so it arrives only under a table whose master came from that
+// very master in this load, or, when the file does not hold its master,
+// under the receiver's master as it stands when every value lies within its
+// rows and columns. Never under the layout of another master of the file
+// sent to the same table, nor where its own master was sent elsewhere, left
+// out, or not loaded at all.
+QStringList QrPlanLeftOut(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb);
 // What the user reads after a load: "数据载入完毕！" when every target
 // arrived, else the tables that did not, each as the question named it.
 QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& skipped);
@@ -117,9 +129,9 @@ int QrPlanRepeats(const KvqrLoadPlan& plan, int i);
 // overwrites it).
 bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb);
 // The question a load asks before it writes: every target with its source,
-// the ones it overwrites marked, and so a row a load leaves out because an
-// earlier row goes to the same table.
-QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pYearDb);
+// the ones it overwrites marked, and so each row QrPlanLeftOut leaves out,
+// with why.
+QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb);
 // The masters of pYearDb that the plan changes and that a password guards
 // against changes (the modify-rights one, else the read-only one): table
 // number, report name, the stored password to ask.

@@ -656,7 +656,7 @@ bool CKvqrExchangeDlg::LoadReports(CKvDatabase* pTemp, CKvDatabase* pDataFile) {
     return false;
   }
   splash.Hide();
-  if (KvMessageBox(QrLoadPlanQuestion(plan, pDataFile), QString(), KVMB_YESNO | KVMB_ICONQUESTION, this) != KVID_YES)
+  if (KvMessageBox(QrLoadPlanQuestion(plan, pTemp, pDataFile), QString(), KVMB_YESNO | KVMB_ICONQUESTION, this) != KVID_YES)
     return false;
   for (const KvqrProtectedReport& p : QrProtectedTargets(plan, pDataFile))
     if (!m_askPassword || !m_askPassword(p.sName, p.sStoredPassword)) return false;

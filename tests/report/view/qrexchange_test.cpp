@@ -23,6 +23,7 @@
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresid.h"
+#include "sqlite3.h"
 #include "util/kvpathname.h"
 
 namespace {
@@ -827,4 +828,87 @@ TEST_F(ExchangeTest, TheSubTablesOfAMasterALoadLeavesOutStayOut) {
   CKvqrData sub;
   ASSERT_TRUE(sub.LoadFromDb(12, "7", true, &receiver));
   EXPECT_EQ(sub.m_arCell, QStringList({"x", "y"}));
+}
+
+// A sub table's values are laid out by its own master: it arrives only under
+// a table whose master came from that very master in this load, or, when the
+// file does not hold its master, under the receiver's master when every
+// value lies within it. Otherwise the question and the load name it, and the
+// receiver's sub table keeps its values. Sent: master 5 (2 x 2, sub table
+// 5\3 holding 1 at the first cell and 4 at the last), master 6 (1 x 1). The
+// receiver's 12 has a sub table 12\7 holding x.
+TEST_F(ExchangeTest, ASubTableArrivesOnlyUnderItsOwnMastersLayout) {
+  // The stored values of 12\7, "column|row|value".
+  const QStringList kept = {"1|1|x"};
+  const QStringList own = {"1|1|1", "2|2|4"};
+  const struct {
+    const char* what;
+    int rows, cols;          // the receiver's 12
+    KvqrExchangeRows sent;   // what the file holds
+    KvqrExchangeRows load;   // the list as loaded
+    QString leftOut;         // the lines the load names, "" when all arrive
+    bool rest;               // and whether others arrived
+    QStringList values;      // 12\7 afterwards
+  } cases[] = {
+      {"another master of the file sent to its table", 2, 2,
+       {{"12", "6", "支出表"}, {"14", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {},
+       "\t5\\3 → 12\\7 旧子表（母表未载入）\n", true, kept},
+      {"its master's target changed in the list, its own left", 2, 2,
+       {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {{"14", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}},
+       "\t5\\3 → 12\\7 旧子表（母表未载入）\n", true, kept},
+      {"its master a repeat, its table not sent", 3, 3,
+       {{"13", "6", "支出表"}, {"13", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {},
+       "\t5 → 13 收入表（上报表号重复）\n\t5\\3 → 12\\7 旧子表（母表未载入）\n", true, kept},
+      {"its master in the file, not in the list", 2, 2,
+       {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {{"12\\7", "5\\3", "收入表"}},
+       "\t5\\3 → 12\\7 旧子表（母表未载入）\n", false, kept},
+      {"its master not in the file, another one sent to its table", 2, 2,
+       {{"12", "6", "支出表"}, {"12\\7", "5\\3", "收入表"}}, {},
+       "\t5\\3 → 12\\7 旧子表（母表未载入）\n", true, kept},
+      {"its master not in the file, the receiver's smaller", 1, 2, {{"12\\7", "5\\3", "收入表"}}, {},
+       "\t5\\3 → 12\\7 旧子表（母表未载入）\n", false, kept},
+      {"its master not in the file, the receiver's larger", 3, 3, {{"12\\7", "5\\3", "收入表"}}, {}, "", true, own},
+      {"its master not in the file, the receiver's the same", 2, 2, {{"12\\7", "5\\3", "收入表"}}, {}, "", true, own},
+      {"its master sent to its table", 1, 2, {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {}, "", true, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int no : {12, 13, 14}) CKvqrTableKey::Delete(no, "", &receiver);
+    CKvqrData old = qrtest::MakeTable(c.rows, c.cols);
+    old.m_sNa = old.m_sTableNa = "旧表";
+    old.SaveAllToDb(12, "", false, &receiver);
+    old.m_sTableNa = "旧子表";
+    old.m_arCell[0] = "x";
+    old.WriteSubValues(12, "7", true, &receiver);
+    CKvqrData other = qrtest::MakeTable(1, 1);
+    other.m_sNa = other.m_sTableNa = "旧表";
+    other.SaveAllToDb(13, "", false, &receiver);
+
+    CKvqrExchangeTemp temp;
+    QString error;
+    ASSERT_TRUE(temp.Create(&error));
+    ASSERT_EQ(QrCopyReportsToTemp(c.sent, "东区", &sender, temp.Database()), c.sent.size());
+    const KvqrLoadPlan plan = QrBuildLoadPlan(c.load.isEmpty() ? c.sent : c.load, "东区", &receiver);
+    const QString question = QrLoadPlanQuestion(plan, temp.Database(), &receiver);
+    const QString subLine = "\t5\\3 → 12\\7 旧子表（";
+    if (c.leftOut.isEmpty())
+      EXPECT_TRUE(question.contains(subLine + "覆盖已有报表）\n")) << question.toStdString();
+    else
+      EXPECT_TRUE(question.contains(subLine + "母表未载入，不载入）\n")) << question.toStdString();
+
+    QList<KvqrSkip> skipped;
+    QrLoadReports(plan, temp.Database(), &receiver, &skipped);
+    const QString result = QrLoadResultMessage(plan, skipped);
+    if (c.leftOut.isEmpty())
+      EXPECT_EQ(result.toStdString(), "数据载入完毕！");
+    else
+      EXPECT_EQ(result.toStdString(), ("下列报表未能载入（原表号 → 上报表号）：\n" + c.leftOut +
+                                       (c.rest ? "其余报表已载入。" : "")).toStdString());
+    QStringList values;
+    KvStatement st = receiver.PrepareQuery("Select nx,ny,sValue From qrInfo6 Where nNo=12 And sSubNo='7' Order By ny,nx");
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+      values << QString("%1|%2|%3").arg(KvColumnLong(st.get(), 0)).arg(KvColumnLong(st.get(), 1)).arg(KvColumnText(st.get(), 2));
+    EXPECT_EQ(values.join(' ').toStdString(), c.values.join(' ').toStdString());
+    EXPECT_EQ(QueryText(&receiver, "Select sNa From qrInfo7 Where nNo=12 And sSubNo='7'"), "旧子表");
+  }
 }
