@@ -8,8 +8,8 @@ namespace {
 
 // ---- Main frame ----
 const KvAccelLine kMainFrameKeys[] = {
-    {"Alt+1", ID_RELOGIN}, {"Ctrl+N", ID_FILE_NEW}, {"Ctrl+O", ID_FILE_OPEN},
-    {"F12", ID_CALCULATOR}, {"F1", ID_HELP},
+    {"Alt+1", ID_RELOGIN}, {"Alt+2", ID_VIEW_TEMPLATE_BOX}, {"Ctrl+N", ID_FILE_NEW},
+    {"Ctrl+O", ID_FILE_OPEN}, {"F12", ID_CALCULATOR}, {"F1", ID_HELP},
 };
 
 // ---- Daily business window ----
@@ -49,7 +49,7 @@ const KvAccelLine kReportKeys[] = {
 };
 
 const KvAccelRes kAccels[] = {
-    {IDR_MAINFRAME, kMainFrameKeys, 5},
+    {IDR_MAINFRAME, kMainFrameKeys, 6},
     {IDR_WT, kWtKeys, 33},  // daily business window
     {307, kFormDocumentKeys, 24},  // table-form documents
     {304, kReportKeys, 22},  // report window

@@ -261,7 +261,7 @@ const KvMenuLine kMainFrame[] = {
     {0, kvMenuPopup, "查看(&V)"},
     {1, ID_VIEW_TOOLBAR, "工具栏(&T)"},
     {1, ID_VIEW_STATUS_BAR, "状态栏(&S)"},
-    {1, ID_VIEW_TEMPLATE_BOX, "模板框(&G)"},
+    {1, ID_VIEW_TEMPLATE_BOX, "模板框(&G)\tAlt+2"},
     {0, kvMenuPopup, "帮助(&H)"},
     {1, ID_HELP, "帮助主题(&H)\tF1"},
     {1, 0, nullptr},

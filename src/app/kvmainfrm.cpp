@@ -1,5 +1,6 @@
 #include "app/kvmainfrm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -50,6 +52,14 @@ CKvTemplateBox::CKvTemplateBox(QWidget* parent) : CKvBar(parent), m_pTabs(new QT
     if (index >= 0) SelectModule(index);
   });
   MapCommand(ID_RENAME_MODULE, [this] { OnRenameModule(); });
+  // Esc in a module's pane hands the keyboard back to the document window
+  // the user came from (Alt+2 brought it here). A list's or tree's own use
+  // of the key (an open editor) comes first.
+  auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  back->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(back, &QShortcut::activated, this, [this] {
+    if (auto* frame = qobject_cast<CKvMainFrm*>(parentWidget())) frame->GiveKeyboardToDocument();
+  });
 }
 
 bool CKvTemplateBox::CreateTabs(CKvApp* app) {
@@ -93,9 +103,14 @@ void CKvTemplateBox::SelectModule(int nIndex) {
     pane->show();
     // The keys go to the module's pane at once (its tab chosen by Ctrl+Tab
     // or the mouse); a hidden box takes no focus from a document window.
-    if (pane->isVisible()) pane->setFocus(Qt::OtherFocusReason);
+    FocusPane();
   }
   if (auto* frame = qobject_cast<CKvMainFrm*>(parentWidget())) frame->UpdateModuleMenu();
+}
+
+void CKvTemplateBox::FocusPane() {
+  QWidget* pane = m_pTabs->currentWidget();
+  if (pane && pane->isVisible()) pane->setFocus(Qt::OtherFocusReason);
 }
 
 bool CKvTemplateBox::AskModuleName(QString* pLabel) {
@@ -288,7 +303,8 @@ bool CKvMainFrm::LoadFrame(int resourceId, CKvApp* app) {
 
   MapViewCommand(ID_VIEW_TOOLBAR, m_pToolBar);
   MapViewCommand(ID_VIEW_STATUS_BAR, m_pStatus);
-  MapViewCommand(ID_VIEW_TEMPLATE_BOX, m_pTemplateBox);
+  MapCommand(ID_VIEW_TEMPLATE_BOX, [this] { ShowTemplateBox(!m_pTemplateBox->isVisible()); });
+  MapUpdate(ID_VIEW_TEMPLATE_BOX, [this](CKvCmdUI& ui) { ui.SetCheck(m_pTemplateBox->isVisible()); });
 
   // The document area's background, when there is a picture.
   if (QFileInfo(BackgroundPath()).isFile()) {
@@ -302,6 +318,28 @@ bool CKvMainFrm::HasActiveDocument() const {
   // A window being closed is hidden at once but stays current until deleted.
   const QMdiSubWindow* w = GetMdiArea()->currentSubWindow();
   return w && !w->isHidden();
+}
+
+void CKvMainFrm::ShowTemplateBox(bool show) {
+  if (!m_pTemplateBox || m_pTemplateBox->isVisible() == show) return;
+  if (show) {
+    m_pTemplateBox->show();
+    m_pTemplateBox->FocusPane();
+    return;
+  }
+  const bool hadKeyboard = m_pTemplateBox->isAncestorOf(QApplication::focusWidget());
+  m_pTemplateBox->hide();
+  if (hadKeyboard) GiveKeyboardToDocument();
+}
+
+bool CKvMainFrm::GiveKeyboardToDocument() {
+  CKvChildFrameBase* child = GetShownChild();
+  if (!child) return false;
+  if (CKvViewBase* view = child->GetActiveView())
+    view->TakeKeyboard();
+  else
+    child->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 QString CKvMainFrm::GetOperatorPaneText() const { return m_pOperatorPane ? m_pOperatorPane->text() : QString(); }

@@ -50,6 +50,8 @@ class CKvTemplateBox : public CKvBar {
   // others, selects its tab, gives the pane the focus (when it shows) and
   // puts its settings menu into the frame.
   void SelectModule(int nIndex);
+  // Gives the selected module's pane the keyboard when it shows.
+  void FocusPane();
   QTabWidget* GetTabControl() const { return m_pTabs; }
 
   // Command 43122: asks for the active module's new tab label.
@@ -114,6 +116,15 @@ class CKvMainFrm : public CKvFrameBase {
   QString GetOperatorPaneText() const;
   // Whether a document window is open and current (a closing one is not).
   bool HasActiveDocument() const;
+
+  // Command 43101 (模板框, Alt+2) shows or hides the template box. Shown,
+  // its selected module's pane takes the keyboard, so that another entry
+  // can be opened from the keys with document windows open; hidden while
+  // it had the keyboard, the active document window gets it back.
+  void ShowTemplateBox(bool show);
+  // The keyboard to the active document window (its view's field that had
+  // it last); false when no document window is shown.
+  bool GiveKeyboardToDocument();
 
   // Title: "product(version key)：" + unit + "(" + data file + ")", then the
   // active document; status pane 1: "操作：" + number + "," + name.

@@ -498,9 +498,33 @@ void CKvFrameBase::InstallKeys(CKvChildFrameBase* frame) {
   if (table && table != m_nResourceId) KvInstallAccelerators(this, table, m_pCommands);
 }
 
+QList<CKvDocumentBase*> CKvFrameBase::GetShownDocuments() const {
+  QList<CKvDocumentBase*> docs;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    auto* frame = qobject_cast<CKvChildFrameBase*>(w);
+    if (!frame || frame->isHidden()) continue;
+    if (CKvDocumentBase* doc = frame->GetActiveDocument(); doc && !docs.contains(doc)) docs.append(doc);
+  }
+  return docs;
+}
+
 void CKvFrameBase::closeEvent(QCloseEvent* event) {
-  m_pMdiArea->closeAllSubWindows();
-  if (!m_pMdiArea->subWindowList().isEmpty()) {
+  // Every document is asked before any window goes: a cancel keeps all of
+  // them open, those saved on the way stay saved. Closing window by window
+  // would have taken the windows answered before the cancel with it.
+  const QList<CKvDocumentBase*> docs = GetShownDocuments();
+  for (CKvDocumentBase* doc : docs)
+    if (!doc->SaveModified()) {
+      event->ignore();
+      return;
+    }
+  // Answered: they close without a second question (a "No" left them changed).
+  for (const QPointer<CKvDocumentBase>& doc : QList<QPointer<CKvDocumentBase>>(docs.begin(), docs.end()))
+    if (doc) doc->OnCloseDocument();
+  bool open = false;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+    if (!w->isHidden() && !w->close()) open = true;
+  if (open) {
     event->ignore();
     return;
   }

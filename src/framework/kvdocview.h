@@ -240,8 +240,14 @@ class CKvFrameBase : public QMainWindow, public CKvCmdTarget, public CKvCmdChain
   // template's resource when there is one, else the frame's own, built
   // afresh whenever another window (or none) becomes active.
   virtual void OnActiveChildChanged(CKvChildFrameBase* frame);
-  // Closing closes every child frame first; one that refuses keeps the frame open.
+  // Closing asks every document shown (SaveModified, in the order their
+  // windows opened) before any window closes: one cancel keeps the frame and
+  // every window open. Then the documents close without asking again, and
+  // the other child frames; one that refuses keeps the frame open.
   void closeEvent(QCloseEvent* event) override;
+  // The documents of the child frames still shown, in the order their first
+  // windows opened.
+  QList<CKvDocumentBase*> GetShownDocuments() const;
   // The keys of the frame's own accelerator table and, taking their keys
   // over, those of the active child's table.
   void InstallKeys(CKvChildFrameBase* frame);

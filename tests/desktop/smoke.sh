@@ -2,10 +2,11 @@
 # The real program on a virtual X display under a window manager, driven from
 # the keyboard as a new user would: the first year file made in the log-in
 # dialog, the log-in, the master data, the daily business window and a
-# payment with its receipt question, the payment detail sheet and the
-# operation log, each printed to a PDF file with the keyboard still in it
-# afterwards. Every dialog on the way must be mapped, the main window's
-# title must stay still and the program must rest when idle.
+# payment with its receipt question, the payment detail sheet (with the
+# template box brought back over it by Alt+2) and the operation log, each
+# printed to a PDF file with the keyboard still in it afterwards. Every
+# dialog on the way must be mapped, the main window's title must stay still
+# and the program must rest when idle.
 # 文件 → 退出 must then end it by itself, without a sanitizer report (in a
 # sanitizer build, whose leak check runs only then).
 #
@@ -159,6 +160,20 @@ expect_gone "打印预览"
 wait_for 20 main_is_active || fail "the main window is not active again after the preview closed"
 expect_moves Left "after closing the preview"
 # Ctrl+F: the grid's find dialog, cancelled.
+keys ctrl+f
+expect_window "查找"
+keys Escape
+expect_gone "查找"
+
+step "Alt+2 over the detail sheet: the template box's list takes the keyboard, Esc gives it back"
+# Ctrl+F is the list's own find in the box, the grid's in the sheet.
+keys alt+2
+keys ctrl+f
+expect_window "在列表框中查找"
+keys Escape
+expect_gone "在列表框中查找"
+wait_for 20 main_is_active || fail "the main window is not active again after the list's find"
+keys Escape
 keys ctrl+f
 expect_window "查找"
 keys Escape

@@ -195,7 +195,7 @@ struct KeyLine {
 // The main frame's (table 128): in force in every window, but for the keys
 // the window's own table gives to commands of its own.
 const KeyLine kMainFrameKeys[] = {
-    {"Alt+1", 43100}, {"Ctrl+N", 57600}, {"Ctrl+O", 57601}, {"F12", 43002}, {"F1", 57670},
+    {"Alt+1", 43100}, {"Alt+2", 43101}, {"Ctrl+N", 57600}, {"Ctrl+O", 57601}, {"F12", 43002}, {"F1", 57670},
 };
 // Every fee window's (table 321: the business window and the three lists).
 const KeyLine kFeeWindowKeys[] = {
@@ -265,7 +265,7 @@ const MenuLine kMainFrameMenu[] = {
     {"系统(&X)", "整理当前年度日志文件", 43114},
     {"查看(&V)", "工具栏(&T)", 43120},
     {"查看(&V)", "状态栏(&S)", 43121},
-    {"查看(&V)", "模板框(&G)", 43101},
+    {"查看(&V)", "模板框(&G)\tAlt+2", 43101},
     {"帮助(&H)", "帮助主题(&H)\tF1", 57670},
     {"帮助(&H)", "关于本软件(&A)...", 57664},
 };
@@ -309,7 +309,7 @@ const MenuLine kFormWindowMenu[] = {
     {"编辑(&E)", "替换(&E)\tCtrl+H", 57641},
     {"查看(&V)", "工具栏(&G)", 59392},
     {"查看(&V)", "状态栏(&S)", 59393},
-    {"查看(&V)", "模板框(&G)", 43101},
+    {"查看(&V)", "模板框(&G)\tAlt+2", 43101},
     {"窗口(&W)", "新建窗口(&N)", 57648},
     {"窗口(&W)", "层叠(&C)", 57650},
     {"窗口(&W)", "平铺(&T)", 57651},

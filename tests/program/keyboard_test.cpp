@@ -455,6 +455,78 @@ TEST_F(Keyboard, TheTemplateBoxOpensTheEntryThatLooksCurrentOnEnter) {
   }
 }
 
+// Alt+2 (查看 → 模板框) with a document window open shows the template box
+// with the keyboard in the selected module's pane (the fee module's list,
+// the report module's tree), so that another entry opens without the
+// mouse; Esc there gives the keyboard back to the document window, to the
+// field that had it. Alt+2 hides the box again, and when the box had the
+// keyboard, the document window gets it back.
+std::string Name(QWidget* w) {
+  return w ? (QString(w->metaObject()->className()) + " " + w->objectName()).toStdString() : "none";
+}
+
+TEST_F(Keyboard, AltTwoShowsTheTemplateBoxWithTheKeyboardAndEscGivesItBack) {
+  CWtDataType* fee = GetWtDataType();
+  CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
+  CKvqrTree* tree = GetQrDataType()->GetTree();
+  ASSERT_TRUE(list && tree);
+  auto documents = [this] {
+    qsizetype n = 0;
+    for (CKvDocTemplateBase* t : owned->GetDocTemplates()) n += t->GetDocuments().size();
+    return n;
+  };
+  const struct {
+    const char* name;
+    int tab;
+    QWidget* pane;
+    std::function<bool()> open;
+  } cases[] = {
+      {"a table form, the fee module's tab", 0, list, [this] { return OpenFeeWindow(222) != nullptr; }},
+      {"a report window, the report module's tab", 1, tree, [this] { return OpenReport(true) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    main->GetTemplateBox()->SelectModule(c.tab);
+    ASSERT_TRUE(c.open());
+    Settle();
+    CKvChildFrameBase* window = main->GetShownChild();
+    ASSERT_TRUE(window);
+    if (!window->isAncestorOf(Focus())) main->GetActiveView()->TakeKeyboard();
+    QWidget* field = Focus();
+    ASSERT_TRUE(window->isAncestorOf(field));
+    ASSERT_FALSE(owned->IsTemplateBoxVisible());
+
+    Press(Qt::Key_2, Qt::AltModifier);
+    ASSERT_TRUE(owned->IsTemplateBoxVisible());
+    EXPECT_TRUE(c.pane->isAncestorOf(Focus()) || Focus() == c.pane) << Name(Focus());
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(owned->IsTemplateBoxVisible());
+    EXPECT_EQ(Focus(), field) << Name(Focus());
+    EXPECT_EQ(main->GetShownChild(), window);
+
+    Press(Qt::Key_2, Qt::AltModifier);  // the keyboard in the document: the box hides
+    EXPECT_FALSE(owned->IsTemplateBoxVisible());
+    EXPECT_EQ(Focus(), field) << Name(Focus());
+    Press(Qt::Key_2, Qt::AltModifier);
+    EXPECT_TRUE(c.pane->isAncestorOf(Focus()) || Focus() == c.pane) << Name(Focus());
+    Press(Qt::Key_2, Qt::AltModifier);  // the keyboard in the box: it hides, the keyboard goes back
+    EXPECT_FALSE(owned->IsTemplateBoxVisible());
+    EXPECT_EQ(Focus(), field) << Name(Focus());
+
+    if (c.pane == list) {
+      // Another entry, picked and opened from the keys (the tree holds no
+      // report to open).
+      Press(Qt::Key_2, Qt::AltModifier);
+      const qsizetype before = documents();
+      Press(Qt::Key_Up);
+      Press(Qt::Key_Return);
+      EXPECT_EQ(documents(), before + 1);
+      EXPECT_NE(main->GetShownChild(), window);
+    }
+    CloseAll();
+  }
+}
+
 // 收费业务 in browse mode: the receipt list, given the keyboard by F6, shows
 // no receipt current, or the one the form shows; Down goes to the first
 // receipt, then the second, and the form shows each.

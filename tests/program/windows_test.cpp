@@ -6,6 +6,7 @@
 #include "programfixture.h"
 
 #include "app/kvchildfrm.h"
+#include "report/view/kvqrframe.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
 #include "report/view/kvqrpreview.h"
@@ -274,6 +275,84 @@ TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
     EXPECT_EQ(boxes.Texts(), asked);
     EXPECT_TRUE(Windows().isEmpty());
     EXPECT_EQ(State(), alone);
+  }
+}
+
+// 退出 (文件 → 退出, or the main window's close button) asks about every
+// changed report before any window goes. 是 for the first and 取消 for the
+// second leave the program running with every window open, a table form
+// opened before them included: the first report saved (stored as shown,
+// not modified), the second still modified. The exit that goes ahead saves
+// the second and ends, the windows closed.
+TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  auto openStored = [&](int no) {
+    CKvqrData t = qrtest::MakeTable(4, 3);
+    t.m_sNa = t.m_sTableNa = QStringLiteral("月报%1").arg(no);
+    t.SaveAllToDb(no, QString(), false, db);
+    auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, no, QString(), false));
+    Settle();
+    auto* frame = dynamic_cast<CKvqrChildFrm*>(main->GetShownChild());
+    CKvqrView* pane = frame && frame->GetPanes() ? frame->GetPanes()->Pane(0, 0) : nullptr;
+    if (!doc || !pane) return static_cast<CKvqrDoc*>(nullptr);
+    pane->setFocus();
+    QTest::keyClicks(pane, "x");
+    QTest::keyClick(pane, Qt::Key_Return);
+    Settle();
+    return doc;
+  };
+  auto storedAsShown = [&](const CKvqrData& shown, int no) {
+    CKvqrData stored;
+    return stored.LoadFromDb(no, QString(), false, db) && shown.IsCellTextsEqual(&stored);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> exit;
+  } ways[] = {
+      {"文件 → 退出",
+       [&] {
+         QAction* item = FileMenuItem(57665);
+         ASSERT_TRUE(item);
+         item->trigger();
+       }},
+      {"the close button", [&] { main->close(); }},
+  };
+  int no = 0;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    main->show();
+    Settle();
+    ASSERT_TRUE(OpenFeeWindow(222));  // 收费明细表, which asks nothing
+    CKvqrDoc* first = openStored(++no);
+    CKvqrDoc* second = openStored(++no);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->IsModified() && second->IsModified());
+    ASSERT_EQ(Windows().size(), 3);
+    const QPointer<CKvqrDoc> keptFirst(first), keptSecond(second);
+
+    boxes.Clear();
+    boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_CANCEL);
+    way.exit();
+    Settle();
+    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 2) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(Windows().size(), 3);
+    ASSERT_TRUE(keptFirst && keptSecond);
+    EXPECT_FALSE(first->IsModified());
+    EXPECT_TRUE(storedAsShown(first->m_qrData, no - 1));
+    EXPECT_TRUE(second->IsModified());
+
+    boxes.Clear();
+    boxes.Queue(KVID_YES);
+    const CKvqrData shown = second->m_qrData;
+    way.exit();
+    Settle();
+    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_TRUE(storedAsShown(shown, no));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(main->GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(keptFirst || keptSecond);
   }
 }
 
