@@ -137,8 +137,10 @@ int WtApplyCustomerEdit(CKvDatabase* pDb, int nMode, const QString& oldCode, int
     const QString first = QueryText(pDb, QStringLiteral("Select Min(T0) From PDS Where KNO=?"), {oldCode});
     const QString last = QueryText(pDb, QStringLiteral("Select Max(T1) From PDS Where KNO=?"), {oldCode});
     if (!first.isEmpty() || !last.isEmpty()) {
-      if (rec.m_sT[0] != CWtPdsRec::AddMonths(first, -1))
-        return Refuse(Msg(kWtMsgLastMonthFixed), WT_FIELD_LAST_MONTH);
+      // This year's payments rest on last year's month as it is stored: it
+      // may not be changed now. It need not meet the first payment: a
+      // customer set up paid ahead starts paying after it.
+      if (rec.m_sT[0] != stored.m_sT[0]) return Refuse(Msg(kWtMsgLastMonthFixed), WT_FIELD_LAST_MONTH);
       if (rec.m_sT[1] < last) return Refuse(Msg(kWtMsgMonthAtLeast).arg(last), WT_FIELD_MONTH);
       reference = last;
     }

@@ -198,7 +198,7 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
     return Msg(kWtMsgPdsSettled);
   CWtKhRec kh;
   if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
-  const QString paidUp = AddMonths(m_sT0, -1);
+  const QString paidUp = PaidUpBefore();
   if (paidUp.isEmpty() || kh.m_sT[1] != paidUp) return Msg(kWtMsgPdsBadFirstMonth);
   // Inside the transaction: a failure after it cannot leave the months
   // unmoved, and a second cashier waiting for the lock sees them moved.

@@ -113,6 +113,10 @@ class CWtPdsRec {
   // written "%d" of year x 100 + month.
   static QString AddMonths(const QString& month, int n);
   static void AddMonthsYM(int& year, int& month, int n);
+  // The customer's paid-up month before this payment: the month before its
+  // first month. What its receipt prints and the form shows for it, and
+  // what posting requires of the customer.
+  QString PaidUpBefore() const { return AddMonths(m_sT0, -1); }
   // The paid months as a short text: "01～03" within the date's year,
   // "2015.11～12" within another year, "2015.11～2016.02" across years.
   QString GetPeriodText() const;

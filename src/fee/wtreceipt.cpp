@@ -89,7 +89,7 @@ QList<QPair<QString, QString>> CWtPdsRec::ReceiptValues(CKvDatabase* pDb) const 
   CKvOperatorRec cashier;
   CKvOperatorRec::Load(m_sOpr, &cashier, pDb);
 
-  const QString before = AddMonths(m_sT0, -1);
+  const QString before = PaidUpBefore();
   const double total = m_dMy + m_dZn;
   // The charge per month has nothing to divide by without months.
   const QString perMonth = m_nMn == 0 ? QString() : Money(m_dMy / m_nMn);

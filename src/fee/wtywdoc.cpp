@@ -211,10 +211,10 @@ bool CWtywDoc::LoadReceipt(const QString& kno, const QString& t0) {
     return false;
   m_payment = stored;
   m_bStored = true;
-  if (CWtKhTable(m_pDb).Load(m_payment.m_sKno, &m_customer))
-    m_customer.m_sT[1] = CWtPdsRec::AddMonths(m_customer.m_sT[1], -m_payment.m_nMn);
-  else
-    m_customer.Clear();
+  if (!CWtKhTable(m_pDb).Load(m_payment.m_sKno, &m_customer)) m_customer.Clear();
+  // The paid-up month as it was before this receipt, as its print says;
+  // the customer's current month has moved on with every later payment.
+  m_customer.m_sT[1] = m_payment.PaidUpBefore();
   const int period = m_payment.m_nSet[WT_PDS_PERIOD];
   const int m = WtywMonthsPerPeriod(period);
   m_strPeriods = QString::number(m_payment.m_nMn / m);

@@ -123,6 +123,43 @@ TEST_F(KhEditTest, MonthsAgainstThisYearsPayments) {
   EXPECT_TRUE(boxes.Texts().isEmpty());
 }
 
+// A customer set up paid ahead (last year's month before the current one)
+// pays on from its current month: an edit of any other field saves with the
+// stored last-year month; only a change of that month is refused.
+TEST_F(KhEditTest, PaidAheadCustomerKeepsItsLastYearMonthThroughEdits) {
+  CWtKhRec rec = Valid();
+  rec.m_sT[1] = "201605";
+  boxes.Queue(KVID_YES);
+  ASSERT_EQ(WtApplyCustomerEdit(&db, WT_EDIT_NEW, "", 4, rec), WT_EDIT_DONE);
+  Pay("0012", "201606", "201608");
+  Exec("Update KH Set T1='201608' Where KNO='0012'");
+
+  const struct {
+    const char* name;
+    std::function<void(CWtKhRec&)> change;
+    int result;
+  } cases[] = {
+      {"quantity only", [](CWtKhRec& r) { r.m_nNu = 3; }, WT_EDIT_DONE},
+      {"name and category", [](CWtKhRec& r) { r.m_sNa = "李四", r.m_sLb = "2"; }, WT_EDIT_DONE},
+      {"last year's month to before the first payment", [](CWtKhRec& r) { r.m_sT[0] = "201605"; },
+       WT_FIELD_LAST_MONTH},
+      {"last year's month earlier", [](CWtKhRec& r) { r.m_sT[0] = "201511"; }, WT_FIELD_LAST_MONTH},
+  };
+  for (const auto& c : cases) {
+    boxes.Clear();
+    CWtKhRec edited;
+    ASSERT_TRUE(CWtKhTable(&db).Load("0012", &edited));
+    c.change(edited);
+    EXPECT_EQ(WtApplyCustomerEdit(&db, WT_EDIT_MODIFY, "0012", 4, edited), c.result) << c.name;
+    EXPECT_EQ(boxes.Texts(), c.result == WT_EDIT_DONE ? QStringList()
+                                                      : QStringList({"此客户今年已交费,不能更改上年度交费终止月！"}))
+        << c.name;
+  }
+  EXPECT_EQ(Text("Select T0 From KH Where KNO='0012'"), "201512");
+  EXPECT_EQ(Text("Select T1 From KH Where KNO='0012'"), "201608");
+  EXPECT_EQ(Count("Select Count(*) From KH Where KNO='0012' And NU=3 And Na='李四' And LB='2'"), 1);
+}
+
 TEST_F(KhEditTest, NewCustomerStartsWithLastDecemberAndAsksForALaterMonth) {
   CWtKhEditDlg dlg(WT_EDIT_NEW, "", &db);
   dlg.m_nYear = 2016;

@@ -294,6 +294,45 @@ TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {
   EXPECT_TRUE(form->Control(WTYW_CUSTOMER)->isEnabled());
 }
 
+// A receipt that is not the customer's last shows the paid-up month before
+// its own first month, the one its receipt prints, not the customer's
+// current month less its months.
+TEST_F(WtywWindowTest, BrowseModeShowsEachReceiptsOwnPaidUpMonth) {
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CWtywFrmView* form = Form(doc);
+  CWtywListView* list = List(doc);
+  kvtest::MessageBoxRecorder boxes;
+  for (const char* periods : {"1", "2"}) {  // 王五, paid to 2026-12: 2027.01-03, then 04-09
+    boxes.Queue(KVID_NO);
+    QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0003");
+    QTest::keyClicks(form->Control(WTYW_PERIODS), periods);
+    form->OnConfirm();
+  }
+  ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+  EXPECT_EQ(Text("Select T1 From KH Where KNO='0003'"), "202709");
+  QTest::mouseClick(qobject_cast<QRadioButton*>(form->Control(WTYW_BROWSE_MODE)), Qt::LeftButton);
+  const struct {
+    int row;
+    const char* first;
+    const char* paidUp;
+    const char* printed;
+  } rows[] = {{0, "202701", "202612", "上次交费截止时间：2026年 12月"},
+              {1, "202704", "202703", "上次交费截止时间：2027年 03月"},
+              {0, "202701", "202612", "上次交费截止时间：2026年 12月"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.first);
+    list->GetListCtrl()->SelectOnly(r.row);
+    ASSERT_EQ(list->GetListCtrl()->GetItemText(r.row, 4), r.first);
+    EXPECT_EQ(Label(doc, WTYW_PAID_UP), r.paidUp);
+    const QString pdf = dir + QStringLiteral("/r%1.pdf").arg(r.first);
+    CKvAppPrinter::Instance().SelectPdfFile(pdf);
+    list->OnOverlayPrint();
+    EXPECT_TRUE(PdfWords(pdf).contains(QString::fromUtf8(r.printed))) << PdfWords(pdf).toStdString();
+  }
+  EXPECT_EQ(boxes.Texts(), QStringList({"存盘成功，要套打收据吗？", "存盘成功，要套打收据吗？"}));
+}
+
 TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
   auto add = [this](const char* kno, const char* t, const char* opr, const char* sfdw, const char* t0, double my,
                     double zn) {
