@@ -818,36 +818,44 @@ TEST_F(Keyboard, AFreshAltLetterOpensTheFirstTitleWithTheLetter) {
 
 // Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous document
 // window as Ctrl+Tab and Ctrl+Shift+Tab do, and the keyboard goes with them.
+// Every press starts from the same history of activations (the area goes by
+// it), in which the next and the previous window differ: a key sent the
+// other way round reaches another window.
 TEST_F(Keyboard, CtrlF6GoesToTheNextDocumentWindowAsCtrlTabDoes) {
   ASSERT_TRUE(OpenFeeWindow(222));
   ASSERT_TRUE(OpenFeeWindow(223));
   ASSERT_TRUE(OpenFeeWindow(220));
   Settle();
   QMdiArea* area = main->GetMdiArea();
-  QMdiSubWindow* start = area->activeSubWindow();
-  ASSERT_TRUE(start);
+  const QList<QMdiSubWindow*> windows = area->subWindowList();
+  ASSERT_EQ(windows.size(), 3);
+  const auto windowAfter = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    for (QMdiSubWindow* w : windows) {
+      area->setActiveSubWindow(w);
+      Settle();
+    }
+    Press(key, modifiers);
+    return area->activeSubWindow();
+  };
   const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
   const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  QMdiSubWindow* const next = windowAfter(Qt::Key_Tab, ctrl);
+  QMdiSubWindow* const previous = windowAfter(Qt::Key_Backtab, ctrlShift);
+  ASSERT_NE(next, windows.last()) << "Ctrl+Tab did not move";
+  ASSERT_NE(previous, windows.last()) << "Ctrl+Shift+Tab did not move";
+  ASSERT_NE(next, previous);
   const struct {
     const char* name;
-    Qt::Key platform, tab;
     Qt::KeyboardModifiers modifiers;
+    QMdiSubWindow* reached;
   } cases[] = {
-      {"next", Qt::Key_F6, Qt::Key_Tab, ctrl},
-      {"previous", Qt::Key_F6, Qt::Key_Backtab, ctrlShift},
+      {"Ctrl+F6", ctrl, next},
+      {"Ctrl+Shift+F6", ctrlShift, previous},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto windowAfter = [&](Qt::Key key) {
-      area->setActiveSubWindow(start);
-      Settle();
-      Press(key, c.modifiers);
-      return area->activeSubWindow();
-    };
-    QMdiSubWindow* byTab = windowAfter(c.tab);
-    ASSERT_NE(byTab, start) << "Ctrl+Tab did not move";
-    QMdiSubWindow* byF6 = windowAfter(c.platform);
-    EXPECT_EQ(byF6, byTab);
+    QMdiSubWindow* byF6 = windowAfter(Qt::Key_F6, c.modifiers);
+    EXPECT_EQ(byF6, c.reached) << (byF6 ? byF6->windowTitle().toStdString() : "none");
     EXPECT_TRUE(Focus() && byF6 && byF6->isAncestorOf(Focus())) << "the keyboard stayed behind";
   }
 }
