@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRubberBand>
 #include <QTest>
 #include <QTimer>
 
@@ -890,36 +891,55 @@ TEST_F(Keyboard, AFreshAltLetterOpensTheFirstTitleWithTheLetter) {
 
 // Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous document
 // window as Ctrl+Tab and Ctrl+Shift+Tab do, and the keyboard goes with them.
+// A quick press goes back to the window active before in either direction:
+// here Ctrl (and Shift) is held until the area shows the window the key
+// leads to, as a user walking the windows sees it. From the last of three
+// windows the next and the previous differ, so that a key sent the other
+// way round reaches another window.
 TEST_F(Keyboard, CtrlF6GoesToTheNextDocumentWindowAsCtrlTabDoes) {
   ASSERT_TRUE(OpenFeeWindow(222));
   ASSERT_TRUE(OpenFeeWindow(223));
   ASSERT_TRUE(OpenFeeWindow(220));
   Settle();
   QMdiArea* area = main->GetMdiArea();
-  QMdiSubWindow* start = area->activeSubWindow();
-  ASSERT_TRUE(start);
-  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-  const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  const QList<QMdiSubWindow*> windows = area->subWindowList();
+  ASSERT_EQ(windows.size(), 3);
+  const auto windowAfter = [&](Qt::Key key, bool back) {
+    area->setActiveSubWindow(windows.last());
+    Settle();
+    QWidget* to = Focus() ? Focus() : main;
+    const Qt::KeyboardModifiers held = back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    if (back) QTest::simulateEvent(to, true, Qt::Key_Shift, Qt::NoModifier, QString(), false);
+    QTest::simulateEvent(to, true, Qt::Key_Control, held & ~Qt::ControlModifier, QString(), false);
+    QTest::simulateEvent(to, true, key, held, QString(), false);
+    QTest::simulateEvent(to, false, key, held, QString(), false);
+    const bool shown = QTest::qWaitFor([area] {
+      const auto* band = area->findChild<QRubberBand*>();
+      return band && band->isVisible();
+    });
+    QTest::simulateEvent(to, false, Qt::Key_Control, held & ~Qt::ControlModifier, QString(), false);
+    if (back) QTest::simulateEvent(to, false, Qt::Key_Shift, Qt::NoModifier, QString(), false);
+    Settle();
+    return shown ? area->activeSubWindow() : nullptr;
+  };
+  QMdiSubWindow* const next = windowAfter(Qt::Key_Tab, false);
+  QMdiSubWindow* const previous = windowAfter(Qt::Key_Backtab, true);
+  ASSERT_TRUE(next && previous) << "the area showed no window to go to";
+  ASSERT_NE(next, windows.last()) << "Ctrl+Tab did not move";
+  ASSERT_NE(previous, windows.last()) << "Ctrl+Shift+Tab did not move";
+  ASSERT_NE(next, previous);
   const struct {
     const char* name;
-    Qt::Key platform, tab;
-    Qt::KeyboardModifiers modifiers;
+    bool back;
+    QMdiSubWindow* reached;
   } cases[] = {
-      {"next", Qt::Key_F6, Qt::Key_Tab, ctrl},
-      {"previous", Qt::Key_F6, Qt::Key_Backtab, ctrlShift},
+      {"Ctrl+F6", false, next},
+      {"Ctrl+Shift+F6", true, previous},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto windowAfter = [&](Qt::Key key) {
-      area->setActiveSubWindow(start);
-      Settle();
-      Press(key, c.modifiers);
-      return area->activeSubWindow();
-    };
-    QMdiSubWindow* byTab = windowAfter(c.tab);
-    ASSERT_NE(byTab, start) << "Ctrl+Tab did not move";
-    QMdiSubWindow* byF6 = windowAfter(c.platform);
-    EXPECT_EQ(byF6, byTab);
+    QMdiSubWindow* byF6 = windowAfter(Qt::Key_F6, c.back);
+    EXPECT_EQ(byF6, c.reached) << (byF6 ? byF6->windowTitle().toStdString() : "none");
     EXPECT_TRUE(Focus() && byF6 && byF6->isAncestorOf(Focus())) << "the keyboard stayed behind";
   }
 }

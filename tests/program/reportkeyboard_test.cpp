@@ -6,6 +6,7 @@
 #include "programfixture.h"
 #include "windowmanager.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -291,6 +292,159 @@ TEST_F(ReportKeyboard, BackInAReportWindowItsBarsShowTheCurrentCell) {
   ASSERT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
   EXPECT_EQ(firstFrame->GetPaneText(2), QStringLiteral("B栏,2行"));
   EXPECT_EQ(firstFrame->GetFormatBar()->FontSizeBox()->currentText(), "20");
+  CloseAll();
+}
+
+// The keys of the steps below as the user presses them: to an open menu or
+// list, else to the widget with the keyboard.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget* to = QApplication::activePopupWidget();
+  if (to && to->focusWidget()) to = to->focusWidget();
+  if (!to) to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  ASSERT_TRUE(to);
+  QTest::keyClick(to, key, mods);
+}
+
+// The tree opens reports for an operator other than the administrator.
+class ReportKeyboardAsClerk : public ReportKeyboard {
+ protected:
+  QString Operator() const override { return QStringLiteral("102"); }
+
+  // A click on the row of report `no` in the tree, as the mouse does it.
+  static bool ClickTreeRow(CKvqrTree* tree, int no) {
+    const QModelIndexList rows =
+        tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("(%1)").arg(no), 1,
+                             Qt::MatchStartsWith | Qt::MatchRecursive);
+    if (rows.isEmpty()) return false;
+    tree->scrollTo(rows.first());
+    const QRect rect = tree->visualRect(rows.first());
+    if (rect.isEmpty()) return false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    return tree->currentIndex() == rows.first();
+  }
+};
+
+// Report 1 open from the tree, the tree shown beside it by Ctrl+O, a click
+// on report 2's row and Enter: a second window. Back in the first by each
+// of the four ways, the sheet has the keyboard: a letter and Enter change
+// its cell, not a box of the format bar (the tree had the keyboard when the
+// first window was left).
+TEST_F(ReportKeyboardAsClerk, BackFromAReportOpenedByAClickInTheTreeTheSheetHasTheKeyboard) {
+  main->GetTemplateBox()->SelectModule(1);  // 报表
+  CKvqrTree* tree = GetQrDataType()->GetTree();
+  ASSERT_TRUE(tree);
+  const struct {
+    const char* name;
+    std::function<void()> back;
+  } ways[] = {
+      {"Ctrl+Tab", [] { PressKey(Qt::Key_Tab, Qt::ControlModifier); }},
+      {"Ctrl+F6", [] { PressKey(Qt::Key_F6, Qt::ControlModifier); }},
+      {"Ctrl+Shift+F6", [] { PressKey(Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"窗口 → 1",
+       [this] {
+         PressKey(Qt::Key_W, Qt::AltModifier);
+         Settle();
+         ASSERT_TRUE(QApplication::activePopupWidget()) << "Alt+W opened no menu";
+         PressKey(Qt::Key_1);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    CKvDatabase* db = owned->GetYearDatabase();
+    CKvqrData other = qrtest::MakeTable(3, 3);
+    other.m_sNa = other.m_sTableNa = QStringLiteral("季报");
+    other.SaveAllToDb(2, QString(), false, db);
+    CKvqrDoc* first = OpenStored(1);
+    ASSERT_TRUE(first);
+    CKvqrChildFrm* firstFrame = Frame();
+    CKvqrView* pane = IntoSheet();
+    ASSERT_TRUE(pane);
+    tree->Refill();
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_TRUE(ClickTreeRow(tree, 2));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(Frame() && Frame() != firstFrame) << "Enter opened no second window";
+    way.back();
+    Settle();
+    ASSERT_EQ(Frame(), firstFrame);
+    EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+    Type("Q");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cell(first, 0, 0), "Q");
+    EXPECT_EQ(firstFrame->GetFormatBar()->FontSizeBox()->currentText(), "14");
+    CloseAll();
+    main->GetTemplateBox()->SelectModule(1);
+  }
+}
+
+// The format bar's boxes give the keyboard back to the sheet when the user
+// is done with them: the list opened by Alt+Down and closed by Esc or by a
+// choice, Esc or Enter typed in the box. What was typed and not chosen gives
+// way to the cell's font again; the letter that follows goes into the sheet.
+TEST_F(ReportKeyboard, TheFormatBarsBoxesGiveTheKeyboardBackToTheSheet) {
+  auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(IntoSheet());
+  CKvqrFormatBar* bar = Frame()->GetFormatBar();
+  const QString face = bar->FontNameBox()->currentText();
+  ASSERT_FALSE(face.isEmpty());
+  ASSERT_EQ(bar->FontSizeBox()->currentText(), "14");
+  const struct {
+    const char* name;
+    QComboBox* box;
+    QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    QString zoom;  // the zoom box's text after the keys
+  } cases[] = {
+      {"face box, Alt+Down, Esc", bar->FontNameBox(), {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Escape, {}}}, "100%"},
+      {"face box, TV typed, Esc", bar->FontNameBox(), {{Qt::Key_T, {}}, {Qt::Key_V, {}}, {Qt::Key_Escape, {}}},
+       "100%"},
+      {"face box, TV typed, Enter", bar->FontNameBox(), {{Qt::Key_T, {}}, {Qt::Key_V, {}}, {Qt::Key_Return, {}}},
+       "100%"},
+      {"size box, Alt+Down, Esc", bar->FontSizeBox(), {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Escape, {}}},
+       "100%"},
+      {"size box, X typed, Alt+Down, Esc",
+       bar->FontSizeBox(),
+       {{Qt::Key_X, {}}, {Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Escape, {}}},
+       "100%"},
+      {"size box, X typed, Enter", bar->FontSizeBox(), {{Qt::Key_X, {}}, {Qt::Key_Return, {}}}, "100%"},
+      {"zoom box, its list opened by the click, Esc", bar->ZoomBox(), {{Qt::Key_Escape, {}}}, "100%"},
+      {"zoom box, its list opened by the click, Down, Enter: 125% chosen",
+       bar->ZoomBox(),
+       {{Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
+       "125%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKvqrView* pane = IntoSheet();
+    ASSERT_TRUE(pane);
+    // A text for a size to apply to, the cell current and not in edit.
+    Type("K");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Up);
+    QWidget* at = c.box->isEditable() ? static_cast<QWidget*>(c.box->lineEdit()) : c.box;
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, QPoint(5, at->height() / 2));
+    Settle();
+    ASSERT_TRUE(QApplication::focusWidget() == c.box || QApplication::activePopupWidget())
+        << Name(QApplication::focusWidget());
+    for (const auto& [key, mods] : c.keys) {
+      PressKey(key, mods);
+      Settle();
+    }
+    ASSERT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+    EXPECT_EQ(bar->FontNameBox()->currentText(), face);
+    EXPECT_EQ(bar->FontSizeBox()->currentText(), "14");
+    EXPECT_EQ(bar->ZoomBox()->currentText(), c.zoom);
+    const int col = doc->m_qrData.m_nCurCol, row = doc->m_qrData.m_nCurRow;
+    const QString before = Cell(doc, col, row);
+    Type("L");
+    const QString after = Cell(doc, col, row);
+    EXPECT_TRUE(after.size() == before.size() + 1 && after.contains('L')) << after.toStdString();
+    Key(Qt::Key_Return);
+  }
   CloseAll();
 }
 

@@ -1,9 +1,11 @@
 // The report window under runs of ordinary steps, in the real main frame
 // with real keys and commands: letters, Enter, arrows, Ctrl+S, Ctrl+Z,
 // Ctrl+Y, 窗口 → 拆分, Ctrl+O (the report tree beside the sheet), a second
-// report window and back (Ctrl+Tab or 窗口 → its number), and 打印 to a PDF
-// file. Each step passes its own test elsewhere; what goes wrong is the
-// order. After every step:
+// report window and back (Ctrl+Tab or 窗口 → its number), 打印 to a PDF
+// file, and the mouse among the keys: a click on a report's row in the tree
+// and Enter (one more report window), a click on a box of the format bar
+// and the keys that leave it. Each step passes its own test elsewhere; what
+// goes wrong is the order. After every step:
 // - a sheet pane of the active report window has the keyboard, so that the
 //   next key goes where the user was;
 // - a report whose cells differ from what the data file holds counts as
@@ -21,7 +23,9 @@
 #include "programfixture.h"
 #include "windowmanager.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
@@ -32,6 +36,7 @@
 
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
+#include "report/view/qrtree.h"
 #include "ui/kvprinterpaper.h"
 
 using namespace programtest;
@@ -57,6 +62,9 @@ std::string Listed(const QStringList& steps) {
 
 class ReportSequence : public WindowManagedTest {
  protected:
+  // The tree opens reports for an operator other than the administrator.
+  QString Operator() const override { return QStringLiteral("102"); }
+
   void SetUp() override {
     WindowManagedTest::SetUp();
     if (HasFatalFailure()) return;
@@ -140,11 +148,69 @@ class ReportSequence : public WindowManagedTest {
     }
     if (step == "Ctrl+Tab" || step == "窗口") return OtherWindow(step == "窗口");
     if (step == "打印") return Print();
+    if (step.startsWith(QStringLiteral("点树"))) return ClickTree(step);
+    if (step.contains(QStringLiteral("框"))) return ClickBox(step);
     return "no such step";
   }
 
-  // The other report window made active; the first time report 2 is opened,
-  // as the tree opens a report.
+  // "点树1 Enter", "点树2 Enter": the tree shown (Ctrl+O while it is not), a
+  // click on the row of report 1 or 2, and Enter opens it in one more
+  // window.
+  QString ClickTree(const QString& step) {
+    if (!owned->IsTemplateBoxVisible()) Press(Qt::Key_O, Qt::ControlModifier);
+    CKvqrTree* tree = GetQrDataType()->GetTree();
+    if (!tree || !tree->isVisible()) return "Ctrl+O showed no tree";
+    const QModelIndexList rows = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                      QStringLiteral("(%1)").arg(step.mid(2, 1)), 1,
+                                                      Qt::MatchStartsWith | Qt::MatchRecursive);
+    if (rows.isEmpty()) return "the tree has no such row";
+    tree->scrollTo(rows.first());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(rows.first()).center());
+    Settle();
+    if (QApplication::focusWidget() != tree) return "the click left the keyboard in " + Name(QApplication::focusWidget());
+    const int windows = static_cast<int>(ReportFrames().size());
+    Press(Qt::Key_Return);
+    return ReportFrames().size() > windows ? QString() : QStringLiteral("Enter opened no report window");
+  }
+
+  // "字体框 Esc", "字号框 Alt+Down Esc", "比例框 Esc" and the like: a click
+  // on the format bar's face, size or zoom box (the zoom box opens its list
+  // on it), then the keys after the name.
+  QString ClickBox(const QString& step) {
+    CKvqrChildFrm* frame = Frame();
+    CKvqrFormatBar* bar = frame ? frame->GetFormatBar() : nullptr;
+    if (!bar) return "no report window is active";
+    QStringList keys = step.split(' ');
+    const QString name = keys.takeFirst();
+    QComboBox* box = name == QStringLiteral("字体框")   ? bar->FontNameBox()
+                     : name == QStringLiteral("字号框") ? bar->FontSizeBox()
+                                                        : bar->ZoomBox();
+    QWidget* at = box->isEditable() ? static_cast<QWidget*>(box->lineEdit()) : box;
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, QPoint(5, at->height() / 2));
+    Settle();
+    if (QApplication::focusWidget() != box && !QApplication::activePopupWidget())
+      return "the click left the keyboard in " + Name(QApplication::focusWidget());
+    static const QMap<QString, std::pair<int, Qt::KeyboardModifiers>> boxKeys = {
+        {"Esc", {Qt::Key_Escape, Qt::NoModifier}},
+        {"Enter", {Qt::Key_Return, Qt::NoModifier}},
+        {"Alt+Down", {Qt::Key_Down, Qt::AltModifier}},
+    };
+    for (const QString& key : keys) {
+      if (!boxKeys.contains(key)) return "no such key: " + key;
+      QWidget* popup = QApplication::activePopupWidget();
+      if (popup && popup->focusWidget()) {
+        QTest::keyClick(popup->focusWidget(), Qt::Key(boxKeys[key].first), boxKeys[key].second);
+        Settle();
+      } else {
+        Press(boxKeys[key].first, boxKeys[key].second);
+      }
+    }
+    return QApplication::activePopupWidget() ? QStringLiteral("a list is still open") : QString();
+  }
+
+  // Another report window made active (of two, the other; the tree may
+  // have opened more); the first time report 2 is opened, as the tree opens
+  // a report.
   QString OtherWindow(bool bByMenu) {
     const QList<CKvqrChildFrm*> frames = ReportFrames();
     if (frames.size() < 2) {
@@ -152,13 +218,15 @@ class ReportSequence : public WindowManagedTest {
       Settle();
       return {};
     }
-    CKvqrChildFrm* other = frames[0] == Frame() ? frames[1] : frames[0];
+    CKvqrChildFrm* const before = Frame();
+    CKvqrChildFrm* other = frames[0] == before ? frames[1] : frames[0];
     if (bByMenu) {
       Press(Qt::Key_W, Qt::AltModifier);
       if (!QApplication::activePopupWidget()) return "Alt+W opened no menu";
       Press(Qt::Key_1 + int(frames.indexOf(other)));
     } else {
       Press(Qt::Key_Tab, Qt::ControlModifier);
+      if (frames.size() > 2 && Frame() != before) return {};
     }
     return Frame() == other ? QString() : QStringLiteral("the other report window is not active");
   }
@@ -247,6 +315,9 @@ class ReportSequence : public WindowManagedTest {
         {"Enter", 8},  {"Up", 4},     {"Down", 4},   {"Left", 4},  {"Right", 4},    {"Ctrl+S", 10},
         {"Ctrl+Z", 8}, {"Ctrl+Y", 6}, {"拆分", 5},   {"Ctrl+O", 4}, {"Ctrl+Tab", 4}, {"窗口", 4},
         {"打印", 2},
+        // The mouse among the keys.
+        {"点树1 Enter", 1}, {"点树2 Enter", 1}, {"字体框 Alt+Down Esc", 1}, {"字体框 Esc", 1},
+        {"字号框 Enter", 1}, {"字号框 Alt+Down Esc", 1}, {"比例框 Esc", 1},
     };
     unsigned total = 0;
     for (const Weighted& w : table) total += w.weight;

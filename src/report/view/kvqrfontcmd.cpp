@@ -148,6 +148,20 @@ void CKvqrView::InitFormatBar() {
   connectBox(face, &CKvqrView::OnFaceCloseUp);
   connectBox(size, &CKvqrView::OnSizeCloseUp);
   connectBox(zoom, &CKvqrView::OnZoomCloseUp);
+  // Done with a box, the user is back in the sheet: its list closed, with a
+  // choice or without (a choice applies on its own), or Esc or Enter typed
+  // in the box.
+  for (QComboBox* box : {face, size, zoom}) {
+    auto* formatBox = qobject_cast<CKvqrFormatBox*>(box);
+    if (!formatBox) continue;
+    const auto backToSheet = [formatBox] {
+      CKvqrView* pane = PaneForBar(formatBox);
+      CKvqrDoc* doc = pane ? pane->GetDocument() : nullptr;
+      if (doc && doc->HasCells()) pane->setFocus(Qt::OtherFocusReason);
+    };
+    QObject::connect(formatBox, &CKvqrFormatBox::closedUp, formatBox, backToSheet);
+    QObject::connect(formatBox, &CKvqrFormatBox::left, formatBox, backToSheet);
+  }
 }
 
 void CKvqrView::FillSizeAndZoomBoxes() {

@@ -2,8 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStatusBar>
@@ -130,6 +131,43 @@ void CKvqrPaneContainer::Follow(CKvqrView* source, bool vertical) {
 
 // ---- Format bar ---------------------------------------------------------------------
 
+CKvqrFormatBox::CKvqrFormatBox(bool editable, QWidget* parent) : QComboBox(parent) {
+  setEditable(editable);
+  setFocusPolicy(Qt::ClickFocus);
+  if (QLineEdit* edit = lineEdit()) edit->setFocusPolicy(Qt::ClickFocus);
+}
+
+void CKvqrFormatBox::showPopup() {
+  QComboBox::showPopup();
+  m_bListShown = true;
+}
+
+void CKvqrFormatBox::hidePopup() {
+  // Qt hides a list that is not shown too (whenever the box hides): only a
+  // list that closes counts.
+  QComboBox::hidePopup();
+  if (!m_bListShown) return;
+  m_bListShown = false;
+  ShowEntry();
+  emit closedUp();
+}
+
+void CKvqrFormatBox::keyPressEvent(QKeyEvent* event) {
+  QComboBox::keyPressEvent(event);
+  const int key = event->key();
+  if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    event->accept();
+    ShowEntry();
+    emit left();
+  }
+}
+
+void CKvqrFormatBox::ShowEntry() {
+  // Typed text that no choice took shows no longer: the box shows its entry
+  // (a choice about to be made sets its own).
+  if (isEditable()) setEditText(currentIndex() >= 0 ? itemText(currentIndex()) : QString());
+}
+
 const KvqrFormatItem kQrFormatItems[28] = {
     {1070, KvqrFormatItem::Separator, 110, nullptr}, {1070, KvqrFormatItem::Separator, 10, nullptr},
     {1071, KvqrFormatItem::Separator, 47, nullptr},  {1070, KvqrFormatItem::Separator, 10, nullptr},
@@ -186,18 +224,16 @@ CKvqrFormatBar::CKvqrFormatBar(CKvCommandSet* commands, QWidget* parent) : QTool
       addWidget(gap);
       continue;
     }
-    auto* box = new QComboBox(this);
+    auto* box = new CKvqrFormatBox(item.id != 1072, this);
     box->setObjectName(QString::number(item.id));
     box->setFixedWidth(item.imageOrWidth);
     box->setFont(font);
     box->setMaxVisibleItems(200 / qMax(1, box->fontMetrics().height()));
     if (item.id == 1070) {
-      box->setEditable(true);
       box->setInsertPolicy(QComboBox::InsertAlphabetically);
       box->setToolTip(QStringLiteral("字体"));
       m_cbFontName = box;
     } else if (item.id == 1071) {
-      box->setEditable(true);
       box->setToolTip(QStringLiteral("字号"));
       m_cbFontSize = box;
     } else {

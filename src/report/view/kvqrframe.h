@@ -1,6 +1,7 @@
 #pragma once
 // The report window: its frame with the report's own status bar, tool bar
 // and format bar, and the container of up to two by two sheet panes.
+#include <QComboBox>
 #include <QList>
 #include <QToolBar>
 #include <QWidget>
@@ -13,7 +14,6 @@
 class CKvCommandSet;
 class CKvqrDoc;
 class CKvqrView;
-class QComboBox;
 class QMainWindow;
 class QSplitter;
 class QStatusBar;
@@ -60,6 +60,34 @@ struct KvqrFormatItem {
 };
 // The 28 items in order.
 extern const KvqrFormatItem kQrFormatItems[28];
+
+// A box of the format bar. It takes the keyboard only from a click (the
+// focus chain passes it by, so that a window made active again never hands
+// it the keyboard), and it tells when the user is done with it: its list
+// closed, however (a choice, Esc, a click elsewhere), and Esc or Enter typed
+// in the box with the list closed. The sheet takes the keyboard back then,
+// and what was typed and not chosen gives way to the box's entry.
+class CKvqrFormatBox : public QComboBox {
+  Q_OBJECT
+ public:
+  // An editable box takes typed text (the face and size boxes); the zoom
+  // box is a drop-down list.
+  CKvqrFormatBox(bool editable, QWidget* parent);
+  void showPopup() override;
+  void hidePopup() override;
+
+ signals:
+  void closedUp();
+  void left();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ShowEntry();
+
+  bool m_bListShown = false;
+};
 
 // The format bar (control id 43306): the font-name, font-size and zoom combo
 // boxes (1070, 1071, 1072) and the style, alignment and border buttons.
