@@ -372,7 +372,19 @@ bool CKvBackupDlg::RestoreSelected() {
     ok = bak.Restore(archive, CKvMDBBak::modeRestoreYear);
   }
   if (ok) {
-    KvMessageBox(QStringLiteral("数据恢复成功！\n  请退出重新注册。"), QString(), KVMB_ICONINFORMATION);
+    const QString done = QStringLiteral("数据恢复成功！\n  请退出重新注册。");
+    if (bak.m_leftOutForms.isEmpty()) {
+      KvMessageBox(done, QString(), KVMB_ICONINFORMATION);
+    } else {
+      // A form that could only have arrived without a column is left out
+      // whole and named: its list starts again from the module's own form.
+      QStringList named;
+      for (const CKvMDBBak::LeftOutForm& f : bak.m_leftOutForms)
+        named << f.Name() + QStringLiteral("\n\n　　") + f.reason;
+      KvMessageBox(QStringLiteral("下列文档结构未恢复：\n\n") + named.join(QStringLiteral("\n\n")) +
+                       QStringLiteral("\n\n其余") + done,
+                   QString(), KVMB_ICONWARNING);
+    }
     m_nState = 11;
     // Only the new log-in is left: no other folder, no other archive, no
     // file window. It takes the keyboard before the others are greyed (a

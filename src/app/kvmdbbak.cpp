@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
@@ -12,9 +13,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "app/kvformrows.h"
 #include "app/kvopendatadlg.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -264,7 +267,34 @@ namespace {
 struct RestoreContext {
   CKvDatabase* db;  // null: the block is only read through
   std::function<bool(const QString&)> ask;
+  // The forms to leave out whole (nFlag, nForm), each with the first reason.
+  QMap<QPair<int, int>, QString> leftOutForms;
 };
+
+// A column row of a table form whose descriptor is past the bytes a stored
+// one holds: its form is left out whole, and the reason kept. False for any
+// other row.
+bool LeaveOutFormOfRow(RestoreContext& ctx, const QString& table, const std::vector<Column>& cols,
+                       const std::vector<qint32>& longs, const QStringList& texts) {
+  if (table.compare(QLatin1String("KvFormFormula"), Qt::CaseInsensitive) != 0) return false;
+  std::optional<int> flag, form;
+  QString descriptor;
+  qsizetype l = 0, t = 0;
+  for (const Column& c : cols) {
+    if (c.group == Group::Long) {
+      const qint32 v = longs[l++];
+      if (c.name.compare(QLatin1String("nFlag"), Qt::CaseInsensitive) == 0) flag = v;
+      if (c.name.compare(QLatin1String("nForm"), Qt::CaseInsensitive) == 0) form = v;
+    } else if (c.group == Group::Text) {
+      const QString& v = texts[t++];
+      if (c.name.compare(QLatin1String("sFormula"), Qt::CaseInsensitive) == 0) descriptor = v;
+    }
+  }
+  if (!flag || !form || kvgbk::Length(descriptor) <= kKvDescriptorBytes) return false;
+  const QPair<int, int> key{*flag, *form};
+  if (!ctx.leftOutForms.contains(key)) ctx.leftOutForms.insert(key, KvDescriptorTooLongText(descriptor));
+  return true;
+}
 
 // Inserts the rows of one block into `ctx.db`. Only names the schema has are
 // used; values are bound.
@@ -342,6 +372,7 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
     if (!insert->Insert()) {
       QStringList textValues;
       for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
+      if (LeaveOutFormOfRow(ctx, table, cols, longs, textValues)) continue;
       const QString text = StatementText(head, cols, longs, doubles, textValues);
       if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
     }
@@ -352,6 +383,7 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
 }  // namespace
 
 bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
+  m_leftOutForms.clear();
   QFile file(strFile);
   if (!file.open(QIODevice::ReadOnly)) {
     m_error(QStringLiteral("打开文档失败。"));
@@ -402,7 +434,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
 
     if (nMode == modeCheck || nMode == modeCheckOther) {
       const qint32 nBlocks = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));
-      RestoreContext ctx{nullptr, m_ask};
+      RestoreContext ctx{nullptr, m_ask, {}};
       for (qint32 t = 0; t < nBlocks; ++t) ReadTable(in, ctx);
       return true;
     }
@@ -441,9 +473,16 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       // which program wrote the data, refuses a newer one and asks before
       // it upgrades an older one, as for the file itself.
       if (nMode == modeRestoreYear) CSysCsRecord(&fresh).Delete(9133, 1);
-      RestoreContext ctx{&fresh, m_ask};
+      RestoreContext ctx{&fresh, m_ask, {}};
       bool whole = true;
       for (qint32 t = 0; t < nTables && whole; ++t) whole = ReadTable(in, ctx);
+      // A form arrives whole or not at all: the rows of one that lost a
+      // column go, wherever in the archive they came.
+      for (auto it = ctx.leftOutForms.cbegin(); whole && it != ctx.leftOutForms.cend(); ++it) {
+        const auto [flag, form] = it.key();
+        m_leftOutForms.append({flag, form, KvStoredFormTitle(&fresh, flag, form), it.value()});
+        KvDeleteFormRows(&fresh, flag, form);
+      }
       // A yearly file is replaced only by one the log-in takes.
       const QString refusal = whole && nMode == modeRestoreYear ? LoginRefusal(&fresh, m_nYear) : QString();
       if (!whole || !refusal.isEmpty()) {

@@ -15,6 +15,7 @@
 // the format was made for. A value past them (which no stored row of this
 // program holds) is written as the nearest end, so that it still lies
 // beyond every limit and never on a small number another row holds.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,21 @@ class CKvMDBBak {
   bool m_bReplaced = false;
   // True when the user kept a data file of another identification code.
   bool m_bDeclined = false;
+  // The table forms a restore left out whole: a column descriptor of the
+  // archive past the bytes a stored one holds could only have arrived
+  // without its column. Each is named by its title (empty when the archive
+  // has no list row for it) and why, in the column editor's words.
+  struct LeftOutForm {
+    int nFlag = 0;
+    int nForm = 0;
+    QString title;
+    QString reason;
+    // The title, or "nFlag-nForm" when there is none.
+    QString Name() const {
+      return title.isEmpty() ? QStringLiteral("%1-%2").arg(nFlag).arg(nForm) : title;
+    }
+  };
+  QList<LeftOutForm> m_leftOutForms;
 
   // Questions (Yes → true) and error messages; the message box by default.
   std::function<bool(const QString& text)> m_ask;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/kvformrows.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
@@ -17,6 +18,9 @@ bool IsNumberType(const QString& type) { return type.startsWith(QLatin1String("N
 
 // A stored layout number as the layout can use it (kFormLayoutMax).
 int LayoutNumber(qint64 stored, qint64 most = kFormLayoutMax) { return int(std::clamp<qint64>(stored, 0, most)); }
+
+// A stored column width (display or edit) as the column editor takes it.
+int ColumnWidth(qint64 stored) { return int(std::clamp<qint64>(stored, 1, kFormColumnWidthMax)); }
 
 }  // namespace
 
@@ -167,13 +171,18 @@ int CFormDefine::LoadColumns() {
           {nFlag, nForm});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     // Widths and decimals within what the column editor takes, each width of
-    // the width word by itself; never the low 32 bits of a larger number.
+    // the width word by itself; never the low 32 bits of a larger number. A
+    // width of 0 (a negative word, one below 100, text or nothing) would lay
+    // the column out as nothing at all: the editor's least, 1, stands for it.
+    // The most decimals are never fewer than the fewest, as the editor raises
+    // them.
     const qint64 fact = rs.m_lValues[1];
-    const int display = LayoutNumber(fact / 100, kFormColumnWidthMax);
-    const int edit = LayoutNumber(fact % 100, kFormColumnWidthMax);
+    const int display = ColumnWidth(fact / 100);
+    const int edit = ColumnWidth(fact % 100);
+    const int less = LayoutNumber(rs.m_lValues[2], kFormDecimalsMax);
+    const int more = std::max(less, LayoutNumber(rs.m_lValues[3], kFormDecimalsMax));
     CFormFormula f;
-    f.Set(kvnum::SaturatedInt(rs.m_lValues[0]), display * 100 + edit, LayoutNumber(rs.m_lValues[2], kFormDecimalsMax),
-          LayoutNumber(rs.m_lValues[3], kFormDecimalsMax), rs.m_sValues[0]);
+    f.Set(kvnum::SaturatedInt(rs.m_lValues[0]), display * 100 + edit, less, more, rs.m_sValues[0]);
     m_columns.append(f);
   }
   return static_cast<int>(m_columns.size());
@@ -330,17 +339,4 @@ int CFormDefine::CountNoteRows(int isTail, int bAll) const {
 
 QString FormFieldMode(int nForm) { return QString::number(nForm); }
 
-void DeleteFormDefinition(int nFlag, int nForm, CKvDatabase* pDb) {
-  CKvTransaction trans(pDb);
-  const QVariantList key{nFlag, nForm};
-  pDb->Execute(QStringLiteral("Delete From KvFormList WHERE nFlag=? And nForm=?"), key, dbFailOnError);
-  pDb->Execute(QStringLiteral("Delete From KvFormFormula WHERE nFlag=? And nForm=?"), key, dbFailOnError);
-  pDb->Execute(QStringLiteral("Delete From KvFormTopWord WHERE nFlag=? And nForm=?"), key, dbFailOnError);
-  pDb->Execute(QStringLiteral("Delete From KvFormHeadNote WHERE nFlag=? And nForm=?"), key, dbFailOnError);
-  const QVariantList format{nFlag, FormFieldMode(nForm)};
-  pDb->Execute(QStringLiteral("DELETE FROM FIELDWIDTH WHERE nFlag=? AND RTrim(SFIELDMODE) = ?"), format,
-               dbFailOnError);
-  pDb->Execute(QStringLiteral("DELETE FROM KVPAGESET WHERE nFlag=? AND SFIELDMODE=?"), format, dbFailOnError);
-  pDb->Execute(QStringLiteral("DELETE FROM KVFONT WHERE nFlag=? AND SFIELDMODE=?"), format, dbFailOnError);
-  trans.Commit();
-}
+void DeleteFormDefinition(int nFlag, int nForm, CKvDatabase* pDb) { KvDeleteFormRows(pDb, nFlag, nForm); }

@@ -29,10 +29,10 @@ class CKvPrintFormat;
 constexpr int kFormLayoutMax = 1000;
 // The most the column editor lets a user type for a column's display width
 // and its edit width (characters), and for its decimals. A stored width word
-// (display width x 100 + edit width) is read with each width in 0..
-// kFormColumnWidthMax, the fewest and most decimals in 0..kFormDecimalsMax:
-// a width from outside never pads a caption or lays out a column of millions
-// of characters.
+// (display width x 100 + edit width) is read with each width in 1..
+// kFormColumnWidthMax, the fewest decimals in 0..kFormDecimalsMax and the
+// most from the fewest to kFormDecimalsMax: a width from outside never pads
+// a caption, lays out a column of millions of characters or hides one.
 constexpr int kFormColumnWidthMax = 60;
 constexpr int kFormDecimalsMax = 4;
 

@@ -240,7 +240,7 @@ KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvC
   align = in.align == 1 ? QStringLiteral("MID") : in.align == 2 ? QStringLiteral("RIGHT") : QStringLiteral("LEFT");
   scale = in.scaleSel - 6;
   col.BuildDescriptor(name, type, align, kind, in.formula, scale, sum);
-  if (kvgbk::Length(col.sFormula) > kKvDescriptorBytes) return Fail("公式长度超界！", kFormulaEdit);
+  if (kvgbk::Length(col.sFormula) > kKvDescriptorBytes) return {KvFormulaTooLongWords(), kFormulaEdit};
   if (kind == 2) {
     // Ranges read the visible columns the form has with this one.
     const int columns = KvVisibleColumnCount(*pDef) + (newMode ? 1 : 0);
@@ -295,6 +295,10 @@ void ForEachComputedFault(const CFormDefine& def, F&& visit) {
 }  // namespace
 
 QString KvStoredFormulaFault(const CFormDefine& def) {
+  // Such a column cannot be stored again: the form could only arrive
+  // without it.
+  for (const CFormFormula& c : def.m_columns)
+    if (kvgbk::Length(c.sFormula) > kKvDescriptorBytes) return KvDescriptorTooLongText(c.sFormula);
   QString first;
   ForEachComputedFault(def, [&](const QString&, const QString& formula, const QString& fault) {
     if (fault == KvRangeOutsideWords()) return true;

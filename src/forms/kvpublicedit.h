@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/kvformrows.h"
 #include "forms/kvformdefine.h"
 
 class CKvDoc;
@@ -73,7 +74,6 @@ KvEditCheck KvApplyTopWord(CFormDefine* pDef, int index, bool newMode, const KvB
                            bool* pUnchanged = nullptr);
 
 // ---- Columns ----
-enum { kKvDescriptorBytes = 200 };
 
 struct KvColumnInput {
   QString name;
@@ -114,10 +114,11 @@ KvEditCheck KvApplyFormula(CFormDefine* pDef, int* pPos, bool newMode, const KvC
 QString KvComputedFormulaFault(const QString& formula, int columns);
 // "公式中的栏范围超界！"
 QString KvRangeOutsideWords();
-// The first computed column of a stored form whose formula cannot be
-// computed at all (its ranges written out pass the bound), as "栏公式：“…”"
-// and the editor's words; "" when none. A form from outside with such a
-// column is not taken in.
+// The first column of a stored form whose descriptor is past the bytes a
+// stored descriptor holds (KvDescriptorTooLongText), else the first
+// computed column whose formula cannot be computed at all (its ranges
+// written out pass the bound), as "栏公式：“…”" and the editor's words; ""
+// when none. A form from outside with such a column is not taken in.
 QString KvStoredFormulaFault(const CFormDefine& def);
 // The computed columns of a stored form whose range reaches past its visible
 // columns, each as "栏“name”：栏公式：“…”" and the editor's words. Such a

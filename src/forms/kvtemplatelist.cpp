@@ -406,10 +406,13 @@ const QString kFaultIndent = QStringLiteral("\n　　");
 const QString kNotComputedHeading = QStringLiteral("下列文档结构中所列的栏不计算：\n\n");
 }  // namespace
 
+QString CKvTemplateListLogic::FaultText(const QString& title, const QString& fault) {
+  return title + u'\n' + kFaultIndent + QString(fault).replace(u'\n', kFaultIndent);
+}
+
 QString CKvTemplateListLogic::DamagedFormText(const CFormDefine& def) {
   const QString fault = KvStoredFormulaFault(def);
-  if (fault.isEmpty()) return QString();
-  return def.sTitle + u'\n' + kFaultIndent + QString(fault).replace(u'\n', kFaultIndent);
+  return fault.isEmpty() ? QString() : FaultText(def.sTitle, fault);
 }
 
 QString CKvTemplateListLogic::RangeWarningText(const CFormDefine& def) {
@@ -445,8 +448,11 @@ bool CKvTemplateListLogic::ExportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
   return true;
 }
 
-bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo, QStringList* pWarnings) {
+bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo, QStringList* pWarnings,
+                                            const QList<CKvMDBBak::LeftOutForm>& leftOut) {
   if (pWarnings) pWarnings->clear();
+  QStringList refused;
+  for (const CKvMDBBak::LeftOutForm& f : leftOut) refused << FaultText(f.Name(), f.reason);
   QList<QPair<int, int>> pairs;
   {
     KV_Dbset rs(2, 0, 0, pFrom);
@@ -455,7 +461,7 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     for (; !rs.IsEOF(); rs.MoveNext())
       pairs.append({static_cast<int>(rs.m_lValues[0]), static_cast<int>(rs.m_lValues[1])});
   }
-  if (pairs.isEmpty()) {
+  if (pairs.isEmpty() && refused.isEmpty()) {
     KvMessageBox(QStringLiteral("没有可载入的文档结构！"), QString(), KVMB_OK | KVMB_ICONERROR);
     return false;
   }
@@ -469,7 +475,6 @@ bool CKvTemplateListLogic::ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo
     CKvPrintFormat format;
   };
   QList<Loaded> loaded;
-  QStringList refused;
   QStringList warnings;
   for (const auto& [flag, form] : pairs) {
     Loaded f;
@@ -703,7 +708,10 @@ bool CKvTemplateListLogic::ImportStructureFile(const QString& path, const std::f
   if (!temp.Create()) return false;
   CKvMDBBak bak(temp.Db());
   QStringList warnings;
-  if (!bak.Restore(path, CKvMDBBak::modeRestoreScratch) || !ImportStructures(temp.Db(), db, &warnings)) return false;
+  if (!bak.Restore(path, CKvMDBBak::modeRestoreScratch)) return false;
+  // A form the scratch file could not hold whole was left out there: it is
+  // named among those refused.
+  if (!ImportStructures(temp.Db(), db, &warnings, bak.m_leftOutForms)) return false;
   if (beforeMessage) beforeMessage();
   // Everything arrived; a column range past its form's columns is named
   // with the success, in one box.

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "app/kvmdbbak.h"
 #include "forms/kvdoctemplate.h"
 #include "ui/kvlistctrl.h"
 
@@ -104,7 +105,10 @@ class CKvTemplateListLogic {
   // message names it; the others are copied). *pWarnings: the forms stored
   // with a column range past their columns, each named with its columns
   // (KvStoredFormulaWarnings); the caller says so with its outcome.
-  bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo, QStringList* pWarnings = nullptr);
+  // leftOut: the forms the file carried that never reached pFrom (a column
+  // it could not hold); named with those refused here.
+  bool ImportStructures(CKvDatabase* pFrom, CKvDatabase* pTo, QStringList* pWarnings = nullptr,
+                        const QList<CKvMDBBak::LeftOutForm>& leftOut = {});
 
   // ---- Structure files ----
   // A structure file is the backup archive of a temporary data file that
@@ -138,8 +142,10 @@ class CKvTemplateListLogic {
   static bool LoadStoredForm(CKvDatabase* pDb, int nFlag, int nForm, CFormDefine* pDef,
                              CKvPrintFormat* pFormat);
   // The form's title and the column editor's words when a form from another
-  // file holds a computed column that cannot be computed; empty else.
+  // file holds a column that cannot be stored or computed; empty else.
   static QString DamagedFormText(const CFormDefine& def);
+  // A form from outside named with why it is not taken in.
+  static QString FaultText(const QString& title, const QString& fault);
   // The form's title and its columns whose range reaches past the form's
   // columns, in the column editor's words; empty when none.
   static QString RangeWarningText(const CFormDefine& def);

@@ -148,16 +148,16 @@ TEST_F(FormsTest, FormRoundTripOverTheFourTables) {
 // are read at their nearest bound, never wrapped onto a small number.
 TEST_F(FormsTest, StoredLayoutNumbersAreReadWithinTheLayoutsBounds) {
   // fact: a column's width word (display width x 100 + edit width), each
-  // width within what the column editor takes; 4294967396 is 100 (display
-  // width 1) in its low 32 bits.
+  // width within what the column editor takes (1..); 4294967396 is 100
+  // (display width 1) in its low 32 bits.
   const struct {
     qint64 stored;
     int read;
     int fact;
-  } cases[] = {{7, 7, 7},
-               {-1, 0, 0},
+  } cases[] = {{7, 7, 107},
+               {-1, 0, 101},
                {2147483647, kFormLayoutMax, kFormColumnWidthMax * 100 + 47},
-               {-2147483648LL, 0, 0},
+               {-2147483648LL, 0, 101},
                {4294967396LL, kFormLayoutMax, kFormColumnWidthMax * 100 + kFormColumnWidthMax}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -198,6 +198,37 @@ TEST_F(FormsTest, StoredLayoutNumbersAreReadWithinTheLayoutsBounds) {
     for (const KvLogFont& f : format.Fonts)
       EXPECT_EQ(f.lfHeight, bound(CKvPrintFormat::kMaxFontHeight, -CKvPrintFormat::kMaxFontHeight));
     EXPECT_EQ(format.FieldWidths, QList<int>{bound(CKvPrintFormat::kMaxFieldWidth, 0)});
+  }
+}
+
+// A column's widths and decimals as stored by a file from outside, read as
+// the column editor takes them: each width 1..kFormColumnWidthMax (a width
+// of 0 would show no column), the most decimals never below the fewest.
+TEST_F(FormsTest, StoredColumnWidthsAndDecimalsAreReadAsTheColumnEditorTakesThem) {
+  const struct {
+    QVariant fact, less, more;
+    int readFact, readLess, readMore;
+  } cases[] = {
+      {1010, 2, 2, 1010, 2, 2},
+      {0, 4, 0, 101, 4, 4},
+      {-1, 9, 2, 101, 4, 4},
+      {61, 2, 1, 160, 2, 2},
+      {99, -1, -5, 160, 0, 0},
+      {-2147483648LL, 0, 3, 101, 0, 3},
+      {6100, 1, 4, 6001, 1, 4},
+      {QVariant(), QVariant(), QVariant(), 101, 0, 0},
+      {"宽", "多", "少", 101, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fact.toString().toStdString() + " " + c.less.toString().toStdString() + " " +
+                 c.more.toString().toStdString());
+    SampleForm(Db()).StoreForm();
+    Db()->Execute("Update KvFormFormula Set nFact=?,nLess=?,nMore=? Where nFlag=700", {c.fact, c.less, c.more});
+    CFormDefine back;
+    back.Bind(Db(), 700, 3);
+    ASSERT_GT(back.LoadColumns(), 0);
+    for (const CFormFormula& col : back.m_columns)
+      EXPECT_EQ(QList<int>({col.nFact, col.nLess, col.nMore}), QList<int>({c.readFact, c.readLess, c.readMore}));
   }
 }
 

@@ -251,9 +251,11 @@ TEST(PublicEdit, AComputedColumnsRangeStaysWithinTheColumns) {
   stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/#c1:3";
   EXPECT_EQ(KvStoredFormulaFault(stored), "");
   EXPECT_EQ(KvStoredFormulaWarnings(stored), QStringList());
+  // A descriptor past the bytes a stored one holds is named so first: the
+  // form could only be stored without that column.
   const QString tooLong = QString("#c1:3+").repeated(5000) + "#c1:9";
-  stored.m_columns[2].sFormula = "合计/NUMBER/RIGHT/12/0/" + tooLong;
-  EXPECT_EQ(KvStoredFormulaFault(stored), "栏公式：“" + tooLong + "”\n栏范围展开后超过65536个字符！");
+  stored.m_columns[2].sFormula = "合\\计/NUMBER/RIGHT/12/0/" + tooLong;
+  EXPECT_EQ(KvStoredFormulaFault(stored), "栏“合计”：公式长度超界！");
 }
 
 // A short formula whose ranges, written out over a form of many columns,

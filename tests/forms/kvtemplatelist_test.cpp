@@ -349,6 +349,25 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   EXPECT_EQ(boxes.Texts(), QStringList{"坏表\n\n　　栏公式：“" + QString("#c1:900+").repeated(16) +
                                        "0”\n　　栏范围展开后超过65536个字符！\n　　不能粘帖！"});
   EXPECT_EQ(Rows(501, 9), 0);
+
+  // A descriptor past the bytes a stored one holds (a file whose schema
+  // does not bound it): refused whole in the column editor's words, never
+  // with the engine's refusal of the statement.
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    db.Execute("Drop Table KvFormFormula");
+    db.Execute("Create Table KvFormFormula(nFlag Long,nForm Long,nCol Long,nType Long,nFact Long,nLess Long,"
+               "nMore Long,sFormula Char(400))");
+    Store(&db, 501, 10, "长表");
+    db.Execute("Update KvFormFormula Set sFormula='合\\计/NUMBER/RIGHT/12/2/" + QString("#c1+").repeated(60) +
+               "0' Where nFlag=501 And nForm=10");
+  }
+  boxes.Clear();
+  SetClipboardText("复制" + other + "\n501 10\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList{"长表\n\n　　栏“合计”：公式长度超界！\n　　不能粘帖！"});
+  EXPECT_EQ(Rows(501, 10), 0);
 }
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {

@@ -1232,6 +1232,37 @@ TEST_F(ProgramDialogs, RestoredFormsOfRunawayWidthsAndRangesOpenWithinTheColumnE
   }
 }
 
+// 数据恢复 of an archive whose 收费明细表 holds a column descriptor past the
+// bytes a stored one holds: the form could only arrive without that column,
+// so it is left out whole and named in the column editor's words, never
+// asked about with the statement the engine refused. Everything else
+// arrives, and the list starts again from the module's own form.
+TEST_F(ProgramDialogs, RestoreLeavesOutWholeAFormWhoseDescriptorCannotBeStored) {
+  // The lists' forms are stored as they first open.
+  AnswerFeeOpenDialogs();
+  for (int id : {222, 223}) ASSERT_TRUE(OpenFeeWindow(id)) << id;
+  CloseAll();
+  CKvDatabase* db = owned->GetYearDatabase();
+  const long arrears = QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=223");
+  ASSERT_GT(arrears, 0);
+  programtest::UnboundFormDescriptors(db);
+  db->Execute(programtest::SheetTotalPastTheDescriptorBound());
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  boxes.Queue(KVID_OK);
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Texts(), QStringList{"下列文档结构未恢复：\n\n收费明细表\n\n　　栏“金额合计”：公式长度超界！"
+                                       "\n\n其余数据恢复成功！\n  请退出重新注册。"});
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  for (const char* table : {"KvFormList", "KvFormFormula", "KvFormTopWord", "KvFormHeadNote"})
+    EXPECT_EQ(QueryLong(db, QString("Select Count(*) From %1 Where nFlag=222").arg(table)), 0) << table;
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=223"), arrears);
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+}
+
 // The stored rows of sub table `sub` of report `no`: its values and its
 // catalogue row.
 QStringList SubTableRows(CKvDatabase* db, int no, const QString& sub) {

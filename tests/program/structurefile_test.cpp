@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "app/kvmdbbak.h"
+#include "forms/kvformdefine.h"
 #include "forms/kvformview.h"
 #include "forms/kvsecondview.h"
+#include "forms/kvtemplatelist.h"
 #include "formcolumns.h"
 #include "programfixture.h"
 #include "ui/kvprintformat.h"
@@ -29,13 +32,14 @@ class ProgramStructureFiles : public ProgramTest {
   }
   // 载入文档结构 of the fee module's template box with the file chosen in its
   // dialog; every question answered 是. The texts of the boxes shown.
+  // A name without a folder is one of the fixtures.
   QStringList Import(const QString& name) {
     CWtDataType* fee = GetWtDataType();
     CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
     if (!list) return {"(no template list)"};
     list->Logic()->SetSelection({0});
     list->PushSelection();
-    const QString file = Fixture(name);
+    const QString file = name.contains(u'/') ? name : Fixture(name);
     CKvTemplateList::s_fileHook = [file](bool, const QString&) { return file; };
     boxes.Clear();
     boxes.fallback = KVID_YES;
@@ -45,6 +49,30 @@ class ProgramStructureFiles : public ProgramTest {
   }
   QString Loaded(const QString& name) const {
     return QString("已成功地从文件：%1中载入文档结构！").arg(Fixture(name));
+  }
+  // A structure file of 收费明细表 and 欠费客户明细表 as the year file stores
+  // them, with the statements `changes` run on its forms first; its column
+  // descriptors may pass the program's bound, as a file from elsewhere may.
+  QString StructureFileOf(const QStringList& changes) {
+    // The lists' forms are stored as they first open.
+    for (int flag : {kSheet, 223})
+      if (!OpenFeeWindow(flag)) return {};
+    CloseAll();
+    const QString path = dir + "/changed." + CKvTemplateListLogic::StructureFileExt();
+    CKvDatabase db;
+    if (!CKvTemplateListLogic::CreateTempDatabase(&db, dir + "/changed.wtd")) return {};
+    programtest::UnboundFormDescriptors(&db);
+    for (int flag : {kSheet, 223}) {
+      CFormDefine def;
+      CKvPrintFormat format;
+      def.Bind(owned->GetYearDatabase(), flag, 0);
+      if (!def.LoadForm()) return {};
+      format.Load(owned->GetYearDatabase(), flag, FormFieldMode(0));
+      def.Bind(&db, flag, 0);
+      def.StoreForm(&format);
+    }
+    for (const QString& change : changes) db.Execute(change);
+    return CKvMDBBak(&db).Backup(path) ? path : QString();
   }
   // 收费明细表 opened, painted and laid out for the screen and for paper.
   void OpenAndPaintTheSheet() {
@@ -95,30 +123,73 @@ TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsArrivesNamedAndNeverRuns
   CloseAll();
 }
 
-// Every column of 客户台账 (221) or 欠费客户明细表 (223) at a display width of
-// 2147483647 (width x 100 + edit width): read within what the column editor
-// takes, so the 合计 caption stays a few spaces wide and the list opens,
-// paints and lays out its pages at once.
-TEST_F(ProgramStructureFiles, ColumnWidthsAtTheIntEndAreReadWithinTheColumnEditor) {
+// Column widths and decimals from outside, read within what the column
+// editor takes, so each column shows and the list opens, paints and lays
+// out its pages at once: every column of 客户台账 (221) or 欠费客户明细表 (223)
+// at a display width of 2147483647 (width x 100 + edit width; the 合计
+// caption stays a few spaces wide), or at -1 (no width at all, every column
+// gone from the list), and 收费明细表's fewest decimals 4 above its most, 0.
+TEST_F(ProgramStructureFiles, ColumnWidthsAndDecimalsFromOutsideAreReadWithinTheColumnEditor) {
   const struct {
     const char* file;
     int flag;
-  } cases[] = {{"structure-fact-max-221.wtdtempl", 221}, {"structure-fact-max-223.wtdtempl", 223}};
+    bool widest;
+  } cases[] = {{"structure-fact-max-221.wtdtempl", 221, true},
+               {"structure-fact-max-223.wtdtempl", 223, true},
+               {"structure-fact-minus-1-223.wtdtempl", 223, false},
+               {"structure-decimals-fewest-4-most-0-222.wtdtempl", kSheet, false}};
   CKvDatabase* db = owned->GetYearDatabase();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const QStringList shown = Import(c.file);
     EXPECT_TRUE(shown.contains(Loaded(c.file))) << shown.join('|').toStdString();
-    EXPECT_EQ(QueryLong(db, QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(c.flag)),
-              QueryLong(db, QString("Select Count(*) From KvFormFormula Where nFlag=%1 And nFact>=0 And nFact<=%2")
-                                .arg(c.flag)
-                                .arg(kFormColumnWidthMax * 100 + kFormColumnWidthMax)));
+    const QString stored = QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(c.flag);
+    EXPECT_EQ(QueryLong(db, stored),
+              QueryLong(db, stored + QString(" And nFact>=101 And nFact<=%1 And nFact Mod 100>=1 And nLess<=nMore")
+                                         .arg(kFormColumnWidthMax * 100 + kFormColumnWidthMax)));
     CKvDocumentBase* doc = OpenFeeWindow(c.flag);
     ASSERT_TRUE(doc);
-    ExpectColumnsWithinTheColumnEditor(doc, true);
+    ExpectColumnsWithinTheColumnEditor(doc, c.widest);
     if (HasFatalFailure()) return;
     CloseAll();
   }
+}
+
+// A column descriptor past the bytes a stored one holds: its form cannot
+// arrive whole, so it is refused whole in the column editor's words, never
+// with the statement the engine refused, and the year file keeps its own.
+// A form of the same file with a column range past its columns arrives,
+// and the message names both.
+TEST_F(ProgramStructureFiles, AFormWhoseDescriptorCannotBeStoredIsRefusedWholeAndNamed) {
+  const QString refused = "下列文档结构未载入：\n\n收费明细表\n\n　　栏“金额合计”：公式长度超界！\n\n其余文档结构已载入。";
+  const QString both = StructureFileOf({programtest::SheetTotalPastTheDescriptorBound(),
+                                        "Update KvFormFormula Set sFormula='欠费月数/NUMBER/MID/12/0/#c1:2000000000' "
+                                        "Where nFlag=223 And sFormula Like '欠费月数*'"});
+  ASSERT_FALSE(both.isEmpty());
+  const struct {
+    QString file;
+    QString last;
+  } cases[] = {
+      {"structure-formula-descriptor-265-bytes.wtdtempl", refused},
+      {both, refused + "\n\n下列文档结构中所列的栏不计算：\n\n欠费客户明细表\n\n"
+                       "　　栏“欠费月数”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"},
+  };
+  CKvDatabase* db = owned->GetYearDatabase();
+  // 收费明细表's columns and its total's descriptor.
+  const auto sheet = [db] {
+    return QString::number(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=222")) + '|' +
+           QueryText(db, "Select sFormula From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*'");
+  };
+  const QString kept = sheet();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QStringList shown = Import(c.file);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), c.last);
+    EXPECT_TRUE(shown.filter("执行下列语句出错").isEmpty()) << shown.join('|').toStdString();
+    EXPECT_EQ(sheet(), kept);
+  }
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=223 And sFormula Like '*c1:2000000000'"), 1);
 }
 
 // One layout number of 收费明细表 at an end of the int range, one file each:
