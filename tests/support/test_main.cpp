@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/kverroredge.h"
-#include "framework/kvmessagebox.h"
+#include "support/testnets.h"
 #include "support/testsupport.h"
 #include "ui/kvfonts.h"
 #include "ui/kvstyle.h"
@@ -14,13 +14,10 @@ int main(int argc, char** argv) {
   CKvGuardedApplication app(argc, argv);
   KvSetFontSubstitutions();
   KvSetApplicationStyle();
-  // A message box no test answers (no recorder of its own) fails the test
-  // that met it, with its words, and is answered as Esc answers it, so the
-  // test goes on to its end instead of waiting at a box nobody sees.
-  KvSetMessageBoxHandler([](const KvMessageBoxCall& call) {
-    ADD_FAILURE() << "unexpected message box \"" << call.caption.toStdString() << "\": " << call.text.toStdString();
-    return KvMessageBoxDefaultAnswer(call.type);
-  });
   ::testing::InitGoogleTest(&argc, argv);
+  // A message box no test answers, and a modal window nobody closes, fail
+  // the test that met them, named, and are answered as Esc answers them, so
+  // the test goes on to its end instead of waiting at a window nobody sees.
+  kvtest::InstallTestNets();
   return RUN_ALL_TESTS();
 }

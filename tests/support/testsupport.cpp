@@ -75,26 +75,6 @@ void PrepareProcess() {
 
 namespace kvtest {
 
-MessageBoxRecorder::MessageBoxRecorder() {
-  previous_ = KvSetMessageBoxHandler([this](const KvMessageBoxCall& call) {
-    calls_.append(call);
-    if (!answers_.isEmpty()) return answers_.takeFirst();
-    return fallback >= 0 ? fallback : KvMessageBoxDefaultAnswer(call.type);
-  });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() { KvSetMessageBoxHandler(std::move(previous_)); }
-
-QStringList MessageBoxRecorder::Texts() const {
-  QStringList out;
-  for (const auto& c : calls_) out.append(c.text);
-  return out;
-}
-
-}  // namespace kvtest
-
-namespace kvtest {
-
 FolderEvents::FolderEvents(const QString& dir) {
   fd_ = inotify_init1(IN_NONBLOCK);
   if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(dir).constData(), IN_DELETE | IN_MOVED_TO);

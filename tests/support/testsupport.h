@@ -38,8 +38,11 @@ void PrepareProcess();
 namespace kvtest {
 
 // Answers every message box while alive and records what was shown.
-// Answers are taken from the queue in order; when it is empty, `fallback`
-// answers (by default the box's Esc answer).
+// Answers are taken from the queue in order: Queue() one for every box the
+// test expects. A box the queue holds no answer for fails the test and is
+// answered as Esc answers it, unless the test has set `fallback`: saying so
+// is saying that any box it meets may be answered `fallback` (test
+// executables only: the test main's library holds it).
 class MessageBoxRecorder {
  public:
   MessageBoxRecorder();
