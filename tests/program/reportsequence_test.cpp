@@ -362,7 +362,8 @@ TEST_F(ReportSequence, TheSequencesThatFoundAFault) {
       {"seed 1: undo past a save in a split window, then a letter",
        {"Ctrl+S", "q", "t", "h", "z", "拆分", "Ctrl+S", "Ctrl+Z", "l"}},
       // In a sub table only the sub-table texts' counter moves.
-      {"undo past a save in a sub table, then a letter", {"子表", "Right", "Down", "a", "Enter", "Ctrl+S", "Ctrl+Z", "b"}},
+      {"undo past a save in a sub table, then a letter",
+       {"子表", "Down", "a", "Enter", "Ctrl+S", "Ctrl+Z", "b"}},
       {"seed 5: undo twice past a save, redo once, then a letter",
        {"Ctrl+S", "j", "c", "s", "Ctrl+Z", "y", "Ctrl+O", "Ctrl+Y", "Down", "打印", "Ctrl+Y", "Ctrl+Y", "Enter",
         "Left", "窗口", "Enter", "打印", "窗口", "n", "Ctrl+Z", "Up", "r", "Ctrl+Y", "Ctrl+S", "m", "窗口",
