@@ -719,6 +719,8 @@ class CommandWalk : public programtest::ProgramTest {
     CKvqrView* pane = ActivePane();
     if (!doc || !pane || !doc->m_bSubTable) return false;
     pane->setFocus();
+    // Below the master's texts, in cells that take sub-table texts.
+    QTest::keyClick(pane, Qt::Key_Down);
     QTest::keyClick(pane, Qt::Key_Down);
     QTest::keyClicks(pane, "7");
     QTest::keyClick(pane, Qt::Key_Return);

@@ -172,6 +172,42 @@ TEST_F(ReportKeyboard, ALetterTypedOnAfterASaveCountsAsAChange) {
   }
 }
 
+// A letter typed and saved, undone past the save, and another letter typed
+// in its place, in a report and in a sub table (where only the sub-table
+// texts' counter moves): the report shows what is neither stored nor
+// reached by undo, so it counts as modified, Ctrl+F4 asks, and 是 stores
+// the second letter.
+TEST_F(ReportKeyboard, ALetterTypedAfterAnUndoPastASaveCountsAsAChange) {
+  for (const QString subNo : {QString(), QStringLiteral("1")}) {
+    SCOPED_TRACE(subNo.isEmpty() ? "保存" : "保存子表");
+    boxes.Clear();
+    CKvqrDoc* doc = OpenStored(12, subNo);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->m_bSubTable, !subNo.isEmpty());
+    ASSERT_TRUE(IntoSheet());
+    const QString stored = Cell(doc, 0, 0);
+    Type("a");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(doc->IsModified());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Cell(doc, 0, 0), stored);
+    EXPECT_TRUE(doc->IsModified());  // the cell no longer shows what is stored
+    Type("b");
+    ASSERT_EQ(Cell(doc, 0, 0), stored + "b");
+    EXPECT_TRUE(doc->IsModified());
+
+    boxes.Queue(KVID_YES);
+    Key(Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Texts().filter("已被改变，存盘吗？").size(), 1) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(Frame(), nullptr);
+    CKvqrData saved;
+    ASSERT_TRUE(saved.LoadFromDb(12, subNo, false, owned->GetYearDatabase()));
+    EXPECT_EQ(CKvqrDoc::ExtractCellPart(saved.m_arCell.value(0), subNo.isEmpty() ? 0 : 3, false), stored + "b");
+    CloseAll();
+  }
+}
+
 // With the report tree shown beside the report (Ctrl+O), a save leaves the
 // keyboard in the sheet, with one pane and with four: the letters and Enter
 // that follow change the sheet, not the tree's selection; and so after

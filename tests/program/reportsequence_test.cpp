@@ -16,6 +16,12 @@
 // hidden (with the tree shown it opens the tree's report in one more
 // window), and the first step to the other window opens report 2 as the
 // tree opens a report.
+// Runs with sub tables have four steps more: 子表 opens sub table 1 of
+// report 3 as the tree opens it (later it chooses its window from 窗口),
+// 母表 goes back to report 1's window by 窗口, and F2 and F3 switch the
+// sheet between the master texts and the sub-table texts. Report 3's own
+// master table is never opened beside its sub table: master texts typed
+// under F2 and saved there are then shown by no other window.
 // The runs come from fixed seeds of a small generator, so each is the same
 // every time; a run that found a fault is kept below as a named case. On a
 // fault the test names the seed and the steps up to it, in the form of the
@@ -32,6 +38,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 
 #include "report/view/kvqrframe.h"
@@ -50,6 +57,21 @@ CKvqrData Numbered(int rows, int cols, const QString& name) {
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) t.m_arCell[r * cols + c] = QString::number(c) + QString::number(r);
   t.m_sNa = t.m_sTableNa = name;
+  return t;
+}
+
+// A table with sub tables: labels in the head row, the other cells empty
+// in the master and holding "<c><r>" in the sub table, but for the last
+// column, left empty there too.
+CKvqrData WithSubTexts(int rows, int cols, const QString& name) {
+  CKvqrData t = Numbered(rows, cols, name);
+  for (int r = 1; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      QString& cell = t.m_arCell[r * cols + c];
+      const QString sub = c + 1 < cols ? cell : QString();
+      cell.clear();
+      CKvqrDoc::ReplaceCellPart(cell, sub, EDIT_SUB_TEXT);
+    }
   return t;
 }
 
@@ -86,6 +108,9 @@ class ReportSequence : public WindowManagedTest {
     CKvDatabase* db = owned->GetYearDatabase();
     Numbered(6, 5, QStringLiteral("月报")).SaveAllToDb(1, QString(), false, db);
     Numbered(6, 4, QStringLiteral("季报")).SaveAllToDb(2, QString(), false, db);
+    CKvqrData withSubs = WithSubTexts(6, 5, QStringLiteral("分报"));
+    withSubs.SaveAllToDb(3, QString(), false, db);
+    withSubs.SaveAllToDb(3, "1", false, db);
     main->GetTemplateBox()->SelectModule(1);  // 报表: the reports come from its tree
     auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 1, QString(), false));
     Settle();
@@ -128,6 +153,7 @@ class ReportSequence : public WindowManagedTest {
         {"Right", {Qt::Key_Right, Qt::NoModifier}},  {"Ctrl+S", {Qt::Key_S, Qt::ControlModifier}},
         {"Ctrl+Z", {Qt::Key_Z, Qt::ControlModifier}}, {"Ctrl+Y", {Qt::Key_Y, Qt::ControlModifier}},
         {"Ctrl+O", {Qt::Key_O, Qt::ControlModifier}},
+        {"F2", {Qt::Key_F2, Qt::NoModifier}},          {"F3", {Qt::Key_F3, Qt::NoModifier}},
     };
     if (step.size() == 1) {
       QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
@@ -150,6 +176,8 @@ class ReportSequence : public WindowManagedTest {
     if (step == "打印") return Print();
     if (step.startsWith(QStringLiteral("点树"))) return ClickTree(step);
     if (step.contains(QStringLiteral("框"))) return ClickBox(step);
+    if (step == "子表") return SubTable();
+    if (step == "母表") return Master();
     return "no such step";
   }
 
@@ -208,9 +236,32 @@ class ReportSequence : public WindowManagedTest {
     return QApplication::activePopupWidget() ? QStringLiteral("a list is still open") : QString();
   }
 
-  // Another report window made active (of two, the other; the tree may
-  // have opened more); the first time report 2 is opened, as the tree opens
-  // a report.
+  // A report window made active by its number in the window menu.
+  QString ByWindowMenu(CKvqrChildFrm* frame) {
+    Press(Qt::Key_W, Qt::AltModifier);
+    if (!QApplication::activePopupWidget()) return "Alt+W opened no menu";
+    Press(Qt::Key_1 + int(ReportFrames().indexOf(frame)));
+    return Frame() == frame ? QString() : QStringLiteral("the window chosen from 窗口 is not active");
+  }
+  // The sub table's window made active; the first time sub table 1 of
+  // report 3 is opened, as the tree opens a report.
+  QString SubTable() {
+    for (CKvqrChildFrm* f : ReportFrames())
+      if (const CKvqrDoc* doc = DocOf(f); doc && doc->m_bSubTable) return ByWindowMenu(f);
+    if (!GetQrDataType()->OpenReport(QString(), true, 3, "1", false)) return "sub table 1 of report 3 did not open";
+    Settle();
+    const CKvqrDoc* doc = DocOf(Frame());
+    return doc && doc->m_bSubTable ? QString() : QStringLiteral("the sub table's window is not active");
+  }
+  // Back to report 1's window.
+  QString Master() {
+    for (CKvqrChildFrm* f : ReportFrames())
+      if (const CKvqrDoc* doc = DocOf(f); doc && doc->m_nTableNo == 1 && !doc->m_bSubTable) return ByWindowMenu(f);
+    return "report 1 has no window";
+  }
+
+  // The other report window made active; the first time report 2 is opened,
+  // as the tree opens a report.
   QString OtherWindow(bool bByMenu) {
     const QList<CKvqrChildFrm*> frames = ReportFrames();
     if (frames.size() < 2) {
@@ -228,7 +279,10 @@ class ReportSequence : public WindowManagedTest {
       Press(Qt::Key_Tab, Qt::ControlModifier);
       if (frames.size() > 2 && Frame() != before) return {};
     }
-    return Frame() == other ? QString() : QStringLiteral("the other report window is not active");
+    // Among more than two windows Ctrl+Tab goes to the next one in the
+    // document area's own order.
+    const bool reached = bByMenu || frames.size() == 2 ? Frame() == other : Frame() && Frame() != before;
+    return reached ? QString() : QStringLiteral("the other report window is not active");
   }
 
   // Ctrl+P and the print dialog's 打印 once it is active, into a PDF file.
@@ -258,6 +312,16 @@ class ReportSequence : public WindowManagedTest {
     return name;
   }
 
+  // A cell string with its part separators shown.
+  static QString Readable(QString cell) { return cell.replace(QChar(1), u'¦'); }
+  // The four parts of a cell string; a missing part reads as empty (a sub
+  // table comes back from the data file with all four).
+  static QStringList Parts(const QString& cell) {
+    QStringList parts = cell.split(QChar(1));
+    while (parts.size() < 4) parts << QString();
+    return parts;
+  }
+
   // What is wrong after a step; "" when all holds.
   QString Fault() {
     if (!boxes.Texts().isEmpty()) return "a message box: " + boxes.Texts().join(" | ");
@@ -275,14 +339,17 @@ class ReportSequence : public WindowManagedTest {
       if (!stored.LoadFromDb(doc->m_nTableNo, doc->m_strSubNo, false, owned->GetYearDatabase()))
         return QStringLiteral("report %1 cannot be read back").arg(doc->m_nTableNo);
       const CKvqrData& shown = doc->m_qrData;
-      if (shown.IsCellTextsEqual(&stored)) continue;
+      if (shown.m_nRowNum != stored.m_nRowNum || shown.m_nColNum != stored.m_nColNum)
+        return QStringLiteral("report %1 does not count as modified, but its size differs from the stored one")
+            .arg(doc->m_nTableNo);
       QString differs;
       for (qsizetype i = 0; i < shown.m_arCell.size() && differs.isEmpty(); ++i)
-        if (shown.m_arCell[i] != stored.m_arCell.value(i))
+        if (Parts(shown.m_arCell[i]) != Parts(stored.m_arCell.value(i)))
           differs = QStringLiteral("cell %1 shows \"%2\", stored \"%3\"")
                         .arg(i)
-                        .arg(shown.m_arCell[i], stored.m_arCell.value(i));
-      return QStringLiteral("report %1 does not count as modified, but %2").arg(doc->m_nTableNo).arg(differs);
+                        .arg(Readable(shown.m_arCell[i]), Readable(stored.m_arCell.value(i)));
+      if (!differs.isEmpty())
+        return QStringLiteral("report %1 does not count as modified, but %2").arg(doc->m_nTableNo).arg(differs);
     }
     return {};
   }
@@ -304,8 +371,9 @@ class ReportSequence : public WindowManagedTest {
   }
 
   // The steps of a seed: mostly typing and moving, now and then a save,
-  // undo and redo, the window commands and a print.
-  static QStringList Generate(std::uint32_t seed, int count) {
+  // undo and redo, the window commands and a print; with sub tables also
+  // the sub table, the way back and the edit states.
+  static QStringList Generate(std::uint32_t seed, int count, bool bSubTables = false) {
     struct Weighted {
       const char* step;
       unsigned weight;
@@ -318,9 +386,13 @@ class ReportSequence : public WindowManagedTest {
         // The mouse among the keys.
         {"点树1 Enter", 1}, {"点树2 Enter", 1}, {"字体框 Alt+Down Esc", 1}, {"字体框 Esc", 1},
         {"字号框 Enter", 1}, {"字号框 Alt+Down Esc", 1}, {"比例框 Esc", 1},
+        // Only in runs with sub tables, which weigh them in.
+        {"子表", 10},  {"母表", 2},   {"F2", 2},     {"F3", 4},
     };
+    constexpr std::size_t kSubTableSteps = 4;
+    const std::size_t used = std::size(table) - (bSubTables ? 0 : kSubTableSteps);
     unsigned total = 0;
-    for (const Weighted& w : table) total += w.weight;
+    for (std::size_t i = 0; i < used; ++i) total += table[i].weight;
     std::mt19937 rng(seed);  // its numbers are fixed by the standard
     QStringList steps;
     while (steps.size() < count) {
@@ -358,6 +430,9 @@ TEST_F(ReportSequence, TheSequencesThatFoundAFault) {
       {"undo past a save, then a letter", {"a", "Enter", "Ctrl+S", "Ctrl+Z", "b"}},
       {"seed 1: undo past a save in a split window, then a letter",
        {"Ctrl+S", "q", "t", "h", "z", "拆分", "Ctrl+S", "Ctrl+Z", "l"}},
+      // In a sub table only the sub-table texts' counter moves.
+      {"undo past a save in a sub table, then a letter",
+       {"子表", "Down", "a", "Enter", "Ctrl+S", "Ctrl+Z", "b"}},
       {"seed 5: undo twice past a save, redo once, then a letter",
        {"Ctrl+S", "j", "c", "s", "Ctrl+Z", "y", "Ctrl+O", "Ctrl+Y", "Down", "打印", "Ctrl+Y", "Ctrl+Y", "Enter",
         "Left", "窗口", "Enter", "打印", "窗口", "n", "Ctrl+Z", "Up", "r", "Ctrl+Y", "Ctrl+S", "m", "窗口",
@@ -370,6 +445,15 @@ TEST_F(ReportSequence, RunsFromFixedSeedsKeepTheKeyboardAndTheModifiedState) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     const QStringList steps = Generate(seed, 60);
     Run("seed " + std::to_string(seed), steps);
+  }
+}
+
+// The same through a sub table: typed into in both edit states, saved,
+// undone and redone there, and left for report 1 and come back to.
+TEST_F(ReportSequence, RunsThroughASubTableKeepTheKeyboardAndTheModifiedState) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    const QStringList steps = Generate(seed, 60, true);
+    Run("sub tables, seed " + std::to_string(seed), steps);
   }
 }
 

@@ -791,6 +791,57 @@ TEST_F(ReportWindow, TheCurrentCellOfASubTableShowsTheMastersLabel) {
   EXPECT_GT(inkOfA1(), plain / 2);  // as current it still reads 收入合计
 }
 
+// Letters typed over a master's label in a sub table change nothing there
+// (the label holds no sub-table text), so they make nothing to undo and
+// nothing to ask about: 撤消 stays disabled, the report is not modified
+// and Ctrl+F4 closes the window without a question. The next cell, which
+// takes a sub-table text, takes the letters as ever.
+TEST_F(ReportWindow, LettersTypedOverAMastersLabelInASubTableAreNoChange) {
+  CKvqrData t = qrtest::MakeTable(3, 3);
+  t.m_arCell[0] = QStringLiteral("收入合计");
+  CKvqrDoc* doc = OpenSubTable(6, t);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->m_nEditState, EDIT_SUB_TEXT);
+  CKvqrView* pane = Pane(0, 0);
+  ASSERT_EQ(QApplication::focusWidget(), pane);
+  auto undoEnabled = [this] {
+    CKvIdle::RunNow();
+    CKvCmdUI ui(kUndo);
+    KvRouteUpdate(main->GetCommandChain(), ui);
+    return ui.IsEnabled();
+  };
+  const QString label = doc->GetCellString(0, 0);
+  const int caret = doc->m_qrData.m_nCaretChar;
+  QTest::keyClicks(pane, "ab");
+  Settle();
+  EXPECT_EQ(doc->GetCellString(0, 0), label);
+  EXPECT_EQ(doc->m_qrData.m_nCaretChar, caret);
+  EXPECT_FALSE(undoEnabled());
+  EXPECT_FALSE(doc->IsModified());
+
+  // The cell beside it takes them; undone, the report is as loaded.
+  QTest::keyClick(pane, Qt::Key_Right);
+  QTest::keyClicks(pane, "ab");
+  Settle();
+  EXPECT_EQ(doc->GetCellDisplayText(1, 0, false, false), "ab");
+  EXPECT_TRUE(undoEnabled());
+  EXPECT_TRUE(doc->IsModified());
+  QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+  Settle();
+  EXPECT_FALSE(undoEnabled());
+  EXPECT_FALSE(doc->IsModified());
+
+  QTest::keyClick(pane, Qt::Key_Left);
+  QTest::keyClicks(pane, "c");
+  Settle();
+  EXPECT_FALSE(doc->IsModified());
+  boxes.Clear();
+  QTest::keyClick(pane, Qt::Key_F4, Qt::ControlModifier);
+  Settle();
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(Frame(), nullptr);
+}
+
 
 // The tree opens reports for an operator other than the administrator.
 class ReportWindowAsClerk : public ReportWindow {

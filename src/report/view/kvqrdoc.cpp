@@ -510,6 +510,14 @@ void CKvqrDoc::SetCellText(int nCol, int nRow, const QString& text) {
   ReplaceCellPart(m_qrData.m_arCell[i], text, m_nEditState);
 }
 
+bool CKvqrDoc::WouldChangeCell(int nCol, int nRow, const QString& text) const {
+  if (!IsCellInside(nCol, nRow)) return false;
+  const QString old = GetCellString(nCol, nRow);
+  QString now = old;
+  ReplaceCellPart(now, text, m_nEditState);
+  return now != old;
+}
+
 void CKvqrDoc::GetPartTexts(QStringList& texts, int nPart) const {
   texts.clear();
   const qsizetype n = qsizetype(m_qrData.m_nRowNum) * m_qrData.m_nColNum;

@@ -151,6 +151,10 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   QString GetCurrentCellText(int nCol, int nRow) const;
   // Stores text as the part of the current edit state.
   void SetCellText(int nCol, int nRow, const QString& text);
+  // Whether SetCellText with text would change the cell string: not, for
+  // one, where the cell takes no text in this state (a master text that
+  // shows something holds no sub-table text).
+  bool WouldChangeCell(int nCol, int nRow, const QString& text) const;
   // Rows x columns texts of part nPart, plain, row major.
   void GetPartTexts(QStringList& texts, int nPart) const;
   // Writes texts[i] into part nPart of cell i (a master text keeps the

@@ -444,11 +444,17 @@ bool CKvqrView::OnChar(const QString& ch) {
     return true;
   }
   QString text = doc->GetCellText(d.m_nCurCol, d.m_nCurRow, doc->m_nEditState);
+  int caret = d.m_nCaretChar;
+  CKvqrDoc::InsertAtCaret(&text, m_strTyped, &caret);
+  m_strTyped.clear();
+  // A cell that takes no text here (a master label in a sub table) stays
+  // as it is, caret included; what changes nothing is no change to undo
+  // or to ask about on closing.
+  if (!doc->WouldChangeCell(d.m_nCurCol, d.m_nCurRow, text)) return true;
   doc->PushTypingRecord();  // unless a run of typing in this cell goes on
-  CKvqrDoc::InsertAtCaret(&text, m_strTyped, &d.m_nCaretChar);
+  d.m_nCaretChar = caret;
   doc->SetCellText(d.m_nCurCol, d.m_nCurRow, text);
   SetCurrentCell(d.m_nCurCol, d.m_nCurRow, false, 1);
-  m_strTyped.clear();
   return true;
 }
 
