@@ -1,6 +1,8 @@
 #include "ui/kvbar.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -191,6 +193,21 @@ void CKvBar::resizeEvent(QResizeEvent* event) {
   QDockWidget::resizeEvent(event);
   RecordSize();
   m_pCaption->Layout();
+}
+
+void CKvBar::hideEvent(QHideEvent* event) {
+  // Hidden with the keyboard in it (the template box when a report opened
+  // from its tree takes the box's room, or its own close button), the bar
+  // hands the keyboard to the active document window's view. Qt would pass
+  // it on along the frame's chain instead, to whatever field comes next
+  // there: in a document window that is not active, a report window's
+  // format bar, which that window would then give the keyboard to when it
+  // is made active again.
+  QWidget* focus = QApplication::focusWidget();
+  auto* frame = qobject_cast<CKvFrameBase*>(Frame());
+  if (!event->spontaneous() && frame && !frame->isHidden() && focus && isAncestorOf(focus))
+    if (CKvViewBase* view = frame->GetActiveView()) view->TakeKeyboard();
+  QDockWidget::hideEvent(event);
 }
 
 void CKvBar::contextMenuEvent(QContextMenuEvent* event) {

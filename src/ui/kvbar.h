@@ -58,6 +58,7 @@ class CKvBar : public QDockWidget, public CKvCmdTarget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

@@ -362,9 +362,9 @@ class ReportKeyboardAsClerk : public ReportKeyboard {
 
 // Report 1 open from the tree, the tree shown beside it by Ctrl+O, a click
 // on report 2's row and Enter: a second window. Back in the first by each
-// of the four ways, the sheet has the keyboard: a letter and Enter change
-// its cell, not a box of the format bar (the tree had the keyboard when the
-// first window was left).
+// of the four ways, its pane that had the keyboard has it again, in one
+// pane and in four: a letter and Enter change its cell, not a box of the
+// format bar (the tree had the keyboard when the first window was left).
 TEST_F(ReportKeyboardAsClerk, BackFromAReportOpenedByAClickInTheTreeTheSheetHasTheKeyboard) {
   main->GetTemplateBox()->SelectModule(1);  // 报表
   CKvqrTree* tree = GetQrDataType()->GetTree();
@@ -384,8 +384,9 @@ TEST_F(ReportKeyboardAsClerk, BackFromAReportOpenedByAClickInTheTreeTheSheetHasT
          PressKey(Qt::Key_1);
        }},
   };
+  for (int splits : {0, 3})
   for (const auto& way : ways) {
-    SCOPED_TRACE(way.name);
+    SCOPED_TRACE(QStringLiteral("%1 splits, %2").arg(splits).arg(QString::fromUtf8(way.name)).toStdString());
     CKvDatabase* db = owned->GetYearDatabase();
     CKvqrData other = qrtest::MakeTable(3, 3);
     other.m_sNa = other.m_sTableNa = QStringLiteral("季报");
@@ -395,6 +396,16 @@ TEST_F(ReportKeyboardAsClerk, BackFromAReportOpenedByAClickInTheTreeTheSheetHasT
     CKvqrChildFrm* firstFrame = Frame();
     CKvqrView* pane = IntoSheet();
     ASSERT_TRUE(pane);
+    for (int i = 0; i < splits; ++i) Command(kSplit);  // 1 x 2, 2 x 1, 2 x 2
+    if (splits) {
+      // The keyboard in the last pane, away from the first.
+      pane = Pane(1, 1);
+      ASSERT_TRUE(pane);
+      pane->setFocus();
+      Settle();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    const int col = first->m_qrData.m_nCurCol, row = first->m_qrData.m_nCurRow;
     tree->Refill();
     Key(Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(tree->isVisible());
@@ -409,7 +420,7 @@ TEST_F(ReportKeyboardAsClerk, BackFromAReportOpenedByAClickInTheTreeTheSheetHasT
     EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
     Type("Q");
     Key(Qt::Key_Return);
-    EXPECT_EQ(Cell(first, 0, 0), "Q");
+    EXPECT_EQ(Cell(first, col, row), "Q");
     EXPECT_EQ(firstFrame->GetFormatBar()->FontSizeBox()->currentText(), "14");
     CloseAll();
     main->GetTemplateBox()->SelectModule(1);

@@ -35,6 +35,7 @@
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
+#include <QSet>
 #include <QTest>
 
 #include <cstdint>
@@ -332,9 +333,17 @@ class ReportSequence : public WindowManagedTest {
     auto* pane = dynamic_cast<CKvqrView*>(focus);
     if (!pane || !frame->GetPanes()->Panes().contains(pane))
       return "the keyboard is in " + Name(focus) + ", not in a sheet pane of the active report";
+    // A report the tree opened once more is a document of its own, read
+    // from the data file then: of two documents of one report, the data file
+    // holds what the one saved last shows, and the other shows what it read
+    // or saved. Only a report open in one document is held to the file.
+    QMap<QString, QSet<CKvqrDoc*>> docsOfReport;
+    for (CKvqrChildFrm* f : ReportFrames())
+      if (CKvqrDoc* doc = DocOf(f)) docsOfReport[QString::number(doc->m_nTableNo) + '\\' + doc->m_strSubNo] << doc;
     for (CKvqrChildFrm* f : ReportFrames()) {
       CKvqrDoc* doc = DocOf(f);
       if (!doc || doc->IsModified()) continue;
+      if (docsOfReport[QString::number(doc->m_nTableNo) + '\\' + doc->m_strSubNo].size() > 1) continue;
       CKvqrData stored;
       if (!stored.LoadFromDb(doc->m_nTableNo, doc->m_strSubNo, false, owned->GetYearDatabase()))
         return QStringLiteral("report %1 cannot be read back").arg(doc->m_nTableNo);
@@ -425,6 +434,13 @@ TEST_F(ReportSequence, TheSequencesThatFoundAFault) {
       // the format bar.
       {"back by Ctrl+Tab to a window split in two rows", {"拆分", "拆分", "Ctrl+Tab", "Ctrl+Tab"}},
       {"back by 窗口 → 1 to a window split in two rows", {"拆分", "拆分", "窗口", "窗口"}},
+      // Back from a report the tree opened after a click on its row, the
+      // sheet has the keyboard, not the size box; a box's list closed by Esc
+      // gives it back too.
+      {"a click in the tree, Enter, and back by Ctrl+Tab", {"点树2 Enter", "Ctrl+Tab", "a"}},
+      {"a click in the tree, Enter, and back by 窗口 → 1 to a split window",
+       {"拆分", "拆分", "拆分", "Down", "点树1 Enter", "窗口", "b"}},
+      {"the face box's list opened and closed by Esc", {"字体框 Alt+Down Esc", "c"}},
       // Undone past the save and changed anew, the report is neither what
       // was stored nor anything undo leads back to.
       {"undo past a save, then a letter", {"a", "Enter", "Ctrl+S", "Ctrl+Z", "b"}},
