@@ -10,6 +10,8 @@
 #include <xlsxwriter.h>
 #include <zlib.h>
 
+#include <locale.h>
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -366,7 +368,28 @@ bool ShortenNumbers(const QString& path) {
   return written && file.error() == QFileDevice::NoError;
 }
 
+// The writer prints numbers with the C library, which follows the process's
+// locale: under one with a decimal comma the sheet would hold 65,43 and its
+// margins 0,7, which no reader takes. It writes in the C locale, on this
+// thread only, while it runs.
+class CNumbersInCLocale {
+ public:
+  CNumbersInCLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", locale_t(0))), m_old(m_c ? uselocale(m_c) : locale_t(0)) {}
+  ~CNumbersInCLocale() {
+    if (!m_c) return;
+    uselocale(m_old);
+    freelocale(m_c);
+  }
+  CNumbersInCLocale(const CNumbersInCLocale&) = delete;
+  CNumbersInCLocale& operator=(const CNumbersInCLocale&) = delete;
+
+ private:
+  locale_t m_c;
+  locale_t m_old;
+};
+
 bool WriteBook(const kvxls::Book& book, const QString& path) {
+  const CNumbersInCLocale cLocale;
   const QByteArray name = QFile::encodeName(path);
   lxw_workbook* wb = workbook_new(name.constData());
   if (!wb) return false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -127,10 +130,17 @@ TEST(SpreadsheetOutput, ListNumbersExportAsTheirValues) {
 
 // Every number reaches the sheet in the shortest text that reads back as
 // the same double: an amount with its own decimals (the writer's sixteen
-// digits made 65.43 into 65.43000000000001), whole numbers and exponents;
-// the other parts, a formula and the shared strings, untouched; every sheet
-// of the book.
+// digits made 65.43 into 65.43000000000001), whole numbers and exponents,
+// with a decimal point whatever the process's locale; the other parts, a
+// formula and the shared strings, untouched; every sheet of the book.
 TEST(SpreadsheetOutput, NumbersReachTheSheetsInTheirShortestExactForm) {
+  // Whatever the process's locale: one with a decimal comma here.
+  const std::string before = setlocale(LC_NUMERIC, nullptr);
+  ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+  struct Restore {
+    std::string locale;
+    ~Restore() { setlocale(LC_NUMERIC, locale.c_str()); }
+  } restore{before};
   const QString file = kvtest::NewTempDir("xlsnumbers") + "/book.xlsx";
   CExcelApplication app;
   ASSERT_TRUE(app.CreateDispatch("Excel.Application"));
@@ -153,6 +163,7 @@ TEST(SpreadsheetOutput, NumbersReachTheSheetsInTheirShortestExactForm) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"A%1\"><v>%2</v></c>").arg(row++).arg(c.text)))
         << c.text << "\n" << xml.toStdString();
   EXPECT_TRUE(xml.contains("<f>SUM(A1:A2)</f>")) << xml.toStdString();
+  EXPECT_TRUE(xml.contains("<pageMargins left=\"0.7\"")) << xml.toStdString();
   EXPECT_TRUE(kvtest::ZipPart(file, "xl/sharedStrings.xml").contains("甲"));
   EXPECT_TRUE(kvtest::ZipPart(file, "xl/worksheets/sheet2.xml").contains("<v>66.43</v>"));
   // The archive is whole: every part reads back.
