@@ -211,10 +211,28 @@ QMenu* CThirdView::BuildContextMenu() {
   return menu;
 }
 
+QPoint CThirdView::KeyboardMenuPoint() {
+  // The current cell where it is in sight, else the grid's corner. The
+  // caret (hidden outside edit mode) says nothing about where that is.
+  QPoint at(5, 5);
+  const bool isCell = m_strArea == kText || m_strArea == kHead || m_strArea == kFoot;
+  const int first = GetFirstRow();
+  const bool onPage = m_strArea != kText || (m_nRow >= first && m_nRow < first + GetRowsPerPage(false));
+  if (isCell && onPage) {
+    const QRect cell = GetCellRect(m_nRow, m_nColumn, m_strArea).translated(-GetScrollX(), 0);
+    const QRect shown = cell.intersected(viewport()->rect());
+    if (!shown.isEmpty()) at = shown.center();
+  }
+  return viewport()->mapToGlobal(at);
+}
+
 void CThirdView::contextMenuEvent(QContextMenuEvent* event) {
   std::unique_ptr<QMenu> menu(BuildContextMenu());
   if (!menu) return;
-  const int id = KvTrackPopupMenu(menu.get(), event->globalPos());
+  // From the keyboard (the Menu key, Shift+F10) the menu opens at the
+  // current cell, as the report sheet's does.
+  const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? KeyboardMenuPoint() : event->globalPos();
+  const int id = KvTrackPopupMenu(menu.get(), at);
   menu.reset();
   if (id != 0 && !OnCmdMsg(id)) KvRouteCommandFrom(this, id);
 }

@@ -59,6 +59,8 @@ class CThirdView : public CSecondView {
 
   // The context menu with every entry's state; the caller owns it.
   QMenu* BuildContextMenu();
+  // Where the context menu opens when the keyboard asks for it (screen).
+  QPoint KeyboardMenuPoint();
 
   // 0 all pages, 1 odd pages only, 2 even pages only.
   int m_nPrintPages = 0;

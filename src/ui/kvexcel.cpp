@@ -8,9 +8,13 @@
 #include <QSaveFile>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <locale.h>
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -212,7 +216,180 @@ void WriteCell(lxw_worksheet* ws, int r, int c, const kvxls::Cell& cell, lxw_for
   }
 }
 
+// ---- The worksheets' numbers -------------------------------------------------------
+//
+// The writer prints every number with 16 significant digits, one more than
+// a double holds for sure: an amount such as 65.43 reaches the sheet as
+// 65.43000000000001 (the same double once read back, but not the amount as
+// the user reads it). Each worksheet part of the written file is therefore
+// taken out of the archive once more and its numbers put in their shortest
+// exact form, which for an amount is the amount with its own decimals.
+
+quint32 Le(const QByteArray& b, qsizetype at, int bytes) {
+  quint32 v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | quint8(b[at + i]);
+  return v;
+}
+
+void SetLe(QByteArray& b, qsizetype at, int bytes, quint32 v) {
+  for (int i = 0; i < bytes; ++i, v >>= 8) b[at + i] = char(v & 0xff);
+}
+
+// A cell value the writer printed as a fraction or with an exponent, in its
+// shortest text that reads back as the same double; any other text (whole
+// numbers, the index of a shared string) as it is.
+QByteArray ShortestNumber(const QByteArray& text) {
+  if (!text.contains('.') && !text.contains('E') && !text.contains('e')) return text;
+  const char* end = text.constData() + text.size();
+  double value = 0;
+  const auto [stop, error] = std::from_chars(text.constData(), end, value);
+  if (error != std::errc() || stop != end || !std::isfinite(value)) return text;
+  char out[32];
+  const auto [last, failed] = std::to_chars(out, out + sizeof out, value, std::chars_format::general);
+  return failed == std::errc() ? QByteArray(out, last - out) : text;
+}
+
+QByteArray ShortestNumbers(const QByteArray& xml) {
+  QByteArray out;
+  out.reserve(xml.size());
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype open = xml.indexOf("<v>", from);
+    const qsizetype close = open < 0 ? -1 : xml.indexOf("</v>", open + 3);
+    if (close < 0) break;
+    out.append(xml.constData() + from, open + 3 - from);
+    out.append(ShortestNumber(xml.mid(open + 3, close - open - 3)));
+    from = close;
+  }
+  out.append(xml.constData() + from, xml.size() - from);
+  return out;
+}
+
+// Raw deflate data (as a zip archive holds it) in and out; false on damage.
+bool Inflate(const QByteArray& in, qsizetype size, QByteArray* out) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  out->resize(size);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+  z.avail_in = uInt(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out->data());
+  z.avail_out = uInt(out->size());
+  const int result = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return result == Z_STREAM_END && z.total_out == uLong(size);
+}
+
+bool Deflate(const QByteArray& in, QByteArray* out) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out->resize(qsizetype(deflateBound(&z, uLong(in.size()))));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+  z.avail_in = uInt(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out->data());
+  z.avail_out = uInt(out->size());
+  const int result = deflate(&z, Z_FINISH);
+  out->resize(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return result == Z_STREAM_END;
+}
+
+// The archive `zip` with the numbers of its worksheet parts in their
+// shortest form; false when it is not an archive as the writer makes them
+// (one disk, no 64-bit sizes).
+bool WithShortestNumbers(const QByteArray& zip, QByteArray* pOut) {
+  constexpr quint32 kEnd = 0x06054b50, kCentral = 0x02014b50, kLocal = 0x04034b50;
+  qsizetype end = zip.size() - 22;
+  while (end >= 0 && Le(zip, end, 4) != kEnd) --end;
+  if (end < 0) return false;
+  const int count = int(Le(zip, end + 10, 2));
+  const qsizetype centralAt = Le(zip, end + 16, 4);
+  if (Le(zip, end + 4, 4) != 0 || Le(zip, end + 8, 2) != quint32(count) || centralAt > end) return false;
+  QByteArray out, central;
+  qsizetype at = centralAt;
+  for (int i = 0; i < count; ++i) {
+    if (at + 46 > end || Le(zip, at, 4) != kCentral) return false;
+    const qsizetype recordSize = 46 + Le(zip, at + 28, 2) + Le(zip, at + 30, 2) + Le(zip, at + 32, 2);
+    QByteArray record = zip.mid(at, recordSize);
+    const QByteArray name = zip.mid(at + 46, Le(zip, at + 28, 2));
+    const quint32 method = Le(zip, at + 10, 2);
+    const quint32 packed = Le(zip, at + 20, 4), size = Le(zip, at + 24, 4), local = Le(zip, at + 42, 4);
+    if (packed == 0xffffffff || size == 0xffffffff || local == 0xffffffff) return false;
+    if (local + 30 > quint32(centralAt) || Le(zip, local, 4) != kLocal) return false;
+    const qsizetype headerSize = 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
+    if (local + headerSize + packed > quint32(centralAt)) return false;
+    QByteArray header = zip.mid(local, headerSize);
+    QByteArray data = zip.mid(local + headerSize, packed);
+    quint32 crc = Le(zip, at + 16, 4), newSize = size;
+    if (name.startsWith("xl/worksheets/") && name.endsWith(".xml") && (method == 0 || method == 8)) {
+      QByteArray xml = data;
+      if (method == 8 && !Inflate(data, size, &xml)) return false;
+      xml = ShortestNumbers(xml);
+      if (method == 0)
+        data = xml;
+      else if (!Deflate(xml, &data))
+        return false;
+      crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(xml.constData()), uInt(xml.size())));
+      newSize = quint32(xml.size());
+    }
+    // Sizes in the headers, no descriptor after the data.
+    for (QByteArray* h : {&header, &record}) {
+      const int shift = h == &record ? 2 : 0;
+      SetLe(*h, 6 + shift, 2, Le(*h, 6 + shift, 2) & ~8u);
+      SetLe(*h, 14 + shift, 4, crc);
+      SetLe(*h, 18 + shift, 4, quint32(data.size()));
+      SetLe(*h, 22 + shift, 4, newSize);
+    }
+    SetLe(record, 42, 4, quint32(out.size()));
+    out += header;
+    out += data;
+    central += record;
+    at += recordSize;
+  }
+  QByteArray tail = zip.mid(end);
+  SetLe(tail, 12, 4, quint32(central.size()));
+  SetLe(tail, 16, 4, quint32(out.size()));
+  *pOut = out + central + tail;
+  return true;
+}
+
+// Rewrites the written workbook at `path` with its numbers shortened; false
+// when it cannot be read or written again. A file not laid out as expected
+// stays as the writer left it: its numbers are right, only longer.
+bool ShortenNumbers(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray zip = file.readAll();
+  file.close();
+  QByteArray shortened;
+  if (!WithShortestNumbers(zip, &shortened)) return true;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = file.write(shortened) == shortened.size();
+  file.close();
+  return written && file.error() == QFileDevice::NoError;
+}
+
+// The writer prints numbers with the C library, which follows the process's
+// locale: under one with a decimal comma the sheet would hold 65,43 and its
+// margins 0,7, which no reader takes. It writes in the C locale, on this
+// thread only, while it runs.
+class CNumbersInCLocale {
+ public:
+  CNumbersInCLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", locale_t(0))), m_old(m_c ? uselocale(m_c) : locale_t(0)) {}
+  ~CNumbersInCLocale() {
+    if (!m_c) return;
+    uselocale(m_old);
+    freelocale(m_c);
+  }
+  CNumbersInCLocale(const CNumbersInCLocale&) = delete;
+  CNumbersInCLocale& operator=(const CNumbersInCLocale&) = delete;
+
+ private:
+  locale_t m_c;
+  locale_t m_old;
+};
+
 bool WriteBook(const kvxls::Book& book, const QString& path) {
+  const CNumbersInCLocale cLocale;
   const QByteArray name = QFile::encodeName(path);
   lxw_workbook* wb = workbook_new(name.constData());
   if (!wb) return false;
@@ -237,7 +414,7 @@ bool WriteBook(const kvxls::Book& book, const QString& path) {
       if (first) WriteCell(ws, m[0], m[1], *first, f);
     }
   }
-  return workbook_close(wb) == LXW_NO_ERROR;
+  return workbook_close(wb) == LXW_NO_ERROR && ShortenNumbers(path);
 }
 
 }  // namespace

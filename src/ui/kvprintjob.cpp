@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <algorithm>
 #include <optional>
 
 #include "data/kvdatabase.h"
@@ -284,12 +285,22 @@ bool CKvPrintJob::DoPreparePrinting(CKvPrintInfo* pInfo) {
   return true;
 }
 
-QSize KvPreviewWindowSize(const QWidget* near) {
-  QSize size(720, 900);
-  const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+QSize KvPreviewWindowSize(const QSize& available, const QSize& paper, const QSize& chrome) {
   // Room left for the window's frame and the desktop's panels.
-  if (screen) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  const QSize room = available * 9 / 10;
+  QSize size = QSize(720, 900).boundedTo(room);
+  if (paper.isEmpty()) return size;
+  // As wide as the page asks at the window's height (a landscape page
+  // wider than the window would be shown small), within the screen.
+  const int pageHeight = size.height() - chrome.height();
+  const int wide = chrome.width() + int(qint64(pageHeight) * paper.width() / paper.height());
+  size.setWidth(std::clamp(wide, size.width(), std::max(size.width(), room.width())));
   return size;
+}
+
+QSize KvPreviewWindowSize(const QWidget* near, const QSize& paper, const QSize& chrome) {
+  const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+  return KvPreviewWindowSize(screen ? screen->availableGeometry().size() : QSize(800, 1000), paper, chrome);
 }
 
 bool CKvPrintJob::Print(int nCmdID) {

@@ -33,7 +33,12 @@ class QWidget;
 
 // The size a print preview window opens at: the page whole, at a size one
 // reads it, within the screen `near` is on (the primary screen for null).
-QSize KvPreviewWindowSize(const QWidget* near);
+// With the paper's size (any unit) and what the window holds besides the
+// page (`chrome`, pixels), a landscape page gets a window wide enough to
+// show it as tall as a portrait one, as far as the screen allows.
+QSize KvPreviewWindowSize(const QWidget* near, const QSize& paper = QSize(), const QSize& chrome = QSize());
+// The same on a screen whose free area is `available`.
+QSize KvPreviewWindowSize(const QSize& available, const QSize& paper, const QSize& chrome);
 
 // One positioned text of a print layout.
 class CKvPrintItem {

@@ -946,23 +946,31 @@ TEST_F(Keyboard, CtrlF6GoesToTheNextDocumentWindowAsCtrlTabDoes) {
 
 // ---- The platform's context-menu and menu-bar keys --------------------------------
 
-// The items of the menu that `press` opens, closing it; none when no menu
-// opened. A context menu runs its own loop until it closes.
-QStringList ItemsOfMenuOpenedBy(const std::function<void()>& press) {
-  QStringList items;
+// Shows the menu that `press` opens to `look`, then closes it; `look` is
+// not called when no menu opened. A context menu runs its own loop until it
+// closes.
+void LookAtMenuOpenedBy(const std::function<void()>& press, const std::function<void(QMenu*)>& look) {
   QTimer watch;
   watch.setInterval(10);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
-    for (QAction* a : menu->actions())
-      if (!a->isSeparator() && a->isEnabled()) items << a->text();
+    look(menu);
     menu->close();
     watch.stop();
   });
   watch.start();
   press();
   for (int i = 0; i < 20 && watch.isActive(); ++i) QTest::qWait(10);
+}
+
+// The items of the menu that `press` opens; none when no menu opened.
+QStringList ItemsOfMenuOpenedBy(const std::function<void()>& press) {
+  QStringList items;
+  LookAtMenuOpenedBy(press, [&](QMenu* menu) {
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isEnabled()) items << a->text();
+  });
   return items;
 }
 
@@ -1038,6 +1046,34 @@ TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
   CKvIdle::RunNow();
   main->RouteCommand(ID_WT_CATEGORIES);
   EXPECT_FALSE(inDialog.isEmpty()) << "no context menu in 客户类别";
+}
+
+// From the keyboard (Shift+F10, the Menu key) a table-form list's context
+// menu opens at the current cell, where the user is looking, not at the
+// screen's corner over the menu bar: 欠费客户明细表 and 客户台账, outside
+// edit mode, where no caret shows the place.
+TEST_F(Keyboard, TheKeyboardOpensATableFormsContextMenuAtTheCurrentCell) {
+  for (const int module : {223, 221}) {
+    SCOPED_TRACE(module);
+    ASSERT_TRUE(OpenFeeWindow(module));
+    Settle();
+    auto* view = dynamic_cast<CForthView*>(main->GetActiveView());
+    ASSERT_TRUE(view && view->GetWidget() == Focus());
+    ASSERT_FALSE(view->m_bEditMode);
+    Press(Qt::Key_Right);
+    ASSERT_EQ(view->m_nColumn, 1);
+    const QRect cell = view->GetCellRect(view->m_nRow, 1, "TEXT").translated(-view->GetScrollX(), 0);
+    const QRect onScreen(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    // Shift+F10 asks the window as the Menu key does.
+    QPoint at(-1, -1);
+    LookAtMenuOpenedBy([] { QTest::keyClick(Focus(), Qt::Key_F10, Qt::ShiftModifier); },
+                       [&](QMenu* menu) { at = menu->geometry().topLeft(); });
+    EXPECT_TRUE(onScreen.contains(at)) << "menu at " << at.x() << "," << at.y() << ", the cell at " << onScreen.x()
+                                       << "," << onScreen.y() << " " << onScreen.width() << "x" << onScreen.height();
+    Settle();
+    EXPECT_EQ(Focus(), view->GetWidget()) << "the keyboard did not come back";
+    CloseAll();
+  }
 }
 
 // F10 puts the menu bar in keyboard mode as Alt does, its first title

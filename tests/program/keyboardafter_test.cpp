@@ -29,6 +29,7 @@
 #include "framework/kvcmdtarget.h"
 #include "report/data/qrsavetabledlg.h"
 #include "report/view/kvqrframe.h"
+#include "report/view/kvqrpreview.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
@@ -366,6 +367,104 @@ TEST_F(KeyboardAfter, ATableFormsPreviewPagesPrintsAndClosesByKeys) {
     }
     CloseAll();
   }
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+}
+
+// Both print previews, the table form's and the report's, by keys: 放大 and
+// 缩小 by their letters enlarge the page past the window (which then moves
+// the page on Down) and bring it back whole, each greyed at its end;
+// PageDown, PageUp, End and Home turn the pages.
+TEST_F(KeyboardAfter, BothPreviewsZoomByTheirLettersAndTurnPagesByThePageKeys) {
+  for (int i = 0; i < 150; ++i) CKvLogTask::WriteEntry(13, QStringLiteral("打开文档：收费业务%1").arg(i));
+  CKvAppPrinter::Instance().SelectPdfFile(dir + "/preview.pdf");
+  struct Seen {
+    QList<int> zoom, pages;
+    bool zoomOutAtLeast = false, zoomInAtMost = false, larger = false, wholeAgain = false, moved = false;
+    int count = 0;
+  };
+  // Works the preview by keys, then closes it by 关闭's letter.
+  const auto work = [](CKvPreviewDlg* preview, Seen* seen) {
+    ASSERT_TRUE(QTest::qWaitFor([preview] { return QApplication::activeWindow() == preview; }));
+    const auto press = [preview](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+      QWidget* to = QApplication::focusWidget();
+      QTest::keyClick(to && to->window() == preview ? to : preview, k, modifiers);
+      QApplication::processEvents();
+    };
+    // A button's letter presses it as a click does, a moment later.
+    const auto zoomBy = [&](Qt::Key letter) {
+      const int was = preview->ZoomLevel();
+      press(letter, Qt::AltModifier);
+      QTest::qWaitFor([&] { return preview->ZoomLevel() != was; });
+      seen->zoom << preview->ZoomLevel();
+    };
+    const auto enabled = [preview](const char* caption) {
+      for (QPushButton* b : preview->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(caption)) return b->isEnabled();
+      ADD_FAILURE() << "no button " << caption;
+      return false;
+    };
+    const QRect whole = preview->PaperRect();
+    seen->zoom << preview->ZoomLevel();
+    seen->zoomOutAtLeast = !enabled("缩小(&O)");
+    for (int i = 1; i < CKvPreviewDlg::kZoomSteps; ++i) zoomBy(Qt::Key_I);  // 放大
+    seen->zoomInAtMost = !enabled("放大(&I)");
+    const QRect large = preview->PaperRect();
+    seen->larger = large.height() > preview->PageWindow()->height() && large.width() > whole.width() * 3;
+    QWidget* page = preview->PageWidget();
+    const int top = page->mapTo(preview->PageWindow(), QPoint(0, 0)).y();
+    press(Qt::Key_Down, Qt::NoModifier);
+    seen->moved = page->mapTo(preview->PageWindow(), QPoint(0, 0)).y() < top;
+    for (int i = 1; i < CKvPreviewDlg::kZoomSteps; ++i) zoomBy(Qt::Key_O);  // 缩小
+    seen->wholeAgain = preview->PaperRect() == whole;
+    seen->count = preview->PageCount();
+    seen->pages << preview->CurrentPage();
+    for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home}) {
+      press(k, Qt::NoModifier);
+      seen->pages << preview->CurrentPage();
+    }
+    press(Qt::Key_C, Qt::AltModifier);  // 关闭
+    EXPECT_TRUE(QTest::qWaitFor([preview] { return !preview->isVisible(); }));
+  };
+  const QList<int> zoomed({0, 1, 2, 1, 0});
+
+  // The table form: the operation log, several pages.
+  CKvIdle::RunNow();
+  ASSERT_TRUE(main->RouteCommand(ID_SYS_VIEW_LOG));
+  Settle();
+  Seen form;
+  uitest::WhenModal([&](QWidget* w) {
+    auto* preview = qobject_cast<CKvPreviewDlg*>(w);
+    ASSERT_TRUE(preview);
+    work(preview, &form);
+  });
+  Command(ID_FILE_PRINT_PREVIEW);
+  EXPECT_EQ(form.zoom, zoomed);
+  EXPECT_TRUE(form.zoomOutAtLeast && form.zoomInAtMost) << "缩小 or 放大 enabled at its end";
+  EXPECT_TRUE(form.larger) << "放大 did not enlarge the page past the window";
+  EXPECT_TRUE(form.moved) << "Down did not move the enlarged page";
+  EXPECT_TRUE(form.wholeAgain);
+  ASSERT_GE(form.count, 3);
+  EXPECT_EQ(form.pages, QList<int>({1, 2, 3, 2, form.count, 1}));
+  CloseAll();
+
+  // The report: one page, which the page keys keep.
+  auto* report = qobject_cast<CKvqrDoc*>(OpenReport(true));
+  ASSERT_TRUE(report);
+  auto* sheet = dynamic_cast<CKvqrView*>(report->GetViews().value(0));
+  ASSERT_TRUE(sheet);
+  Seen qr;
+  CKvqrView::s_previewHook = [&](CKvqrPreviewDlg& dlg) {
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    work(&dlg, &qr);
+  };
+  EXPECT_TRUE(sheet->PrintPreview());
+  CKvqrView::s_previewHook = nullptr;
+  EXPECT_EQ(qr.zoom, zoomed);
+  EXPECT_TRUE(qr.zoomOutAtLeast && qr.zoomInAtMost) << "缩小 or 放大 enabled at its end";
+  EXPECT_TRUE(qr.larger) << "放大 did not enlarge the page past the window";
+  EXPECT_TRUE(qr.wholeAgain);
+  EXPECT_EQ(qr.pages, QList<int>(6, 1));
   EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
 }
 

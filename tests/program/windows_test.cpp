@@ -9,10 +9,12 @@
 #include "report/view/kvqrframe.h"
 #include "fee/wtywform.h"
 #include "fee/wtywlist.h"
+#include "forms/kvformview.h"
 #include "report/view/kvqrpreview.h"
 #include "ui/kvpreviewdlg.h"
 #include "report/view/kvqrview.h"
 #include "ui/kvprinterpaper.h"
+#include "ui/kvprintformat.h"
 #include "ui/kvsaveasdlg.h"
 #include "util/kvpathname.h"
 
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -405,6 +408,40 @@ TEST_F(WindowsAndMenusWithExport, SaveAsWritesTheFileAndLeavesTheTableFormUnchan
   }
 }
 
+// 另存为 of 客户台账 as a workbook writes every amount as the list shows it:
+// 53.09 + 12.34 is 65.43 in the row's 金额合计 and 75.43 in the totals, never
+// 65.43000000000001 (the writer's sixteen digits of the same double).
+TEST_F(WindowsAndMenusWithExport, SaveAsWritesTheAmountsOfAWorkbookAsTheListShowsThem) {
+  for (const char* amounts : {"53.09,12.34", "10,0"})
+    owned->GetYearDatabase()->Execute(
+        QStringLiteral("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+                       "Values('0001','1','101','01','20261201','202612','202612',1,1,%1,'','')")
+            .arg(amounts));
+  ASSERT_TRUE(OpenFeeWindow(221));
+  Settle();
+  const QString file = dir + "/客户台账.xlsx";
+  CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+    dlg->selectNameFilter(CKvSaveAsDlg::FilterEntry(CKvSaveAsDlg::kExcel));
+    dlg->OnTypeChange(dlg->selectedNameFilter());
+    dlg->selectFile(file);
+    return int(QDialog::Accepted);
+  };
+  QAction* saveAs = FileMenuItem(57604);
+  ASSERT_TRUE(saveAs);
+  main->GetCommands()->Update(57604);
+  ASSERT_TRUE(saveAs->isEnabled());
+  saveAs->trigger();
+  Settle();
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+  const QString xml = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
+  ASSERT_FALSE(xml.isEmpty());
+  for (const char* amount : {"53.09", "12.34", "65.43", "10", "63.09", "75.43"})
+    EXPECT_TRUE(xml.contains(QStringLiteral("<v>%1</v>").arg(amount))) << amount;
+  // No number of the sheet has more decimals than its column.
+  const QRegularExpression longer("<v>-?\\d*\\.\\d{3,}</v>");
+  EXPECT_FALSE(xml.contains(longer)) << longer.match(xml).captured().toStdString();
+}
+
 // The window menu lists the open windows below its commands in the order
 // they opened, the active one checked; choosing one activates it, and the
 // menu bar becomes that window's.
@@ -559,7 +596,9 @@ TEST_F(WindowsAndMenus, TheStatusBarNamesNoPastReceiptOnceTheNextIsSaved) {
 }
 
 // A fee list's print preview opens as large as a report's and shows its
-// page whole, as large as the window lets it.
+// page whole, as large as the window lets it; the window within the screen.
+// A landscape page too: shown whole and turned, as large as the screen
+// lets it.
 TEST_F(WindowsAndMenus, AFeeListsPrintPreviewOpensAsLargeAsAReportsShowingTheWholePage) {
   // The report's preview, for its size.
   auto* report = qobject_cast<CKvqrDoc*>(OpenReport(true));
@@ -574,21 +613,46 @@ TEST_F(WindowsAndMenus, AFeeListsPrintPreviewOpensAsLargeAsAReportsShowingTheWho
   CloseAll();
 
   ASSERT_TRUE(OpenFeeWindow(223));  // 欠费客户明细表: customer 0001 owes December
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    auto* dlg = qobject_cast<CKvPreviewDlg*>(QApplication::activeModalWidget());
-    if (!dlg) return;
-    shown = true;
-    QApplication::processEvents();
-    EXPECT_EQ(dlg->size(), reportsPreview);
-    // The page as the preview shows it, whole in its area: most of the
-    // screen tall.
-    EXPECT_GE(dlg->PageWidget()->height(), dlg->screen()->availableGeometry().height() * 2 / 3);
-    dlg->reject();
-  });
-  CKvIdle::RunNow();
-  EXPECT_TRUE(main->RouteCommand(57609));  // 打印预览
-  EXPECT_TRUE(shown);
+  auto* view = dynamic_cast<CKvFormView*>(main->GetActiveView());
+  ASSERT_TRUE(view);
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    // Turned as the page setup turns it: the page is held as printed.
+    CKvPrintFormat& format = view->GetPrintFormat();
+    if ((format.PageCopies == 0) != landscape) {
+      format.PageCopies = landscape ? 0 : 1;
+      std::swap(format.PageWidth, format.PageLength);
+    }
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<CKvPreviewDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      shown = true;
+      QApplication::processEvents();
+      const QRect screen = dlg->screen()->availableGeometry();
+      EXPECT_LE(dlg->frameGeometry().width(), screen.width());
+      EXPECT_LE(dlg->frameGeometry().height(), screen.height());
+      if (!landscape) EXPECT_EQ(dlg->size(), reportsPreview);
+      // The page as the preview shows it: whole in the window, turned as
+      // printed, and most of the screen tall.
+      EXPECT_EQ(dlg->ZoomLevel(), 0);
+      const QRect paper = dlg->PaperRect();
+      const QRect inSight(dlg->PageWidget()->mapTo(dlg->PageWindow(), paper.topLeft()), paper.size());
+      EXPECT_TRUE(dlg->PageWindow()->rect().contains(inSight))
+          << inSight.width() << "x" << inSight.height() << " in " << dlg->PageWindow()->width() << "x"
+          << dlg->PageWindow()->height();
+      EXPECT_EQ(paper.width() > paper.height(), landscape);
+      // Most of the screen tall, or, where the screen is too narrow for
+      // that (a landscape page on a square screen), most of it wide.
+      EXPECT_TRUE(paper.height() >= screen.height() * 2 / 3 || (landscape && paper.width() >= screen.width() * 2 / 3))
+          << "screen " << screen.width() << "x" << screen.height() << ", window " << dlg->width() << "x"
+          << dlg->height() << ", page " << paper.width() << "x" << paper.height();
+      dlg->reject();
+    });
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->RouteCommand(57609));  // 打印预览
+    EXPECT_TRUE(shown);
+  }
 }
 
 // A message box is wide enough for its title: the window manager draws the

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -123,6 +126,51 @@ TEST(SpreadsheetOutput, ListNumbersExportAsTheirValues) {
   QFile f(dir + "/l.txt");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), kvgbk::Encode(QString("姓名\t金额\r\n张三\t10,000.00\r\n")));
+}
+
+// Every number reaches the sheet in the shortest text that reads back as
+// the same double: an amount with its own decimals (the writer's sixteen
+// digits made 65.43 into 65.43000000000001), whole numbers and exponents,
+// with a decimal point whatever the process's locale; the other parts, a
+// formula and the shared strings, untouched; every sheet of the book.
+TEST(SpreadsheetOutput, NumbersReachTheSheetsInTheirShortestExactForm) {
+  // Whatever the process's locale: one with a decimal comma here.
+  const std::string before = setlocale(LC_NUMERIC, nullptr);
+  ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+  struct Restore {
+    std::string locale;
+    ~Restore() { setlocale(LC_NUMERIC, locale.c_str()); }
+  } restore{before};
+  const QString file = kvtest::NewTempDir("xlsnumbers") + "/book.xlsx";
+  CExcelApplication app;
+  ASSERT_TRUE(app.CreateDispatch("Excel.Application"));
+  CExcelWorkbook book = app.GetWorkbooks().Add();
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{65.43, "65.43"}, {99.99, "99.99"},   {-75.43, "-75.43"}, {1234.5, "1234.5"},
+               {6, "6"},         {1e20, "1e+20"},   {1.5e-7, "1.5e-07"}};
+  CExcelWorksheet first = book.GetSheets().GetItem(1);
+  int row = 1;
+  for (const auto& c : cases) first.GetRange(QStringLiteral("A%1").arg(row++)).SetValue(c.value);
+  first.GetRange("B1").SetValue("甲");
+  first.GetRange("B2").SetFormula("=SUM(A1:A2)");
+  book.GetSheets().GetItem(2).GetRange("A1").SetValue(66.43);
+  ASSERT_TRUE(book.SaveAs(file));
+  const QString xml = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
+  row = 1;
+  for (const auto& c : cases)
+    EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"A%1\"><v>%2</v></c>").arg(row++).arg(c.text)))
+        << c.text << "\n" << xml.toStdString();
+  EXPECT_TRUE(xml.contains("<f>SUM(A1:A2)</f>")) << xml.toStdString();
+  EXPECT_TRUE(xml.contains("<pageMargins left=\"0.7\"")) << xml.toStdString();
+  EXPECT_TRUE(kvtest::ZipPart(file, "xl/sharedStrings.xml").contains("甲"));
+  EXPECT_TRUE(kvtest::ZipPart(file, "xl/worksheets/sheet2.xml").contains("<v>66.43</v>"));
+  // The archive is whole: every part reads back.
+  QProcess test;
+  test.start("unzip", {"-tq", file});
+  ASSERT_TRUE(test.waitForFinished(30000));
+  EXPECT_EQ(test.exitCode(), 0) << test.readAllStandardOutput().toStdString();
 }
 
 }  // namespace

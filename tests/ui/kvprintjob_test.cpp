@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include <QFile>
@@ -23,6 +24,30 @@ CKvPrintItem ItemOf(const QString& stored, int kind = 1001, const QString& name 
   CKvPrintItem item;
   item.FromRecord(rec);
   return item;
+}
+
+// A print preview's window on a screen of 1920 × 1080 (1050 free): a
+// portrait page gets the window it always had, a landscape page one wide
+// enough to show it as tall, most of the screen; on a narrow screen no
+// wider than the screen lets it be, and never narrower than a portrait's.
+TEST(PrintPreview, ALandscapePageGetsAWindowAsWideAsItAsks) {
+  const QSize chrome(40, 80);  // buttons, margins, border
+  const QSize wide(1920, 1050), narrow(800, 800);
+  const QSize a4(2100, 2970), a4Across(2970, 2100);
+  // The page's height in a window of `size`, fitted as the preview fits it.
+  const auto shownHeight = [&](const QSize& size, const QSize& paper) {
+    const QSize area = size - chrome;
+    return std::min(area.height(), area.width() * paper.height() / paper.width());
+  };
+  const QSize portrait = KvPreviewWindowSize(wide, a4, chrome);
+  EXPECT_EQ(portrait, QSize(720, 900));
+  const QSize landscape = KvPreviewWindowSize(wide, a4Across, chrome);
+  EXPECT_LE(landscape.width(), wide.width() * 9 / 10);
+  EXPECT_EQ(landscape.height(), portrait.height());
+  EXPECT_GE(shownHeight(landscape, a4Across), shownHeight(portrait, a4) - 1);
+  EXPECT_GE(shownHeight(landscape, a4Across), wide.height() * 2 / 3);
+  EXPECT_EQ(KvPreviewWindowSize(narrow, a4Across, chrome), QSize(720, 720));
+  EXPECT_EQ(KvPreviewWindowSize(narrow, a4, chrome), QSize(720, 720));
 }
 
 TEST(PrintItem, StoredFormIsParsedAsItAlwaysWas) {
