@@ -337,6 +337,57 @@ keys ctrl+F4
 expect_report ""
 check_at_rest "after the keys across a save, the tree and a split"
 
+step "a third report (Ctrl+N), saved as table 3"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+keys Home ctrl+n
+expect_report "新报表"
+add_rows_columns 3 3
+keys ctrl+s
+expect_window "保存母表"
+sleep 0.5
+keys Tab
+typed "Third"
+keys alt+s
+expect_gone "保存母表"
+expect_report "(3)Third"
+shot 09-third
+
+step "a click on the face box, Alt+Down, Esc: a letter reaches the sheet"
+# The face box is the format bar's first field, left of the size box.
+click_at 60 77
+keys alt+Down
+sleep 0.5
+shot 10-face-list
+keys Escape
+typed "g"
+keys ctrl+F4
+expect_save_question "Ctrl+F4 asked nothing: the letter typed after the face box's list did not reach the sheet"
+expect_report ""
+
+step "Ctrl+O, a click on a report's row in the tree, Enter, Ctrl+Tab: a letter and Enter change the first sheet"
+keys Return
+expect_report "(3)Third"
+keys ctrl+o
+sleep 1
+shot 11-tree
+# The tree beside the sheet lists 我的报表, (1)Fruit, (2)Print and (3)Third:
+# a click on (2)Print's row, and Enter opens it in a second window.
+click_at 90 86
+sleep 0.5
+shot 12-clicked
+keys Return
+expect_report "(2)Print"
+keys ctrl+Tab
+expect_report "(3)Third"
+typed "h"
+keys Return
+keys ctrl+F4
+expect_save_question "Ctrl+F4 asked nothing: the letter typed after Ctrl+Tab from the tree's report did not reach the sheet"
+expect_report "(2)Print"
+keys ctrl+F4
+expect_report ""
+check_at_rest "after the clicks in the tree and the face box"
+
 quit_program
 
 echo "[       OK ] $test_name"
