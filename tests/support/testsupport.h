@@ -47,7 +47,9 @@ class MessageBoxRecorder {
  public:
   MessageBoxRecorder();
   ~MessageBoxRecorder();
-  void Queue(int answer) { answers_.append(answer); }
+  void Queue(int answer, int times = 1) {
+    for (int i = 0; i < times; ++i) answers_.append(answer);
+  }
   const QList<KvMessageBoxCall>& Calls() const { return calls_; }
   QStringList Texts() const;
   void Clear() { calls_.clear(); }
