@@ -231,6 +231,9 @@ TEST_F(TemplateListTest, DeleteRemovesOnlyUserCopies) {
 
 TEST_F(TemplateListTest, CopyAndPasteWithinOneFile) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 系统不能产生该种文档模扳(502-0)的复件！
+  boxes.Queue(KVID_OK);  // 源文档模板(501-44)尚未存在盘，无法粘帖！
+  boxes.Queue(KVID_OK);  // 系统不能接受该种文档模扳：503-0！
   Store(Db(), 501, 0, "测试表");
   Store(Db(), 501, 1, "甲");
   Store(Db(), 501, 2, "复件_乙");
@@ -353,6 +356,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK, 3);  // 源文档模板(501-7)尚未存在盘，无法粘帖！
   const QString other = OtherFile();
   {
     CKvDatabase db;
@@ -415,6 +419,7 @@ TEST_F(TemplateListTest, ImportAnsweringNoMakesCopies) {
 
 TEST_F(TemplateListTest, ExportCopiesTheSelectedStoredForms) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 没有卸出文档结构！
   CKvDatabase to;
   ASSERT_TRUE(OpenDataFile(&to, OtherFile()));
   Select({{501, 0}});

@@ -314,6 +314,7 @@ TEST(QrPrint, RowByRowPrintsEachRowBetweenItsOwnHeadAndTail) {
 }
 
 TEST(QrPrint, NothingToPrintStartsNothingAndSaysWhy) {
+  boxes.Queue(KVID_OK, 2);  // 报表没有可打印的页：固定的行、栏占满了整张表格，或纸张放不下一行、一栏。
   PrintFixture f(4, 3);  // 2 head rows + 1 tail row: no body
   const QString path = f.dir + "/none.pdf";
   CKvAppPrinter::Instance().SelectPdfFile(path);
