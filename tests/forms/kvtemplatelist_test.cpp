@@ -320,6 +320,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   }
   boxes.Clear();
   SetClipboardText("复制" + other + "\n501 8\n", kTemplateListClipFormat);
+  boxes.Queue(KVID_OK);
   logic.Paste();
   EXPECT_EQ(boxes.Texts(), QStringList{"旧表\n\n　　栏“合计”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"
                                        "\n　　已粘帖，所列的栏不计算。"});
@@ -348,6 +349,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   }
   boxes.Clear();
   SetClipboardText("复制" + other + "\n501 9\n", kTemplateListClipFormat);
+  boxes.Queue(KVID_OK);
   logic.Paste();
   EXPECT_EQ(boxes.Texts(), QStringList{"坏表\n\n　　栏公式：“" + QString("#c1:900+").repeated(16) +
                                        "0”\n　　栏范围展开后超过65536个字符！\n　　不能粘帖！"});
