@@ -503,6 +503,7 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
   load->OnBrowse();
   EXPECT_EQ(proposed, QStringList{GetDocumentsFolder() + "/报表数据.qrdata"});
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   EXPECT_EQ(settings.GetValue(kQrExchangeCs, 1), file);
   // A new sub table in the tree is named after the unit as typed.
