@@ -1004,9 +1004,11 @@ QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& box
       *pPath = file;
       return true;
     };
+    boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
     boxes.Clear();
     boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_OK);  // the load's answer
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
     texts = boxes.Texts();
     dlg->reject();
@@ -1040,8 +1042,6 @@ class ProgramReportLoad : public ProgramDialogsAsClerk {
 // 1\1 and 1\2 are left out and named, report 11 and its sub table stay as
 // they were (never cut to its cells), and reports 12 and 13 arrive.
 TEST_F(ProgramReportLoad, ALoadLeavesOutTheSubTablesOfAMasterItLeftOut) {
-  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件：
-  boxes.Queue(KVID_OK);  // 下列报表未能载入（原表号 → 上报表号）：
   CKvDatabase* db = owned->GetYearDatabase();
   StoreReportWithSubTable(db, 11);
   const QStringList before = ReportRows(db, 11);
@@ -1061,8 +1061,6 @@ TEST_F(ProgramReportLoad, ALoadLeavesOutTheSubTablesOfAMasterItLeftOut) {
 // question says the later one is not loaded, the first arrives, the later
 // one is named, and the load never says all arrived.
 TEST_F(ProgramReportLoad, TwoRowsToOneReportLoadTheFirstAndNameTheOther) {
-  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件：
-  boxes.Queue(KVID_OK);  // 下列报表未能载入（原表号 → 上报表号）：
   const QString file = DamagedExchangeFile("exchange-two-rows-one-number.qrdata");
   const QStringList texts = LoadThroughTheTree(main, boxes, file);
   ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
@@ -1253,10 +1251,6 @@ QStringList SubTableRows(CKvDatabase* db, int no, const QString& sub) {
 // named, and the receiver's 12\1 keeps its values, never cut to the layout
 // of the other master.
 TEST_F(ProgramReportLoad, TheSubTableOfAMasterLeftOutAsARepeatIsLeftOutToo) {
-  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件：
-  boxes.Queue(KVID_OK);  // 下列报表未能载入（原表号 → 上报表号）：
-  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件：
-  boxes.Queue(KVID_OK);  // 下列报表未能载入（原表号 → 上报表号）：
   const struct {
     const char* file;
     int first;     // the master that arrives as 12
