@@ -64,6 +64,7 @@ TEST_F(AccountSetTest, AFileBusyInAnotherProcessIsInUseNotDamaged) {
   ASSERT_TRUE(holder.waitForReadyRead(10000));
   CKvAccountSet set;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 此文件正被其他用户使用，请稍后再试！
   EXPECT_FALSE(set.Open(year2016, "101", true, "wtd"));
   EXPECT_EQ(boxes.Texts(), QStringList{"此文件正被其他用户使用，请稍后再试！"});
   holder.waitForFinished(15000);
@@ -157,6 +158,7 @@ TEST_F(AccountSetTest, ValidationCodesInTheOrderTheTestsRun) {
   for (const Case& c : cases) {
     CKvAccountSet set;
     kvtest::MessageBoxRecorder boxes;
+    if (c.code != 0) boxes.Queue(KVID_OK);  // the code's message
     const bool ok = set.Open(c.path, "101", true, "wtd");
     EXPECT_EQ(ok, c.code == 0) << c.path.toStdString();
     if (c.code == 0) {
@@ -196,6 +198,7 @@ TEST_F(AccountSetTest, MessagesOfTheCodes) {
   EXPECT_EQ(set.OpenErrorText(-13), "无法打开此文件！");
   EXPECT_EQ(set.OpenErrorText(-3), "");
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 本账套无操作员！
   EXPECT_EQ(set.ShowOpenError(-3, true), 0);
   EXPECT_EQ(set.ShowOpenError(-11, true), 0);
   EXPECT_EQ(boxes.Texts(), QStringList({"本账套无操作员！"}));
@@ -205,6 +208,8 @@ TEST_F(AccountSetTest, YearOfTheFileWinsOverItsName) {
   ExecuteOn(year2016, "Update SYSTAB Set PY=2015");
   CKvAccountSet set;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 文件名中的年度与实际账务年度不相符！
+  boxes.Queue(KVID_OK);  // 无环境信息！
   EXPECT_FALSE(set.Open(year2016, "101", true, "wtd"));
   EXPECT_FALSE(set.IsOpen());
   EXPECT_EQ(set.GetYear(), 2015);
@@ -234,6 +239,7 @@ TEST_F(AccountSetTest, AMissingSystemTableIsToldNotThrown) {
     ExecuteOn(path, c.drop);
     CKvAccountSet set;
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK, c.messages.size());
     bool opened = false;
     EXPECT_NO_THROW(opened = set.Open(path, "101", true, "wtd")) << c.drop;
     EXPECT_EQ(opened, c.opens) << c.drop;
@@ -260,6 +266,7 @@ TEST_F(AccountSetTest, DefaultOperatorIsTheFirstBesidesTheAdministrator) {
     ExecuteOn(year2016, c.setup);
     CKvAccountSet set;
     kvtest::MessageBoxRecorder boxes;
+    if (!c.opens) boxes.Queue(KVID_OK);  // 本账套无操作员！
     EXPECT_EQ(set.Open(year2016, "", true, "wtd"), c.opens) << c.setup;
     EXPECT_EQ(set.GetOperatorNo(), c.opno) << c.setup;
     if (!c.opens) {
@@ -271,6 +278,7 @@ TEST_F(AccountSetTest, DefaultOperatorIsTheFirstBesidesTheAdministrator) {
 TEST_F(AccountSetTest, UnknownOperatorIsToldThenTheDefaultOpens) {
   CKvAccountSet set;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无此操作员！
   ASSERT_TRUE(set.Open(year2016, "1'9", true, "wtd"));
   EXPECT_EQ(boxes.Texts(), QStringList({"无此操作员！"}));
   EXPECT_EQ(set.GetOperatorNo(), "102");

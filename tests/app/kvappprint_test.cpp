@@ -12,6 +12,7 @@ namespace {
 TEST(AppPrinting, PrintsSetTheirPaperUpThroughTheApplication) {
   CKvAppPrinter::Instance().Reset();
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 宽×长(mm)	名称
   const QString path = kvtest::NewTempDir("appprint") + "/receipt.pdf";
   {
     CKvApp app;

@@ -82,6 +82,7 @@ TEST_F(BusinessMonthTest, ChangedDatesAreValidated) {
 }
 
 TEST_F(BusinessMonthTest, DialogWritesLogsAndAsksTheModules) {
+  boxes.Queue(KVID_OK);  // 设置无效
   auto* module = new RefusingModule;
   app.AddDataType(module, nullptr);
   CKvBusinessMonthDlg dlg(&db, 2016);

@@ -192,6 +192,7 @@ TEST_F(LoginTest, OperatorListFollowsThePresetNumber) {
 // ---- Log-in checks --------------------------------------------------------------
 
 TEST_F(LoginTest, PasswordIsTestedUnlessTheSameOperatorChangesFiles) {
+  boxes.Queue(KVID_OK, 2);  // 操作员口令不正确！
   const QString path = MakeYearFile(app, dir, 2016);
   ExecuteOn(path, "Update OPR Set PSD='" + CKvOperatorRec::MakeStoredPassword("pw1") + "' Where OPNO='102'");
   auto dlg = Dialog("102", path, dir);
@@ -224,6 +225,7 @@ TEST_F(LoginTest, PasswordIsTestedUnlessTheSameOperatorChangesFiles) {
 // in, and that log-in stores it in the slow form; a wrong one changes
 // nothing.
 TEST_F(LoginTest, AnOlderPasswordFormIsReplacedAtTheNextLogIn) {
+  boxes.Queue(KVID_OK, 2);  // 操作员口令不正确！
   const QString path = MakeYearFile(app, dir, 2016);
   // "pw1" under salt "0123456789abcdef" in the one-round form.
   const QString oneRound = "$S1$0123456789abcdef$" +
@@ -250,6 +252,8 @@ TEST_F(LoginTest, AnOlderPasswordFormIsReplacedAtTheNextLogIn) {
 }
 
 TEST_F(LoginTest, RefusalsKeepTheDialogOpen) {
+  boxes.Queue(KVID_OK);  // 未选择操作员！
+  boxes.Queue(KVID_OK);  // 不是有效的年度数据文件！
   const QString path = MakeYearFile(app, dir, 2016);
   auto dlg = Dialog("", path, dir);
   dlg->GetOperatorList()->setCurrentIndex(-1);
@@ -260,6 +264,7 @@ TEST_F(LoginTest, RefusalsKeepTheDialogOpen) {
 }
 
 TEST_F(LoginTest, AFileThatCannotBeReadSaysSoInsteadOfAskingForAnOperator) {
+  boxes.Queue(KVID_OK);  // 无法打开此文件！
   const QString path = dir + "/2017.wtd";
   QFile junk(path);
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -335,12 +340,14 @@ TEST_F(LoginTest, DeletingNeedsTheAdministratorsPassword) {
   MakeYearFile(app, dir, 2015);
   ExecuteOn(path, "Update OPR Set PSD='" + CKvOperatorRec::MakeStoredPassword("adm") + "' Where OPNO='101'");
   auto dlg = Dialog("102", path, dir);
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(dlg->OnDeleteFile());
   EXPECT_EQ(Texts(), T(QStringList({"请选择系统管理操作员“101”，并输入其口令！"})));
 
   dlg->GetOperatorList()->setCurrentIndex(0);
   dlg->GetPasswordEdit()->setText("bad");
   boxes.Clear();
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(dlg->OnDeleteFile());
   EXPECT_EQ(Texts(), T(QStringList({"系统操作员口令有误，请重输！"})));
   EXPECT_EQ(dlg->focusWidget(), dlg->GetPasswordEdit());
@@ -352,6 +359,7 @@ TEST_F(LoginTest, DeletingNeedsTheAdministratorsPassword) {
   dlg->GetPasswordEdit()->setText("adm");
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(dlg->OnDeleteFile());
   EXPECT_EQ(Texts(), T(QStringList({"真的要删除下列数据文件吗？\n\t" + path,
                                         "删除数据文件失败，可能是别人正在使用该数据文件！"})));
@@ -364,6 +372,7 @@ TEST_F(LoginTest, DeletingNeedsTheAdministratorsPassword) {
   EXPECT_FALSE(dlg->OnDeleteFile());
   EXPECT_TRUE(QFile::exists(path));
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 下列数据文件已被删除！
   EXPECT_TRUE(dlg->OnDeleteFile());
   EXPECT_EQ(boxes.Texts().last().toStdString(), ("下列数据文件已被删除！\n\t" + path).toStdString());
   EXPECT_FALSE(QFile::exists(path));
@@ -371,6 +380,8 @@ TEST_F(LoginTest, DeletingNeedsTheAdministratorsPassword) {
 }
 
 TEST_F(LoginTest, DeletingAFileWithoutAdministratorIsRefused) {
+  boxes.Queue(KVID_OK);  // 无此操作员！
+  boxes.Queue(KVID_OK);  // 该年度文件中无操作员列表！
   const QString path = MakeYearFile(app, dir, 2016);
   auto dlg = Dialog("101", path, dir);
   ExecuteOn(path, "Delete From OPR Where OPNO='101'");
@@ -463,6 +474,7 @@ TEST_F(LoginTest, LogInRepairsConvertsAndRemembers) {
 }
 
 TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
+  boxes.Queue(KVID_OK);  // 该文件不存在！
   const QString path = MakeYearFile(app, dir, 2016);
   const QString other = MakeYearFile(app, dir, 2017);
   uitest::WhenModal([&](QWidget* w) {
@@ -529,6 +541,7 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
 }
 
 TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
+  boxes.Queue(KVID_OK);  // 文件名中的年度与实际账务年度不相符！
   const QString path = MakeYearFile(app, dir, 2016);
   const QString wrong = dir + "/2015.wtd";
   QFile::copy(path, wrong);

@@ -278,6 +278,7 @@ TEST_F(LogTaskTest, ReadOnlyLogFileIsAFailureAndIsLeftAsItIs) {
   QFile::setPermissions(logPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无法打开操作日志文件：
   EXPECT_FALSE(CKvLogTask::BeginTask("()"));
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_TRUE(boxes.Texts()[0].contains("只读"));
@@ -299,6 +300,7 @@ TEST_F(LogTaskTest, LogFileInUseElsewhereIsAFailureToldAndTheRunGoesOn) {
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
 
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无法打开操作日志文件：
   EXPECT_FALSE(CKvLogTask::BeginTask("()"));
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_TRUE(boxes.Texts()[0].contains(logPath));

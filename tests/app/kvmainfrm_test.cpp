@@ -246,6 +246,7 @@ TEST_F(MainFrmTest, RenamingATabStoresAnyLabelAlsoEmpty) {
 }
 
 TEST_F(MainFrmTest, BackgroundPictureIsCopiedAndShownOrKeptOnFailure) {
+  boxes.Queue(KVID_OK);  // 拷贝文件失败！
   EXPECT_FALSE(frame->GetMdiClient().IsAttached());
   const QString dir = kvtest::NewTempDir("pic");
   ASSERT_TRUE(uitest::SaveSolidBmp(dir + "/red.bmp", QSize(8, 8), Qt::red));

@@ -123,6 +123,7 @@ TEST_F(BackupArchiveTest, RestoreBringsBackEveryRowExactly) {
 }
 
 TEST_F(BackupArchiveTest, ModesTellArchivesApartAndCheckProductAndYear) {
+  boxes.Queue(KVID_OK, 6);  // 打开文档失败。
   CKvMDBBak bak(db);
   const QString archive = dir + "/a.bak";
   ASSERT_TRUE(bak.Backup(archive));
@@ -234,6 +235,7 @@ TEST_F(BackupArchiveTest, BlockOfAnUnknownTableAsksOnceWithItsFirstRowsValues) {
 }
 
 TEST_F(BackupArchiveTest, TableOfAnotherTypeFailsAndKeepsTheEarlierArchive) {
+  boxes.Queue(KVID_OK);  // ZNOTE表中有无效的栏，备份失败！
   CKvMDBBak bak(db);
   const QString archive = dir + "/a.bak";
   ASSERT_TRUE(bak.Backup(archive));
@@ -383,6 +385,7 @@ TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
 // never costs the whole backup. Its log-in is then refused at once, in
 // words, without the hash being computed; the other operators log in.
 TEST_F(BackupArchiveTest, AnOperatorHashOfTooManyIterationsRestoresAndIsRefusedAtOnce) {
+  boxes.Queue(KVID_OK, 2);  // 所存口令已损坏（加密运算100000000次，超过本软件允许的1200000次）…
   const QString damaged = "$P2$100000000$" + QString(32, u'0') + "$" + QString(64, u'0');
   db->Execute("UPDATE OPR SET PSD=? WHERE OPNO='101'", {damaged});
   const QString archive = dir + "/a.bak";
@@ -432,6 +435,7 @@ TEST_F(BackupArchiveTest, WholeNumbersPast32BitsAreKeptAtTheNearestEnd) {
 }
 
 TEST_F(BackupArchiveTest, ScheduledBackupStartsTheScheduleThenBacksUpWhenDue) {
+  boxes.Queue(KVID_OK, 2);  // 按例执行备份成功，备件：
   CKvAccountSet* set = app.GetAccountSet();
   const QString folder = dir + "/备份";
   set->WriteBackupSettings(1, 1, folder);
@@ -494,6 +498,7 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
   EXPECT_EQ(ReadAll(QDir::homePath() + "/" + dlg.m_strDefaultName), ReadAll(path + ".bak"));
 
   dlg.ChooseFolder(dir + "/gone");
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(dlg.Copy());
   EXPECT_EQ(boxes.Texts().value(0), "“" + dir + "/gone/”不存在！");
 
@@ -510,6 +515,7 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
 }
 
 TEST_F(BackupArchiveTest, RestoreDialogListsUsableArchivesAndRestoresWithASavedCopy) {
+  boxes.Queue(KVID_OK);  // 数据恢复成功！
   const QString media = dir + "/media/sub";
   QDir().mkpath(media);
   ASSERT_TRUE(CKvMDBBak(db).Backup(media + "/单位20261214_2016_wtd.bak"));
@@ -561,6 +567,7 @@ TEST_F(BackupArchiveTest, RestoreOverAnotherIdentificationThatFailsIsReported) {
   ASSERT_EQ(dlg.m_pArchives->count(), 1);
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK, 2);  // the archive that breaks off, the restore's failure
   EXPECT_FALSE(dlg.RestoreSelected());
   ASSERT_GE(boxes.Calls().size(), 2);
   EXPECT_TRUE(boxes.Calls()[0].text.contains("两者不一致"));

@@ -212,6 +212,7 @@ TEST_F(OperatorAdminTest, ThePermissionThatLooksCurrentIsTheOneSpaceAndGrantChan
 }
 
 TEST_F(OperatorAdminTest, DeletingIsRefusedForOperatorsWithRecords) {
+  boxes.Queue(KVID_OK);  // 该操作员已有操作记录，不能删除！
   db->Execute("INSERT INTO OPR(OPNO,NA,PSD) VALUES('103','丙','')");
   db->Execute("INSERT INTO PWR(OPNO,PWR) VALUES('103','1201')");
   db->Execute("INSERT INTO PDS(OPR,JE) VALUES('102',10)");
@@ -255,6 +256,9 @@ class PasswordDlgTest : public OperatorAdminTest {
 };
 
 TEST_F(PasswordDlgTest, OldPasswordThenTheNewOneTwice) {
+  boxes.Queue(KVID_OK);  // 老口令校验不能通过！
+  boxes.Queue(KVID_OK);  // 两次输入不一致！请重新确认。
+  boxes.Queue(KVID_OK);  // 您的口令设置成功，请牢记之！
   CKvOperatorAdmin::SetPassword(db, "101", "old1");
   app.GetAccountSet()->SetOperatorPassword(CKvOperatorAdmin::SetPassword(db, "101", "old1"));
   CKvPasswordDlg dlg(db, "101");
@@ -282,6 +286,7 @@ TEST_F(PasswordDlgTest, OldPasswordThenTheNewOneTwice) {
 }
 
 TEST_F(PasswordDlgTest, EmptyPasswordTwiceRemovesItAndTenCharactersCannotBeTyped) {
+  boxes.Queue(KVID_OK);  // 您的口令已被取消!
   CKvPasswordDlg dlg(db, "101");
   dlg.show();
   QTest::keyClicks(dlg.GetFirstEdit(), "abcdefghij");

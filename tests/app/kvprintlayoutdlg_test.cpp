@@ -125,6 +125,7 @@ TEST_F(SpecialPrintTest, PaperTexts) {
 }
 
 TEST_F(SpecialPrintTest, EditingThePaperSize) {
+  boxes.Queue(KVID_OK);  // 纸张太小！
   CKvSpecialPrintDlg dlg(Db());
   dlg.OnInitDialog();
   dlg.OnPaperButton();
@@ -162,6 +163,9 @@ TEST_F(SpecialPrintTest, EditingThePaperSize) {
 }
 
 TEST_F(SpecialPrintTest, ItemDialogNumbersAndChecks) {
+  boxes.Queue(KVID_OK);  // 用户自定义字域的序号应不小于1000！
+  boxes.Queue(KVID_OK, 2);  // 字域序号重复！
+  boxes.Queue(KVID_OK);  // 该字域不存在！
   CKvSpecialPrintDlg dlg(Db());
   dlg.OnInitDialog();
   CKvPrintItemList* list = dlg.m_pList;

@@ -84,6 +84,7 @@ TEST_F(RelCheckTest, CheckStatesOfSelectedRowsOrAll) {
   AddTopic(6, "操作员数", "sql(\"Select Count(*) From OPR\",0,#z)-2");
   AddTopic(7, "文字", "\"abc\"");
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 未选择月份！
   CKvRelCheckDlg dlg;
   dlg.OnInitDialog();
   ASSERT_EQ(dlg.m_states, (QList<int>{0, 0, 0, 0, 0, 0, 0}));
@@ -142,6 +143,7 @@ TEST_F(RelCheckTest, TopicsAreKeptWithTheirStates) {
     EXPECT_EQ(t.windowTitle(), "修改数据关系检测主题");
     EXPECT_EQ(t.m_pName->text(), "五");
     t.m_pNo->setText("1");
+    boxes.Queue(KVID_OK);
     t.OnOK();
     EXPECT_EQ(t.result(), 0);
     EXPECT_EQ(boxes.Texts().last(), "此序号的主题已存在！");
@@ -159,6 +161,7 @@ TEST_F(RelCheckTest, TopicsAreKeptWithTheirStates) {
   Db()->Execute("Delete From SysCsTab Where Cs=9005 And CsN=9");
   bool ran = false;
   dlg.m_runTopicDialog = [&](CKvRelTopicDlg&) { return ran = true, int(IDOK); };
+  boxes.Queue(KVID_OK);
   list->RunCommand(ID_MODIFY_ITEM);
   EXPECT_FALSE(ran);
   EXPECT_EQ(boxes.Texts().last(), "无此主题！");

@@ -180,6 +180,7 @@ TEST_F(StartupTest, LogSwitchAndUpdateChoiceFromTheSettingsDatabase) {
 }
 
 TEST_F(StartupTest, DamagedSettingsFileIsKeptAsideAndTheStartGoesOnWithFreshSettings) {
+  boxes.Queue(KVID_OK);  // 设置文件“…”已损坏，已改名为“…”保留；程序以新的设置启动。
   KvClock::SetFixed(kvtest::DefaultTestNow());
   const QString path = CKvApp::SettingsDatabasePath();
   const QString aside = path + ".损坏-" + kvtest::DefaultTestNow().toString("yyyyMMddHHmmss");
@@ -205,6 +206,7 @@ TEST_F(StartupTest, DamagedSettingsFileIsKeptAsideAndTheStartGoesOnWithFreshSett
 }
 
 TEST_F(StartupTest, SettingsFileThatCanNeitherBeUsedNorSetAsideEndsStartUp) {
+  boxes.Queue(KVID_OK);  // 无法使用数据库，请重新安装软件！
   KvClock::SetFixed(kvtest::DefaultTestNow());
   const QString path = CKvApp::SettingsDatabasePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -370,6 +372,7 @@ TEST_F(EngineTest, ValueMissingAndTestWorksBecomesOne) {
 }
 
 TEST_F(EngineTest, FailedTestSetsZeroEndsAndTheNextStartRepairs) {
+  boxes.Queue(KVID_OK, 2);  // Access数据库引擎无法正常工作，请重新启动软件，系统会为您自动配置！
   ASSERT_EQ(EngineValue(), "1");
   BreakTestDatabase();
   EXPECT_FALSE(app.CheckDatabaseEngine());
@@ -419,6 +422,7 @@ TEST_F(EngineTest, NoFolderAboveTheProgramSkipsTheCheck) {
 }
 
 TEST_F(EngineTest, FailedEngineCheckEndsStartUpBeforeTheLogIn) {
+  boxes.Queue(KVID_OK);  // Access数据库引擎无法正常工作，请重新启动软件，系统会为您自动配置！
   app.ExitInstance();
   BreakTestDatabase();
   CKvwtApp one;

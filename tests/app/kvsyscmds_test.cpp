@@ -127,6 +127,7 @@ TEST_F(SysCmdTest, CompactingTheDataFileReplacesItByASmallerCopy) {
   Bloat();
   const qint64 before = QFileInfo(path).size();
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK, 2);  // 当前年度文件：“…”
   app.OnCmdMsg(kvsys::kCompactData);
   const qint64 after = QFileInfo(path).size();
   ASSERT_LT(after, before);
@@ -161,6 +162,9 @@ TEST_F(SysCmdTest, FailuresLeaveTheFileInPlace) {
   const qint64 before = QFileInfo(path).size();
   const QString copy = KvCompactCopyPath(path);
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // “…” 已存在！
+  boxes.Queue(KVID_OK);  // 删除数据库文件“…” 失败！
+  boxes.Queue(KVID_OK);  // 拷贝表 “EXTRA” 失败！
 
   // A copy left over: reported and removed, so that the next attempt works.
   QFile(copy).open(QIODevice::WriteOnly);
@@ -197,6 +201,7 @@ TEST_F(SysCmdTest, AFileThatCannotBeOpenedAgainEndsTheProgram) {
   const QString name = app.GetYearDatabase()->GetName();
   ASSERT_TRUE(QFile::remove(path));
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 打开当前年度文件 “…” 失败！
   app.OnCompactDataFile();
   EXPECT_EQ(boxes.Texts(), QStringList{QString("打开当前年度文件 “%1” 失败！").arg(name)});
   EXPECT_EQ(endCodes, QList<int>{1});
@@ -205,6 +210,8 @@ TEST_F(SysCmdTest, AFileThatCannotBeOpenedAgainEndsTheProgram) {
 TEST_F(SysCmdTest, CompactingTheLogFile) {
   LogIn("101", "0001");
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 日志开关未打开！
+  boxes.Queue(KVID_OK);  // 当前日志文件：“…”
   app.SetLogOn(false);
   app.OnCompactLogFile();
   EXPECT_EQ(boxes.Texts(), QStringList{"日志开关未打开！"});
@@ -230,6 +237,7 @@ TEST_F(SysCmdTest, StandardExportWritesTheFormatFileAndKeepsTheCurrentFolder) {
   ASSERT_TRUE(QDir().mkpath(target));
   const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 创建格式文件失败！
 
   // No module text: the file holds only the byte-order mark.
   app.m_chooseExportFolder = [&] { return target + "\\"; };

@@ -110,6 +110,7 @@ TEST_F(YearEndTest, SourceIsTheNewestValidFileOfTheTenYearsBefore) {
 TEST_F(YearEndTest, WithoutASourceTheDialogRefusesToOpen) {
   ASSERT_TRUE(LogIn(Make(2016)));
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无最近十年内的年度数据文件，无法结转!
   CKvYearEndDlg dlg(app.GetAccountSet());
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(boxes.Texts(), QStringList({"无最近十年内的年度数据文件，无法结转!"}));
@@ -122,6 +123,8 @@ TEST_F(YearEndTest, TransfersTheSelectedItemsAndLogs) {
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
 
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 未选择结转项目！
+  boxes.Queue(KVID_OK, 2);  // 结转完毕！
   CKvYearEndDlg dlg(app.GetAccountSet());
   ASSERT_TRUE(dlg.Prepare());
   EXPECT_EQ(dlg.GetSourceYear(), "2015");
@@ -181,6 +184,7 @@ TEST_F(YearEndTest, AFailingItemLeavesItsTablesAsTheyWereAndIsNamed) {
   ExecuteOn(dst, "Insert Into KHLB2 Values('09','原有')");
 
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 下列结转项目失败，其数据未作改动：
   CKvYearEndDlg dlg(app.GetAccountSet());
   ASSERT_TRUE(dlg.Prepare());
   dlg.SelectRows({0, 2});
@@ -204,6 +208,7 @@ TEST_F(YearEndTest, TheWholeTransferAfterANewYear) {
   ASSERT_TRUE(OpenDataFile(&srcDb, src));
   ASSERT_TRUE(OpenDataFile(&dstDb, dst));
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 结转完毕！
   EXPECT_TRUE(RunYearEndTransfer(&srcDb, &dstDb));
   EXPECT_EQ(boxes.Texts(), QStringList({"结转完毕！"}));
   EXPECT_EQ(module->calls, QList<int>({0, 1, 102}));
@@ -231,6 +236,7 @@ TEST_F(YearEndTest, TheNewYearDialogCarriesEveryItemWhenAskedTo) {
     kvtest::MessageBoxRecorder boxes;
     boxes.Queue(KVID_YES);  // create
     boxes.Queue(answer);    // transfer
+    if (answer == KVID_YES) boxes.Queue(KVID_OK);  // 结转完毕！
     ASSERT_TRUE(dlg.CreateYear());
     EXPECT_EQ(Count(made, "KH"), answer == KVID_YES ? 3 : 0);
     EXPECT_EQ(boxes.Texts().last() == "结转完毕！", answer == KVID_YES);

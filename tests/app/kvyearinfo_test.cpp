@@ -62,6 +62,7 @@ TEST_F(YearInfoTest, BlankNamesAreRefusedInOrder) {
   };
   for (const Case& c : cases) {
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK);
     CKvYearInfoDlg dlg(app.GetAccountSet());
     dlg.m_pUnitName->setText(QString::fromUtf8(c.unit));
     dlg.m_pLegalRep->setText(QString::fromUtf8(c.legal));
@@ -77,6 +78,7 @@ TEST_F(YearInfoTest, BlankNamesAreRefusedInOrder) {
   dlg.m_pSupervisor->setText("  ");
   dlg.UpdateData(true);
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 业务主管名不能为空！
   dlg.CheckAndApply();
   EXPECT_EQ(dlg.focusWidget(), dlg.m_pSupervisor);
 }
@@ -147,6 +149,7 @@ TEST_F(YearInfoTest, ALogThatCannotBeOpenedLeavesTheLogOffAndTheProgramRunning) 
   ASSERT_TRUE(QFile::setPermissions(dir + "/2016_wtd.slg", QFileDevice::ReadOwner));
 
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无法打开操作日志文件：
   EXPECT_TRUE(Visit(true, boxes)) << "the dialog's work is done; only the log stays off";
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_TRUE(boxes.Texts()[0].startsWith("无法打开操作日志文件："));

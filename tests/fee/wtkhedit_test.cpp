@@ -46,6 +46,15 @@ class KhEditTest : public FeeFileTest {
 }  // namespace
 
 TEST_F(KhEditTest, ChecksInTheirOrder) {
+  boxes.Queue(KVID_OK);  // 代码不能为空！
+  boxes.Queue(KVID_OK);  // 名称不能为空！
+  boxes.Queue(KVID_OK);  // 数量应该大于零0！
+  boxes.Queue(KVID_OK, 2);  // 上年度交费终止月不正确！
+  boxes.Queue(KVID_OK);  // 本年度交费终止月不正确！
+  boxes.Queue(KVID_OK);  // 两个终止月的大小不合理！
+  boxes.Queue(KVID_OK, 2);  // 客户类别不存在！
+  boxes.Queue(KVID_OK);  // 代码不能为空！
+  boxes.Queue(KVID_OK);  // 该代码已被使用！
   const struct {
     const char* name;
     std::function<void(CWtKhRec&)> change;
@@ -91,6 +100,7 @@ TEST_F(KhEditTest, MonthsAgainstThisYearsPayments) {
   CWtKhRec rec = Valid();
   rec.m_sT[0] = "201601";
   rec.m_sT[1] = "201606";
+  boxes.Queue(KVID_OK, 2);
   EXPECT_EQ(WtApplyCustomerEdit(&db, WT_EDIT_MODIFY, "0012", 4, rec), WT_FIELD_LAST_MONTH);
   rec.m_sT[0] = "201602";
   rec.m_sT[1] = "201605";
@@ -174,6 +184,7 @@ TEST_F(KhEditTest, NewCustomerStartsWithLastDecemberAndAsksForALaterMonth) {
   EXPECT_EQ(dlg.GetCategoryBox()->currentIndex(), -1);
 
   dlg.GetEdit(IDC_WT_KH_NAME)->setText("张三");
+  boxes.Queue(KVID_OK);
   dlg.OnOK();  // no category chosen
   EXPECT_EQ(boxes.Texts(), QStringList({"客户类别不存在！"}));
   EXPECT_EQ(dlg.focusWidget(), dlg.GetCategoryBox());
@@ -254,6 +265,7 @@ TEST_F(KhEditTest, CurrentMonthFollowsLastYearsOnceCleared) {
 }
 
 TEST_F(KhEditTest, ACustomerDeletedMeanwhileIsNotTakenAsSaved) {
+  boxes.Queue(KVID_OK);  // 此客户已被删除，未作修改！
   AddCustomer("0012");
   CWtKhEditDlg dlg(WT_EDIT_MODIFY, "0012", &db);
   dlg.show();

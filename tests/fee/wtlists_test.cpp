@@ -493,6 +493,8 @@ TEST_F(WtListsTest, TheListsAgreeWithTheBusinessWindowsPayments) {
 }
 
 TEST_F(WtListsTest, OpenDialogsShowTheirParametersAndRefuseBadOnes) {
+  boxes.Queue(KVID_OK);  // 月份不正确！
+  boxes.Queue(KVID_OK);  // 起始日不正确！
   CWtQfOpenDlg qf("202612");
   qf.OnInitDialog();  // shows the values by itself
   EXPECT_EQ(qf.m_pYearEdit->text(), "2026");

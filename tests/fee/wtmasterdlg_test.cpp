@@ -186,6 +186,13 @@ TEST_F(MasterDlgTest, FirstCategoryGetsCode1AndModifyShowsTheSavedRow) {
 }
 
 TEST_F(MasterDlgTest, CategoryAndUnitEditChecks) {
+  boxes.Queue(KVID_OK);  // 代码不能为空！
+  boxes.Queue(KVID_OK);  // 名称不能为空！
+  boxes.Queue(KVID_OK);  // 月收费不能小于0！
+  boxes.Queue(KVID_OK);  // 该代码已被使用！
+  boxes.Queue(KVID_OK);  // 目标代码已存在！
+  boxes.Queue(KVID_OK);  // 代码不能为空！
+  boxes.Queue(KVID_OK);  // 名称不能为空！
   AddCategory("1", "居民", 1);
   AddCategory("2", "商户", 1);
   const struct {
@@ -278,6 +285,8 @@ TEST_F(MasterDlgTest, UnitAndCategoryEditDialogsFromTheKeyboard) {
 }
 
 TEST_F(MasterDlgTest, RefusedEditKeepsTheDialogOpenOnTheField) {
+  boxes.Queue(KVID_OK);  // 该代码已被使用！
+  boxes.Queue(KVID_OK);  // 月收费不能小于0！
   AddCategory("1", "居民", 1);
   CWtKhlbEditDlg dlg(WT_EDIT_NEW, "", &db);
   dlg.show();
@@ -296,6 +305,7 @@ TEST_F(MasterDlgTest, RefusedEditKeepsTheDialogOpenOnTheField) {
 }
 
 TEST_F(MasterDlgTest, DeleteByKeySelectsTheNeighbourAndReferencesRefuse) {
+  boxes.Queue(KVID_OK);  // 此单位已有收费业务！
   for (const char* code : {"01", "02", "03", "04"}) AddUnit(code, "单位");
   AddPayment("0001", "20261201", "102", "02");
   CWtSfdwDlg dlg(WT_LIST_MAINTAIN, "", &db);

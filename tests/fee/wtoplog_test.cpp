@@ -121,6 +121,7 @@ TEST_F(WtOpLogTest, EveryRuleOfTheDailyCycle) {
     Exec("Delete From PDS");
     Fill(c);
     kvtest::MessageBoxRecorder boxes;
+    if (!c.message.isEmpty()) boxes.Queue(KVID_OK);
     CWtOpLogTable table(&db, c.multiDay != 0, c.dayStartRequired != 0);
     bool ok = false;
     switch (c.action) {
@@ -170,6 +171,7 @@ TEST_F(WtOpLogTest, InsideACallersTransactionARefusalUndoesOnlyItsOwnRow) {
   // Posting registers its cashier inside its own transaction.
   Exec("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('1','102','20261214','20261214083000','')");
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 该操作员本日已注册！
   CKvTransaction trans(&db);
   AddPayment("0001", "20261214");
   EXPECT_FALSE(feetest::AtEdge([&] { CWtOpLogTable(&db, false, false).Insert(Rec(1, "102", "20261214", kNoon)); }));

@@ -220,6 +220,7 @@ TEST_F(OpLogDlgTest, DayStartSettlementAndDayEndThroughTheList) {
 }
 
 TEST_F(OpLogDlgTest, ARefusedCommandReloadsTheRowsAsStored) {
+  boxes.Queue(KVID_OK);  // 该操作员本日已有收费业务！
   Exec("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('1','102','20160508','20160508090000','')");
   AddPayment("0001", "20160508", "102");
   auto dlg = Open("102");

@@ -101,6 +101,7 @@ TEST_F(WtParamsTest, CheckingAndStoringAnEditedValue) {
     Exec("Delete From SysCsTab Where Cs=9150");
     boxes.Clear();
     for (int a : c.answers) boxes.Queue(a);
+    if (c.answers.isEmpty() && !c.message.isEmpty()) boxes.Queue(KVID_OK);  // a refusal
     CWtParamEditor editor(&db, &params);
     EXPECT_EQ(editor.CheckAndApply(c.kind, c.index, c.text), c.closes);
     EXPECT_EQ(boxes.Texts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
@@ -145,6 +146,7 @@ TEST_F(WtParamsTest, LongerAndShorterCustomerCodesInCustomersAndPayments) {
 TEST_F(WtParamsTest, ShorterUnitCodesAreRefusedBelowTheLongestOne) {
   AddUnit("12", "一所");
   AddPayment("0001", "20261201", "102", "12");
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(CWtParamEditor(&db, &params).RecodeUnits(2, 1));
   EXPECT_EQ(boxes.Texts(), QStringList({"客户码长值过小！"}));
   EXPECT_EQ(Text("Select KNO From SFDW"), "12");
@@ -233,6 +235,7 @@ TEST_F(WtParamsTest, EditDialogTakesItsMaskAndClosesOnlyWhenTheValueIsTaken) {
   EXPECT_EQ(dlg.GetValueEdit()->text(), "1");
 
   dlg.GetValueEdit()->setText("7");
+  boxes.Queue(KVID_OK);
   dlg.OnOK();
   EXPECT_TRUE(dlg.isVisible());  // out of range: stays open with the typed value
   EXPECT_EQ(dlg.GetValueEdit()->text(), "7");

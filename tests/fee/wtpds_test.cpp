@@ -186,6 +186,13 @@ TEST_F(PdsTest, SettingsAndRatesReadBackAsWritten) {
 }
 
 TEST_F(PdsTest, PostingRefusesInTheOrderOfItsChecks) {
+  boxes.Queue(KVID_OK);  // 本日未作日初始化！
+  boxes.Queue(KVID_OK);  // 20261213日未作日终处理！
+  boxes.Queue(KVID_OK);  // 本日管理员已做日终砍账！
+  boxes.Queue(KVID_OK);  // 本日你已结账！
+  boxes.Queue(KVID_OK);  // 无此客户！
+  boxes.Queue(KVID_OK, 2);  // 收费起始月不正确！
+  boxes.Queue(KVID_OK);  // 本日管理员已做日终砍账！
   struct Case {
     const char* name;
     std::function<void(PdsTest*)> setUp;
@@ -265,6 +272,7 @@ TEST_F(PdsTest, AnEarlierOpenDateIsCheckedOnlyForTheFirstCashierOfTheDate) {
 }
 
 TEST_F(PdsTest, TheSameMonthsArePostedOnceAndTheSecondCashierSeesTheFirstsMonths) {
+  boxes.Queue(KVID_OK, 2);  // 收费起始月不正确！
   // Both cashiers built their payment from the customer paid up to 2026-12.
   CWtPdsRec first = Payment("0001", "202701", 3, "20261214", "102");
   CWtPdsRec second = Payment("0001", "202701", 2, "20261214", "103");
@@ -315,6 +323,12 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
 }
 
 TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
+  boxes.Queue(KVID_OK);  // 此次收费不是末次收费！
+  boxes.Queue(KVID_OK);  // 不能删除别人处理的业务！
+  boxes.Queue(KVID_OK);  // 本日你已结账！
+  boxes.Queue(KVID_OK);  // 本日管理员已做日终砍账！
+  boxes.Queue(KVID_OK);  // 无此客户！
+  boxes.Queue(KVID_OK, 2);  // 此次收费记录已不存在！
   CWtPdsRec a = Payment("0001", "202701", 3);
   CWtPdsRec b = Payment("0001", "202704", 2);
   ASSERT_TRUE(Post(a));
@@ -379,6 +393,7 @@ TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
 // A failure at any statement of posting or deletion, the commit included,
 // leaves the payments, the customers and the daily cycle as they were.
 TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
+  boxes.Queue(KVID_OK, 19);  // not authorized
   feetest::StatementFault fault(&db);
   CWtPdsRec rec = Payment("0001", "202701", 3);
   int failures = 0;
@@ -432,6 +447,7 @@ TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
 // Inside a caller's transaction posting is a savepoint: a refusal undoes
 // only the payment.
 TEST_F(PdsTest, InsideACallersTransactionARefusalUndoesOnlyThePayment) {
+  boxes.Queue(KVID_OK);  // 收费起始月不正确！
   CKvTransaction trans(&db);
   Exec("Update KH Set NA='改名' Where KNO='0002'");
   CWtPdsRec bad = Payment("0001", "202705", 1);

@@ -188,6 +188,8 @@ TEST_F(ReceiptTest, OnThePdfWriterEachReceiptGetsAFileOfItsOwn) {
 }
 
 TEST_F(ReceiptTest, NothingIsPrintedWithoutAStoredCommittedPayment) {
+  boxes.Queue(KVID_OK);  // 此次收费记录已不存在！
+  boxes.Queue(KVID_OK);  // 此次收费尚未存盘，不能打印收据！
   // No code and zero amounts: no page, no template, no message.
   CWtPdsRec empty;
   empty.m_dMy = 0;
@@ -217,6 +219,7 @@ TEST_F(ReceiptTest, NothingIsPrintedWithoutAStoredCommittedPayment) {
 }
 
 TEST_F(ReceiptTest, ATemplateThatCannotBeWrittenIsReported) {
+  boxes.Queue(KVID_OK);  // 未定义打印字域！
   ASSERT_TRUE(feetest::AtEdge([&] { payment.Post(&db, GetWtParams()); }));
   Exec("Create Trigger NoReceipt Before Insert On SysCsTab When NEW.Cs=9601 Begin Select Raise(Ignore); End");
   EXPECT_FALSE(Print(payment, "none.pdf"));

@@ -112,6 +112,8 @@ TEST_F(WtRecordsTest, StatusDigitReadsOnlyOneAndTwo) {
 }
 
 TEST_F(WtRecordsTest, DuplicateAndEmptyCodesAreRefusedWithoutChange) {
+  boxes.Queue(KVID_OK, 3);  // 该代码已被使用！
+  boxes.Queue(KVID_OK, 2);  // 代码不能为空！
   CWtKhlbTable khlb(&db);
   CWtSfdwTable sfdw(&db);
   CWtKhTable kh(&db);
@@ -136,6 +138,8 @@ TEST_F(WtRecordsTest, DuplicateAndEmptyCodesAreRefusedWithoutChange) {
 }
 
 TEST_F(WtRecordsTest, UpdateToAnotherRowsCodeLeavesBothRows) {
+  boxes.Queue(KVID_OK);  // 目标代码已存在！
+  boxes.Queue(KVID_OK);  // 该代码不存在！
   CWtSfdwTable sfdw(&db);
   AddUnit("01", "一所");
   AddUnit("02", "二所");
@@ -203,6 +207,7 @@ TEST_F(WtRecordsTest, CustomerMonthsChangeOnlyWhereTheStoredOnesRunForward) {
 }
 
 TEST_F(WtRecordsTest, ACarriedCodeThatFailsUndoesTheMastersChange) {
+  boxes.Queue(KVID_OK);  // 拒绝
   AddCategory("3", "商户", 30);
   AddCustomer("0001", "3");
   AddPayment("0001", "20261201", "102", "01", "3");
@@ -217,6 +222,7 @@ TEST_F(WtRecordsTest, ACarriedCodeThatFailsUndoesTheMastersChange) {
 }
 
 TEST_F(WtRecordsTest, TooLongANameFailsWithTheEnginesMessageAndNothingStored) {
+  boxes.Queue(KVID_OK);  // CHECK constraint failed: KH
   CWtKhRec rec = Customer("0001");
   rec.m_sNa = "一二三四五六七";  // fourteen bytes in a twelve-byte column
   EXPECT_FALSE(feetest::AtEdge([&] { CWtKhTable(&db).Insert(rec); }));
@@ -226,6 +232,9 @@ TEST_F(WtRecordsTest, TooLongANameFailsWithTheEnginesMessageAndNothingStored) {
 }
 
 TEST_F(WtRecordsTest, DeletesAreRefusedWhileReferred) {
+  boxes.Queue(KVID_OK);  // 此类别已在客户目录中被引用！
+  boxes.Queue(KVID_OK);  // 此单位已有收费业务！
+  boxes.Queue(KVID_OK);  // 此客户已有收费记录！
   AddCategory("1", "居民", 10);
   AddCategory("2", "商户", 30);
   AddUnit("01", "一所");
@@ -259,6 +268,8 @@ TEST_F(WtRecordsTest, DeletesAreRefusedWhileReferred) {
 // as the record words it: no "<what>失败！" line, the error icon. An engine
 // failure keeps the edge's form.
 TEST_F(WtRecordsTest, ARefusalIsShownByTheEdgeAsWorded) {
+  boxes.Queue(KVID_OK);  // 此单位已有收费业务！
+  boxes.Queue(KVID_OK);  // 执行“新增”失败！
   AddUnit("01", "一所");
   AddPayment("0001", "20261201", "102", "01", "1");
   EXPECT_FALSE(KvRunGuarded(QStringLiteral("执行“删除”"), [&] { CWtSfdwTable(&db).Delete("01"); }));

@@ -57,6 +57,7 @@ TEST_F(WtywOpenTest, DialogChecksMonthDayAndUnit) {
   };
   for (const auto& c : cases) {
     kvtest::MessageBoxRecorder boxes;
+    if (*c.message) boxes.Queue(KVID_OK);
     dlg.m_strMonth = c.month;
     dlg.m_strDay = c.day;
     const bool ok = dlg.CheckAndApply();
@@ -78,6 +79,7 @@ TEST_F(WtywOpenTest, UnitThatIsGoneSelectsNothingAndIsRefused) {
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.m_pUnitCombo->currentIndex(), -1);
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 未选择收费单位！
   EXPECT_FALSE(dlg.CheckAndApply());
   EXPECT_EQ(boxes.Texts(), QStringList{"未选择收费单位！"});
 }

@@ -191,6 +191,8 @@ TEST_F(WtywWindowTest, RefusedPostingKeepsTheFormWithFocusOnTheCode) {
   // The cashier settled meanwhile.
   Exec("Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('1','101','20261214','20261214090000','20261214093000')");
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 本日你已结账！
+  boxes.Queue(KVID_OK);  // 交费时段数应大于0！
   form->OnConfirm();
   EXPECT_EQ(boxes.Texts(), QStringList{"本日你已结账！"});
   EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
@@ -232,6 +234,7 @@ TEST_F(WtywWindowTest, DayClosedOrRightGoneWhileTypingSaysWhyAndTurnsToBrowseMod
     if (c.dayEnd) Exec("Insert Into OPLOG(SFY,KNO,T,T0,T1) Values('2','101','20261214','','20261214180000')");
     GrantRights(c.rights);
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK);
     form->OnConfirm();
     EXPECT_EQ(boxes.Texts(), QStringList{c.message});
     EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
@@ -248,6 +251,7 @@ TEST_F(WtywWindowTest, PrintingAPaymentNotYetPostedSaysSo) {
   ASSERT_TRUE(doc);
   CWtywFrmView* form = Form(doc);
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 此次收费尚未存盘，不能打印收据！
   form->OnPrint();  // nothing typed: nothing printed, nothing said
   EXPECT_TRUE(boxes.Texts().isEmpty());
   QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");

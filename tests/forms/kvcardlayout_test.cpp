@@ -221,6 +221,7 @@ TEST(CardLayout, PrintsOnePage) {
 
 TEST_F(CardTest, SetupDialogShowsStoredPaperAndSavesWhatIsTyped) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 未录入有效的纸张宽度！
   CKvCardPrintSetup landscape;
   landscape.nCard = 2200;
   landscape.nOrientation = 1;

@@ -294,6 +294,7 @@ TEST_F(DocTest, FormulaPassesRangesAndErrors) {
   EXPECT_FALSE(CKvDoc::ExpandColumnRanges(QString("#c1:5+").repeated(5000) + "0", 5));
 
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 栏公式：“"abc”出错！
   cols[1].m_strFormula = "\"abc";
   cols[2].m_strFormula = "#c1";
   doc->SetColumns(cols);
@@ -351,6 +352,7 @@ TEST_F(DocTest, RangesPastTheBoundOfAFormulaAreSaidAndNotComputed) {
   cols[1].m_strFormula = QString("#c1:3+").repeated(10000) + "0";
   cols[2].m_strFormula = "#c1:1*2";
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 栏公式：“#c1:3+#c1:3+#c1:3+#c1:3+#c1:3+#c1:3…
   EXPECT_EQ(ComputeRow(*doc, cols, {"4", "old", "old"}), QStringList({"4", "", "8"}));
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_TRUE(boxes.Texts()[0].endsWith("\n栏范围展开后超过65536个字符，这些栏不计算！")) << boxes.Texts()[0].right(80).toStdString();
@@ -365,6 +367,7 @@ TEST_F(DocTest, AMalformedFormulaIsSaidOnceAsItStoodAndNothingIsComputed) {
   doc->SetColumns(cols);
   doc->m_rows = {{"1", "old", "old"}, {"2", "old", "old"}, {"3", "old", "old"}};
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 栏公式：“#c1 +"x”出错！
   doc->CalcFormulaColumns();
   EXPECT_EQ(boxes.Texts(), QStringList({"栏公式：“#c1 +\"x”出错！"}));
   EXPECT_EQ(boxes.Calls()[0].type & 0xF, unsigned(KVMB_OK));
@@ -432,6 +435,7 @@ TEST_F(DocTest, AtReferencesThatWouldGrowPastTheBoundStayUnexpandedAndAreNamed) 
   }
   doc->m_define.SaveColumns();
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 栏公式：“@17+@17”
   auto again = Prepare();
   ASSERT_EQ(boxes.Calls().size(), 1);
   EXPECT_TRUE(boxes.Calls()[0].text.contains("栏公式：“@23+@23”")) << boxes.Calls()[0].text.toStdString();

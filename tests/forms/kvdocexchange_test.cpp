@@ -138,6 +138,7 @@ TEST_F(DocExchangeTest, LoadingRemembersTheFolderOfTheChosenFile) {
 
 TEST_F(DocExchangeTest, ExportNeedsTheRightAndIsLoggedOnlyOnceWritten) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 文件“…”写入失败！
   auto doc = WithRows({{"1", "2", "甲"}});
   const QString file = dir + "/right.txt";
   GrantRights({"5001"});

@@ -540,6 +540,7 @@ TEST_F(FormViewDrawTest, NoRowOnThePaperRefusesToPrint) {
   auto view = ViewOf(doc.get());
   view->GetPrintFormat().PageRow = 3000;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 行距太大，或纸张太小！
   CKvAppPrinter::Instance().SelectPdfFile(dir + "/none.pdf");
   EXPECT_FALSE(view->Print(ID_FILE_PRINT_DIRECT));
   EXPECT_EQ(boxes.Texts(), QStringList({"行距太大，或纸张太小！"}));

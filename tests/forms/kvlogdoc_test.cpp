@@ -105,6 +105,7 @@ TEST_F(LogDocTest, ClearingAsksKeepsTheCurrentTaskAndIsLogged) {
   CKvLogTaskListLogic logic(CKvLogTask(), "202603  ", "", "", "", LogDb());
   kvtest::MessageBoxRecorder boxes;
   boxes.Queue(KVID_NO);
+  boxes.Queue(KVID_OK);  // 不能删除当前任务！
   EXPECT_EQ(logic.ClearTasks({current, other}, current), 0);
   EXPECT_EQ(boxes.Texts(), QStringList({"清除选中的1个日志任务吗？清除后不能恢复！", "不能删除当前任务！"}));
   EXPECT_EQ(QueryLong(LogDb(), "Select Count(*) From KvTask Where nTask=?", {other}), 1);
@@ -112,6 +113,7 @@ TEST_F(LogDocTest, ClearingAsksKeepsTheCurrentTaskAndIsLogged) {
 
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 不能删除当前任务！
   EXPECT_EQ(logic.ClearTasks({current, other}, current), 1);
   EXPECT_EQ(boxes.Texts().last(), "不能删除当前任务！");
   EXPECT_EQ(QueryLong(LogDb(), "Select Count(*) From KvTask Where nTask=?", {other}), 0);
@@ -121,6 +123,7 @@ TEST_F(LogDocTest, ClearingAsksKeepsTheCurrentTaskAndIsLogged) {
 
   // The current task alone: refused without a question.
   boxes.Clear();
+  boxes.Queue(KVID_OK);
   EXPECT_EQ(logic.ClearTasks({current}, current), 0);
   EXPECT_EQ(boxes.Texts(), QStringList{"不能删除当前任务！"});
 }
@@ -220,6 +223,7 @@ TEST_F(LogDocTest, TheDocumentOpensTheChosenTaskWithItsDefaultForm) {
 
 TEST_F(LogDocTest, WithTheLogSwitchedOffNothingOpens) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 日志开关未打开！
   app.SetLogOn(false);
   auto doc = NewDoc();
   EXPECT_FALSE(doc->AskOpenParameters(true));

@@ -243,6 +243,8 @@ TEST(PageSetupDlg, LandscapeIsShownInPortraitTermsAndStoredTurned) {
 TEST(PageSetupDlg, TypedValuesAreCheckedAndStoredInTenthsOfAMillimetre) {
   CKvPrintFormat f;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无效的页面宽度，
+  boxes.Queue(KVID_OK);  // 无效的页头长度，
   D dlg(&f, 7);
   dlg.show();
   QApplication::setActiveWindow(&dlg);
@@ -394,6 +396,7 @@ namespace {
 TEST(PageSetupDlg, EnterMovesThroughTheEditsAndPapersAreListed) {
   CKvPrintFormat f;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 宽×长(mm)	名称
   D dlg(&f, 7);
   dlg.show();
   QApplication::setActiveWindow(&dlg);

@@ -263,9 +263,11 @@ TEST_F(PublicPagesTest, OkValidatesAndStores) {
   }
   CKvPublicSheet sheet(&doc, "文档属性");
   sheet.m_pTitle->setText("  ");
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(sheet.OnOK());
   sheet.m_pTitle->setText("新标题");
   sheet.m_pFormNumber->setText("0");
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(sheet.OnOK());
   sheet.m_pFormNumber->setText("6");
   sheet.m_define.m_blocks.removeLast();

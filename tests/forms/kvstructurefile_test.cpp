@@ -49,6 +49,7 @@ class StructureFileTest : public FormsTest {
     Select({{501, 0}, {501, 1}});
     const QString file = dir + "/s." + CKvTemplateListLogic::StructureFileExt();
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK);
     EXPECT_TRUE(logic.ExportStructureFile(file));
     EXPECT_EQ(boxes.Texts(), QStringList{QString("已成功地将文档结构卸出到文件：%1！").arg(file)});
     return file;
@@ -62,6 +63,7 @@ class StructureFileTest : public FormsTest {
 
 TEST_F(StructureFileTest, ExportWritesTheSelectedFormsAndRemembersThePath) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 没有卸出文档结构！
   logic.Refill();
   Select({{501, 0}});
   const QString none = dir + "/none.wtdtempl";
@@ -83,6 +85,7 @@ TEST_F(StructureFileTest, ImportIntoTheSameFileMakesCopiesOrOverwrites) {
   kvtest::MessageBoxRecorder boxes;
   boxes.Queue(KVID_NO);
   boxes.Queue(KVID_NO);
+  boxes.Queue(KVID_OK);  // 已成功地从文件：…中载入文档结构！
   ASSERT_TRUE(logic.ImportStructureFile(file));
   EXPECT_EQ(boxes.Texts(), QStringList({"甲\n\n　　已存在，覆盖吗？", "乙\n\n　　已存在，覆盖吗？",
                                         QString("已成功地从文件：%1中载入文档结构！").arg(file)}))
@@ -97,6 +100,7 @@ TEST_F(StructureFileTest, ImportIntoTheSameFileMakesCopiesOrOverwrites) {
   boxes.Clear();
   boxes.Queue(KVID_CANCEL);
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 已成功地从文件：…中载入文档结构！
   ASSERT_TRUE(logic.ImportStructureFile(file));
   EXPECT_EQ(Title(501, 0), "甲");
   EXPECT_EQ(Title(501, 1), "乙");
@@ -119,6 +123,8 @@ TEST_F(StructureFileTest, AFileOfAnotherYearIsRefusedInWords) {
     ASSERT_TRUE(bak.Backup(file));
   }
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 文档结构文件“…”属于2025年度，不能载入2026年度的数据文件！
+  boxes.Queue(KVID_OK, 2);  // 所选择源文件，不是可用备份件！
   EXPECT_FALSE(logic.ImportStructureFile(file));
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_EQ(boxes.Texts()[0], QString("文档结构文件“%1”属于2025年度，不能载入2026年度的数据文件！").arg(file));
@@ -153,6 +159,9 @@ TEST_F(StructureFileTest, AnotherProgramOrAnImpossibleYearIsSaidSo) {
       {0, 1900, QStringLiteral("文档结构文件“%1”属于1900年度，不能载入2026年度的数据文件！")},
   };
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 文档结构文件“…”属于产品99，不能载入产品22的数据文件！
+  boxes.Queue(KVID_OK, 2);  // 打开文档失败。
+  boxes.Queue(KVID_OK);  // 文档结构文件“…”属于1900年度，不能载入2026年度的数据文件！
   const int ours = CKvMDBBak(nullptr).m_nProduct;
   for (const auto& c : cases) {
     const QString file = dir + "/other.wtdtempl";

@@ -231,6 +231,9 @@ TEST_F(TemplateListTest, DeleteRemovesOnlyUserCopies) {
 
 TEST_F(TemplateListTest, CopyAndPasteWithinOneFile) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 系统不能产生该种文档模扳(502-0)的复件！
+  boxes.Queue(KVID_OK);  // 源文档模板(501-44)尚未存在盘，无法粘帖！
+  boxes.Queue(KVID_OK);  // 系统不能接受该种文档模扳：503-0！
   Store(Db(), 501, 0, "测试表");
   Store(Db(), 501, 1, "甲");
   Store(Db(), 501, 2, "复件_乙");
@@ -317,6 +320,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   }
   boxes.Clear();
   SetClipboardText("复制" + other + "\n501 8\n", kTemplateListClipFormat);
+  boxes.Queue(KVID_OK);
   logic.Paste();
   EXPECT_EQ(boxes.Texts(), QStringList{"旧表\n\n　　栏“合计”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"
                                        "\n　　已粘帖，所列的栏不计算。"});
@@ -345,6 +349,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   }
   boxes.Clear();
   SetClipboardText("复制" + other + "\n501 9\n", kTemplateListClipFormat);
+  boxes.Queue(KVID_OK);
   logic.Paste();
   EXPECT_EQ(boxes.Texts(), QStringList{"坏表\n\n　　栏公式：“" + QString("#c1:900+").repeated(16) +
                                        "0”\n　　栏范围展开后超过65536个字符！\n　　不能粘帖！"});
@@ -372,6 +377,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK, 3);  // 源文档模板(501-7)尚未存在盘，无法粘帖！
   const QString other = OtherFile();
   {
     CKvDatabase db;
@@ -434,6 +440,7 @@ TEST_F(TemplateListTest, ImportAnsweringNoMakesCopies) {
 
 TEST_F(TemplateListTest, ExportCopiesTheSelectedStoredForms) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 没有卸出文档结构！
   CKvDatabase to;
   ASSERT_TRUE(OpenDataFile(&to, OtherFile()));
   Select({{501, 0}});

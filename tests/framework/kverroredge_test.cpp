@@ -34,6 +34,7 @@ TEST(ErrorEdge, ACommandThatThrowsIsShownOnceAndRoutingGoesOn) {
   kvtest::MessageBoxRecorder boxes;
   Thrower target;
   CKvCommandSet set([&] { return KvCmdChain{&target}; });
+  boxes.Queue(KVID_OK, 2);
   set.Action(ID_CALCULATOR)->trigger();
   set.Action(4711)->trigger();
   EXPECT_EQ(boxes.Texts(), QStringList({QStringLiteral("执行“计算器”失败！\n字段太长"),
@@ -61,6 +62,7 @@ TEST(ErrorEdge, ARefusalIsShownAsWordedWithItsIcon) {
     }
   } target;
   CKvCommandSet set([&] { return KvCmdChain{&target}; });
+  boxes.Queue(KVID_OK, 3);
   set.Action(4714)->trigger();
   set.Action(4715)->trigger();
   ASSERT_EQ(boxes.Calls().size(), 2);
@@ -98,6 +100,7 @@ TEST(ErrorEdge, ACommandIsNamedByItsButton) {
     }
   } window;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);
   EXPECT_TRUE(window.OnCmdMsg(4713));
   EXPECT_EQ(boxes.Texts(), QStringList({QStringLiteral("执行“删除”失败！\n记录已被引用")}));
 }
@@ -108,6 +111,7 @@ TEST(ErrorEdge, GuardedWorkGivesItsResultOrFalse) {
   EXPECT_TRUE(KvRunGuarded("a", [] { return true; }));
   EXPECT_FALSE(KvRunGuarded("a", [] { return false; }));
   EXPECT_TRUE(boxes.Calls().isEmpty());
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(KvRunGuarded("", []() -> bool { throw 42; }));
   EXPECT_EQ(boxes.Texts(), QStringList({QStringLiteral("未知错误")}));
 }
@@ -120,6 +124,7 @@ TEST(ErrorEdge, AnExceptionLeavingAnEventHandlerIsCaughtByTheApplication) {
     bool event(QEvent*) override { throw CKvException(QStringLiteral("坏了")); }
   } receiver;
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);
   QEvent event(QEvent::User);
   EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
   EXPECT_EQ(boxes.Texts(), QStringList({QStringLiteral("坏了")}));

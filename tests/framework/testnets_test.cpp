@@ -133,6 +133,9 @@ TEST(TestNets, ARecorderFailsAtABoxItWasNotToldToExpect) {
   // A test that says any answer will do hears none of it.
   recorder.fallback = KVID_NO;
   EXPECT_EQ(KvMessageBox("要存盘吗？", QString(), KVMB_YESNOCANCEL), KVID_NO);
+  recorder.fallback = kvtest::MessageBoxRecorder::kEscAnswer;
+  EXPECT_EQ(KvMessageBox("要存盘吗？", QString(), KVMB_YESNOCANCEL), KVID_CANCEL);
+  EXPECT_EQ(KvMessageBox("删除吗？", QString(), KVMB_YESNO), KVID_NO);
 }
 
 }  // namespace

@@ -1546,6 +1546,10 @@ TEST_F(CommandWalk, EveryWindowsCommandsDoSomethingOrAreGreyed) {
   ASSERT_TRUE(PostReceipt()) << boxes.Texts().join("|").toStdString() << " "
                              << QueryLong(owned->GetYearDatabase(), "Select Count(*) From PDS");
   boxes.Clear();
+  // The walk runs every command in every state: what a command asks or
+  // tells is its own affair here, and a box is answered as Esc answers it,
+  // so that nothing is deleted or saved on the way.
+  boxes.fallback = kvtest::MessageBoxRecorder::kEscAnswer;
   CKvIdle::RunNow();
   alone = MainFrameLook();
   main->GetTemplateBox()->SelectModule(1);

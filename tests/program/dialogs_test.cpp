@@ -1008,10 +1008,12 @@ QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& box
       *pPath = file;
       return true;
     };
+    boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
     if (edit) edit(dlg);
     boxes.Clear();
     boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_OK);  // the load's answer
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
     texts = boxes.Texts();
     dlg->reject();

@@ -153,6 +153,7 @@ TEST_F(Keyboard, F6GivesTheFormsFieldUsedLastTheKeyboard) {
 // (the customer code too). The keyboard goes to the first field still open,
 // which shows it has it, not nowhere.
 TEST_F(Keyboard, AfterTheDayEndRefusalTheFirstOpenFieldOfTheFormHasTheKeyboard) {
+  boxes.Queue(KVID_OK);  // 本日管理员已做日终砍账！
   auto* doc = qobject_cast<CWtywDoc*>(OpenFeeWindow(220));
   ASSERT_TRUE(doc);
   Settle();
@@ -236,6 +237,7 @@ class EditDialogWatcher : public QObject {
 // row) is the one OK takes: at once, after the arrow keys, and after a
 // search that found nothing. With no customer at all, OK is greyed.
 TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
+  boxes.Queue(KVID_OK, 3);  // 没有查找到含 “Q”的项！
   StopAnsweringOpenDialogs();
   AnswerFeeOpenDialogs();
   CWtBookDoc::SetCustomerPicker({});  // the real customer list

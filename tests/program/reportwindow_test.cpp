@@ -728,6 +728,7 @@ TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {
   ASSERT_TRUE(doc->m_bSubTable);
   ASSERT_FALSE(doc->IsModified());
   qrtest::AnswerPasswordDialogs("W1", QString());
+  boxes.Queue(KVID_OK);  // 请牢记密码。
   Command(kPassword);
   EXPECT_TRUE(CKvqrData::CheckReportPassword(doc->m_qrData.m_sWritePsd, "W1"));
   // Closed as the user closes it: the question, answered Yes, saves.
@@ -900,6 +901,7 @@ TEST_F(ReportWindowAsClerk, AListedReportWithoutItsHeaderRowIsRefusedInWords) {
     tree->Refill();
     ASSERT_TRUE(tree->GetSelectedItem()) << path.join('/').toStdString();
     boxes.Clear();
+    boxes.Queue(KVID_OK);
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Return);
     Settle();

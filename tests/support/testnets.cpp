@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iostream>
 
 #include "support/testsupport.h"
 
@@ -182,11 +183,18 @@ MessageBoxRecorder::MessageBoxRecorder() {
   previous_ = KvSetMessageBoxHandler([this](const KvMessageBoxCall& call) {
     calls_.append(call);
     if (!answers_.isEmpty()) return answers_.takeFirst();
+    if (fallback == kEscAnswer) return KvMessageBoxDefaultAnswer(call.type);
     return fallback >= 0 ? fallback : FailAtUnexpectedBox(call);
   });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { KvSetMessageBoxHandler(std::move(previous_)); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+  KvSetMessageBoxHandler(std::move(previous_));
+  // An answer left over was queued for a box that never came: said, not
+  // failed, as a test may queue for a box it only meets on some paths.
+  if (!answers_.isEmpty())
+    std::cerr << "note: " << answers_.size() << " message box answer(s) queued and never asked for\n";
+}
 
 QStringList MessageBoxRecorder::Texts() const {
   QStringList out;

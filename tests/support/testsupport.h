@@ -41,16 +41,20 @@ namespace kvtest {
 // Answers are taken from the queue in order: Queue() one for every box the
 // test expects. A box the queue holds no answer for fails the test and is
 // answered as Esc answers it, unless the test has set `fallback`: saying so
-// is saying that any box it meets may be answered `fallback` (test
-// executables only: the test main's library holds it).
+// is saying that any box it meets may be answered `fallback`, or with
+// kEscAnswer, as Esc answers it (test executables only: the test main's
+// library holds it).
 class MessageBoxRecorder {
  public:
   MessageBoxRecorder();
   ~MessageBoxRecorder();
-  void Queue(int answer) { answers_.append(answer); }
+  void Queue(int answer, int times = 1) {
+    for (int i = 0; i < times; ++i) answers_.append(answer);
+  }
   const QList<KvMessageBoxCall>& Calls() const { return calls_; }
   QStringList Texts() const;
   void Clear() { calls_.clear(); }
+  static constexpr int kEscAnswer = -2;
   int fallback = -1;
 
  private:

@@ -142,6 +142,7 @@ TEST(Dib, FailuresAreReported) {
       f.write(c.bytes);
     }
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK);
     CDib dib;
     EXPECT_FALSE(dib.LoadFromFile(path)) << c.name;
     EXPECT_EQ(boxes.Texts(), QStringList({QString::fromUtf8(c.message)})) << c.name;

@@ -111,6 +111,7 @@ TEST_F(CodedRecordTest, WhereAndOrderForTheThreeModes) {
 }
 
 TEST_F(CodedRecordTest, LoadRecordCountsAndReportsABadStatement) {
+  boxes.Queue(KVID_OK);  // 错误1：
   Item item;
   item.m_sValues[0] = "1";
   EXPECT_EQ(item.LoadRecord(&db, CKvData::modeChildren, true), 3);

@@ -198,6 +198,7 @@ TEST_F(DlgTest, WithoutFocusMovingEnterIsOk) {
 
 TEST_F(DlgTest, OkRefusesAnIncompleteDate) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 日期输入不完整！
   TestDlg dlg;
   dlg.second->SetInputMask("TIMESTRING", 111, -1);
   ShowAndWait(&dlg);
@@ -317,6 +318,7 @@ TEST_F(DlgTest, ChangeBackgroundCopiesIntoTheUsersFolder) {
 
 TEST_F(DlgTest, FailedCopyKeepsTheOldPicture) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 拷贝文件失败！
   const QString own = UserPicture(QString::number(kId));
   QDir().mkpath(own + "/blocked");  // a folder where the picture would go
   const QString dir = kvtest::NewTempDir();

@@ -50,6 +50,7 @@ class ErrorEdgeTest : public ::testing::Test {
 };
 
 TEST_F(ErrorEdgeTest, AFailedStoreIsShownRolledBackAndTheDialogStaysOpen) {
+  boxes.Queue(KVID_OK, 2);  // 保存“单位设置”失败！
   CodeDlg dlg(&db, QStringLiteral("四个字"));
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));

@@ -96,6 +96,8 @@ TEST_F(FolderDlgTest, FoldersAreListedAsTheyAreOpened) {
 }
 
 TEST_F(FolderDlgTest, EmptyPathAndFilePathAreRefused) {
+  boxes.Queue(KVID_OK);  // 没有指定文件夹名！
+  boxes.Queue(KVID_OK);  // 文件名已存在！
   QFile(root + "/file.txt").open(QIODevice::WriteOnly);
   CKvFolderDlg dlg(root);
   dlg.show();
@@ -140,6 +142,7 @@ TEST_F(FolderDlgTest, AMissingChainIsCreatedOnYesAndReturnedOnNo) {
 TEST_F(FolderDlgTest, AFolderThatCannotBeCreatedKeepsTheDialogOpen) {
   QFile(root + "/file.txt").open(QIODevice::WriteOnly);
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 创建文件夹失败！
   CKvFolderDlg dlg("");
   dlg.show();
   EXPECT_FALSE(Confirm(dlg, root + "/file.txt/sub"));

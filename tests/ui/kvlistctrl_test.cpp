@@ -95,6 +95,7 @@ TEST_F(ListCtrlTest, TypeAheadMatchesPinyinInitialsAndADigitStartsAgain) {
 }
 
 TEST_F(ListCtrlTest, FindUsesTheColumnUnderTheMenuAndKeyboardFindTheLastColumn) {
+  boxes.Queue(KVID_OK);  // 没有查找到含 “上”的项！
   // The menu opened over the third column, "find" chosen there.
   const int x = 60 + 100 + 20;
   const QPoint over = list.GetReportView()->viewport()->mapToGlobal(QPoint(x, 5));
@@ -119,6 +120,7 @@ TEST_F(ListCtrlTest, FindUsesTheColumnUnderTheMenuAndKeyboardFindTheLastColumn) 
 }
 
 TEST_F(ListCtrlTest, FindNextWithoutMatchKeepsSelectionAndSaysSo) {
+  boxes.Queue(KVID_OK, 2);  // 没有查找到含 “无此”的项！
   list.SelectOnly(1);
   list.findAnswer = "无此";
   QTest::keyClick(View(), Qt::Key_F, Qt::ControlModifier);

@@ -239,6 +239,7 @@ TEST_F(ListPrintTest, PageFieldsInHeadLinesAndLandscapePaper) {
 }
 
 TEST_F(ListPrintTest, NoRowFitsMeansNothingIsPrinted) {
+  boxes.Queue(KVID_OK);  // 纸张长度太小！
   F f;
   f.m_nKey = 7;
   f.m_nRowHeights[F::kTitle] = 999;
@@ -281,6 +282,7 @@ TEST_F(ListPrintTest, ZeroWidthColumnsPrintWithoutDividing) {
 }
 
 TEST_F(ListPrintTest, ListPrintsWithTheKeyOfItsDialog) {
+  boxes.Queue(KVID_OK);  // 无法打开数据文件“…”！
   CKvDlg dlg(612);
   dlg.setWindowTitle(QStringLiteral("客户类别"));
   auto* inDialog = new CKvListCtrl(&dlg);
@@ -375,6 +377,8 @@ TEST_F(PageSetupTest, ChosenPaperShowsAgainAfterReopening) {
 }
 
 TEST_F(PageSetupTest, PaperTextChecks) {
+  boxes.Queue(KVID_OK, 3);  // 未录入有效的纸张宽度！
+  boxes.Queue(KVID_OK, 2);  // 纸张太小！
   const struct {
     const char* text;
     const char* message;  // "" when it is accepted
@@ -410,6 +414,9 @@ TEST_F(PageSetupTest, PaperTextChecks) {
 }
 
 TEST_F(PageSetupTest, MarginsAndRowHeightChecks) {
+  boxes.Queue(KVID_OK, 2);  // 纸张宽度无法与纸边距匹配！
+  boxes.Queue(KVID_OK);  // 纸张长度无法与纸边距匹配！
+  boxes.Queue(KVID_OK, 2);  // 正文行高不能小于1！
   using D = CKvListPageSetupDlg;
   const struct {
     const char* paper;

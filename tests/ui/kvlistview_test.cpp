@@ -204,6 +204,7 @@ TEST(ListViewLifetime, ClosingTheViewWhileItsListHasTheFocus) {
 }
 
 TEST_F(ListViewTest, FindComparesColumnZeroWithoutPinyin) {
+  boxes.Queue(KVID_OK, 2);  // 没有查找到含 “ZS”的项！
   view.findAnswer = QStringLiteral("20");
   view.OnFind();
   EXPECT_EQ(view.findColumnAsked, 0);

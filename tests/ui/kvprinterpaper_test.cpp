@@ -117,6 +117,10 @@ TEST(PrinterPaper, MatchRuleTakesTheFirstUserSizeOrCloseSize) {
 }
 
 TEST_F(PrinterPaperTest, MarginsMustExceedTheUnprintableMarginStrictly) {
+  boxes.Queue(KVID_OK);  // 左边距太小！
+  boxes.Queue(KVID_OK);  // 上边距太小！
+  boxes.Queue(KVID_OK);  // 右边距太小！
+  boxes.Queue(KVID_OK);  // 下边距太小！
   PAPER_SPEC spec = Request(2100, 2970, 0, 1, 1, 1, 1);
   EXPECT_TRUE(SetupPrinterPaper(kPdf, &spec, nullptr));
   EXPECT_TRUE(boxes.Calls().isEmpty());
@@ -137,6 +141,7 @@ TEST_F(PrinterPaperTest, MarginsMustExceedTheUnprintableMarginStrictly) {
 }
 
 TEST_F(PrinterPaperTest, MinusOneByMinusOneShowsTheListAndSetsNothing) {
+  boxes.Queue(KVID_OK);  // 宽×长(mm)	名称
   CKvAppPrinter& app = CKvAppPrinter::Instance();
   app.SelectPdfFile(kvtest::NewTempDir("paper") + "/a.pdf");
   PAPER_SPEC spec = Request(2100, 2970);
@@ -157,6 +162,7 @@ TEST_F(PrinterPaperTest, MinusOneByMinusOneShowsTheListAndSetsNothing) {
 }
 
 TEST_F(PrinterPaperTest, UnknownPrinterFailsWithItsName) {
+  boxes.Queue(KVID_OK);  // 打开打印机“无此打印机”失败！
   PAPER_SPEC spec = Request(2100, 2970);
   QString port = QStringLiteral("x");
   EXPECT_TRUE(GetPrinterPort(QStringLiteral("无此打印机"), port));

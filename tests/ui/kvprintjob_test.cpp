@@ -310,6 +310,7 @@ TEST_F(PrintLayoutTest, NoItemsPrintOneEmptyPageOnTheStoredPaper) {
 }
 
 TEST_F(PrintLayoutTest, PaperThatCannotBeSetUpPrintsNothing) {
+  boxes.Queue(KVID_OK);  // 设置纸张格式失败！
   CKvPrintJob job;
   job.m_nPaperWidth = 0;
   job.m_nPaperLength = 0;
@@ -321,6 +322,7 @@ TEST_F(PrintLayoutTest, PaperThatCannotBeSetUpPrintsNothing) {
 }
 
 TEST_F(PrintLayoutTest, AnOutputThatCannotBeWrittenReportsThePrintJob) {
+  boxes.Queue(KVID_OK);  // 无法启动打印作业。
   CKvPrintJob job;
   CKvAppPrinter::Instance().SelectPdfFile(dir + "/no/such/folder/x.pdf");
   EXPECT_FALSE(job.Print(ID_FILE_PRINT_DIRECT));

@@ -61,6 +61,8 @@ TEST_F(SaveAsTest, FirstUseSuggestsTextInTheHomeFolderAndRemembersTheChoice) {
 }
 
 TEST_F(SaveAsTest, TheExtensionDecidesAndOnlyOfferedKindsPass) {
+  boxes.Queue(KVID_OK, 2);  // “…”，文件名不正确，没有带正确的扩展（类型）名！
+  boxes.Queue(KVID_OK);  // 空文件名！
   struct Case {
     QString chosen;
     bool ok;

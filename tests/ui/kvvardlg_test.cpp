@@ -70,6 +70,7 @@ TEST(VarDlg, NameRules) {
 
 TEST(VarDlg, OkShowsTheMessageAndStaysOpen) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 变量名“#a”已被使用！
   const CKvVarTable table = Table({{"#a", "1", 4, ""}});
   CKvVarDlg dlg("新增变量", "", nullptr);
   dlg.m_pTable = &table;
@@ -149,6 +150,8 @@ TEST_F(VarTableDlgTest, RowsAndButtons) {
 }
 
 TEST_F(VarTableDlgTest, NewAndModify) {
+  boxes.Queue(KVID_OK);  // 变量名“#a”已被使用！
+  boxes.Queue(KVID_OK);  // 变量名“#c”已被使用！
   CKvVarTableDlg dlg(Table({{"#a", "1+1", 4, "数"}, {"#b", "2", 100, ""}}));
   dlg.OnInitDialog();
   CKvVarList* list = dlg.GetList();

@@ -123,6 +123,11 @@ TEST_F(QrFile, EveryPartOfACellLosesItsCutCodes) {
 }
 
 TEST_F(QrFile, WrongTagEmptyAndNegativeCounts) {
+  boxes.Queue(KVID_OK, 2);  // 非晴川宇报表软件！
+  boxes.Queue(KVID_OK);  // 空文件！
+  boxes.Queue(KVID_OK);  // 空文件，不予存盘
+  boxes.Queue(KVID_OK);  // 报表数据不完整，不予存盘
+  boxes.Queue(KVID_OK);  // 无效的文件名。
   // Any first string but the tag, also when only the header is read.
   QByteArray bytes;
   {
@@ -181,6 +186,7 @@ TEST_F(QrFile, WrongTagEmptyAndNegativeCounts) {
 // Every cut of a small report file is refused with a message, and the table
 // it was read into is left whole.
 TEST_F(QrFile, EveryTruncationIsRefusedCleanly) {
+  boxes.Queue(KVID_OK, 1138);  // 打开文档失败。
   QRandomGenerator rng(35);
   CKvqrData t = qrtest::RandomReport(rng, 3, 3);
   t.m_arSelAreas = {KvqrRect{0, 0, 1, 1}};
@@ -213,6 +219,9 @@ TEST_F(QrFile, EveryTruncationIsRefusedCleanly) {
 
 // Counts and lengths a damaged or hostile file may claim.
 TEST_F(QrFile, HostileCountsAreRefused) {
+  boxes.Queue(KVID_OK, 4);  // 打开文档失败。
+  boxes.Queue(KVID_OK, 2);  // 空文件！
+  boxes.Queue(KVID_OK);  // 打开文档失败。
   const auto file = [](std::initializer_list<qint32> counts, const QByteArray& tail = QByteArray()) {
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -312,6 +321,7 @@ constexpr int kBound = 511, kStatic = 527, kPaper = 543;
 // never writes is refused with the open's message, leaving the table it
 // was read into as it was.
 TEST_F(QrFile, ValuesTheProgramNeverWritesAreRefused) {
+  boxes.Queue(KVID_OK, 20);  // 打开文档失败。
   const int M = CKvqrData::kMaxLength;
   const struct {
     const char* what;
@@ -383,6 +393,7 @@ TEST_F(QrFile, ValuesTheProgramNeverWritesAreRefused) {
 // report file and to the yearly file alike, and what was stored before
 // still opens; a table at the limit is saved and opens again.
 TEST_F(QrFile, SavesRefuseWhatTheOpenWouldRefuse) {
+  boxes.Queue(KVID_OK, 19);  // 报表的设置超出允许的范围，不予存盘
   using Change = std::function<void(CKvqrData&)>;
   const int M = CKvqrData::kMaxLength;
   const struct {

@@ -67,6 +67,7 @@ TEST(QrDocStore, ChangeListChecksAndErrorTexts) {
                            "\n\n该表和母表的栏、行数目不相等，修改失败！"};
   for (const Case& k : cases) {
     kvtest::MessageBoxRecorder boxes;
+    if (k.error != 0) boxes.Queue(KVID_OK);
     TestStore doc;
     doc.m_qrData = Grid(k.rows, k.cols);
     doc.m_rowColChanges = {k.change};
@@ -146,6 +147,7 @@ TEST_F(QrDocStoreDb, AnotherWindowOfTheReportStopsTheSave) {
   TestStore other;
   Open(other, "3");
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  //     请关闭下列已打开的报表后，
   TestStore doc;
   Open(doc);
   Edit(doc);
@@ -190,6 +192,7 @@ TEST_F(QrDocStoreDb, PasswordsAndTheReadOnlyFallback) {
   }
   // A report without its header row is refused in words.
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 打开文档失败。
   TestStore missing;
   missing.m_pDb = &db;
   missing.m_nTableNo = 9;
@@ -244,6 +247,7 @@ class QrDocStoreFiles : public ::testing::Test {
 
 TEST_F(QrDocStoreFiles, NamesThatCannotBeOpened) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK, 2);  // …
   TestStore a;
   EXPECT_FALSE(a.LoadFromFiles(dir + "/x.TXT"));
   TestStore b;
@@ -333,6 +337,7 @@ TEST_F(QrDocStoreFiles, FailingWriteKeepsTheDocumentModified) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 无效的文件名。
   TestStore doc;
   doc.m_qrData = Grid(1, 1);
   doc.m_strFilePath = dir + "/file/x.QJR";  // its folder is a file
@@ -358,6 +363,7 @@ TEST_F(QrDocStoreFiles, SaveCarriesChangesIntoSubFilesOrNothingAtAll) {
   doc.m_nChanges[0] = 1;
   {
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK);
     EXPECT_FALSE(doc.SaveWithSubTables());
     EXPECT_EQ(boxes.Texts(), QStringList{odd + "\n\n该表和母表的栏、行数目不相等，修改失败！"});
     EXPECT_EQ(doc.m_nChanges[0], 1);
@@ -374,6 +380,7 @@ TEST_F(QrDocStoreFiles, SaveCarriesChangesIntoSubFilesOrNothingAtAll) {
   bad.close();
   {
     kvtest::MessageBoxRecorder boxes;
+    boxes.Queue(KVID_OK, 2);  // 打开文档失败。 and the file's own words
     EXPECT_FALSE(doc.SaveWithSubTables());
     ASSERT_FALSE(boxes.Calls().isEmpty());
     EXPECT_EQ(boxes.Calls().last().text, dir + "/r/x/bad.QZN\n\n无法读出该表的数据！");

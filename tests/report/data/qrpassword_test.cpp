@@ -75,6 +75,8 @@ TEST(QrPassword, OpeningAsksTheRightPassword) {
 
 TEST(QrPassword, PromptRefusesOtherCaseAndEmptyInput) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 请输入密码以进行验证。密码应区分大小写字母。
+  boxes.Queue(KVID_OK);  // 输入的密码不正确。密码应区分大小写字母。
   CKvqrPasswordDlg dlg("资产负债表", CKvqrData::MakeReportPassword("Key9"));
   dlg.OnInitDialog();
   EXPECT_EQ(qobject_cast<QLabel*>(KvFindCtrl(&dlg, IDC_QR_PSW_LABEL))->text(), "“资产负债表”有密码保护");
@@ -151,6 +153,7 @@ TEST(QrPassword, OnlyAReadOnlyPasswordBecomesBothAfterTheWarning) {
 
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 请牢记密码。
   EXPECT_EQ(dlg.Set(nullptr, nullptr), QDialog::Accepted);
   EXPECT_EQ(dlg.asked, QStringList{"ReadMe|"});
   EXPECT_TRUE(boxes.Texts().last().startsWith("请牢记密码。"));
@@ -164,6 +167,7 @@ TEST(QrPassword, OnlyAReadOnlyPasswordBecomesBothAfterTheWarning) {
 
 TEST(QrPassword, SettingDialogCases) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 请牢记密码。存盘时，系统将提示“其他设置”已改变，
   const QString w = CKvqrData::MakeReportPassword("W1"), r = CKvqrData::MakeReportPassword("R1");
   {
     // Unchanged: a cancel, nothing asked.
@@ -220,6 +224,9 @@ TEST(QrPassword, SettingDialogCases) {
 
 TEST(QrPassword, ConfirmationMessages) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 确认的密码与先前输入的不一致。
+  boxes.Queue(KVID_OK);  // 确认的修改密码与先前输入的不一致。
+  boxes.Queue(KVID_OK);  // 确认的只读密码与先前输入的不一致。
   const struct {
     const char* read;
     const char* write;

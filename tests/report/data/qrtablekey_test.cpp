@@ -346,6 +346,7 @@ TEST_F(ReportFile, CopyingAReportTakesTheNextNumberAndOnePrefix) {
 
 TEST_F(ReportFile, SaveDialogShowsItsModeAndHandsOverItsKeys) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 该子表已存在！
   AddMaster(7, "七");
   AddKey(7, "3");
   {

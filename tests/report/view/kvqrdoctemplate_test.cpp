@@ -195,6 +195,7 @@ TEST_F(QrDocFirstSave, DataFileThroughTheSaveTableDialog) {
     return dlg.CheckAndApply();
   };
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 该报表已存在！
   EXPECT_FALSE(doc->SaveModified());
   EXPECT_TRUE(boxes.Texts().contains("该报表已存在！"));
   EXPECT_EQ(doc->m_nTableNo, -1);

@@ -251,6 +251,9 @@ TEST(QrPageSetup, TheChecksInOrder) {
 
 TEST(QrPageSetup, OkShowsTheFirstFailureAndFocusesItsControl) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 上边固定参照行不能选为行分页线！
+  boxes.Queue(KVID_OK);  // 行分页线不能连续！
+  boxes.Queue(KVID_OK);  // 纸张宽度不合理！
   Opened o(NewReport());
   o.dlg.show();
   QApplication::setActiveWindow(&o.dlg);

@@ -315,6 +315,7 @@ TEST(QrPrint, RowByRowPrintsEachRowBetweenItsOwnHeadAndTail) {
 
 TEST(QrPrint, NothingToPrintStartsNothingAndSaysWhy) {
   PrintFixture f(4, 3);  // 2 head rows + 1 tail row: no body
+  f.boxes.Queue(KVID_OK, 2);  // 报表没有可打印的页：固定的行、栏占满了整张表格，或纸张放不下一行、一栏。
   const QString path = f.dir + "/none.pdf";
   CKvAppPrinter::Instance().SelectPdfFile(path);
   EXPECT_FALSE(f.view->Print(ID_FILE_PRINT_DIRECT));

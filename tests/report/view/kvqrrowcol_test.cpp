@@ -362,6 +362,7 @@ TEST(QrRowColDlg, SpinsStopAtTheirLimitsWithABeep) {
 
 TEST(QrRowColDlg, AFailedCheckShowsItsMessageAndKeepsTheDialog) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 企图删除的行数太多！
   CKvqrRowColDlg dlg(false);
   dlg.m_nRows = 3;
   dlg.m_nCols = 3;

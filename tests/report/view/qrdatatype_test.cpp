@@ -157,6 +157,7 @@ TEST_F(ReportModuleTest, NewReportsGetTheDefaultVariablesOfTheirFile) {
 }
 
 TEST_F(ReportModuleTest, OpeningWithoutAReportTemplateSaysSo) {
+  boxes.Queue(KVID_OK);  // 没有安装报表处理模块！
   WithoutReportTemplate();
   EXPECT_EQ(module->OpenReport("", true, 1, "", false), nullptr);
   ASSERT_EQ(boxes.Texts(), QStringList{"没有安装报表处理模块！"});
@@ -191,6 +192,9 @@ bool LogIn(CKvApp& app, const QString& path, const QString& opno = "101") {
 }  // namespace
 
 TEST_F(ReportModuleTest, TheMultiLevelUpgradeAtLogInIsWholeOrRetried) {
+  boxes.Queue(KVID_OK);  // 需要为“报表的多级化”而升级本年度数据
+  boxes.Queue(KVID_OK);  // CHECK constraint failed: qrInfotmp
+  boxes.Queue(KVID_OK);  // 需要为“报表的多级化”而升级本年度数据
   const QString path = yeartest::MakeYearFile(app, dir, 2026);
   {
     // The report tables of a file from before multi-level sub tables, with
@@ -438,6 +442,7 @@ TEST_F(ReportWindowTest, TheReportTreeFromTheKeyboard) {
 }
 
 TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
+  boxes.Queue(KVID_OK);  // 请牢记密码。存盘时，系统将提示“其他设置”已改变，
   StoreReport(3);
   CKvqrData sub = qrtest::MakeTable(2, 2);
   sub.m_sNa = QStringLiteral("月报");
@@ -461,6 +466,7 @@ TEST_F(ReportWindowTest, APasswordSetWhileASubTableIsShownIsKept) {
 }
 
 TEST_F(ReportWindowTest, PasswordsSetInTheReportWindowGuardItsNextOpening) {
+  boxes.Queue(KVID_OK);  // 请牢记密码。存盘时，系统将提示“其他设置”已改变，
   StoreReport(7);
   ASSERT_TRUE(module->OpenReport(QString(), true, 7, QString(), false));
   CKvqrDoc* doc = OnlyDocument();
@@ -585,6 +591,7 @@ QString DamagedReport(const char* name) {
 // window appears and nothing hangs (painting or counting pages once took
 // minutes), and the yearly file stays as it was.
 TEST_F(ReportModuleTest, DamagedReportFilesAreRefusedOnOpening) {
+  boxes.Queue(KVID_OK, 3);  // 打开文档失败。
   const QString path = yeartest::MakeYearFile(app, dir, 2026);
   ASSERT_TRUE(LogIn(app, path)) << boxes.Texts().join("|").toStdString();
   CKvMainFrm* frame = app.MakeMainFrame();
@@ -627,6 +634,7 @@ TEST_F(ReportModuleTest, DamagedReportFilesAreRefusedOnOpening) {
 // The same values in the yearly file's report rows: the report opened from
 // the tree is refused with the same message and opens no window.
 TEST_F(ReportModuleTest, DamagedReportRowsOfTheYearlyFileAreRefusedOnOpening) {
+  boxes.Queue(KVID_OK, 5);  // 打开文档失败。
   const QString path = yeartest::MakeYearFile(app, dir, 2026);
   ASSERT_TRUE(LogIn(app, path)) << boxes.Texts().join("|").toStdString();
   CKvMainFrm* frame = app.MakeMainFrame();

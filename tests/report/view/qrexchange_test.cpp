@@ -88,6 +88,7 @@ class ExchangeTest : public yeartest::YearFileTest {
     chosen = file;
     dlg->OnBrowse();
     boxes.Clear();
+    boxes.Queue(KVID_OK);
     dlg->accept();
     ASSERT_EQ(boxes.Texts(), QStringList{"已成功地将报表卸出到文件：\n\t" + file + "！"});
     boxes.Clear();
@@ -138,6 +139,7 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
     EXPECT_EQ(proposed, QStringList{GetDocumentsFolder() + "/东区报表数据.qrdata"});
     chosen = file;
     dlg->OnBrowse();
+    boxes.Queue(KVID_OK);
     dlg->accept();
     EXPECT_EQ(boxes.Texts(), QStringList{"已成功地将报表卸出到文件：\n\t" + file + "！"});
     EXPECT_TRUE(dlg->isVisible());  // OK never closes
@@ -158,6 +160,7 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
   auto dlg = Open(CKvqrExchangeDlg::kLoad, &receiver);
   EXPECT_EQ(dlg->windowTitle(), "载入报表");
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   dlg->OnBrowse();
   EXPECT_EQ(boxes.Texts(), QStringList{"已成功打开报表数据文件：\n\t" + file + "，\n请选择要载入的报表！"});
   EXPECT_EQ(Unit(*dlg)->text(), "东区");
@@ -168,6 +171,7 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
 
   // First OK: master 12 only (its sub table waits for its master).
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 数据载入完毕！
   dlg->accept();
   ASSERT_EQ(boxes.Texts().size(), 2);
   EXPECT_TRUE(boxes.Texts()[0].contains("5 → 12 收入表")) << boxes.Texts()[0].toStdString();
@@ -188,6 +192,7 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
   // Second OK: master 12 again (now overwritten, its password asked) and
   // sub table 12\7 named after the unit.
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 数据载入完毕！
   dlg->accept();
   ASSERT_EQ(boxes.Texts().size(), 2);
   EXPECT_TRUE(boxes.Texts()[0].contains("覆盖已有报表"));
@@ -265,6 +270,7 @@ TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
 }
 
 TEST_F(ExchangeTest, ReportingNumbersEditedInPlace) {
+  boxes.Queue(KVID_OK, 6);  // 上报表号中有非法字符！
   auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
   CKvqrExchangeList* list = dlg->m_pList;
   list->AddReport(6, "");
@@ -301,6 +307,7 @@ TEST_F(ExchangeTest, ReportingNumbersEditedInPlace) {
   Export();
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   EXPECT_TRUE(load->m_pList->OnEndLabelEdit(0, "20\\1"));
   EXPECT_EQ(load->m_pList->GetModel()->Image(0), 1);
@@ -318,11 +325,13 @@ TEST_F(ExchangeTest, ReportingNumbersEditedInPlace) {
 
 TEST_F(ExchangeTest, RefusalsLeaveEverythingAsItWas) {
   auto exp = Open(CKvqrExchangeDlg::kExport, &sender);
+  boxes.Queue(KVID_OK);
   exp->accept();
   EXPECT_EQ(boxes.Texts(), QStringList{"未指定备份件！"});
   boxes.Clear();
   chosen = file;
   exp->OnBrowse();
+  boxes.Queue(KVID_OK);
   exp->accept();
   EXPECT_EQ(boxes.Texts(), QStringList{"未选择源报表！"});
   EXPECT_FALSE(QFile::exists(file));
@@ -331,16 +340,19 @@ TEST_F(ExchangeTest, RefusalsLeaveEverythingAsItWas) {
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   load->UpdateData(false);
   qobject_cast<QLineEdit*>(load->GetDlgItem(IDC_QR_EXCHANGE_FILE))->setText(file);
+  boxes.Queue(KVID_OK);
   load->accept();
   EXPECT_EQ(boxes.Texts(), QStringList{"未未打开指定备份件！"});
   boxes.Clear();
 
   Export();
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   boxes.Clear();
   // Every row addresses a missing master or the wrong kind.
   ASSERT_TRUE(load->m_pList->OnEndLabelEdit(0, "12\\1"));
+  boxes.Queue(KVID_OK);
   load->accept();
   EXPECT_EQ(boxes.Texts().value(0), "没有可载入的报表！");
   ASSERT_TRUE(load->m_pList->OnEndLabelEdit(0, "12"));
@@ -366,6 +378,7 @@ TEST_F(ExchangeTest, RefusalsLeaveEverythingAsItWas) {
   passwordRight = true;
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 数据载入完毕！
   load->accept();
   EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！");
   EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "12|7|东区|"}));
@@ -380,6 +393,7 @@ TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
   ASSERT_GT(whole.size(), 100);
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   ASSERT_EQ(load->m_pList->GetItemCount(), 2);
   CKvDatabase* temp = load->TempDatabase();
@@ -392,6 +406,7 @@ TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
     out.write(whole.left(n));
     out.close();
     boxes.Clear();
+    boxes.Queue(KVID_OK);
     if (!load->OpenExchangeFile()) ++refused;
     ASSERT_EQ(boxes.Calls().size(), 1) << n;  // refused with a message
     ASSERT_EQ(boxes.Calls()[0].type & 0xF0, unsigned(KVMB_ICONERROR)) << n;
@@ -400,6 +415,7 @@ TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
   // Chosen with the browse button, a cut file leaves the opened one named.
   chosen = cut;
   load->m_strFile = file;
+  boxes.Queue(KVID_OK);  // the cut file refused
   load->OnBrowse();
   EXPECT_EQ(qobject_cast<QLineEdit*>(load->GetDlgItem(IDC_QR_EXCHANGE_FILE))->text(), file);
   // The list and scratch file of the earlier opening stay.
@@ -407,6 +423,7 @@ TEST_F(ExchangeTest, EveryCutOfAnExchangeFileIsRefused) {
   EXPECT_EQ(load->TempDatabase(), temp);
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 数据载入完毕！
   load->accept();
   EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！");
 }
@@ -487,6 +504,7 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
   load->OnBrowse();
   EXPECT_EQ(proposed, QStringList{GetDocumentsFolder() + "/报表数据.qrdata"});
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   EXPECT_EQ(settings.GetValue(kQrExchangeCs, 1), file);
   // A new sub table in the tree is named after the unit as typed.
@@ -553,11 +571,13 @@ TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
   }
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   // The master first; a second load brings the sub table under it.
   for (int pass = 0; pass < 2; ++pass) {
     boxes.Clear();
     boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_OK);  // 数据载入完毕！
     load->accept();
     EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！") << pass;
   }
@@ -590,10 +610,12 @@ TEST_F(ExchangeTest, EachPartInAnExchangeFileArrivesAsOnePart) {
   }
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   for (int pass = 0; pass < 2; ++pass) {  // the master, then its sub table under it
     boxes.Clear();
     boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_OK);  // 数据载入完毕！
     load->accept();
     EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！") << pass;
   }
@@ -635,10 +657,12 @@ TEST_F(ExchangeTest, ALoadNamesTheTablesThatDidNotArrive) {
   }
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   ASSERT_EQ(load->m_pList->GetItemCount(), 4);
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // the tables that did not arrive
   load->accept();
   ASSERT_EQ(boxes.Calls().size(), 2);
   EXPECT_EQ(boxes.Calls()[1].type & 0xF0, unsigned(KVMB_ICONWARNING));
@@ -672,10 +696,12 @@ TEST_F(ExchangeTest, ALoadLeavesOutTheReportsTheOpenRefuses) {
   }
   auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
   chosen = file;
+  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
   ASSERT_EQ(load->m_pList->GetItemCount(), 3);
   boxes.Clear();
   boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // the tables that did not arrive
   load->accept();
   ASSERT_EQ(boxes.Calls().size(), 2) << boxes.Texts().join("|").toStdString();
   EXPECT_EQ(boxes.Calls()[1].type & 0xF0, unsigned(KVMB_ICONWARNING));
@@ -694,6 +720,7 @@ TEST_F(ExchangeTest, ALoadLeavesOutTheReportsTheOpenRefuses) {
 // stored values the open refuses with its sub table. Their catalogue rows
 // stay as they were.
 TEST_F(ExchangeTest, AnExportLeavesOutTheReportsThatDoNotOpenAndSaysSo) {
+  boxes.Queue(KVID_OK, 2);  // 下列报表未能卸出（原表号 → 上报表号）：
   CKvqrData broken = qrtest::MakeTable(1, 1);
   broken.m_sNa = broken.m_sTableNa = "无表头";
   broken.SaveAllToDb(8, "", false, &sender);

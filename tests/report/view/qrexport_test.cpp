@@ -98,6 +98,7 @@ class QrExportLog : public yeartest::YearFileTest {
 
 TEST_F(QrExportLog, SaveAsWritesTheChosenKindAndLogsOnlyWhatWasWritten) {
   kvtest::MessageBoxRecorder boxes;
+  boxes.Queue(KVID_OK);  // 文件“…”写入失败！
   CKvqrData t = qrtest::MakeTable(1, 1);
   t.m_arCell = {Cell("a")};
   QString proposed;

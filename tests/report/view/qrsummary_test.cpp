@@ -77,6 +77,10 @@ TEST_F(QrSummaryProgram, StoredSettingsAndTheDefaultProgram) {
 }
 
 TEST_F(QrSummaryProgram, ErrorsNameTheirLinesCommentsIncluded) {
+  boxes.Queue(KVID_OK, 3);  // 第3行错误：
+  boxes.Queue(KVID_OK);  // 第2行错误：
+  boxes.Queue(KVID_OK);  // 第1行错误：
+  boxes.Queue(KVID_OK);  // 第3行错误：
   const struct {
     const char* program;
     const char* error;
@@ -238,6 +242,7 @@ TEST_F(QrSummaryDialog, SummingIsOneUndoStepAndAPressAfterAStopStartsAfresh) {
     dlg.findChild<QPlainTextEdit*>()->setPlainText(QString("开始 母表号 3 子表号 1:2 结束"));
     // An empty source list is refused; then the program's sources.
     dlg.SwitchMode(1);
+    boxes.Queue(KVID_OK);
     EXPECT_FALSE(dlg.CheckAndApply());
     EXPECT_EQ(boxes.Texts().value(0), "无可汇总的报表！");
     dlg.SwitchMode(0);

@@ -98,6 +98,8 @@ TEST_F(QrTreeTest, PathsBetweenItemsAndNumbers) {
 }
 
 TEST_F(QrTreeTest, MonthAndQuarterSubTablesInNumericOrder) {
+  boxes.Queue(KVID_OK);  // 该表已有子表！
+  boxes.Queue(KVID_OK);  // 该表子表的长度不够！
   Make({5});
   AddKey(5, "3", "甲");
   AddKey(5, "9", "乙");
@@ -283,6 +285,8 @@ TEST_F(QrTreeTest, ModifySelectsTheItemUnderItsNewNumber) {
 }
 
 TEST_F(QrTreeTest, CopyAndPasteThroughTheClipboard) {
+  boxes.Queue(KVID_OK, 3);  // 打开源数据库：… 失败！
+  boxes.Queue(KVID_OK);  // 源报表已不存在！
   Make({1});
   AddKey(1, "1", "月");
   Start();

@@ -172,6 +172,7 @@ TEST_F(QrWindowTest, EveryButtonIsACommandWithAPictureAndAChineseTip) {
 }
 
 TEST_F(QrWindowTest, AReportIsMadeSavedAndCalculatedThroughTheWindowsCommands) {
+  boxes.Queue(KVID_OK);  // 报表没有可打印的页：固定的行、栏占满了整张表格，或纸张放不下一行、一栏。
   CKvqrDoc* doc = NewReport();
   CKvqrChildFrm* frame = Frame(doc);
   ASSERT_TRUE(frame);
