@@ -160,6 +160,7 @@ TEST_F(KhEditTest, PaidAheadCustomerKeepsItsLastYearMonthThroughEdits) {
     CWtKhRec edited;
     ASSERT_TRUE(CWtKhTable(&db).Load("0012", &edited));
     c.change(edited);
+    if (c.result != WT_EDIT_DONE) boxes.Queue(KVID_OK);  // 此客户今年已交费,不能更改上年度交费终止月！
     EXPECT_EQ(WtApplyCustomerEdit(&db, WT_EDIT_MODIFY, "0012", 4, edited), c.result) << c.name;
     EXPECT_EQ(boxes.Texts(), c.result == WT_EDIT_DONE ? QStringList()
                                                       : QStringList({"此客户今年已交费,不能更改上年度交费终止月！"}))

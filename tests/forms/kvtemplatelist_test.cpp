@@ -370,6 +370,7 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   }
   boxes.Clear();
   SetClipboardText("复制" + other + "\n501 10\n", kTemplateListClipFormat);
+  boxes.Queue(KVID_OK);
   logic.Paste();
   EXPECT_EQ(boxes.Texts(), QStringList{"长表\n\n　　栏“合计”：公式长度超界！\n　　不能粘帖！"});
   EXPECT_EQ(Rows(501, 10), 0);
