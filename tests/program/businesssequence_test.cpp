@@ -17,6 +17,7 @@
 // The runs come from fixed seeds of a small generator, so each is the same
 // every time; a run that found a fault is kept below as a named case.
 #include "programfixture.h"
+#include "stepsequence.h"
 #include "windowmanager.h"
 
 #include <QDate>
@@ -47,12 +48,6 @@
 using namespace programtest;
 
 namespace {
-
-std::string Listed(const QStringList& steps) {
-  QStringList quoted;
-  for (const QString& s : steps) quoted << '"' + s + '"';
-  return ('{' + quoted.join(", ") + '}').toStdString();
-}
 
 // The month before a yyyymm text, counted by the calendar.
 QString MonthBefore(const QString& month) {
@@ -420,47 +415,29 @@ class BusinessSequence : public WindowManagedTest {
   void Run(const std::string& name, const QStringList& steps) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Start()) << "the start";
-    for (qsizetype i = 0; i < steps.size(); ++i) {
+    RunSteps(name, steps, [this](const QString& step) {
       boxes.Clear();
       QStringList expected;
-      QString fault = Do(steps[i], &expected);
-      if (fault.isEmpty()) fault = Fault(expected);
-      if (!fault.isEmpty()) {
-        ADD_FAILURE() << name << ", after step " << i + 1 << " (" << steps[i].toStdString()
-                      << "): " << fault.toStdString() << "\n  steps: " << Listed(steps.first(i + 1));
-        return;
-      }
-    }
+      const QString fault = Do(step, &expected);
+      return fault.isEmpty() ? Fault(expected) : fault;
+    });
   }
 
   // The steps of a seed: mostly payments and moving about the list, now
   // and then a deletion, a print, a mode, another window or a customer's
   // change.
   static QStringList Generate(std::uint32_t seed, int count) {
-    struct Weighted {
-      const char* step;
-      unsigned weight;
-    };
-    static const Weighted table[] = {
+    static const WeightedStep table[] = {
         {"收费", 12}, {"Up", 5},      {"Down", 6},     {"F6", 3},     {"Alt+M", 5},  {"Alt+N", 3},
         {"Delete", 4}, {"Ctrl+Q", 2}, {"Alt+P", 2}, {"改客户", 3}, {"半途改客户", 2},   {"另一单位", 1}, {"另一日", 1}, {"按月", 1},
         {"按季", 1},
     };
     static const char* const codes[] = {"0001", "0002", "0003", "0004"};
-    unsigned total = 0;
-    for (const Weighted& w : table) total += w.weight;
-    std::mt19937 rng(seed);  // its numbers are fixed by the standard
-    QStringList steps;
-    while (steps.size() < count) {
-      unsigned pick = rng() % total;
-      const Weighted* w = table;
-      while (pick >= w->weight) pick -= (w++)->weight;
-      QString step = QString::fromUtf8(w->step);
+    return DrawSteps(seed, count, table, std::size(table), [](QString step, std::mt19937& rng) {
       if (step == "收费") step += QStringLiteral(" %1 %2").arg(codes[rng() % 4]).arg(1 + rng() % 3);
       if (step == "改客户" || step == "半途改客户") step += QStringLiteral(" %1").arg(codes[rng() % 4]);
-      steps << step;
-    }
-    return steps;
+      return step;
+    });
   }
 
   QString date = "20261214";

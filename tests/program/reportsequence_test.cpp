@@ -27,6 +27,7 @@
 // fault the test names the seed and the steps up to it, in the form of the
 // named cases.
 #include "programfixture.h"
+#include "stepsequence.h"
 #include "windowmanager.h"
 
 #include <QComboBox>
@@ -77,12 +78,6 @@ CKvqrData WithSubTexts(int rows, int cols, const QString& name) {
 }
 
 // A run written as a named case is written: {"a", "Ctrl+S", "b"}.
-std::string Listed(const QStringList& steps) {
-  QStringList quoted;
-  for (const QString& s : steps) quoted << '"' + s + '"';
-  return ('{' + quoted.join(", ") + '}').toStdString();
-}
-
 class ReportSequence : public WindowManagedTest {
  protected:
   // The tree opens reports for an operator other than the administrator.
@@ -368,26 +363,17 @@ class ReportSequence : public WindowManagedTest {
   void Run(const std::string& name, const QStringList& steps) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(Start()) << "the start";
-    for (qsizetype i = 0; i < steps.size(); ++i) {
-      QString fault = Do(steps[i]);
-      if (fault.isEmpty()) fault = Fault();
-      if (!fault.isEmpty()) {
-        ADD_FAILURE() << name << ", after step " << i + 1 << " (" << steps[i].toStdString()
-                      << "): " << fault.toStdString() << "\n  steps: " << Listed(steps.first(i + 1));
-        return;
-      }
-    }
+    RunSteps(name, steps, [this](const QString& step) {
+      const QString fault = Do(step);
+      return fault.isEmpty() ? Fault() : fault;
+    });
   }
 
   // The steps of a seed: mostly typing and moving, now and then a save,
   // undo and redo, the window commands and a print; with sub tables also
   // the sub table, the way back and the edit states.
   static QStringList Generate(std::uint32_t seed, int count, bool bSubTables = false) {
-    struct Weighted {
-      const char* step;
-      unsigned weight;
-    };
-    static const Weighted table[] = {
+    static const WeightedStep table[] = {
         {"", 30},  // a letter
         {"Enter", 8},  {"Up", 4},     {"Down", 4},   {"Left", 4},  {"Right", 4},    {"Ctrl+S", 10},
         {"Ctrl+Z", 8}, {"Ctrl+Y", 6}, {"拆分", 5},   {"Ctrl+O", 4}, {"Ctrl+Tab", 4}, {"窗口", 4},
@@ -400,17 +386,9 @@ class ReportSequence : public WindowManagedTest {
     };
     constexpr std::size_t kSubTableSteps = 4;
     const std::size_t used = std::size(table) - (bSubTables ? 0 : kSubTableSteps);
-    unsigned total = 0;
-    for (std::size_t i = 0; i < used; ++i) total += table[i].weight;
-    std::mt19937 rng(seed);  // its numbers are fixed by the standard
-    QStringList steps;
-    while (steps.size() < count) {
-      unsigned pick = rng() % total;
-      const Weighted* w = table;
-      while (pick >= w->weight) pick -= (w++)->weight;
-      steps << (*w->step ? QString::fromUtf8(w->step) : QString(QChar(u'a' + int(rng() % 26))));
-    }
-    return steps;
+    return DrawSteps(seed, count, table, used, [](const QString& step, std::mt19937& rng) {
+      return step.isEmpty() ? QString(QChar(u'a' + int(rng() % 26))) : step;
+    });
   }
 };
 
