@@ -238,30 +238,38 @@ void SetLe(QByteArray& b, qsizetype at, int bytes, quint32 v) {
 // A cell value the writer printed as a fraction or with an exponent, in its
 // shortest text that reads back as the same double; any other text (whole
 // numbers, the index of a shared string) as it is.
-QByteArray ShortestNumber(const QByteArray& text) {
-  if (!text.contains('.') && !text.contains('E') && !text.contains('e')) return text;
-  const char* end = text.constData() + text.size();
+void AppendShortestNumber(QByteArrayView text, QByteArray* out) {
+  if (!text.contains('.') && !text.contains('E') && !text.contains('e')) {
+    out->append(text);
+    return;
+  }
+  const char* end = text.data() + text.size();
   double value = 0;
-  const auto [stop, error] = std::from_chars(text.constData(), end, value);
-  if (error != std::errc() || stop != end || !std::isfinite(value)) return text;
-  char out[32];
-  const auto [last, failed] = std::to_chars(out, out + sizeof out, value, std::chars_format::general);
-  return failed == std::errc() ? QByteArray(out, last - out) : text;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  char shortest[32];
+  const auto [last, failed] = error != std::errc() || stop != end || !std::isfinite(value)
+                                  ? std::to_chars_result{shortest, std::errc::invalid_argument}
+                                  : std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::general);
+  if (failed == std::errc())
+    out->append(shortest, last - shortest);
+  else
+    out->append(text);
 }
 
 QByteArray ShortestNumbers(const QByteArray& xml) {
   QByteArray out;
   out.reserve(xml.size());
+  const QByteArrayView all(xml);
   qsizetype from = 0;
   for (;;) {
-    const qsizetype open = xml.indexOf("<v>", from);
-    const qsizetype close = open < 0 ? -1 : xml.indexOf("</v>", open + 3);
+    const qsizetype open = all.indexOf("<v>", from);
+    const qsizetype close = open < 0 ? -1 : all.indexOf("</v>", open + 3);
     if (close < 0) break;
-    out.append(xml.constData() + from, open + 3 - from);
-    out.append(ShortestNumber(xml.mid(open + 3, close - open - 3)));
+    out.append(all.sliced(from, open + 3 - from));
+    AppendShortestNumber(all.sliced(open + 3, close - open - 3), &out);
     from = close;
   }
-  out.append(xml.constData() + from, xml.size() - from);
+  out.append(all.sliced(from));
   return out;
 }
 
@@ -279,9 +287,11 @@ bool Inflate(const QByteArray& in, qsizetype size, QByteArray* out) {
   return result == Z_STREAM_END && z.total_out == uLong(size);
 }
 
+// The fastest level: the worksheet is written again on every export, and
+// its text packs nearly as well at it.
 bool Deflate(const QByteArray& in, QByteArray* out) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   out->resize(qsizetype(deflateBound(&z, uLong(in.size()))));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
   z.avail_in = uInt(in.size());
