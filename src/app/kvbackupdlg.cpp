@@ -376,11 +376,13 @@ bool CKvBackupDlg::RestoreSelected() {
     if (bak.m_leftOutForms.isEmpty()) {
       KvMessageBox(done, QString(), KVMB_ICONINFORMATION);
     } else {
-      // A form that could only have arrived without a column is left out
-      // whole and named: its list starts again from the module's own form.
+      // A form that could only have arrived without some of its rows is
+      // left out whole and named: the current file's form stays, or, when
+      // it had none to keep, its list starts again from the module's own.
       QStringList named;
       for (const CKvMDBBak::LeftOutForm& f : bak.m_leftOutForms)
-        named << f.Name() + QStringLiteral("\n\n　　") + f.reason;
+        named << f.Name() + QStringLiteral("\n\n　　") + f.reason +
+                     (f.bKeptCurrent ? QStringLiteral("\n　　保留当前的文档结构。") : QString());
       KvMessageBox(QStringLiteral("下列文档结构未恢复：\n\n") + named.join(QStringLiteral("\n\n")) +
                        QStringLiteral("\n\n其余") + done,
                    QString(), KVMB_ICONWARNING);

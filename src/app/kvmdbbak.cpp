@@ -13,7 +13,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
@@ -51,20 +50,6 @@ struct Column {
   Group group;
 };
 
-// The text of the statement the old program would have run for one row,
-// shown when a row cannot be stored.
-QString StatementText(const QString& head, const std::vector<Column>& cols,
-                      const std::vector<qint32>& longs, const std::vector<double>& doubles,
-                      const QStringList& texts) {
-  QStringList values;
-  for (qint32 v : longs) values << QString::number(v);
-  for (double v : doubles) values << QString::number(v, 'f', 6);
-  for (const QString& t : texts) values << SqlQuote(t);
-  Q_UNUSED(cols);
-  return QStringLiteral("Insert Into ") + head + QStringLiteral("Values(") + values.join(u',') +
-         u')';
-}
-
 CKvApp* App() { return GetKvApp(); }
 
 // Why the log-in would refuse the rebuilt yearly file of the year nYear;
@@ -87,6 +72,12 @@ QString LoginRefusal(CKvDatabase* pDb, int nYear) {
 }
 
 }  // namespace
+
+QVariant CKvMDBBak::ArchiveRow::Value(const QString& name) const {
+  for (qsizetype i = 0; i < names.size() && i < values.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return values[i];
+  return QVariant();
+}
 
 QString CKvMDBBak::ExpectedSignature() {
   static const char kSig[] = {2, 3, 6, 4, 8, 27, 21, 16, 7};
@@ -267,33 +258,33 @@ namespace {
 struct RestoreContext {
   CKvDatabase* db;  // null: the block is only read through
   std::function<bool(const QString&)> ask;
+  std::function<bool(const CKvMDBBak::ArchiveRow&)> leaveOut;
   // The forms to leave out whole (nFlag, nForm), each with the first reason.
   QMap<QPair<int, int>, QString> leftOutForms;
+  // Why every form of the archive is left out: rows of a form table that do
+  // not tell their form. Empty while none came.
+  QString allFormsReason;
 };
 
-// A column row of a table form whose descriptor is past the bytes a stored
-// one holds: its form is left out whole, and the reason kept. False for any
-// other row.
-bool LeaveOutFormOfRow(RestoreContext& ctx, const QString& table, const std::vector<Column>& cols,
-                       const std::vector<qint32>& longs, const QStringList& texts) {
-  if (table.compare(QLatin1String("KvFormFormula"), Qt::CaseInsensitive) != 0) return false;
-  std::optional<int> flag, form;
-  QString descriptor;
-  qsizetype l = 0, t = 0;
-  for (const Column& c : cols) {
-    if (c.group == Group::Long) {
-      const qint32 v = longs[l++];
-      if (c.name.compare(QLatin1String("nFlag"), Qt::CaseInsensitive) == 0) flag = v;
-      if (c.name.compare(QLatin1String("nForm"), Qt::CaseInsensitive) == 0) form = v;
-    } else if (c.group == Group::Text) {
-      const QString& v = texts[t++];
-      if (c.name.compare(QLatin1String("sFormula"), Qt::CaseInsensitive) == 0) descriptor = v;
-    }
+void LeaveOutForm(RestoreContext& ctx, int flag, int form, const QString& reason) {
+  const QPair<int, int> key{flag, form};
+  if (!ctx.leftOutForms.contains(key)) ctx.leftOutForms.insert(key, reason);
+}
+
+// A row the new file cannot take: its form is left out whole (every form,
+// when the row does not tell which), or the caller takes it. False when
+// nobody does: the row is asked about.
+bool LeaveOutOwnerOf(RestoreContext& ctx, const CKvMDBBak::ArchiveRow& row) {
+  if (KvIsFormTable(row.table)) {
+    const QVariant flag = row.Value(QStringLiteral("nFlag")), form = row.Value(QStringLiteral("nForm"));
+    if (flag.isValid() && form.isValid())
+      LeaveOutForm(ctx, kvnum::SaturatedInt(flag.toLongLong()), kvnum::SaturatedInt(form.toLongLong()),
+                   KvFormRowsDamagedText(row.table));
+    else if (ctx.allFormsReason.isEmpty())
+      ctx.allFormsReason = KvFormRowsDamagedText(row.table);
+    return true;
   }
-  if (!flag || !form || kvgbk::Length(descriptor) <= kKvDescriptorBytes) return false;
-  const QPair<int, int> key{*flag, *form};
-  if (!ctx.leftOutForms.contains(key)) ctx.leftOutForms.insert(key, KvDescriptorTooLongText(descriptor));
-  return true;
+  return ctx.leaveOut && ctx.leaveOut(row);
 }
 
 // Inserts the rows of one block into `ctx.db`. Only names the schema has are
@@ -311,8 +302,8 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
   const qsizetype open = head.indexOf(u'(');
   const bool shaped = open > 0 && head.endsWith(u')');
   const QString table = shaped ? head.left(open).trimmed() : QString();
-  const QStringList names =
-      shaped ? head.mid(open + 1, head.size() - open - 2).split(u',') : QStringList();
+  QStringList names = shaped ? head.mid(open + 1, head.size() - open - 2).split(u',') : QStringList();
+  for (QString& name : names) name = name.trimmed();
 
   std::vector<Column> cols;
   QStringList quoted, marks;
@@ -320,7 +311,7 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
   if (known) {
     const std::vector<CKvFieldInfo> fields = ctx.db->GetFields(table);
     for (qsizetype i = 0; i < names.size() && known; ++i) {
-      const QString want = names[i].trimmed();
+      const QString& want = names[i];
       auto it = std::find_if(fields.begin(), fields.end(), [&](const CKvFieldInfo& f) {
         return f.name.compare(want, Qt::CaseInsensitive) == 0;
       });
@@ -343,24 +334,48 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       known = false;
     }
   }
-  // A block the new file has no place for: its rows cannot be stored. The
-  // question shows the first row's statement; Yes passes over the block.
+  // A column descriptor past the bytes a stored one holds leaves its form
+  // out before the engine is asked: the bound is the form's, whatever the
+  // engine takes.
+  qsizetype descriptorAt = -1;
+  if (known && table.compare(QLatin1String("KvFormFormula"), Qt::CaseInsensitive) == 0) {
+    for (qsizetype i = nLongs + nDoubles; i < names.size(); ++i)
+      if (names[i].compare(QLatin1String("sFormula"), Qt::CaseInsensitive) == 0) descriptorAt = i - nLongs - nDoubles;
+  }
+  // A block the new file has no place for: its rows cannot be stored. Its
+  // rows of a form or of what the caller takes go with their owners; for
+  // the others one question; Yes passes over them.
   bool skipTable = false;
   std::vector<qint32> longs(nLongs);
   std::vector<double> doubles(nDoubles);
   std::vector<QByteArray> texts(nTexts);
+  const auto rowOf = [&] {
+    CKvMDBBak::ArchiveRow row{table, names, {}};
+    for (qint32 v : longs) row.values << qint64(v);
+    for (double v : doubles) row.values << v;
+    for (const QByteArray& t : texts) row.values << kvgbk::Decode(t);
+    return row;
+  };
   for (qint64 r = 0; r < nRows; ++r) {
     for (auto& v : longs) v = in.Int32();
     for (auto& v : doubles) v = in.Double();
     for (auto& t : texts) t = RemoveTrailingLeadByte(in.Bytes());
-    if (skipTable || !ctx.db) continue;
+    if (!ctx.db) continue;
     if (!known) {
-      QStringList textValues;
-      for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
-      const QString text = StatementText(head, cols, longs, doubles, textValues);
-      if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
+      if (LeaveOutOwnerOf(ctx, rowOf()) || skipTable) continue;
+      const QString question = QStringLiteral("备份件中的“%1”表无法恢复。\n\t继续吗？").arg(shaped ? table : head);
+      if (!ctx.ask(question)) return false;
       skipTable = true;
       continue;
+    }
+    if (descriptorAt >= 0 && texts[descriptorAt].size() > kKvDescriptorBytes) {
+      const CKvMDBBak::ArchiveRow row = rowOf();
+      const QVariant flag = row.Value(QStringLiteral("nFlag")), form = row.Value(QStringLiteral("nForm"));
+      if (flag.isValid() && form.isValid()) {
+        LeaveOutForm(ctx, kvnum::SaturatedInt(flag.toLongLong()), kvnum::SaturatedInt(form.toLongLong()),
+                     KvDescriptorTooLongText(kvgbk::Decode(texts[descriptorAt])));
+        continue;
+      }
     }
     int p = 0;
     for (qint32 v : longs) insert->BindLong(p++, v);
@@ -370,11 +385,9 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       else insert->BindText(p++, kvgbk::Decode(t));
     }
     if (!insert->Insert()) {
-      QStringList textValues;
-      for (const QByteArray& t : texts) textValues << kvgbk::Decode(t);
-      if (LeaveOutFormOfRow(ctx, table, cols, longs, textValues)) continue;
-      const QString text = StatementText(head, cols, longs, doubles, textValues);
-      if (!ctx.ask(QStringLiteral("执行下列语句出错：\n%1\n\t继续吗？").arg(text))) return false;
+      if (LeaveOutOwnerOf(ctx, rowOf())) continue;
+      const QString question = QStringLiteral("备份件中“%1”表的第%2行数据无法恢复。\n\t继续吗？").arg(table).arg(r + 1);
+      if (!ctx.ask(question)) return false;
     }
   }
   return true;
@@ -434,7 +447,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
 
     if (nMode == modeCheck || nMode == modeCheckOther) {
       const qint32 nBlocks = in.Count(static_cast<qint32>(qMin<qint64>(in.Left() / 25, 1000000)));
-      RestoreContext ctx{nullptr, m_ask, {}};
+      RestoreContext ctx{nullptr, m_ask, nullptr, {}, {}};
       for (qint32 t = 0; t < nBlocks; ++t) ReadTable(in, ctx);
       return true;
     }
@@ -473,15 +486,23 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       // which program wrote the data, refuses a newer one and asks before
       // it upgrades an older one, as for the file itself.
       if (nMode == modeRestoreYear) CSysCsRecord(&fresh).Delete(9133, 1);
-      RestoreContext ctx{&fresh, m_ask, {}};
+      RestoreContext ctx{&fresh, m_ask, m_leaveOut, {}, {}};
       bool whole = true;
       for (qint32 t = 0; t < nTables && whole; ++t) whole = ReadTable(in, ctx);
+      if (whole && !ctx.allFormsReason.isEmpty())
+        for (const auto& [flag, form] : KvStoredFormKeys(&fresh)) LeaveOutForm(ctx, flag, form, ctx.allFormsReason);
       // A form arrives whole or not at all: the rows of one that lost a
-      // column go, wherever in the archive they came.
+      // row go, wherever in the archive they came.
       for (auto it = ctx.leftOutForms.cbegin(); whole && it != ctx.leftOutForms.cend(); ++it) {
         const auto [flag, form] = it.key();
-        m_leftOutForms.append({flag, form, KvStoredFormTitle(&fresh, flag, form), it.value()});
+        LeftOutForm out{flag, form, KvStoredFormTitle(&fresh, flag, form), it.value()};
         KvDeleteFormRows(&fresh, flag, form);
+        // The form the current file has under the key stays as it was.
+        if (m_pDb && m_pDb->IsOpen()) {
+          if (out.title.isEmpty()) out.title = KvStoredFormTitle(m_pDb, flag, form);
+          out.bKeptCurrent = KvCopyFormRows(m_pDb, &fresh, flag, form);
+        }
+        m_leftOutForms.append(out);
       }
       // A yearly file is replaced only by one the log-in takes.
       const QString refusal = whole && nMode == modeRestoreYear ? LoginRefusal(&fresh, m_nYear) : QString();

@@ -18,6 +18,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 
 #include <functional>
 
@@ -72,15 +74,23 @@ class CKvMDBBak {
   bool m_bReplaced = false;
   // True when the user kept a data file of another identification code.
   bool m_bDeclined = false;
-  // The table forms a restore left out whole: a column descriptor of the
-  // archive past the bytes a stored one holds could only have arrived
-  // without its column. Each is named by its title (empty when the archive
-  // has no list row for it) and why, in the column editor's words.
+  // The table forms a restore left out whole: a form one of whose rows the
+  // new file cannot take (a column descriptor past the bytes a stored one
+  // holds, a row the engine refuses, a block of a form table whose columns
+  // the schema does not have) could only have arrived without it. A block
+  // whose rows do not tell their form leaves every form of the archive out.
+  // Each is named by its title (empty when the archive has no list row for
+  // it) and why, in the column editor's words or naming the part that is
+  // damaged. The current file's own form of that key takes its place in the
+  // new file, when it has one that can be stored whole.
   struct LeftOutForm {
     int nFlag = 0;
     int nForm = 0;
     QString title;
     QString reason;
+    // Whether the form the current file had under its key came into the new
+    // file in its place (a restore's rebuilt file keeps it as it was).
+    bool bKeptCurrent = false;
     // The title, or "nFlag-nForm" when there is none.
     QString Name() const {
       return title.isEmpty() ? QStringLiteral("%1-%2").arg(nFlag).arg(nForm) : title;
@@ -88,7 +98,26 @@ class CKvMDBBak {
   };
   QList<LeftOutForm> m_leftOutForms;
 
+  // One row of an archive's block as the block gives it: the table, the
+  // column names and the row's values (whole numbers, doubles, texts) in the
+  // block's order.
+  struct ArchiveRow {
+    QString table;
+    QStringList names;
+    QVariantList values;
+    // The value of column `name` (case ignored); invalid when the block has
+    // no such column.
+    QVariant Value(const QString& name) const;
+  };
+  // A row the new file cannot take that belongs to no table form: true when
+  // the caller leaves what the row belongs to out whole (a report of an
+  // exchange file), so that nothing is asked; false to ask whether to go on
+  // without it. Unset: every such row is asked about.
+  std::function<bool(const ArchiveRow& row)> m_leaveOut;
+
   // Questions (Yes → true) and error messages; the message box by default.
+  // A row or block the new file cannot take is asked about in words naming
+  // its table, never with a statement.
   std::function<bool(const QString& text)> m_ask;
   // The question whether an archive of another identification code replaces
   // the data file; its default answer is No.

@@ -6,8 +6,11 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
+#include "app/kvformrows.h"
 #include "app/kvlogtask.h"
 #include "app/kvmdbbak.h"
 #include "data/kvdatabase.h"
@@ -334,6 +337,12 @@ void CKvTemplateListLogic::Paste() {
   if (!select.isEmpty()) m_nFocus = select.last();
 }
 
+namespace {
+const QString kFaultIndent = QStringLiteral("\n　　");
+// Before the forms that arrived with a column range past their columns.
+const QString kNotComputedHeading = QStringLiteral("下列文档结构中所列的栏不计算：\n\n");
+}  // namespace
+
 bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, int nForm, int* pNew) {
   *pNew = nForm;
   CKvDatabase* db = YearDb();
@@ -351,11 +360,25 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   }
   CFormDefine def;
   CKvPrintFormat format;
-  if (!LoadStoredForm(from, nModuleId, nForm, &def, &format)) {
-    KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
+  const QString cannotPaste = QStringLiteral("不能粘帖！");
+  // A form of another file whose rows cannot be read whole (a table of it
+  // lacks a column) is refused whole in words, never half read.
+  CFormEntry named;
+  const QString sourceName = GetDataType() && GetDataType()->FindEntry(&named, nModuleId, nForm)
+                                 ? named.sName
+                                 : QStringLiteral("%1-%2").arg(nModuleId).arg(nForm);
+  try {
+    if (!LoadStoredForm(from, nModuleId, nForm, &def, &format)) {
+      KvMessageBox(notStored, QString(), KVMB_OK | KVMB_ICONERROR);
+      return false;
+    }
+  } catch (const CKvDbException& e) {
+    if (same || e.Code() != SQLITE_ERROR) throw;
+    KvMessageBox(FaultText(sourceName, KvFormRowsDamagedText(QString())) + kFaultIndent + cannotPaste, QString(),
+                 KVMB_OK | KVMB_ICONERROR);
     return false;
   }
-  if (!same && !RefuseDamagedForm(def, QStringLiteral("不能粘帖！"))) return false;
+  if (!same && !RefuseDamagedForm(def, cannotPaste)) return false;
   const QString rangeWarning = same ? QString() : RangeWarningText(def);
   CFormDataType* type = GetDataType();
   CFormEntry existing;
@@ -391,7 +414,17 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   if (same && !def.sTitle.startsWith(kCopyPrefix)) def.sTitle = kCopyPrefix + def.sTitle;
   def.nOpen = 1;
   // Any form stored under the key goes first, so that one key keeps one form.
-  def.StoreForm(&format);
+  // A form the engine refuses to store whole (a text of another file past
+  // its column's width) is refused whole in words; the form of the key
+  // stays as it was.
+  try {
+    def.StoreForm(&format);
+  } catch (const CKvDbException& e) {
+    if (same || (e.Code() != SQLITE_CONSTRAINT && e.Code() != SQLITE_MISMATCH)) throw;
+    const QString fault = QStringLiteral("文档结构中有超出栏宽的内容，无法保存！");
+    KvMessageBox(FaultText(def.sTitle, fault) + kFaultIndent + cannotPaste, QString(), KVMB_OK | KVMB_ICONERROR);
+    return false;
+  }
   *pNew = newForm;
   Refill();
   CKvLogTask(kLogOpTemplate, QStringLiteral("从") + srcPath + QStringLiteral("粘贴文档模板：") + def.sTitle);
@@ -399,12 +432,6 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
     KvMessageBox(rangeWarning + QStringLiteral("\n　　已粘帖，所列的栏不计算。"), QString(), KVMB_OK | KVMB_ICONWARNING);
   return true;
 }
-
-namespace {
-const QString kFaultIndent = QStringLiteral("\n　　");
-// Before the forms that arrived with a column range past their columns.
-const QString kNotComputedHeading = QStringLiteral("下列文档结构中所列的栏不计算：\n\n");
-}  // namespace
 
 QString CKvTemplateListLogic::FaultText(const QString& title, const QString& fault) {
   return title + u'\n' + kFaultIndent + QString(fault).replace(u'\n', kFaultIndent);

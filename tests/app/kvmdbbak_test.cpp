@@ -216,22 +216,57 @@ TEST_F(BackupArchiveTest, DeclinedIdentificationQuestionLeavesTheFileUntouched) 
   EXPECT_EQ(Rows("PDS"), 0);
 }
 
-TEST_F(BackupArchiveTest, BlockOfAnUnknownTableAsksOnceWithItsFirstRowsValues) {
+// A block of a table the new file does not have, and a row the engine
+// refuses (a text past its column), are asked about in words naming the
+// table: once for the block, once for the row; never with a statement.
+TEST_F(BackupArchiveTest, RowsTheNewFileCannotTakeAreAskedAboutInWords) {
   Bytes a;
   a.Str(CKvMDBBak::ExpectedSignature() + "/ID-1").Str(QString("/x/2016.wtd")).I32(22).I32(2016);
-  a.Str(QString("单位")).Str(QString("某(102)")).Str(QString("2016年12月10日14时30分")).I32(2);
+  a.Str(QString("单位")).Str(QString("某(102)")).Str(QString("2016年12月10日14时30分")).I32(3);
   a.Str(QString("ZGONE(N,JE,T)")).I32(3).I32(1).I32(1).I32(1).I32(2);
   a.I32(7).F64(2.5).Str(kvgbk::Encode(QString("甲'乙"))).I32(8).F64(1).Str(QByteArray("b"));
   a.Str(QString("ZNONE(N)")).I32(1).I32(1).I32(0).I32(0).I32(0);
+  a.Str(QString("KVVAR(nSoft,nNo,NTYPE,SVAR,SEXP,SNOTE)")).I32(6).I32(3).I32(0).I32(3).I32(2);
+  a.I32(3).I32(1).I32(4).Str(QString("#率")).Str(QString("0.5")).Str(QString("税率"));
+  a.I32(3).I32(1).I32(4).Str(QString("变量的名称过长")).Str(QString("1")).Str(QString(""));
   const QString file = dir + "/unknown.bak";
   WriteAll(file, a.b);
   CKvMDBBak r(db);
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES, 3);  // the table count, the table, the row
   ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
-  // The table count question, then one question for the table with rows.
-  ASSERT_EQ(boxes.Calls().size(), 2) << boxes.Texts().join("|").toStdString();
-  EXPECT_EQ(boxes.Calls()[1].text,
-            "执行下列语句出错：\nInsert Into ZGONE(N,JE,T)Values(7,2.500000,'甲''乙')\n\t继续吗？");
+  EXPECT_EQ(boxes.Texts(), QStringList({"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？",
+                                        "备份件中的“ZGONE”表无法恢复。\n\t继续吗？",
+                                        "备份件中“KVVAR”表的第2行数据无法恢复。\n\t继续吗？"}));
+  EXPECT_EQ(QueryText(db, "Select SVAR From KVVAR Where nSoft=3 And nNo=1"), "#率");
+  EXPECT_TRUE(r.m_leftOutForms.isEmpty());
+}
+
+// A row of a table form the new file cannot take (a header block's text past
+// its column) leaves that form out whole, named by its title with the part
+// that is damaged, without a question; the other form of the archive
+// arrives. The current file holds no form of that key to keep.
+TEST_F(BackupArchiveTest, ARowOfAFormTheNewFileCannotTakeLeavesTheFormOutWhole) {
+  Bytes a;
+  a.Str(CKvMDBBak::ExpectedSignature() + "/ID-1").Str(QString("/x/2016.wtd")).I32(22).I32(2016);
+  a.Str(QString("单位")).Str(QString("某(102)")).Str(QString("2016年12月10日14时30分")).I32(2);
+  a.Str(QString("KvFormList(nFlag,nForm,nOpen,nTopNum,sFna)")).I32(5).I32(4).I32(0).I32(1).I32(2);
+  a.I32(501).I32(3).I32(1).I32(1).Str(QString("宽表"));
+  a.I32(501).I32(4).I32(1).I32(1).Str(QString("窄表"));
+  a.Str(QString("KvFormTopWord(nFlag,nForm,nCol1,nRow1,nCol2,nRow2,sWords)")).I32(7).I32(6).I32(0).I32(1).I32(2);
+  a.I32(501).I32(3).I32(1).I32(1).I32(1).I32(1).Str(QString("宽").repeated(51));
+  a.I32(501).I32(4).I32(1).I32(1).I32(1).I32(1).Str(QString("窄"));
+  const QString file = dir + "/form.bak";
+  WriteAll(file, a.b);
+  CKvMDBBak r(db);
+  boxes.Queue(KVID_YES);  // the table count
+  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
+  EXPECT_EQ(boxes.Texts(), QStringList{"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？"});
+  ASSERT_EQ(r.m_leftOutForms.size(), 1);
+  EXPECT_EQ(r.m_leftOutForms[0].Name(), "宽表");
+  EXPECT_EQ(r.m_leftOutForms[0].reason, "表头的栏目已损坏！");
+  EXPECT_FALSE(r.m_leftOutForms[0].bKeptCurrent);
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormList Where nFlag=501 And nForm=3"), 0);
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KvFormTopWord Where nFlag=501 And nForm=4"), 1);
 }
 
 TEST_F(BackupArchiveTest, TableOfAnotherTypeFailsAndKeepsTheEarlierArchive) {

@@ -4,12 +4,14 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/kvformrows.h"
 #include "formsfixture.h"
 #include "framework/kvcommands.h"
 #include "support/testsupport.h"
 #include "ui/listtestutil.h"
 #include "ui/kvprintformat.h"
 #include "util/kvclipboard.h"
+#include "util/kvgbk.h"
 
 namespace {
 
@@ -374,6 +376,75 @@ TEST_F(TemplateListTest, PasteFromAnotherFile) {
   logic.Paste();
   EXPECT_EQ(boxes.Texts(), QStringList{"长表\n\n　　栏“合计”：公式长度超界！\n　　不能粘帖！"});
   EXPECT_EQ(Rows(501, 10), 0);
+}
+
+// A form of another data file pastes whole or not at all, the form here
+// under its key staying as it was: a descriptor of exactly the bytes a
+// stored one holds arrives; a form whose column table cannot be read (a
+// column of it renamed) or one holding a text past its column's width (a
+// file whose schema does not bound it) is refused whole and named in words,
+// never with the engine's message.
+TEST_F(TemplateListTest, AFormOfAnotherFilePastesWholeOrNotAtAll) {
+  kvtest::MessageBoxRecorder boxes;
+  const QString descriptor = "合计/NUMBER/RIGHT/12/0/#c1" + QString("+#c1").repeated(43) + "+0";
+  ASSERT_EQ(kvgbk::Length(descriptor), kKvDescriptorBytes);
+  const QString other = OtherFile();
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    Store(&db, 501, 11, "满表");
+    db.Execute("Update KvFormFormula Set sFormula=? Where nFlag=501 And nForm=11", {descriptor});
+  }
+  SetClipboardText("复制" + other + "\n501 11\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(QueryText(Db(), "Select sFormula From KvFormFormula Where nFlag=501 And nForm=11"), descriptor);
+
+  // The forms here under the keys the damaged ones are pasted to.
+  Store(Db(), 501, 12, "本表一");
+  Store(Db(), 501, 13, "本表二");
+  logic.Refill();
+  const auto formRows = [this] {
+    QStringList rows;
+    for (const char* table : {"KvFormList", "KvFormFormula", "KvFormTopWord", "KvFormHeadNote"})
+      rows << QString::number(
+          QueryLong(Db(), QString("Select Count(*) From %1 Where nFlag=501 And nForm In (12,13)").arg(table)));
+    return rows.join('|') + '|' +
+           QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=12") + '|' +
+           QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=13");
+  };
+  const QString kept = formRows();
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, other));
+    Store(&db, 501, 13, "宽表");
+    db.Execute("Drop Table KvFormTopWord");
+    db.Execute("Create Table KvFormTopWord(nFlag Long,nForm Long,nCol1 Long,nRow1 Long,nCol2 Long,nRow2 Long,"
+               "sWords Char(400))");
+    db.Execute("Insert Into KvFormTopWord(nFlag,nForm,nCol1,nRow1,nCol2,nRow2,sWords) Values(501,13,1,1,1,1,?)",
+               {QString("宽").repeated(51)});
+  }
+  const QString renamed = OtherFile(2024);
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, renamed));
+    Store(&db, 501, 12, "坏表");
+    db.Execute("Drop Table KvFormFormula");
+    db.Execute("Create Table KvFormFormula(nFlaX Long,nForm Long,nCol Long,nType Long,nFact Long,nLess Long,"
+               "nMore Long,sFormula Char(200))");
+    db.Execute("Insert Into KvFormFormula Values(501,12,0,101,1010,0,2,'数量/NUMBER/RIGHT')");
+  }
+  boxes.Queue(KVID_YES);  // 〔本表二〕已存在，覆盖吗？
+  boxes.Queue(KVID_OK);
+  SetClipboardText("复制" + other + "\n501 13\n", kTemplateListClipFormat);
+  logic.Paste();
+  boxes.Queue(KVID_OK);
+  SetClipboardText("复制" + renamed + "\n501 12\n", kTemplateListClipFormat);
+  logic.Paste();
+  EXPECT_EQ(boxes.Texts(), QStringList({"〔本表二〕已存在，覆盖吗？",
+                                        "宽表\n\n　　文档结构中有超出栏宽的内容，无法保存！\n　　不能粘帖！",
+                                        "本表一\n\n　　文档结构已损坏！\n　　不能粘帖！"}));
+  EXPECT_EQ(formRows(), kept);
 }
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {

@@ -31,6 +31,7 @@
 
 #include "app/kvbackupdlg.h"
 #include "app/kvchildfrm.h"
+#include "app/kvformrows.h"
 #include "app/kvmdbbak.h"
 #include "app/kvopendatadlg.h"
 #include "app/kvoperator.h"
@@ -49,6 +50,7 @@
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
 #include "ui/kvlistctrl.h"
+#include "util/kvgbk.h"
 #include "util/kvpasswordwork.h"
 
 namespace {
@@ -1443,6 +1445,85 @@ TEST_F(ProgramDialogsAsClerk, ACatalogueRowPast32BitsIsNotListedAsASmallNumber) 
     for (int c = 0; c < root->child(r)->rowCount(); ++c) shown << root->child(r)->child(c)->text();
   }
   EXPECT_EQ(shown, QStringList{"(3)三"});
+}
+
+// 数据恢复 of an archive whose table of form columns names a column the
+// schema does not have (nFlag renamed, one damaged name): no form of the
+// archive can be read whole, so each is left out whole and named, never
+// asked about with a statement, and the form the current file has under its
+// key stays as it was (收费明细表 was renamed since the backup). The rest of
+// the archive arrives.
+TEST_F(ProgramDialogs, RestoreKeepsTheCurrentFormsWhereTheArchivesCannotBeRead) {
+  AnswerFeeOpenDialogs();
+  for (int id : {221, 222, 223}) ASSERT_TRUE(OpenFeeWindow(id)) << id;
+  CloseAll();
+  CKvDatabase* db = owned->GetYearDatabase();
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  {
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("KvFormFormula(nFlag,");
+    ASSERT_GE(at, 0);
+    bytes[at + int(strlen("KvFormFormula(nFla"))] = 'X';
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+  // The forms of the archive, as its list rows name them.
+  QString named;
+  {
+    KvStatement st = db->PrepareQuery("Select nFlag,nForm From KvFormList Order By nFlag,nForm");
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+      named += KvStoredFormTitle(db, int(KvColumnLong(st.get(), 0)), int(KvColumnLong(st.get(), 1))) +
+               "\n\n　　栏的定义已损坏！\n　　保留当前的文档结构。\n\n";
+  }
+  ASSERT_FALSE(named.isEmpty());
+  db->Execute("Update KvFormList Set sFna='本单位收费明细表' Where nFlag=222");
+  db->Execute("Delete From KvFormFormula Where nFlag=222 And nCol=9");
+  db->Execute("Update KH Set Na='李四' Where KNO='0001'");
+  QStringList current;
+  for (const char* table : {"KvFormList", "KvFormFormula", "KvFormTopWord", "KvFormHeadNote"})
+    current << QString::number(QueryLong(db, QString("Select Count(*) From %1").arg(table)));
+  current << QueryText(db, "Select sFna From KvFormList Where nFlag=222");
+
+  boxes.Queue(KVID_OK);
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Texts(), QStringList{"下列文档结构未恢复：\n\n" + named + "其余数据恢复成功！\n  请退出重新注册。"});
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  QStringList restored;
+  for (const char* table : {"KvFormList", "KvFormFormula", "KvFormTopWord", "KvFormHeadNote"})
+    restored << QString::number(QueryLong(db, QString("Select Count(*) From %1").arg(table)));
+  restored << QueryText(db, "Select sFna From KvFormList Where nFlag=222");
+  EXPECT_EQ(restored, current);
+  EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
+}
+
+// 数据恢复 of an archive holding a column descriptor of exactly the bytes a
+// stored one holds, as the column editor takes it: the form arrives whole.
+TEST_F(ProgramDialogs, RestoreTakesADescriptorOfTheMostBytesAStoredOneHolds) {
+  AnswerFeeOpenDialogs();
+  ASSERT_TRUE(OpenFeeWindow(222));
+  CloseAll();
+  CKvDatabase* db = owned->GetYearDatabase();
+  db->Execute(programtest::SheetTotalAtTheDescriptorBound());
+  const QString total = "Select sFormula From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*'";
+  const QString descriptor = QueryText(db, total);
+  ASSERT_EQ(kvgbk::Length(descriptor), kKvDescriptorBytes);
+  const QString media = dir + "/media";
+  ASSERT_TRUE(QDir().mkpath(media));
+  const QString archive = media + "/测试20261214_2026_wtd.bak";
+  ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
+  db->Execute("Update KvFormFormula Set sFormula='金额合计/NUMBER/RIGHT/12/0/#c1' Where nFlag=222 And sFormula Like '金额合计*'");
+  boxes.Queue(KVID_OK);
+  ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据恢复成功！\n  请退出重新注册。"});
+  db = owned->GetYearDatabase();
+  ASSERT_TRUE(db->IsOpen());
+  EXPECT_EQ(QueryText(db, total), descriptor);
 }
 
 }  // namespace

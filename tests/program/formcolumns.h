@@ -67,4 +67,12 @@ inline QString SheetTotalPastTheDescriptorBound() {
          "' Where nFlag=222 And sFormula Like '金额合计*'";
 }
 
+// The statement that makes the descriptor of 收费明细表's 金额合计 exactly
+// kKvDescriptorBytes (200) long, the most a stored one holds and the column
+// editor takes: its formula a sum of the first column.
+inline QString SheetTotalAtTheDescriptorBound() {
+  const QString descriptor = "金额合计/NUMBER/RIGHT/12/0/#c1" + QString("+#c1").repeated(42) + "+0";
+  return "Update KvFormFormula Set sFormula='" + descriptor + "' Where nFlag=222 And sFormula Like '金额合计*'";
+}
+
 }  // namespace programtest

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "app/kvformrows.h"
 #include "app/kvmdbbak.h"
 #include "forms/kvformdefine.h"
 #include "forms/kvformview.h"
@@ -14,7 +15,9 @@
 #include "forms/kvtemplatelist.h"
 #include "formcolumns.h"
 #include "programfixture.h"
+#include "sqlite3.h"
 #include "ui/kvprintformat.h"
+#include "util/kvgbk.h"
 
 namespace {
 
@@ -31,9 +34,10 @@ class ProgramStructureFiles : public ProgramTest {
     return dir + "/structure/" + name;
   }
   // 载入文档结构 of the fee module's template box with the file chosen in its
-  // dialog; every question answered 是. The texts of the boxes shown.
-  // A name without a folder is one of the fixtures.
-  QStringList Import(const QString& name) {
+  // dialog; every question answered 是, or, when `answers` are given, each
+  // box the load shows answered by the next of them. The texts of the boxes
+  // shown. A name without a folder is one of the fixtures.
+  QStringList Import(const QString& name, const QList<int>& answers = {}) {
     CWtDataType* fee = GetWtDataType();
     CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
     if (!list) return {"(no template list)"};
@@ -42,7 +46,8 @@ class ProgramStructureFiles : public ProgramTest {
     const QString file = name.contains(u'/') ? name : Fixture(name);
     CKvTemplateList::s_fileHook = [file](bool, const QString&) { return file; };
     boxes.Clear();
-    boxes.fallback = KVID_YES;
+    if (answers.isEmpty()) boxes.fallback = KVID_YES;
+    for (int answer : answers) boxes.Queue(answer);
     list->RunCommand(kCmdImportStructures);
     CKvTemplateList::s_fileHook = nullptr;
     return boxes.Texts();
@@ -224,6 +229,60 @@ TEST_F(ProgramStructureFiles, LayoutNumbersAtTheIntEndsAreReadWithinTheLayout) {
     OpenAndPaintTheSheet();
     if (HasFatalFailure()) return;
   }
+}
+
+// The column counts of the fee lists' stored forms (客户台账, 收费明细表,
+// 欠费客户明细表) and every stored row of those forms.
+QStringList FeeListForms(CKvDatabase* db) {
+  QStringList rows;
+  for (const char* table : {"KvFormList", "KvFormFormula", "KvFormTopWord", "KvFormHeadNote"}) {
+    KvStatement st = db->PrepareQuery(QString("Select * From %1 Where nFlag In (221,222,223)").arg(table));
+    const int columns = sqlite3_column_count(st.get());
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+      QStringList values;
+      for (int c = 0; c < columns; ++c) values << KvColumnText(st.get(), c);
+      rows << QString(table) + ':' + values.join('|');
+    }
+  }
+  rows.sort();
+  return rows;
+}
+
+// A structure file whose table of columns names a column the schema does
+// not have (nFlag renamed): no form of it can be read whole, so each is
+// refused whole and named, no statement is asked about, and the year file
+// keeps its own forms with all their columns (客户台账 8, 收费明细表 10,
+// 欠费客户明细表 7).
+TEST_F(ProgramStructureFiles, AFileWhoseColumnsCannotBeReadLeavesEveryFormAsItWas) {
+  for (int flag : {221, 222, 223}) ASSERT_TRUE(OpenFeeWindow(flag)) << flag;
+  CloseAll();
+  CKvDatabase* db = owned->GetYearDatabase();
+  const QStringList before = FeeListForms(db);
+  for (const auto& [flag, columns] : {std::pair{221, 8}, std::pair{222, 10}, std::pair{223, 7}})
+    ASSERT_EQ(QueryLong(db, QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(flag)), columns);
+  const QStringList shown = Import("structure-formula-table-column-renamed.wtdtempl", {KVID_OK});
+  EXPECT_EQ(shown, QStringList{"下列文档结构未载入：\n\n"
+                               "客户台账\n\n　　栏的定义已损坏！\n\n"
+                               "收费明细表\n\n　　栏的定义已损坏！\n\n"
+                               "欠费客户明细表\n\n　　栏的定义已损坏！\n\n"
+                               "文件中的文档结构均未载入！"});
+  EXPECT_EQ(FeeListForms(db), before);
+}
+
+// A column descriptor of exactly the bytes a stored one holds, as the column
+// editor takes it, arrives with its form like any other.
+TEST_F(ProgramStructureFiles, ADescriptorOfTheMostBytesAStoredOneHoldsArrives) {
+  const QString file = StructureFileOf({programtest::SheetTotalAtTheDescriptorBound()});
+  ASSERT_FALSE(file.isEmpty());
+  CKvDatabase* db = owned->GetYearDatabase();
+  db->Execute("Update KvFormFormula Set sFormula='金额合计/NUMBER/RIGHT/12/0/#c1' Where nFlag=222 And sFormula Like '金额合计*'");
+  // Both forms of the file are there already: 是 to each, then the outcome.
+  const QStringList shown = Import(file, {KVID_YES, KVID_YES, KVID_OK});
+  ASSERT_EQ(shown.size(), 3) << shown.join('|').toStdString();
+  EXPECT_EQ(shown.last(), "已成功地从文件：" + file + "中载入文档结构！");
+  const QString stored =
+      QueryText(db, "Select sFormula From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*'");
+  EXPECT_EQ(kvgbk::Length(stored), kKvDescriptorBytes);
 }
 
 }  // namespace
