@@ -993,10 +993,10 @@ QStringList ReportRows(CKvDatabase* db, int no) {
 
 // The exchange file `file` loaded as the user does it: 载入报表 of the
 // report tree, the file opened with 浏览, the list changed by `edit` (when
-// given), 载入 pressed and its question answered 是. The question and the
-// load's answer.
+// given), 载入 pressed and its question answered `answer`. The question and,
+// after 是, the load's answer.
 QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& boxes, const QString& file,
-                               const std::function<void(CKvqrExchangeDlg*)>& edit = {}) {
+                               const std::function<void(CKvqrExchangeDlg*)>& edit = {}, int answer = KVID_YES) {
   auto* tree = main->findChild<CKvqrTree*>();
   if (!tree) return {};
   QStringList texts;
@@ -1014,14 +1014,47 @@ QStringList LoadThroughTheTree(CKvMainFrm* main, kvtest::MessageBoxRecorder& box
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE)), Qt::LeftButton);
     if (edit) edit(dlg);
     boxes.Clear();
-    boxes.Queue(KVID_YES);
-    boxes.Queue(KVID_OK);  // the load's answer
+    boxes.Queue(answer);
+    if (answer == KVID_YES) boxes.Queue(KVID_OK);  // the load's answer
     QTest::mouseClick(qobject_cast<QAbstractButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
     texts = boxes.Texts();
     dlg->reject();
   });
   tree->OnCmdMsg(ID_QR_LOAD_REPORTS);
   return texts;
+}
+
+// The list row of source `source` given the reporting number `rptNo` as a
+// user does it: the row selected, Ctrl+M, the number typed, Enter. The
+// row's reporting number afterwards.
+QString RenumberRow(CKvqrExchangeDlg* dlg, const QString& source, const QString& rptNo) {
+  CKvqrExchangeList* list = dlg->m_pList;
+  for (int r = 0; r < list->GetItemCount(); ++r) {
+    if (list->GetItemText(r, 1) != source) continue;
+    list->SelectOnly(r);
+    list->GetReportView()->setFocus();
+    QTest::keyClick(list->GetReportView(), Qt::Key_M, Qt::ControlModifier);
+    if (!list->GetLabelEditor()) return "(no editor)";
+    list->GetLabelEditor()->setText(rptNo);
+    QTest::keyClick(list->GetLabelEditor(), Qt::Key_Return);
+    return list->GetItemText(r, 0);
+  }
+  return "(no row " + source + ")";
+}
+
+// The list row of source `source` taken out of the load as a user does it:
+// the row selected, Delete. False when there is no such row.
+bool DeleteRow(CKvqrExchangeDlg* dlg, const QString& source) {
+  CKvqrExchangeList* list = dlg->m_pList;
+  for (int r = 0; r < list->GetItemCount(); ++r) {
+    if (list->GetItemText(r, 1) != source) continue;
+    const int rows = list->GetItemCount();
+    list->SelectOnly(r);
+    list->GetReportView()->setFocus();
+    QTest::keyClick(list->GetReportView(), Qt::Key_Delete);
+    return list->GetItemCount() == rows - 1;
+  }
+  return false;
 }
 
 // A clerk who may load reports as well.
@@ -1041,6 +1074,22 @@ class ProgramReportLoad : public ProgramDialogsAsClerk {
     old.m_sTableNa = "旧子表";
     old.m_arCell = {"1", "2", "3", "4"};
     old.WriteSubValues(no, "1", true, db);
+  }
+  // The receivers of the damaged exchange files: reports 11 … 14 of `size` x
+  // `size`, each with sub tables 1 and 2 holding "s<sub>-<cell>" in every
+  // cell.
+  static void StoreReceivers(CKvDatabase* db, int size) {
+    for (int no : {11, 12, 13, 14}) {
+      CKvqrTableKey::Delete(no, "", db);
+      CKvqrData old = qrtest::MakeTable(size, size);
+      old.m_sNa = old.m_sTableNa = "旧表";
+      old.SaveAllToDb(no, "", false, db);
+      old.m_sTableNa = "旧子表";
+      for (int sub : {1, 2}) {
+        for (int c = 0; c < size * size; ++c) old.m_arCell[c] = QString("s%1-%2").arg(sub).arg(c);
+        old.WriteSubValues(no, QString::number(sub), true, db);
+      }
+    }
   }
 };
 
@@ -1071,11 +1120,15 @@ TEST_F(ProgramReportLoad, TwoRowsToOneReportLoadTheFirstAndNameTheOther) {
   const QString file = DamagedExchangeFile("exchange-two-rows-one-number.qrdata");
   const QStringList texts = LoadThroughTheTree(main, boxes, file);
   ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  // Report 1's sub tables arrive with it.
   EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n"
                       "\t1 → 11 收入表\n"
+                      "\t1\\1 → 11\\1 东区\n"
+                      "\t1\\2 → 11\\2 东区\n"
                       "\t2 → 12 支出表\n"
                       "\t3 → 12 第三表（上报表号重复，不载入）\n"
-                      "载入吗？");
+                      "载入吗？")
+      << texts[0].toStdString();
   EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n"
                       "\t3 → 12 第三表（上报表号重复）\n"
                       "其余报表已载入。");
@@ -1378,22 +1431,8 @@ TEST_F(ProgramReportLoad, ASubTableIsLeftOutWhereItsValuesWouldNotStandUnderThei
 // 12\1, named before and after the load, and 12\1 keeps its values. Sent
 // with its master to 12 (report 2 moved to 13), all 16 of its values arrive.
 TEST_F(ProgramReportLoad, ASubTableFollowsTheReportingNumberOfItsMasterInTheList) {
-  // The list row of source `source` given the reporting number `rptNo` as a
-  // user does it: the row selected, Ctrl+M, the number typed, Enter.
   const auto renumber = [](CKvqrExchangeDlg* dlg, const QString& source, const QString& rptNo) {
-    CKvqrExchangeList* list = dlg->m_pList;
-    for (int r = 0; r < list->GetItemCount(); ++r) {
-      if (list->GetItemText(r, 1) != source) continue;
-      list->SelectOnly(r);
-      list->GetReportView()->setFocus();
-      QTest::keyClick(list->GetReportView(), Qt::Key_M, Qt::ControlModifier);
-      ASSERT_TRUE(list->GetLabelEditor());
-      list->GetLabelEditor()->setText(rptNo);
-      QTest::keyClick(list->GetLabelEditor(), Qt::Key_Return);
-      EXPECT_EQ(list->GetItemText(r, 0), rptNo);
-      return;
-    }
-    ADD_FAILURE() << "no row " << source.toStdString();
+    EXPECT_EQ(RenumberRow(dlg, source, rptNo), rptNo);
   };
   const QString file = DamagedExchangeFile("exchange-sub-of-repeated-master.qrdata");
   CKvDatabase* db = owned->GetYearDatabase();
@@ -1445,6 +1484,276 @@ TEST_F(ProgramDialogsAsClerk, ACatalogueRowPast32BitsIsNotListedAsASmallNumber) 
     for (int c = 0; c < root->child(r)->rowCount(); ++c) shown << root->child(r)->child(c)->text();
   }
   EXPECT_EQ(shown, QStringList{"(3)三"});
+}
+
+// The values of sub table `sub` of report `no` as a report window shows
+// them (read under its master, row by row), and the stored ones lying
+// outside that master: what a save of the window would take away.
+QStringList ShownSubValues(CKvDatabase* db, int no, const QString& sub) {
+  CKvqrData shown;
+  if (!shown.LoadFromDb(no, sub, true, db)) return {"(no report)"};
+  QStringList values;
+  for (const QString& cell : shown.m_arCell)
+    if (!cell.isEmpty()) values << cell;
+  return values;
+}
+int StoredSubValues(CKvDatabase* db, int no, const QString& sub) {
+  return int(QueryLong(db, "Select Count(*) From qrInfo6 Where nNo=? And sSubNo=?", {no, sub}));
+}
+
+// A load that gives a master fewer rows or columns names, before it
+// writes, each of the receiver's sub tables of it that it leaves as they
+// are and that would lose values, with how many: 否 leaves every report as
+// it was; 是 loads, and those sub tables keep the values within the new
+// master, as shown and as stored. Report 2 of the file goes to the 4 x 4
+// report 12 as 3 x 3 (its sub table 3\1 is left out with its master); the
+// headerless file's report 3 goes to the 2 x 2 report 13 as 1 x 1.
+TEST_F(ProgramReportLoad, ALoadThatCutsAMasterNamesTheSubTablesThatLoseValues) {
+  const struct {
+    const char* file;
+    int size;  // the receivers'
+    int no;    // the report cut
+    int rows, cols;
+  } cases[] = {
+      {"exchange-sub-of-repeated-master.qrdata", 4, 12, 3, 3},
+      {"exchange-master-headerless.qrdata", 2, 13, 1, 1},
+  };
+  CKvDatabase* db = owned->GetYearDatabase();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    StoreReceivers(db, c.size);
+    QStringList before;
+    for (int no : {11, 12, 13, 14}) before << ReportRows(db, no);
+    const int lost = c.size * c.size - c.rows * c.cols;
+    QString named = "母表的行列数将改变，下列子表中新母表行列以外的数值将被删除：\n";
+    for (int sub : {1, 2})
+      named += QString("\t%1\\%2 旧子表（%3行%4栏以外的%5个数值）\n").arg(c.no).arg(sub).arg(c.rows).arg(c.cols).arg(lost);
+    named += "载入吗？";
+
+    QStringList texts = LoadThroughTheTree(main, boxes, DamagedExchangeFile(c.file), {}, KVID_NO);
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].endsWith(named)) << texts[0].toStdString();
+    QStringList after;
+    for (int no : {11, 12, 13, 14}) after << ReportRows(db, no);
+    EXPECT_EQ(after, before);
+
+    texts = LoadThroughTheTree(main, boxes, DamagedExchangeFile(c.file));
+    ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].endsWith(named)) << texts[0].toStdString();
+    EXPECT_EQ(ReportSize(db, c.no), QString("%1 x %2").arg(c.rows).arg(c.cols));
+    for (int sub : {1, 2}) {
+      QStringList kept;
+      for (int r = 0; r < c.rows; ++r)
+        for (int col = 0; col < c.cols; ++col) kept << QString("s%1-%2").arg(sub).arg(r * c.size + col);
+      EXPECT_EQ(ShownSubValues(db, c.no, QString::number(sub)), kept) << sub;
+      EXPECT_EQ(StoredSubValues(db, c.no, QString::number(sub)), kept.size()) << sub;
+    }
+  }
+}
+
+// The values d3s0 … d3s15 of report 3's sub table in the damaged files, row
+// by row.
+QStringList SentSubValues() {
+  QStringList values;
+  for (int v = 0; v < 16; ++v) values << QString("d3s%1").arg(v);
+  return values;
+}
+
+// A sub table arrives with its own master wherever that master goes in the
+// load, at a number the receiver does not have too: reports 2 and 3 go to
+// new reports 15 and 16, and 3\1 to 16\1 under its master. The list shows
+// it loadable, the question names it, and all its values arrive.
+TEST_F(ProgramReportLoad, ASubTableArrivesWithItsMasterAtANewNumber) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  StoreReceivers(db, 2);
+  QList<int> images;
+  const QStringList texts = LoadThroughTheTree(
+      main, boxes, DamagedExchangeFile("exchange-masters-to-new-reports-sub-with-its-own.qrdata"),
+      [&](CKvqrExchangeDlg* dlg) {
+        for (int r = 0; r < dlg->m_pList->GetItemCount(); ++r) images << dlg->m_pList->GetModel()->Image(r);
+      });
+  EXPECT_EQ(images, QList<int>({0, 0, 0}));
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n\t2 → 15 丁二\n\t3 → 16 丁三\n\t3\\1 → 16\\1 东区\n载入吗？");
+  EXPECT_EQ(texts[1], "数据载入完毕！");
+  EXPECT_EQ(ReportSize(db, 16), "4 x 4");
+  EXPECT_EQ(ShownSubValues(db, 16, "1"), SentSubValues());
+}
+
+// A sub table whose master is in the exchange file but not in this load (a
+// user took the master's row out, to keep the master as edited since it
+// first arrived): it arrives where the receiver's master has the rows and
+// columns of its own master in the file, with the levels above it made;
+// under a master of other rows and columns it is left out and named.
+TEST_F(ProgramReportLoad, ASubTableWhoseMasterIsNotInTheLoadArrivesUnderItsOwnLayout) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  StoreReceivers(db, 2);
+  const QString file = DamagedExchangeFile("exchange-masters-to-new-reports-sub-with-its-own.qrdata");
+  // The masters first, alone.
+  QStringList texts = LoadThroughTheTree(main, boxes, file, [](CKvqrExchangeDlg* dlg) {
+    EXPECT_TRUE(DeleteRow(dlg, "3\\1"));
+  });
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[1], "数据载入完毕！");
+  ASSERT_EQ(ReportSize(db, 16), "4 x 4");
+
+  // Then the sub table alone, its masters' rows taken out of the list, sent
+  // to `rptNo`: a level deeper under 16.
+  const auto subTableAlone = [&](const QString& rptNo) {
+    return LoadThroughTheTree(main, boxes, file, [rptNo](CKvqrExchangeDlg* dlg) {
+      EXPECT_TRUE(DeleteRow(dlg, "2"));
+      EXPECT_TRUE(DeleteRow(dlg, "3"));
+      EXPECT_EQ(RenumberRow(dlg, "3\\1", rptNo), rptNo);
+    });
+  };
+  texts = subTableAlone("16\\9\\2");
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n\t3\\1 → 16\\9\\2 东区\n\t（空子表） → 16\\9 ?\n载入吗？");
+  EXPECT_EQ(texts[1], "数据载入完毕！");
+  EXPECT_EQ(ShownSubValues(db, 16, "9\\2"), SentSubValues());
+  EXPECT_EQ(QueryText(db, "Select sNa From qrInfo7 Where nNo=16 And sSubNo='9'"), "?");
+
+  // Under the receiver's 2 x 2 report 12: named, and 12\1 keeps its values.
+  const QStringList kept = SubTableRows(db, 12, "1");
+  texts = subTableAlone("12\\1");
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n\t3\\1 → 12\\1 旧子表（母表未载入，不载入）\n载入吗？");
+  EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n\t3\\1 → 12\\1 旧子表（母表未载入）\n");
+  EXPECT_EQ(SubTableRows(db, 12, "1"), kept);
+}
+
+// Every row of the list a load leaves out is named in the question and in
+// the result with why: a sub table sent to report 99, which the receiver
+// does not have; and, from the files whose report 3 counts 2 rows or none
+// while its cells and its sub table fill 4 x 4, report 3, which would arrive
+// cut, with its sub table. Report 14 and its sub tables stay as they were;
+// the rest arrives.
+TEST_F(ProgramReportLoad, EveryRowALoadLeavesOutIsNamedWithWhy) {
+  const struct {
+    const char* file;
+    QStringList leftOut;  // the lines of the question and the result, "（why" …
+  } cases[] = {
+      {"exchange-sub-to-a-report-the-receiver-lacks.qrdata", {"\t3\\1 → 99\\1 丁三（母表不存在"}},
+      {"exchange-master-rows-counted-2-of-4.qrdata",
+       {"\t3 → 14 丁三（报表数据超出行列范围", "\t3\\1 → 14\\1 旧子表（母表未载入"}},
+      {"exchange-master-rows-counted-0.qrdata",
+       {"\t3 → 14 丁三（报表数据超出行列范围", "\t3\\1 → 14\\1 旧子表（母表未载入"}},
+  };
+  CKvDatabase* db = owned->GetYearDatabase();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    StoreReceivers(db, 2);
+    const QStringList before = ReportRows(db, 14);
+    const QStringList texts = LoadThroughTheTree(main, boxes, DamagedExchangeFile(c.file));
+    ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+    QString asked, answered = "下列报表未能载入（原表号 → 上报表号）：\n";
+    for (const QString& line : c.leftOut) {
+      asked += line + "，不载入）\n";
+      answered += line + "）\n";
+    }
+    EXPECT_TRUE(texts[0].contains(asked)) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], answered + "其余报表已载入。");
+    EXPECT_EQ(ReportSize(db, 12), "3 x 3");
+    if (c.leftOut.size() > 1) {
+      EXPECT_EQ(ReportRows(db, 14), before);
+    }
+    EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7 Where nNo=99"), 0);
+  }
+}
+
+// Reporting numbers that name no report, "0" and one past an int, are
+// refused in the list as its other invalid numbers are, typed or sent in
+// the file: the question and the result name such rows, and no report 0
+// or 2147483647 is made.
+TEST_F(ProgramReportLoad, ReportingNumbersOfNoReportAreRefused) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  StoreReceivers(db, 2);
+  const QString sent = DamagedExchangeFile("exchange-sub-to-a-report-the-receiver-lacks.qrdata");
+  QStringList typed;
+  QStringList texts = LoadThroughTheTree(main, boxes, sent, [&](CKvqrExchangeDlg* dlg) {
+    for (const QString& number : {QString("0"), QString("99999999999")}) {
+      boxes.Clear();
+      boxes.Queue(KVID_OK);  // 上报表号中有非法字符！
+      const QString kept = RenumberRow(dlg, "2", number);
+      typed << kept + "|" + boxes.Texts().join("|");
+    }
+  });
+  EXPECT_EQ(typed, QStringList({"12|上报表号中有非法字符！", "12|上报表号中有非法字符！"}));
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+
+  // The same numbers in a file, its sub table sent to the 2 x 2 report 12.
+  const QString file = dir + "/numbers.qrdata";
+  {
+    CKvqrExchangeTemp temp;
+    QString error;
+    ASSERT_TRUE(temp.Create(&error));
+    ASSERT_TRUE(temp.ReadExchangeFile(sent, nullptr));
+    temp.Database()->Execute("Update qrInfo7 Set srptNo='0' Where nNo=2");
+    temp.Database()->Execute("Update qrInfo7 Set srptNo='99999999999' Where nNo=3 And sSubNo=''");
+    temp.Database()->Execute("Update qrInfo7 Set srptNo='12\\1' Where nNo=3 And sSubNo='1'");
+    ASSERT_TRUE(temp.WriteExchangeFile(file, nullptr));
+  }
+  StoreReceivers(db, 2);
+  texts = LoadThroughTheTree(main, boxes, file);
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n"
+                      "\t3\\1 → 12\\1 旧子表（母表未载入，不载入）\n"
+                      "\t2 → 0 丁二（上报表号中有非法字符，不载入）\n"
+                      "\t3 → 99999999999 丁三（上报表号中有非法字符，不载入）\n"
+                      "载入吗？");
+  EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                      "\t3\\1 → 12\\1 旧子表（母表未载入）\n"
+                      "\t2 → 0 丁二（上报表号中有非法字符）\n"
+                      "\t3 → 99999999999 丁三（上报表号中有非法字符）\n");
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7 Where nNo=0 Or nNo=2147483647"), 0);
+}
+
+// One damaged byte of an exchange file (a column of its variables' table
+// renamed) leaves the rows of that table with no place in the scratch file.
+// The report they belong to is refused whole in the program's words, with
+// its sub table, never asked about with a statement; the other report
+// arrives.
+TEST_F(ProgramReportLoad, AReportWhoseRowsADamagedByteSpoilsIsRefusedInWords) {
+  CKvDatabase* db = owned->GetYearDatabase();
+  StoreReceivers(db, 2);
+  const QString file = dir + "/damaged.qrdata";
+  {
+    CKvqrExchangeTemp temp;
+    QString error;
+    ASSERT_TRUE(temp.Create(&error));
+    ASSERT_TRUE(temp.ReadExchangeFile(DamagedExchangeFile("exchange-masters-to-new-reports-sub-with-its-own.qrdata"),
+                                      nullptr));
+    temp.Database()->Execute("Delete From KVVAR Where nSoft=3 And nNo=2");  // report 2 keeps no variables
+    ASSERT_TRUE(temp.WriteExchangeFile(file, nullptr));
+  }
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  const qsizetype block = bytes.indexOf("KVVAR(");
+  ASSERT_GE(block, 0);
+  const qsizetype column = bytes.indexOf("SEXP", block);
+  ASSERT_GT(column, block);
+  bytes[column + 3] = 'Q';
+  ASSERT_TRUE(f.seek(0));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+  f.close();
+
+  QStringList opened;
+  const QStringList texts = LoadThroughTheTree(main, boxes, file, [&](CKvqrExchangeDlg*) { opened = boxes.Texts(); });
+  ASSERT_EQ(opened.size(), 1) << opened.join("|").toStdString();
+  EXPECT_TRUE(opened[0].startsWith("已成功打开报表数据文件")) << opened[0].toStdString();
+  ASSERT_EQ(texts.size(), 2) << texts.join("|").toStdString();
+  EXPECT_EQ(texts[0], "将载入下列报表（原表号 → 上报表号）：\n"
+                      "\t2 → 15 丁二\n"
+                      "\t3 → 16 丁三（报表数据不完整，不载入）\n"
+                      "\t3\\1 → 16\\1 东区（母表未载入，不载入）\n"
+                      "载入吗？");
+  EXPECT_EQ(texts[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                      "\t3 → 16 丁三（报表数据不完整）\n"
+                      "\t3\\1 → 16\\1 东区（母表未载入）\n"
+                      "其余报表已载入。");
+  EXPECT_EQ(ReportSize(db, 15), "3 x 3");
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From qrInfo7 Where nNo=16"), 0);
 }
 
 // 数据恢复 of an archive whose table of form columns names a column the

@@ -206,6 +206,16 @@ class CKvqrData {
   // master of `rows` x `cols`: read under a smaller master, the values
   // outside it are lost.
   static bool SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb);
+  // How many values of that sub table lie outside `rows` x `cols`, and their
+  // deletion (one statement, in the caller's transaction): a sub table whose
+  // master takes fewer rows or columns keeps only what it can show.
+  static int CountSubValuesOutside(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb);
+  static void DropSubValuesOutside(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb);
+  // Whether every cell text (parts 0 to 2) and every value of every sub
+  // table of report nNo in pDb lies within `rows` x `cols`: a report whose
+  // texts lie outside the counts its header gives is damaged, and a read
+  // would cut it.
+  static bool StoredTextsWithin(int nNo, int rows, int cols, CKvDatabase* pDb);
   // Another report's values by its report path (data file, number, sub
   // number); a path without a data file reads pCurrentDb. False for no
   // report path, a data file that does not open, or a report (or sub table)

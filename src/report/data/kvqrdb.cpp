@@ -325,14 +325,48 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
   ReadTableNameFromDb(nNo, sSubNo, pDb);
 }
 
-bool CKvqrData::SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
-  KvStatement st = pDb->PrepareQuery(
-      QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
+namespace {
+
+// How many rows of `st` (nx, ny, value) hold a value outside a table of
+// `rows` x `cols`; with `first`, 1 at the first.
+int ValuesOutside(const KvStatement& st, int rows, int cols, bool first) {
+  int outside = 0;
   while (NextRow(st)) {
     if (KvColumnText(st.get(), 2).isEmpty()) continue;  // nothing to lose
-    if (GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), cols, rows) < 0) return false;
+    if (GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), cols, rows) >= 0) continue;
+    ++outside;
+    if (first) break;
   }
-  return true;
+  return outside;
+}
+
+KvStatement SubValueRows(CKvDatabase* pDb, int nNo, const QString& sSubNo) {
+  return pDb->PrepareQuery(QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"),
+                           {nNo, StoredSubNo(sSubNo)});
+}
+
+}  // namespace
+
+bool CKvqrData::SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
+  return ValuesOutside(SubValueRows(pDb, nNo, sSubNo), rows, cols, true) == 0;
+}
+
+int CKvqrData::CountSubValuesOutside(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
+  return ValuesOutside(SubValueRows(pDb, nNo, sSubNo), rows, cols, false);
+}
+
+void CKvqrData::DropSubValuesOutside(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
+  pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=? And (nx<1 Or nx>? Or ny<1 Or ny>?)"),
+               QVariantList{nNo, StoredSubNo(sSubNo), cols, rows});
+}
+
+bool CKvqrData::StoredTextsWithin(int nNo, int rows, int cols, CKvDatabase* pDb) {
+  return ValuesOutside(pDb->PrepareQuery(
+                           QStringLiteral("Select nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"),
+                           {nNo}),
+                       rows, cols, true) == 0 &&
+         ValuesOutside(pDb->PrepareQuery(QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=?"), {nNo}), rows,
+                       cols, true) == 0;
 }
 
 bool CKvqrData::LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb) {

@@ -6,7 +6,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <limits>
 
 #include "app/kvapp.h"
 #include "app/kvmdbbak.h"
@@ -14,6 +17,7 @@
 #include "data/syscsrecord.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrpassword.h"
+#include "report/data/qrschema.h"
 #include "util/kvinputmask.h"
 #include "util/textfuncs.h"
 
@@ -41,6 +45,15 @@ const QString kNoMaster = QStringLiteral("母表不存在或不能打开");
 const QString kMissing = QStringLiteral("报表不存在");
 const QString kMasterLeftOut = QStringLiteral("母表未载入");
 const QString kRepeated = QStringLiteral("上报表号重复");
+const QString kOutside = QStringLiteral("报表数据超出行列范围");
+// Why a row of the list cannot be loaded at all.
+const QString kNoRptNo = QStringLiteral("未指定上报表号");
+const QString kBadRptNo = QStringLiteral("上报表号中有非法字符");
+const QString kBadSource = QStringLiteral("原表号不合法");
+const QString kMasterToSub = QStringLiteral("母表不能载入为子表");
+const QString kSubToMaster = QStringLiteral("子表不能载入为母表");
+const QString kSubNoTooLong = QStringLiteral("子表号超过%1位").arg(kQrSubNoMaxLength);
+const QString kNoMasterStored = QStringLiteral("母表不存在");
 
 // A refusal's words as a reason in the list of tables left out.
 QString ReasonOf(const CKvRefusal& refusal) {
@@ -82,14 +95,78 @@ bool MasterInFile(int no, CKvDatabase* pTemp) {
          QueryLong(pTemp, QStringLiteral("Select Count(*) From qrInfo Where nNo=?"), {no}) > 0;
 }
 
-// The list of tables left out under `head`: at most kMaxPlanLines lines
+// The masters of an exchange file as a load finds them: whether each opens
+// whole (its fault, "" when it does) and its rows and columns; each asked
+// once.
+class CSourceMasters {
+ public:
+  struct Master {
+    QString fault;
+    int rows = 0;
+    int cols = 0;
+  };
+  explicit CSourceMasters(CKvDatabase* pTemp) : m_pTemp(pTemp) {}
+  const Master& operator()(int no) {
+    auto it = m_masters.find(no);
+    if (it != m_masters.end()) return *it;
+    Master m;
+    try {
+      CKvqrData report;
+      if (!report.LoadFromDb(no, QString(), false, m_pTemp))
+        m.fault = kIncomplete;
+      else if (!CKvqrData::StoredTextsWithin(no, report.m_nRowNum, report.m_nColNum, m_pTemp))
+        m.fault = kOutside;  // its header's counts would cut it
+      m.rows = report.m_nRowNum;
+      m.cols = report.m_nColNum;
+    } catch (const CKvRefusal& refusal) {
+      m.fault = ReasonOf(refusal);
+    }
+    return *m_masters.insert(no, m);
+  }
+
+ private:
+  CKvDatabase* m_pTemp;
+  QHash<int, Master> m_masters;
+};
+
+// A row of the list as the question and the result name it.
+QString RowLine(const KvqrExchangeRow& row) {
+  const QString path = row.sRptNo.isEmpty() ? row.sSource : row.sSource + QStringLiteral(" → ") + row.sRptNo;
+  return path + u' ' + row.sName;
+}
+
+// The table number a valid master row of the list sends its master to, -1
+// for any other row.
+int MasterTargetOf(const KvqrExchangeRow& row) {
+  if (row.sRptNo.isEmpty() || !QrIsValidReportNo(row.sRptNo)) return -1;
+  int target = 0, no = 0;
+  QString targetSub, subNo;
+  CKvqrTableKey::SplitTablePath(row.sRptNo, &target, &targetSub);
+  CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
+  return no >= 0 && subNo.isEmpty() && targetSub.isEmpty() ? target : -1;
+}
+
+// A table left out as the texts name it: its line and why.
+struct KvqrNamed {
+  QString line;
+  QString why;
+};
+
+// The tables left out under `head`: at most kMaxPlanLines lines
 // ("\t<line>（<why>）"), then the count.
-QString SkippedList(const QString& head, const QList<KvqrSkip>& skipped, const std::function<QString(int)>& lineOf) {
+QString NamedList(const QString& head, const QList<KvqrNamed>& named) {
   QString text = head;
-  for (int k = 0; k < skipped.size() && k < kMaxPlanLines; ++k)
-    text += QStringLiteral("\t%1（%2）\n").arg(lineOf(skipped[k].nIndex), skipped[k].sWhy);
-  if (skipped.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(skipped.size());
+  for (qsizetype k = 0; k < named.size() && k < kMaxPlanLines; ++k)
+    text += QStringLiteral("\t%1（%2）\n").arg(named[k].line, named[k].why);
+  if (named.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(named.size());
   return text;
+}
+
+// The rows of a plan that the load cannot take, named.
+QList<KvqrNamed> RefusedNamed(const KvqrLoadPlan& plan) {
+  QList<KvqrNamed> named;
+  for (const KvqrRefusedRow& r : plan.refused) named.append({RowLine(r.row), r.sWhy});
+  return named;
 }
 
 // One row of an export copied into pTemp: empty, or why it cannot be.
@@ -124,22 +201,43 @@ QString CopyExportRow(const KvqrExchangeRow& row, CKvDatabase* pYearDb, CKvDatab
 
 }  // namespace
 
-bool QrIsValidReportNo(const QString& text) { return IsValidClassNo(text, -1, u'\\'); }
+bool QrIsValidReportNo(const QString& text) {
+  if (text.isEmpty()) return true;
+  if (!IsValidClassNo(text, -1, u'\\')) return false;
+  // The first level is the report's number: report 0 is none of the
+  // program's (it marks a level a load makes), nor is a number past an int.
+  bool ok = false;
+  const qlonglong no = text.section(u'\\', 0, 0).toLongLong(&ok);
+  return ok && no >= 1 && no <= std::numeric_limits<int>::max();
+}
 
 QString QrExchangeSourcePath(int no, const QString& subNo) {
   return subNo.isEmpty() ? QString::number(no) : QString::number(no) + u'\\' + subNo;
 }
 
-bool QrCheckExchangeRow(const QString& source, const QString& rptNo, CKvDatabase* pYearDb) {
-  if (rptNo.isEmpty()) return false;
-  int no = 0, target = 0;
-  QString subNo, targetSub;
-  CKvqrTableKey::SplitTablePath(source, &no, &subNo);
-  CKvqrTableKey::SplitTablePath(rptNo, &target, &targetSub);
-  if (subNo.isEmpty() != targetSub.isEmpty()) return false;
-  if (targetSub.isEmpty()) return true;
+QString QrExchangeRowRefusal(const KvqrExchangeRow& row, const KvqrExchangeRows& rows, CKvDatabase* pYearDb) {
+  if (row.sRptNo.isEmpty()) return kNoRptNo;
+  if (!QrIsValidReportNo(row.sRptNo)) return kBadRptNo;
+  int target = 0, no = 0;
+  QString targetSub, subNo;
+  CKvqrTableKey::SplitTablePath(row.sRptNo, &target, &targetSub);
+  CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
+  if (no < 0) return kBadSource;
+  if (subNo.isEmpty() && !targetSub.isEmpty()) return kMasterToSub;
+  if (!subNo.isEmpty() && targetSub.isEmpty()) return kSubToMaster;
+  if (targetSub.isEmpty()) return QString();
+  if (targetSub.size() > kQrSubNoMaxLength) return kSubNoTooLong;
+  // A sub table goes under a stored master or one a row of this list sends.
   CKvqrTableKey master;
-  return pYearDb && pYearDb->IsOpen() && master.Load(target, QString(), pYearDb);
+  if (pYearDb && pYearDb->IsOpen() && master.Load(target, QString(), pYearDb)) return QString();
+  for (const KvqrExchangeRow& other : rows)
+    if (MasterTargetOf(other) == target) return QString();
+  return kNoMasterStored;
+}
+
+bool QrCheckExchangeRow(const QString& source, const QString& rptNo, CKvDatabase* pYearDb,
+                        const KvqrExchangeRows& rows) {
+  return QrExchangeRowRefusal({rptNo, source, QString()}, rows, pYearDb).isEmpty();
 }
 
 bool QrMakeExportRow(int no, const QString& subNo, CKvDatabase* pYearDb, KvqrExchangeRow* pRow) {
@@ -161,15 +259,17 @@ KvqrLoadPlan QrBuildLoadPlan(const KvqrExchangeRows& rows, const QString& unitNa
   CKvqrTableKey::ListKeys(QString(), existing, pYearDb);
   CKvqrTableKey found;
   for (const KvqrExchangeRow& row : rows) {
-    if (!QrIsValidReportNo(row.sRptNo)) continue;
+    // A master goes only to a master, a sub table only to a sub table of a
+    // master that is stored already or arrives in this load; a row that
+    // cannot be loaded is named with why.
+    if (const QString why = QrExchangeRowRefusal(row, rows, pYearDb); !why.isEmpty()) {
+      plan.refused.append({row, why});
+      continue;
+    }
     int target = 0, no = 0;
     QString targetSub, subNo;
     CKvqrTableKey::SplitTablePath(row.sRptNo, &target, &targetSub);
     CKvqrTableKey::SplitTablePath(row.sSource, &no, &subNo);
-    // A master goes only to a master, a sub table only to a sub table of a
-    // master that is stored already.
-    if (target < 0 || no < 0 || targetSub.isEmpty() != subNo.isEmpty()) continue;
-    if (!targetSub.isEmpty() && found.FindInArray(target, QString(), existing) < 0) continue;
     QString name = row.sName;
     if (!targetSub.isEmpty())
       name = found.FindInArray(target, targetSub, existing) < 0 ? unitName : found.sNa;
@@ -247,11 +347,9 @@ int QrCopyReportsToTemp(const KvqrExchangeRows& rows, const QString& unitName, C
 
 QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip>& skipped, const QString& file) {
   if (skipped.isEmpty()) return QStringLiteral("已成功地将报表卸出到文件：\n\t%1！").arg(file);
-  QString text = SkippedList(QStringLiteral("下列报表未能卸出（原表号 → 上报表号）：\n"), skipped, [&](int i) {
-    const KvqrExchangeRow row = rows.value(i);
-    const QString path = row.sRptNo.isEmpty() ? row.sSource : row.sSource + QStringLiteral(" → ") + row.sRptNo;
-    return path + u' ' + row.sName;
-  });
+  QList<KvqrNamed> named;
+  for (const KvqrSkip& skip : skipped) named.append({RowLine(rows.value(skip.nIndex)), skip.sWhy});
+  QString text = NamedList(QStringLiteral("下列报表未能卸出（原表号 → 上报表号）：\n"), named);
   if (skipped.size() < rows.size())
     text += QStringLiteral("其余报表已卸出到文件：\n\t%1！").arg(file);
   else
@@ -259,13 +357,114 @@ QString QrExportResultMessage(const KvqrExchangeRows& rows, const QList<KvqrSkip
   return text;
 }
 
-int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb, QList<KvqrSkip>* pSkipped) {
+KvqrLoadDecision QrDecideLoad(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
+  const int n = int(qMin(plan.targets.size(), plan.sources.size()));
+  KvqrLoadDecision decision;
+  QStringList& why = decision.leftOut;
+  why = QStringList(n);
+  CSourceMasters file(pTemp);
+  CMasterOpens opens(pYearDb);
+  // Where each master of the load lands: the first row to a table (a later
+  // one is a repeat and stays out), with its source and whether it is
+  // written, and the rows and columns it gives that table.
+  struct Landing {
+    int source = 0;
+    bool written = false;
+    int rows = 0;
+    int cols = 0;
+  };
+  QHash<int, Landing> landing;
+  QSet<int> sentMasters;  // the masters of the file some row of the load sends
+  for (int i = 0; i < n; ++i) {
+    if (QrPlanRepeats(plan, i) >= 0) why[i] = kRepeated;
+    const CKvqrTableKey& target = plan.targets[i];
+    if (!target.sSubNo.isEmpty()) continue;
+    const int source = plan.sources[i].nNo;
+    sentMasters.insert(source);
+    if (!why[i].isEmpty()) continue;
+    // A report arrives whole or not at all.
+    const CSourceMasters::Master& m = file(source);
+    why[i] = m.fault;
+    landing.insert(target.nNo, {source, m.fault.isEmpty(), m.rows, m.cols});
+  }
+  for (int i = 0; i < n; ++i) {
+    const CKvqrTableKey& source = plan.sources[i];
+    const CKvqrTableKey& target = plan.targets[i];
+    if (!why[i].isEmpty() || target.sSubNo.isEmpty()) continue;
+    // A missing level made empty has no values, so no master of its own.
+    const bool level = IsMissingLevel(source);
+    const auto lands = landing.constFind(target.nNo);
+    if (lands != landing.constEnd()) {
+      if (!lands->written || (!level && lands->source != source.nNo)) why[i] = kMasterLeftOut;
+      continue;
+    }
+    // The receiver's master stays: it must be there and open.
+    CKvqrData master;
+    if (!opens(target.nNo) || !master.ReadHeaderFromDb(target.nNo, pYearDb)) {
+      why[i] = kNoMaster;
+      continue;
+    }
+    if (level) continue;
+    // Its own master goes elsewhere in this load, or is left out.
+    if (sentMasters.contains(source.nNo)) {
+      why[i] = kMasterLeftOut;
+      continue;
+    }
+    // Its own master in the file, not in this load: its values stand where
+    // the receiver's master has that master's rows and columns. When the
+    // file holds only its values, under the receiver's master if none falls
+    // outside it.
+    if (MasterInFile(source.nNo, pTemp)) {
+      const CSourceMasters::Master& own = file(source.nNo);
+      if (!own.fault.isEmpty() || own.rows != master.m_nRowNum || own.cols != master.m_nColNum)
+        why[i] = kMasterLeftOut;
+    } else if (!CKvqrData::SubValuesFit(source.nNo, source.sSubNo, master.m_nRowNum, master.m_nColNum, pTemp)) {
+      why[i] = kMasterLeftOut;
+    }
+  }
+  // A master the load gives other rows or columns: the receiver's sub tables
+  // of it that the load does not write keep what lies within the new ones.
+  QList<int> changed = landing.keys();
+  std::sort(changed.begin(), changed.end());
+  for (int no : changed) {
+    const Landing& l = landing[no];
+    if (!l.written) continue;
+    CKvqrData stored;
+    try {
+      if (!stored.ReadHeaderFromDb(no, pYearDb)) continue;
+    } catch (const CKvRefusal&) {
+      continue;  // a damaged master: nothing of it can be shown
+    }
+    if (stored.m_nRowNum == l.rows && stored.m_nColNum == l.cols) continue;
+    QSet<QString> written;
+    for (int i = 0; i < n; ++i)
+      if (plan.targets[i].nNo == no && !plan.targets[i].sSubNo.isEmpty() && why[i].isEmpty())
+        written.insert(plan.targets[i].sSubNo);
+    KvStatement st = pYearDb->PrepareQuery(
+        QStringLiteral("Select Distinct sSubNo From qrInfo6 Where nNo=? Order By sSubNo"), {no});
+    QStringList subs;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) subs << KvColumnText(st.get(), 0);
+    for (const QString& sub : subs) {
+      if (written.contains(sub)) continue;
+      const int lost = CKvqrData::CountSubValuesOutside(no, sub, l.rows, l.cols, pYearDb);
+      if (lost == 0) continue;
+      CKvqrTableKey key;
+      const QString name = key.Load(no, sub, pYearDb) ? key.sNa : QString();
+      decision.cuts.append({no, sub, name, l.rows, l.cols, lost});
+    }
+  }
+  return decision;
+}
+
+int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb, QList<KvqrSkip>* pSkipped,
+                  const KvqrLoadDecision* pDecision) {
+  const KvqrLoadDecision decision = pDecision ? *pDecision : QrDecideLoad(plan, pTemp, pYearDb);
   int written = 0;
   QList<KvqrSkip> skipped;
   CMasterOpens opens(pYearDb);
-  const QStringList leftOut = QrPlanLeftOut(plan, pTemp, pYearDb);
-  // The targets whose master row was left out keep what the receiver had:
-  // their sub tables of this load stay out too.
+  // The targets whose master row a writer refused after all keep what the
+  // receiver had: their sub tables of this load stay out too, and their
+  // cuts are not made.
   QSet<int> mastersLeftOut;
   CKvTransaction trans(pYearDb);
   const int n = int(qMin(plan.targets.size(), plan.sources.size()));
@@ -276,17 +475,17 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
       const CKvqrTableKey& source = plan.sources[i];
       const CKvqrTableKey& target = plan.targets[i];
       if (target.sSubNo.isEmpty() != masters) continue;
-      if (!leftOut.value(i).isEmpty()) {
-        skipped.append({i, leftOut.value(i)});
+      if (const QString why = decision.leftOut.value(i); !why.isEmpty()) {
+        skipped.append({i, why});
         continue;
       }
       if (!masters && mastersLeftOut.contains(target.nNo)) {
         skipped.append({i, kMasterLeftOut});
         continue;
       }
-      // A report the open (or a writer's check) refuses is left out with the
-      // refusal's words; its writes go back with their own savepoint, the
-      // others' stay in the load's transaction.
+      // A report a writer refuses is left out with the refusal's words; its
+      // writes go back with their own savepoint, the others' stay in the
+      // load's transaction.
       try {
         CKvqrData report;
         if (masters) {
@@ -321,6 +520,11 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
       }
     }
   }
+  // The receiver's other sub tables take the new rows and columns of their
+  // master, as the question said.
+  for (const KvqrCut& cut : decision.cuts)
+    if (!mastersLeftOut.contains(cut.nNo))
+      CKvqrData::DropSubValuesOutside(cut.nNo, cut.sSubNo, cut.nRows, cut.nCols, pYearDb);
   trans.Commit();
   // Named in the order the question listed them.
   std::stable_sort(skipped.begin(), skipped.end(),
@@ -329,53 +533,21 @@ int QrLoadReports(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYe
   return written;
 }
 
-QStringList QrPlanLeftOut(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
-  const int n = int(qMin(plan.targets.size(), plan.sources.size()));
-  QStringList why(n);
-  // The source master each table takes in this load: the first row to it
-  // (a later one is a repeat and stays out).
-  QHash<int, int> masterOf;
-  CMasterOpens opens(pYearDb);
-  for (int i = 0; i < n; ++i) {
-    if (QrPlanRepeats(plan, i) >= 0)
-      why[i] = kRepeated;
-    else if (plan.targets[i].sSubNo.isEmpty())
-      masterOf.insert(plan.targets[i].nNo, plan.sources[i].nNo);
-  }
-  for (int i = 0; i < n; ++i) {
-    const CKvqrTableKey& source = plan.sources[i];
-    const CKvqrTableKey& target = plan.targets[i];
-    // A missing level made empty has no values, so no master of its own.
-    if (!why[i].isEmpty() || target.sSubNo.isEmpty() || IsMissingLevel(source)) continue;
-    const auto took = masterOf.constFind(target.nNo);
-    if (took != masterOf.constEnd()) {
-      if (*took != source.nNo) why[i] = kMasterLeftOut;
-      continue;
-    }
-    // The receiver's master stays: it must be there and open.
-    CKvqrData master;
-    if (!opens(target.nNo) || !master.ReadHeaderFromDb(target.nNo, pYearDb)) {
-      why[i] = kNoMaster;
-      continue;
-    }
-    // Its own master is in the file but does not land on this table (sent
-    // elsewhere, left out, or not loaded at all): its layout is not the
-    // receiver's. When the file has only its values, they go under the
-    // receiver's master if none falls outside it.
-    if (MasterInFile(source.nNo, pTemp) ||
-        !CKvqrData::SubValuesFit(source.nNo, source.sSubNo, master.m_nRowNum, master.m_nColNum, pTemp))
-      why[i] = kMasterLeftOut;
-  }
-  return why;
-}
-
 QString QrLoadResultMessage(const KvqrLoadPlan& plan, const QList<KvqrSkip>& skipped) {
-  if (skipped.isEmpty()) return QStringLiteral("数据载入完毕！");
-  QString text = SkippedList(QStringLiteral("下列报表未能载入（原表号 → 上报表号）：\n"), skipped,
-                             [&](int i) { return PlanLine(plan, i) + u' ' + plan.targets.value(i).sNa; });
+  if (skipped.isEmpty() && plan.refused.isEmpty()) return QStringLiteral("数据载入完毕！");
+  QList<KvqrNamed> named;
+  for (const KvqrSkip& skip : skipped)
+    named.append({PlanLine(plan, skip.nIndex) + u' ' + plan.targets.value(skip.nIndex).sNa, skip.sWhy});
+  QString text = NamedList(QStringLiteral("下列报表未能载入（原表号 → 上报表号）：\n"), named + RefusedNamed(plan));
   const qsizetype planned = qMin(plan.targets.size(), plan.sources.size());
   if (skipped.size() < planned) text += QStringLiteral("其余报表已载入。");
   return text;
+}
+
+QString QrNothingToLoadMessage(const KvqrLoadPlan& plan) {
+  QString text = QStringLiteral("没有可载入的报表！");
+  if (plan.refused.isEmpty()) return text;
+  return text + NamedList(QStringLiteral("\n下列报表不能载入（原表号 → 上报表号）：\n"), RefusedNamed(plan));
 }
 
 int QrPlanRepeats(const KvqrLoadPlan& plan, int i) {
@@ -391,14 +563,13 @@ bool QrPlanOverwrites(const KvqrLoadPlan& plan, int i, CKvDatabase* pYearDb) {
   return stored.Load(plan.targets[i].nNo, plan.targets[i].sSubNo, pYearDb);
 }
 
-QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvDatabase* pYearDb) {
+QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, const KvqrLoadDecision& decision, CKvDatabase* pYearDb) {
   QString text = QStringLiteral("将载入下列报表（原表号 → 上报表号）：\n");
   int overwritten = 0;
   const int n = int(qMin(plan.targets.size(), plan.sources.size()));
   // A row the load will leave out is not loaded, and the question says so.
-  const QStringList leftOut = QrPlanLeftOut(plan, pTemp, pYearDb);
   for (int i = 0; i < n; ++i) {
-    const QString why = leftOut.value(i);
+    const QString why = decision.leftOut.value(i);
     const bool over = why.isEmpty() && QrPlanOverwrites(plan, i, pYearDb);
     if (over) ++overwritten;
     if (i >= kMaxPlanLines) continue;
@@ -407,8 +578,24 @@ QString QrLoadPlanQuestion(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvData
                                         : QString();
     text += QStringLiteral("\t%1 %2%3\n").arg(PlanLine(plan, i), plan.targets[i].sNa, note);
   }
-  if (n > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(n);
+  for (qsizetype k = 0; k < plan.refused.size() && n + k < kMaxPlanLines; ++k)
+    text += QStringLiteral("\t%1（%2，不载入）\n").arg(RowLine(plan.refused[k].row), plan.refused[k].sWhy);
+  if (n + plan.refused.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(n + plan.refused.size());
   if (overwritten > 0) text += QStringLiteral("其中%1张已有报表将被覆盖，").arg(overwritten);
+  // What a master of other rows and columns takes from the sub tables the
+  // load leaves as they are.
+  if (!decision.cuts.isEmpty()) {
+    text += QStringLiteral("母表的行列数将改变，下列子表中新母表行列以外的数值将被删除：\n");
+    for (qsizetype k = 0; k < decision.cuts.size() && k < kMaxPlanLines; ++k) {
+      const KvqrCut& cut = decision.cuts[k];
+      text += QStringLiteral("\t%1 %2（%3行%4栏以外的%5个数值）\n")
+                  .arg(QrExchangeSourcePath(cut.nNo, cut.sSubNo), cut.sName)
+                  .arg(cut.nRows)
+                  .arg(cut.nCols)
+                  .arg(cut.nValues);
+    }
+    if (decision.cuts.size() > kMaxPlanLines) text += QStringLiteral("\t……共%1张\n").arg(decision.cuts.size());
+  }
   text += QStringLiteral("载入吗？");
   return text;
 }
@@ -492,7 +679,37 @@ bool CKvqrExchangeTemp::ReadExchangeFile(const QString& file, const std::functio
   // The scratch file is ours alone: whatever identification the sender's
   // file had replaces it without a question.
   bak.m_askReplace = [](const QString&) { return true; };
-  return bak.Restore(file, CKvMDBBak::modeRestoreOther);
+  // A row of a report that cannot be stored (a damaged byte) leaves that
+  // report out whole, never with a question.
+  QSet<qint64> damaged;
+  bool allDamaged = false;
+  bak.m_leaveOut = [&](const CKvMDBBak::ArchiveRow& row) {
+    // An exchange file holds the variables of its reports alone (module 3):
+    // a variable whose module cannot be read is one of them too.
+    const QVariant module = row.Value(QStringLiteral("nSoft"));
+    const bool variable = row.table.compare(QLatin1String("KVVAR"), Qt::CaseInsensitive) == 0 &&
+                          (!module.isValid() || module == QVariant(qint64(3)));
+    if (!variable && !QrIsReportTable(row.table)) return false;
+    const QVariant no = row.Value(QStringLiteral("nNo"));
+    if (no.isValid())
+      damaged.insert(no.toLongLong());
+    else
+      allDamaged = true;
+    return true;
+  };
+  if (!bak.Restore(file, CKvMDBBak::modeRestoreOther)) return false;
+  if (damaged.isEmpty() && !allDamaged) return true;
+  // Such a report stays listed, without its header row: a load leaves it
+  // out with its sub tables and names it.
+  CKvTransaction trans(&m_db);
+  if (allDamaged) m_db.Execute(QStringLiteral("Delete From qrInfo"));
+  for (qint64 no : std::as_const(damaged)) {
+    m_db.Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), QVariantList{no});
+    if (QueryLong(&m_db, QStringLiteral("Select Count(*) From qrInfo7 Where nNo=? And sSubNo=''"), {no}) == 0)
+      m_db.Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'','?','')"), QVariantList{no});
+  }
+  trans.Commit();
+  return true;
 }
 
 QString CKvqrExchangeTemp::UnitName() {

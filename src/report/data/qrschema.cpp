@@ -41,6 +41,14 @@ bool PasswordsTooNarrow(CKvDatabase* pDb) {
 
 }  // namespace
 
+bool QrIsReportTable(const QString& table) {
+  static const char* const kTables[] = {"qrInfo",  "qrInfo1", "qrInfo2", "qrInfo3",
+                                        "qrInfo4", "qrInfo5", "qrInfo6", "qrInfo7"};
+  for (const char* t : kTables)
+    if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 int QrGetCreateStatements(QStringList& statements) {
   static const char* const kStatements[] = {
       nullptr,  // qrInfo, from kQrInfoColumns

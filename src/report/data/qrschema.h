@@ -11,6 +11,9 @@
 
 class CKvDatabase;
 
+// Whether `table` is one of the eight report tables (case ignored).
+bool QrIsReportTable(const QString& table);
+
 // Appends the sixteen statements that create the report tables and their
 // indexes (each table followed by its index, qrInfo to qrInfo7) and returns
 // the array's size.

@@ -255,9 +255,11 @@ bool CKvqrExchangeList::OnEndLabelEdit(int row, const QString& text) {
     SetItemText(row, 0, newText);
     return true;
   }
-  const bool loadable = CheckRow(GetItemText(row, 1), newText);
   SetItemText(row, 0, newText);
-  SetRowImage(row, loadable ? 0 : 1);
+  // A master row's number decides whether the sub tables sent under it can
+  // be loaded: every row is checked again.
+  RecheckRows();
+  const bool loadable = GetModel()->Image(row) == 0;
   SelectOnly(row);
   if (m_pTree) {
     m_pTree->Refill();
@@ -272,24 +274,15 @@ bool CKvqrExchangeList::OnEndLabelEdit(int row, const QString& text) {
   return true;
 }
 
-void CKvqrExchangeList::SetRowImage(int row, int image) {
-  // The model takes images with whole rows.
-  std::vector<CKvListModel::Row> rows;
-  for (int i = 0; i < GetItemCount(); ++i) {
-    CKvListModel::Row each;
-    each.texts = {GetItemText(i, 0), GetItemText(i, 1), GetItemText(i, 2)};
-    each.image = i == row ? image : GetModel()->Image(i);
-    rows.push_back(each);
-  }
-  SetRows(std::move(rows));
-}
-
 void CKvqrExchangeList::OnDeleteItem() {
   if (!IsCommandEnabled(ID_DELETE_ITEM)) return;
   const int row = GetFirstSelectedItem();
   if (row < 0) return;
   DeleteItem(row);
-  if (m_nMode == CKvqrExchangeDlg::kLoad && m_pTree) m_pTree->Refill();
+  if (m_nMode == CKvqrExchangeDlg::kLoad) {
+    RecheckRows();
+    if (m_pTree) m_pTree->Refill();
+  }
   const int n = GetItemCount();
   if (n > 0) SelectRow(row < n ? row : n - 1);
 }
@@ -336,11 +329,13 @@ void CKvqrExchangeList::FillFromTempDatabase() {
       CKvListModel::Row row;
       const QString source = QrExchangeSourcePath(k.nNo, k.sSubNo);
       row.texts = {k.srptNo, source, k.sNa};
-      row.image = CheckRow(source, k.srptNo) ? 0 : 1;
       rows.push_back(row);
     }
   }
+  // The images once every row is there: a sub table may go under a master
+  // a later row sends.
   SetRows(std::move(rows));
+  RecheckRows();
 }
 
 void CKvqrExchangeList::RecheckRows() {
@@ -357,7 +352,7 @@ void CKvqrExchangeList::RecheckRows() {
 }
 
 bool CKvqrExchangeList::CheckRow(const QString& source, const QString& rptNo) {
-  return QrCheckExchangeRow(source, rptNo, m_pDlg ? m_pDlg->m_pDataFile : nullptr);
+  return QrCheckExchangeRow(source, rptNo, m_pDlg ? m_pDlg->m_pDataFile : nullptr, Rows());
 }
 
 KvqrLoadPlan CKvqrExchangeList::BuildLoadPlan() {
@@ -652,23 +647,27 @@ bool CKvqrExchangeDlg::LoadReports(CKvDatabase* pTemp, CKvDatabase* pDataFile) {
   const KvqrLoadPlan plan = m_pList->BuildLoadPlan();
   if (plan.targets.isEmpty()) {
     splash.Hide();
-    ShowError(QStringLiteral("没有可载入的报表！"));
+    ShowError(QrNothingToLoadMessage(plan));
     return false;
   }
+  // The load does what the question shows.
+  const KvqrLoadDecision decision = QrDecideLoad(plan, pTemp, pDataFile);
   splash.Hide();
-  if (KvMessageBox(QrLoadPlanQuestion(plan, pTemp, pDataFile), QString(), KVMB_YESNO | KVMB_ICONQUESTION, this) != KVID_YES)
+  if (KvMessageBox(QrLoadPlanQuestion(plan, decision, pDataFile), QString(), KVMB_YESNO | KVMB_ICONQUESTION, this) !=
+      KVID_YES)
     return false;
   for (const KvqrProtectedReport& p : QrProtectedTargets(plan, pDataFile))
     if (!m_askPassword || !m_askPassword(p.sName, p.sStoredPassword)) return false;
   splash.Show();
   QList<KvqrSkip> skipped;
-  QrLoadReports(plan, pTemp, pDataFile, &skipped);
+  QrLoadReports(plan, pTemp, pDataFile, &skipped, &decision);
   m_pList->RecheckRows();
   m_pTree->Refill();
   splash.Hide();
   // A table that did not arrive is named: the user is never told all is
   // done while a report stayed behind.
+  const bool whole = skipped.isEmpty() && plan.refused.isEmpty();
   KvMessageBox(QrLoadResultMessage(plan, skipped), QString(),
-               KVMB_OK | (skipped.isEmpty() ? KVMB_ICONINFORMATION : KVMB_ICONWARNING), this);
+               KVMB_OK | (whole ? KVMB_ICONINFORMATION : KVMB_ICONWARNING), this);
   return true;
 }

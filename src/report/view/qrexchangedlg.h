@@ -92,7 +92,7 @@ class CKvqrExchangeList : public CKvListCtrl {
   bool CheckRow(const QString& source, const QString& rptNo);
   KvqrLoadPlan BuildLoadPlan();
   KvqrExchangeRows Rows() const;
-  // Row images after the yearly data file changed (load mode).
+  // Row images after the yearly data file or a row changed (load mode).
   void RecheckRows();
 
   int m_nMode = 0;
@@ -100,7 +100,6 @@ class CKvqrExchangeList : public CKvListCtrl {
 
  private:
   void FinishEditor(bool bAccept);
-  void SetRowImage(int row, int image);
   void SelectRow(int row);
   CKvqrExchangeDlg* m_pDlg;
   QLineEdit* m_pEditor = nullptr;

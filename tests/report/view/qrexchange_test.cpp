@@ -166,20 +166,19 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
   EXPECT_EQ(Unit(*dlg)->text(), "东区");
   ASSERT_EQ(dlg->m_pList->GetItemCount(), 2);
   EXPECT_EQ(Row(dlg->m_pList, 0), QStringList({"12", "5", "收入表", "0"}));
-  EXPECT_EQ(Row(dlg->m_pList, 1), QStringList({"12\\7", "5\\3", "收入表", "1"}));  // no master 12 yet
+  // No master 12 yet: it arrives with the row above.
+  EXPECT_EQ(Row(dlg->m_pList, 1), QStringList({"12\\7", "5\\3", "收入表", "0"}));
   boxes.Clear();
 
-  // First OK: master 12 only (its sub table waits for its master).
+  // First OK: master 12 and its sub table with it.
   boxes.Queue(KVID_YES);
   boxes.Queue(KVID_OK);  // 数据载入完毕！
   dlg->accept();
   ASSERT_EQ(boxes.Texts().size(), 2);
-  EXPECT_TRUE(boxes.Texts()[0].contains("5 → 12 收入表")) << boxes.Texts()[0].toStdString();
-  EXPECT_FALSE(boxes.Texts()[0].contains("覆盖已有报表"));
+  EXPECT_EQ(boxes.Texts()[0], "将载入下列报表（原表号 → 上报表号）：\n\t5 → 12 收入表\n\t5\\3 → 12\\7 东区\n载入吗？");
   EXPECT_EQ(boxes.Texts()[1], "数据载入完毕！");
   EXPECT_TRUE(dlg->isVisible());
-  EXPECT_EQ(Keys(&receiver), QStringList{"12||收入表|"});
-  EXPECT_EQ(dlg->m_pList->GetModel()->Image(1), 0);  // loadable now
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||收入表|", "12|7|东区|"}));
   CKvqrData loaded, original;
   ASSERT_TRUE(loaded.LoadFromDb(12, "", false, &receiver));
   ASSERT_TRUE(original.LoadFromDb(5, "", false, &sender));
@@ -189,8 +188,8 @@ TEST_F(ExchangeTest, ExportThenLoadRoundTripBetweenTwoYearlyFiles) {
   EXPECT_EQ(loaded.m_varTable.GetCount(), 1);
   boxes.Clear();
 
-  // Second OK: master 12 again (now overwritten, its password asked) and
-  // sub table 12\7 named after the unit.
+  // Second OK: master 12 and sub table 12\7 again, now overwritten, the
+  // master's password asked; the sub table keeps the unit's name.
   boxes.Queue(KVID_YES);
   boxes.Queue(KVID_OK);  // 数据载入完毕！
   dlg->accept();
@@ -224,19 +223,30 @@ TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
       {"13", "5\\3", "收入表"},        // sub table to a master
       {"12\\8", "5", "收入表"},        // master to a sub table
       {"40\\1", "5\\3", "收入表"},     // master 40 not stored
+      {"41\\1", "5\\3", "收入表"},     // master 41 not stored, sent below
       {"1x", "5", "收入表"},           // not a reporting number
+      {"0", "5", "收入表"},            // no report's number
+      {"99999999999", "5", "收入表"},  // past an int
+      {"", "5", "收入表"},
+      {"12\\1234567890123456", "5\\3", "收入表"},  // past what a sub-table number holds
       {"12", "5", "新名"},
+      {"41", "5", "四一"},
   };
   const KvqrLoadPlan plan = QrBuildLoadPlan(rows, "东区", &receiver);
-  QStringList targets, sources;
+  QStringList targets, sources, refused;
   for (const CKvqrTableKey& k : plan.targets) targets << QString("%1|%2|%3|%4").arg(k.nNo).arg(k.sSubNo, k.sNa, k.srptNo);
   for (const CKvqrTableKey& k : plan.sources) sources << QString("%1|%2").arg(k.nNo).arg(k.sSubNo);
-  EXPECT_EQ(targets, QStringList({"12|7\\2|东区|", "12|9|旧子表|", "12||新名|", "12|7|?|"}));
-  EXPECT_EQ(sources, QStringList({"5|3", "5|3", "5|", "0|"}));
+  for (const KvqrRefusedRow& r : plan.refused) refused << r.row.sSource + " → " + r.row.sRptNo + "：" + r.sWhy;
+  EXPECT_EQ(targets, QStringList({"12|7\\2|东区|", "12|9|旧子表|", "41|1|东区|", "12||新名|", "41||四一|", "12|7|?|"}));
+  EXPECT_EQ(sources, QStringList({"5|3", "5|3", "5|3", "5|", "5|", "0|"}));
+  EXPECT_EQ(refused, QStringList({"5\\3 → 13：子表不能载入为母表", "5 → 12\\8：母表不能载入为子表",
+                                  "5\\3 → 40\\1：母表不存在", "5 → 1x：上报表号中有非法字符",
+                                  "5 → 0：上报表号中有非法字符", "5 → 99999999999：上报表号中有非法字符",
+                                  "5 → ：未指定上报表号", "5\\3 → 12\\1234567890123456：子表号超过15位"}));
   // The tree's keys: the stored master above the targets, then the targets.
   QStringList shown;
   for (const CKvqrTableKey& k : plan.existing) shown << QString("%1|%2").arg(k.nNo).arg(k.sSubNo);
-  EXPECT_EQ(shown, QStringList({"12|7\\2", "12|9", "12|", "12|7"}));
+  EXPECT_EQ(shown, QStringList({"12|7\\2", "12|9", "41|1", "12|", "41|", "12|7"}));
   EXPECT_TRUE(QrPlanOverwrites(plan, 1, &receiver));
   EXPECT_FALSE(QrPlanOverwrites(plan, 0, &receiver));
 
@@ -245,8 +255,11 @@ TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
   EXPECT_FALSE(QrCheckExchangeRow("5", "12\\8", &receiver));
   EXPECT_FALSE(QrCheckExchangeRow("5", "", &receiver));
   EXPECT_FALSE(QrCheckExchangeRow("5\\3", "40\\1", &receiver));
+  EXPECT_TRUE(QrCheckExchangeRow("5\\3", "40\\1", &receiver, {{"40", "6", "支出表"}}));
+  EXPECT_FALSE(QrCheckExchangeRow("5\\3", "40\\1", &receiver, {{"40\\2", "6\\1", "支出表"}}));
   EXPECT_TRUE(QrCheckExchangeRow("5\\3", "12\\7\\2", &receiver));
   EXPECT_TRUE(QrCheckExchangeRow("5", "40", &receiver));
+  EXPECT_TRUE(QrCheckExchangeRow("5", "2147483647", &receiver));
 
   // Passwords guard changes: the modify-rights one, else the read-only one.
   CKvqrData readOnly = qrtest::MakeTable(1, 1);
@@ -260,8 +273,9 @@ TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
   EXPECT_EQ(asks[0].sName, "只读");
   EXPECT_TRUE(CKvqrData::CheckReportPassword(asks[0].sStoredPassword, "r"));
 
-  EXPECT_EQ(QrLoadReports(plan, temp.Database(), &receiver), 4);
-  EXPECT_EQ(Keys(&receiver), QStringList({"12||新名|", "12|7|?|", "12|7\\2|东区|", "12|9|旧子表|", "30||只读|"}));
+  EXPECT_EQ(QrLoadReports(plan, temp.Database(), &receiver), 6);
+  EXPECT_EQ(Keys(&receiver), QStringList({"12||新名|", "12|7|?|", "12|7\\2|东区|", "12|9|旧子表|", "30||只读|",
+                                          "41||四一|", "41|1|东区|"}));
   CKvqrData v;
   ASSERT_TRUE(v.LoadFromDb(12, "7", true, &receiver));
   EXPECT_EQ(v.m_arCell, QStringList({"", "", "", ""}));  // the level has no values
@@ -270,12 +284,13 @@ TEST_F(ExchangeTest, LoadPlanKindsMissingLevelsAndOverwrites) {
 }
 
 TEST_F(ExchangeTest, ReportingNumbersEditedInPlace) {
-  boxes.Queue(KVID_OK, 6);  // 上报表号中有非法字符！
+  boxes.Queue(KVID_OK, 9);  // 上报表号中有非法字符！
   auto dlg = Open(CKvqrExchangeDlg::kExport, &sender);
   CKvqrExchangeList* list = dlg->m_pList;
   list->AddReport(6, "");
   ASSERT_TRUE(list->OnEndLabelEdit(0, "3"));
-  for (const char* bad : {"3\\\\1", "\\3", "3\\", "3\\01", "3a", "第3"}) {
+  // Report 0 and a number past an int name no report either.
+  for (const char* bad : {"3\\\\1", "\\3", "3\\", "3\\01", "3a", "第3", "0", "00\\1", "99999999999"}) {
     boxes.Clear();
     EXPECT_FALSE(list->OnEndLabelEdit(0, bad)) << bad;
     EXPECT_EQ(boxes.Texts(), QStringList{"上报表号中有非法字符！"}) << bad;
@@ -354,7 +369,9 @@ TEST_F(ExchangeTest, RefusalsLeaveEverythingAsItWas) {
   ASSERT_TRUE(load->m_pList->OnEndLabelEdit(0, "12\\1"));
   boxes.Queue(KVID_OK);
   load->accept();
-  EXPECT_EQ(boxes.Texts().value(0), "没有可载入的报表！");
+  EXPECT_EQ(boxes.Texts().value(0), "没有可载入的报表！\n下列报表不能载入（原表号 → 上报表号）：\n"
+                                    "\t5 → 12\\1 收入表（母表不能载入为子表）\n"
+                                    "\t5\\3 → 12\\7 收入表（母表不存在）\n");
   ASSERT_TRUE(load->m_pList->OnEndLabelEdit(0, "12"));
   boxes.Clear();
   // No to the plan, then a wrong password: nothing is written.
@@ -517,12 +534,14 @@ TEST_F(ExchangeTest, ProposalsComeFromTheSettingsAndTheUnitNamesNewSubTables) {
 }
 
 // An exchange file from another office whose report rows lie outside their
-// tables loads like any other: those rows are ignored, the rest of the
-// report arrives. This program's files keep whole-number columns in 32 bits;
-// a file written elsewhere may give the coordinates as texts, which arrive
-// whole (products that wrap past 64 bits, onto the first cell or far before
-// the arrays).
-TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
+// tables: attribute rows outside are ignored and the rest of the report
+// arrives; cell texts and sub values outside mean the header's counts would
+// cut the report, so it is refused whole with its sub table, named, and the
+// receiver stays as it was. This program's files keep whole-number columns
+// in 32 bits; a file written elsewhere may give the coordinates as texts,
+// which arrive whole (products that wrap past 64 bits, onto the first cell
+// or far before the arrays), and are never taken as lying inside.
+TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnoredOrRefuseTheReport) {
   CKvqrData wide = qrtest::MakeTable(2, 14);
   wide.m_sNa = wide.m_sTableNa = "宽表";
   wide.m_arCell[0] = "甲";
@@ -531,66 +550,85 @@ TEST_F(ExchangeTest, RowsOutsideTheirTablesInAnExchangeFileAreIgnored) {
   values.m_sTableNa = "月";
   values.m_arCell[1] = "5";
   values.WriteSubValues(8, "3", true, &sender);
-  {
-    CKvqrExchangeTemp out;
-    QString error;
-    ASSERT_TRUE(out.Create(&error));
-    ASSERT_EQ(QrCopyReportsToTemp({{"12", "8", "宽表"}, {"12\\7", "8\\3", "宽表"}}, "东区", &sender, out.Database()), 2);
-    CKvDatabase* db = out.Database();
-    // The coordinates as texts, as another writer may give them.
-    for (const char* t : {"qrInfo4", "qrInfo5", "qrInfo6"}) {
-      const QString table = QString::fromLatin1(t);
-      const QString key = table == "qrInfo6" ? "sSubNo Char(15)" : "sFlg Char(1)";
-      db->Execute("Create Table Kept(nNo Long," + key + ",nx Long,ny Long,sValue Char(250))");
-      db->Execute("Insert Into Kept Select * From " + table);
-      db->Execute("Drop Table " + table);
-      db->Execute("Create Table " + table + "(nNo Long," + key + ",nx Char(20),ny Char(20),sValue Char(250))");
-      db->Execute("Insert Into " + table + " Select * From Kept");
-      db->Execute("Drop Table Kept");
+  for (const bool textsOutside : {false, true}) {
+    SCOPED_TRACE(textsOutside);
+    for (int no : {12, 13}) CKvqrTableKey::Delete(no, "", &receiver);
+    {
+      CKvqrExchangeTemp out;
+      QString error;
+      ASSERT_TRUE(out.Create(&error));
+      ASSERT_EQ(QrCopyReportsToTemp({{"12", "8", "宽表"}, {"12\\7", "8\\3", "宽表"}}, "东区", &sender, out.Database()), 2);
+      CKvDatabase* db = out.Database();
+      // The coordinates as texts, as another writer may give them.
+      for (const char* t : {"qrInfo4", "qrInfo5", "qrInfo6"}) {
+        const QString table = QString::fromLatin1(t);
+        const QString key = table == "qrInfo6" ? "sSubNo Char(15)" : "sFlg Char(1)";
+        db->Execute("Create Table Kept(nNo Long," + key + ",nx Long,ny Long,sValue Char(250))");
+        db->Execute("Insert Into Kept Select * From " + table);
+        db->Execute("Drop Table " + table);
+        db->Execute("Create Table " + table + "(nNo Long," + key + ",nx Char(20),ny Char(20),sValue Char(250))");
+        db->Execute("Insert Into " + table + " Select * From Kept");
+        db->Execute("Drop Table Kept");
+      }
+      for (const char* sql : {
+               "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6','1','1317624576693539302','3 3')",
+               "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'2','1','1317623320108821943','255')",
+               "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'3','3','1317624576693539402','2 2')",
+               "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'0','-9223372036854775808','1','2 2')",
+           })
+        db->Execute(QString::fromUtf8(sql));
+      if (textsOutside) {
+        for (const char* sql : {
+                 "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'0','3','1317624576693539402','乙')",
+                 "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','3','1317624576693539402','9')",
+                 "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','1','1317623320108821943','9')",
+             })
+          db->Execute(QString::fromUtf8(sql));
+      }
+      ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
     }
-    for (const char* sql : {
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'6','1','1317624576693539302','3 3')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'2','1','1317623320108821943','255')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'3','3','1317624576693539402','2 2')",
-             "Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(8,'0','-9223372036854775808','1','2 2')",
-             "Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(8,'0','3','1317624576693539402','乙')",
-             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','3','1317624576693539402','9')",
-             "Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(8,'3','1','1317623320108821943','9')",
-         })
-      db->Execute(QString::fromUtf8(sql));
-    ASSERT_TRUE(out.WriteExchangeFile(file, [](const QString& e) { ADD_FAILURE() << e.toStdString(); }));
-  }
-  {
-    // The rows travel whole.
-    CKvqrExchangeTemp in;
-    QString error;
-    ASSERT_TRUE(in.Create(&error));
-    ASSERT_TRUE(in.ReadExchangeFile(file, nullptr));
-    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo4 Where nNo=8 And ny=1317624576693539302"), 1);
-    EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo6 Where nNo=8 And ny=1317623320108821943"), 1);
-  }
-  auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
-  chosen = file;
-  boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
-  load->OnBrowse();
-  // The master first; a second load brings the sub table under it.
-  for (int pass = 0; pass < 2; ++pass) {
+    {
+      // The rows travel whole.
+      CKvqrExchangeTemp in;
+      QString error;
+      ASSERT_TRUE(in.Create(&error));
+      ASSERT_TRUE(in.ReadExchangeFile(file, nullptr));
+      EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo4 Where nNo=8 And ny=1317624576693539302"), 1);
+      EXPECT_EQ(QueryLong(in.Database(), "Select Count(*) From qrInfo6 Where nNo=8 And ny=1317623320108821943"),
+                textsOutside ? 1 : 0);
+    }
+    auto load = Open(CKvqrExchangeDlg::kLoad, &receiver);
+    chosen = file;
+    boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
+    load->OnBrowse();
     boxes.Clear();
     boxes.Queue(KVID_YES);
-    boxes.Queue(KVID_OK);  // 数据载入完毕！
+    boxes.Queue(KVID_OK);  // the load's answer
     load->accept();
-    EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！") << pass;
+    ASSERT_EQ(boxes.Texts().size(), 2);
+    if (textsOutside) {
+      EXPECT_EQ(boxes.Texts()[0], "将载入下列报表（原表号 → 上报表号）：\n"
+                                  "\t8 → 12 宽表（报表数据超出行列范围，不载入）\n"
+                                  "\t8\\3 → 12\\7 东区（母表未载入，不载入）\n"
+                                  "载入吗？");
+      EXPECT_EQ(boxes.Texts()[1], "下列报表未能载入（原表号 → 上报表号）：\n"
+                                  "\t8 → 12 宽表（报表数据超出行列范围）\n"
+                                  "\t8\\3 → 12\\7 东区（母表未载入）\n");
+      EXPECT_TRUE(Keys(&receiver).isEmpty());
+      continue;
+    }
+    EXPECT_EQ(boxes.Texts()[1], "数据载入完毕！");
+    EXPECT_EQ(Keys(&receiver), QStringList({"12||宽表|", "12|7|东区|"}));
+    CKvqrData master;
+    ASSERT_TRUE(master.LoadFromDb(12, "", false, &receiver));
+    EXPECT_TRUE(master.IsAttributesEqual(&wide));
+    EXPECT_EQ(master.m_arCell[0], "甲\x01\x01");
+    CKvqrData sub;
+    ASSERT_TRUE(sub.LoadFromDb(12, "7", true, &receiver));
+    QStringList expected(28);
+    expected[1] = "5";
+    EXPECT_EQ(sub.m_arCell, expected);
   }
-  EXPECT_EQ(Keys(&receiver), QStringList({"12||宽表|", "12|7|东区|"}));
-  CKvqrData master;
-  ASSERT_TRUE(master.LoadFromDb(12, "", false, &receiver));
-  EXPECT_TRUE(master.IsAttributesEqual(&wide));
-  EXPECT_EQ(master.m_arCell[0], "甲\x01\x01");
-  CKvqrData sub;
-  ASSERT_TRUE(sub.LoadFromDb(12, "7", true, &receiver));
-  QStringList expected(28);
-  expected[1] = "5";
-  EXPECT_EQ(sub.m_arCell, expected);
 }
 
 // The parts of a cell in an exchange file arrive each as one part: a
@@ -612,13 +650,11 @@ TEST_F(ExchangeTest, EachPartInAnExchangeFileArrivesAsOnePart) {
   chosen = file;
   boxes.Queue(KVID_OK);  // 已成功打开报表数据文件
   load->OnBrowse();
-  for (int pass = 0; pass < 2; ++pass) {  // the master, then its sub table under it
-    boxes.Clear();
-    boxes.Queue(KVID_YES);
-    boxes.Queue(KVID_OK);  // 数据载入完毕！
-    load->accept();
-    EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！") << pass;
-  }
+  boxes.Clear();
+  boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);  // 数据载入完毕！: the master and its sub table under it
+  load->accept();
+  EXPECT_EQ(boxes.Texts().value(1), "数据载入完毕！");
   CKvqrData sub;
   ASSERT_TRUE(sub.LoadFromDb(12, "7", false, &receiver));
   EXPECT_EQ(sub.m_arCell[0], "ab\x01=f\x01g>0\x01v中w");
@@ -858,13 +894,20 @@ TEST_F(ExchangeTest, TheSubTablesOfAMasterALoadLeavesOutStayOut) {
 }
 
 // A sub table's values are laid out by its own master: it arrives only under
-// a table whose master came from that very master in this load, or, when the
-// file does not hold its master, under the receiver's master when every
-// value lies within it. Otherwise the question and the load name it, and the
-// receiver's sub table keeps its values. Sent: master 5 (2 x 2, sub table
-// 5\3 holding 1 at the first cell and 4 at the last), master 6 (1 x 1). The
-// receiver's 12 has a sub table 12\7 holding x.
+// a table whose master came from that very master in this load; under the
+// receiver's master when its own is in the file, not in this load, and has
+// the receiver's rows and columns; or, when the file does not hold its
+// master, under the receiver's master when every value lies within it.
+// Otherwise the question and the load name it, and the receiver's sub table
+// keeps its values. Sent: master 5 (2 x 2, sub table 5\3 holding 1 at the
+// first cell and 4 at the last, 5\4 holding 2 at column 2 of row 1), master
+// 6 (1 x 1). The receiver's 12 (rows x columns of each case) has a sub table
+// 12\7 holding x.
 TEST_F(ExchangeTest, ASubTableArrivesOnlyUnderItsOwnMastersLayout) {
+  CKvqrData offDiagonal = qrtest::MakeTable(2, 2);
+  offDiagonal.m_sTableNa = "季";
+  offDiagonal.m_arCell = {"", "2", "", ""};
+  offDiagonal.WriteSubValues(5, "4", true, &sender);
   // The stored values of 12\7, "column|row|value".
   const QStringList kept = {"1|1|x"};
   const QStringList own = {"1|1|1", "2|2|4"};
@@ -886,7 +929,14 @@ TEST_F(ExchangeTest, ASubTableArrivesOnlyUnderItsOwnMastersLayout) {
       {"its master a repeat, its table not sent", 3, 3,
        {{"13", "6", "支出表"}, {"13", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {},
        "\t5 → 13 收入表（上报表号重复）\n\t5\\3 → 12\\7 旧子表（母表未载入）\n", true, kept},
+      // Its master in the file, not in the list: it stands where the
+      // receiver's master has that master's rows and columns.
       {"its master in the file, not in the list", 2, 2,
+       {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {{"12\\7", "5\\3", "收入表"}}, "", true, own},
+      {"its master in the file, not in the list, the receiver's of more rows", 3, 2,
+       {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {{"12\\7", "5\\3", "收入表"}},
+       "\t5\\3 → 12\\7 旧子表（母表未载入）\n", false, kept},
+      {"its master in the file, not in the list, the receiver's of more columns", 2, 3,
        {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {{"12\\7", "5\\3", "收入表"}},
        "\t5\\3 → 12\\7 旧子表（母表未载入）\n", false, kept},
       {"its master not in the file, another one sent to its table", 2, 2,
@@ -894,6 +944,12 @@ TEST_F(ExchangeTest, ASubTableArrivesOnlyUnderItsOwnMastersLayout) {
        "\t5\\3 → 12\\7 旧子表（母表未载入）\n", true, kept},
       {"its master not in the file, the receiver's smaller", 1, 2, {{"12\\7", "5\\3", "收入表"}}, {},
        "\t5\\3 → 12\\7 旧子表（母表未载入）\n", false, kept},
+      // A value off the diagonal (column 2 of row 1) under receivers of one
+      // row and of one column.
+      {"its master not in the file, a row of two columns", 1, 2, {{"12\\7", "5\\4", "收入表"}}, {}, "", true,
+       {"2|1|2"}},
+      {"its master not in the file, a column of two rows", 2, 1, {{"12\\7", "5\\4", "收入表"}}, {},
+       "\t5\\4 → 12\\7 旧子表（母表未载入）\n", false, kept},
       {"its master not in the file, the receiver's larger", 3, 3, {{"12\\7", "5\\3", "收入表"}}, {}, "", true, own},
       {"its master not in the file, the receiver's the same", 2, 2, {{"12\\7", "5\\3", "收入表"}}, {}, "", true, own},
       {"its master sent to its table", 1, 2, {{"12", "5", "收入表"}, {"12\\7", "5\\3", "收入表"}}, {}, "", true, own},
@@ -915,16 +971,18 @@ TEST_F(ExchangeTest, ASubTableArrivesOnlyUnderItsOwnMastersLayout) {
     QString error;
     ASSERT_TRUE(temp.Create(&error));
     ASSERT_EQ(QrCopyReportsToTemp(c.sent, "东区", &sender, temp.Database()), c.sent.size());
-    const KvqrLoadPlan plan = QrBuildLoadPlan(c.load.isEmpty() ? c.sent : c.load, "东区", &receiver);
-    const QString question = QrLoadPlanQuestion(plan, temp.Database(), &receiver);
-    const QString subLine = "\t5\\3 → 12\\7 旧子表（";
+    const KvqrExchangeRows& loaded = c.load.isEmpty() ? c.sent : c.load;
+    const KvqrLoadPlan plan = QrBuildLoadPlan(loaded, "东区", &receiver);
+    const KvqrLoadDecision decision = QrDecideLoad(plan, temp.Database(), &receiver);
+    const QString question = QrLoadPlanQuestion(plan, decision, &receiver);
+    const QString subLine = "\t" + loaded.last().sSource + " → 12\\7 旧子表（";
     if (c.leftOut.isEmpty())
       EXPECT_TRUE(question.contains(subLine + "覆盖已有报表）\n")) << question.toStdString();
     else
       EXPECT_TRUE(question.contains(subLine + "母表未载入，不载入）\n")) << question.toStdString();
 
     QList<KvqrSkip> skipped;
-    QrLoadReports(plan, temp.Database(), &receiver, &skipped);
+    QrLoadReports(plan, temp.Database(), &receiver, &skipped, &decision);
     const QString result = QrLoadResultMessage(plan, skipped);
     if (c.leftOut.isEmpty())
       EXPECT_EQ(result.toStdString(), "数据载入完毕！");
