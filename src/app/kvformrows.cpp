@@ -3,8 +3,6 @@
 #include <QSet>
 #include <QVariantList>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "data/kvdatabase.h"
@@ -53,10 +51,8 @@ QString KvFormRowsDamagedText(const QString& table) {
 QList<QPair<int, int>> KvStoredFormKeys(CKvDatabase* pDb) {
   QSet<QPair<int, int>> seen;
   for (const FormTable& t : kFormTables) {
-    KvStatement st = pDb->PrepareQuery(
-        QStringLiteral("Select Distinct nFlag,nForm From %1").arg(QLatin1String(t.name)));
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
-      seen.insert({kvnum::SaturatedInt(KvColumnLong(st.get(), 0)), kvnum::SaturatedInt(KvColumnLong(st.get(), 1))});
+    CKvCursor st = pDb->PrepareQuery(QStringLiteral("Select Distinct nFlag,nForm From %1").arg(QLatin1String(t.name)));
+    while (st.Next()) seen.insert({kvnum::SaturatedInt(st.Int64(0)), kvnum::SaturatedInt(st.Int64(1))});
   }
   QList<QPair<int, int>> keys(seen.begin(), seen.end());
   std::sort(keys.begin(), keys.end());
@@ -117,19 +113,20 @@ bool KvCopyFormRows(CKvDatabase* pFrom, CKvDatabase* pTo, int nFlag, int nForm) 
       const QString where = t.printFormat ? QStringLiteral("nFlag=? AND RTrim(SFIELDMODE)=?")
                                           : QStringLiteral("nFlag=? AND nForm=?");
       const QVariantList key = t.printFormat ? QVariantList{nFlag, QString::number(nForm)} : QVariantList{nFlag, nForm};
-      KvStatement read = pFrom->PrepareQuery(
+      CKvCursor read = pFrom->PrepareQuery(
           QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(names.join(u','), SqlQuoteName(table), where), key);
       CKvBulkInsert insert(pTo, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                                     .arg(SqlQuoteName(table), names.join(u','), marks.join(u',')));
-      while (sqlite3_step(read.get()) == SQLITE_ROW) {
+      while (read.Next()) {
         for (int c = 0; c < names.size(); ++c) {
-          switch (sqlite3_column_type(read.get(), c)) {
-            case SQLITE_INTEGER: insert.BindLong(c, sqlite3_column_int64(read.get(), c)); break;
-            case SQLITE_FLOAT: insert.BindDouble(c, sqlite3_column_double(read.get(), c)); break;
-            case SQLITE_NULL: insert.BindNull(c); break;
-            default:
-              insert.BindUtf8(c, reinterpret_cast<const char*>(sqlite3_column_text(read.get(), c)),
-                              sqlite3_column_bytes(read.get(), c));
+          switch (read.Type(c)) {
+            case KvValueType::Integer: insert.BindLong(c, read.Int64(c)); break;
+            case KvValueType::Real: insert.BindDouble(c, read.Double(c)); break;
+            case KvValueType::Null: insert.BindNull(c); break;
+            default: {
+              const QByteArrayView text = read.Utf8(c);
+              insert.BindUtf8(c, text.data(), text.size());
+            }
           }
         }
         if (!insert.Insert()) return false;  // the guard takes back what came

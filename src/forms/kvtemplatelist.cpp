@@ -6,8 +6,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include "app/kvaccountset.h"
 #include "app/kvapp.h"
 #include "app/kvformrows.h"
@@ -373,7 +371,7 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
       return false;
     }
   } catch (const CKvDbException& e) {
-    if (same || e.Code() != SQLITE_ERROR) throw;
+    if (same || e.Code() != kvdbError) throw;
     KvMessageBox(FaultText(sourceName, KvFormRowsDamagedText(QString())) + kFaultIndent + cannotPaste, QString(),
                  KVMB_OK | KVMB_ICONERROR);
     return false;
@@ -420,7 +418,7 @@ bool CKvTemplateListLogic::PasteTemplate(const QString& srcPath, int nModuleId, 
   try {
     def.StoreForm(&format);
   } catch (const CKvDbException& e) {
-    if (same || (e.Code() != SQLITE_CONSTRAINT && e.Code() != SQLITE_MISMATCH)) throw;
+    if (same || (e.Code() != kvdbConstraint && e.Code() != kvdbMismatch)) throw;
     const QString fault = QStringLiteral("文档结构中有超出栏宽的内容，无法保存！");
     KvMessageBox(FaultText(def.sTitle, fault) + kFaultIndent + cannotPaste, QString(), KVMB_OK | KVMB_ICONERROR);
     return false;

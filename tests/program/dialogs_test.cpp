@@ -45,7 +45,6 @@
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresources.h"
-#include "sqlite3.h"
 #include "ui/kvdlg.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
@@ -980,10 +979,10 @@ QStringList ReportRows(CKvDatabase* db, int no) {
                                "KVVAR"}) {
     const int columns = int(db->GetFields(table).size());
     const QString sql = table == "KVVAR" ? "Select * From KVVAR Where nSoft=3 And nNo=?" : "Select * From " + table + " Where nNo=?";
-    KvStatement st = db->PrepareQuery(sql, {no});
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    CKvCursor st = db->PrepareQuery(sql, {no});
+    while (st.Next()) {
       QStringList values;
-      for (int c = 0; c < columns; ++c) values << KvColumnText(st.get(), c);
+      for (int c = 0; c < columns; ++c) values << st.Text(c);
       rows << table + ':' + values.join('|');
     }
   }
@@ -1157,8 +1156,8 @@ QString DamagedArchiveIn(const QString& media, const char* name) {
 // The version stamps (SysCsTab 9133/1) of a data file.
 QStringList VersionStamps(CKvDatabase* db) {
   QStringList stamps;
-  KvStatement st = db->PrepareQuery("Select CsVal From SysCsTab Where Cs=9133 And CsN=1");
-  while (sqlite3_step(st.get()) == SQLITE_ROW) stamps << KvColumnText(st.get(), 0);
+  CKvCursor st = db->PrepareQuery("Select CsVal From SysCsTab Where Cs=9133 And CsN=1");
+  while (st.Next()) stamps << st.Text(0);
   return stamps;
 }
 
@@ -1325,10 +1324,10 @@ TEST_F(ProgramDialogs, RestoreLeavesOutWholeAFormWhoseDescriptorCannotBeStored) 
 QStringList SubTableRows(CKvDatabase* db, int no, const QString& sub) {
   QStringList rows;
   for (const QString& table : {"qrInfo6", "qrInfo7"}) {
-    KvStatement st = db->PrepareQuery("Select * From " + table + " Where nNo=? And sSubNo=?", {no, sub});
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    CKvCursor st = db->PrepareQuery("Select * From " + table + " Where nNo=? And sSubNo=?", {no, sub});
+    while (st.Next()) {
       QStringList values;
-      for (int c = 0; c < sqlite3_column_count(st.get()); ++c) values << KvColumnText(st.get(), c);
+      for (int c = 0; c < st.ColumnCount(); ++c) values << st.Text(c);
       rows << table + ':' + values.join('|');
     }
   }
@@ -1784,9 +1783,9 @@ TEST_F(ProgramDialogs, RestoreKeepsTheCurrentFormsWhereTheArchivesCannotBeRead) 
   // The forms of the archive, as its list rows name them.
   QString named;
   {
-    KvStatement st = db->PrepareQuery("Select nFlag,nForm From KvFormList Order By nFlag,nForm");
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
-      named += KvStoredFormTitle(db, int(KvColumnLong(st.get(), 0)), int(KvColumnLong(st.get(), 1))) +
+    CKvCursor st = db->PrepareQuery("Select nFlag,nForm From KvFormList Order By nFlag,nForm");
+    while (st.Next())
+      named += KvStoredFormTitle(db, int(st.Long(0)), int(st.Long(1))) +
                "\n\n　　栏的定义已损坏！\n　　保留当前的文档结构。\n\n";
   }
   ASSERT_FALSE(named.isEmpty());

@@ -15,7 +15,6 @@
 #include "forms/kvtemplatelist.h"
 #include "formcolumns.h"
 #include "programfixture.h"
-#include "sqlite3.h"
 #include "ui/kvprintformat.h"
 #include "util/kvgbk.h"
 
@@ -236,11 +235,11 @@ TEST_F(ProgramStructureFiles, LayoutNumbersAtTheIntEndsAreReadWithinTheLayout) {
 QStringList FeeListForms(CKvDatabase* db) {
   QStringList rows;
   for (const char* table : {"KvFormList", "KvFormFormula", "KvFormTopWord", "KvFormHeadNote"}) {
-    KvStatement st = db->PrepareQuery(QString("Select * From %1 Where nFlag In (221,222,223)").arg(table));
-    const int columns = sqlite3_column_count(st.get());
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    CKvCursor st = db->PrepareQuery(QString("Select * From %1 Where nFlag In (221,222,223)").arg(table));
+    const int columns = st.ColumnCount();
+    while (st.Next()) {
       QStringList values;
-      for (int c = 0; c < columns; ++c) values << KvColumnText(st.get(), c);
+      for (int c = 0; c < columns; ++c) values << st.Text(c);
       rows << QString(table) + ':' + values.join('|');
     }
   }

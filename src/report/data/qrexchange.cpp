@@ -6,8 +6,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -440,10 +438,10 @@ KvqrLoadDecision QrDecideLoad(const KvqrLoadPlan& plan, CKvDatabase* pTemp, CKvD
     for (int i = 0; i < n; ++i)
       if (plan.targets[i].nNo == no && !plan.targets[i].sSubNo.isEmpty() && why[i].isEmpty())
         written.insert(plan.targets[i].sSubNo);
-    KvStatement st = pYearDb->PrepareQuery(
-        QStringLiteral("Select Distinct sSubNo From qrInfo6 Where nNo=? Order By sSubNo"), {no});
+    CKvCursor st =
+        pYearDb->PrepareQuery(QStringLiteral("Select Distinct sSubNo From qrInfo6 Where nNo=? Order By sSubNo"), {no});
     QStringList subs;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) subs << KvColumnText(st.get(), 0);
+    while (st.Next()) subs << st.Text(0);
     for (const QString& sub : subs) {
       if (written.contains(sub)) continue;
       const int lost = CKvqrData::CountSubValuesOutside(no, sub, l.rows, l.cols, pYearDb);
