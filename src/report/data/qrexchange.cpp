@@ -698,15 +698,21 @@ bool CKvqrExchangeTemp::ReadExchangeFile(const QString& file, const std::functio
   if (!bak.Restore(file, CKvMDBBak::modeRestoreOther)) return false;
   if (damaged.isEmpty() && !allDamaged) return true;
   // Such a report stays listed, without its header row: a load leaves it
-  // out with its sub tables and names it.
-  CKvTransaction trans(&m_db);
-  if (allDamaged) m_db.Execute(QStringLiteral("Delete From qrInfo"));
-  for (qint64 no : std::as_const(damaged)) {
-    m_db.Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), QVariantList{no});
-    if (QueryLong(&m_db, QStringLiteral("Select Count(*) From qrInfo7 Where nNo=? And sSubNo=''"), {no}) == 0)
-      m_db.Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'','?','')"), QVariantList{no});
+  // out with its sub tables and names it. A scratch file that cannot be so
+  // marked does not come in, as a file that cannot be read does not.
+  try {
+    CKvTransaction trans(&m_db);
+    if (allDamaged) m_db.Execute(QStringLiteral("Delete From qrInfo"));
+    for (qint64 no : std::as_const(damaged)) {
+      m_db.Execute(QStringLiteral("Delete From qrInfo Where nNo=?"), QVariantList{no});
+      if (QueryLong(&m_db, QStringLiteral("Select Count(*) From qrInfo7 Where nNo=? And sSubNo=''"), {no}) == 0)
+        m_db.Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,'','?','')"),
+                     QVariantList{no});
+    }
+    trans.Commit();
+  } catch (const CKvException&) {
+    return false;
   }
-  trans.Commit();
   return true;
 }
 

@@ -215,11 +215,12 @@ class CKvqrExchangeTemp {
   // Reads an exchange file through, storing nothing: false when it is no
   // complete archive (damaged, cut short); the archive's errors go to `error`.
   static bool CheckExchangeFile(const QString& file, const std::function<void(const QString&)>& error);
-  // Unpacks an exchange file into this (new) scratch file. False, scratch
-  // file untouched, when it does not come in whole; the archive's errors go
-  // to `error`. A report one of whose rows cannot be stored (a damaged
-  // byte) comes without its header row, so that a load leaves it out with
-  // its sub tables and names it; it stays in the catalogue.
+  // Unpacks an exchange file into this (new) scratch file. False when it
+  // does not come in whole (the scratch file is then of no use); the
+  // archive's errors go to `error`. A report one of whose rows cannot be
+  // stored (a damaged byte) comes without its header row, so that a load
+  // leaves it out with its sub tables and names it; it stays in the
+  // catalogue. Never throws.
   bool ReadExchangeFile(const QString& file, const std::function<void(const QString&)>& error);
 
   // The unit name stored in the scratch file ("" when none).
