@@ -122,6 +122,7 @@ void SetUp(Connection* c) {
 }
 
 KvStatement Prepare(Connection* c, const QString& jetSql) {
+  kvjet::RecordStatement(jetSql);
   QString sql;
   auto it = c->translated.constFind(jetSql);
   if (it != c->translated.constEnd()) {
