@@ -5,22 +5,16 @@
 
 #include <vector>
 
+#include "data/jetsql_p.h"
 #include "data/kvdatabase.h"
 #include "sqlite3.h"
 
 namespace kvjet {
 
-namespace {
+namespace detail {
 
 // ---------------------------------------------------------------------------
 // Tokens
-
-enum class Kind { Space, Word, Quoted, String, Number, Param, Op };
-
-struct Token {
-  Kind kind;
-  QString text;
-};
 
 bool IsWordStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; }
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
@@ -243,7 +237,7 @@ QString ColumnDefinition(const std::vector<Token>& tokens, size_t begin, size_t 
   } else {
     if (jetType == dbText && size <= 0) size = 255;
     def += DeclaredTypeFor(jetType, size);
-    if (jetType == dbText || jetType == dbMemo) def += QStringLiteral(" COLLATE NOCASE");
+    if (jetType == dbText || jetType == dbMemo) def += u' ' + QLatin1String(FileDialect().textCollation);
     if (jetType == dbText)
       def += QStringLiteral(" CHECK (jet_gbklen(%1) <= %2)").arg(name.text).arg(size);
   }
@@ -379,14 +373,6 @@ const QSet<QString>& Keywords() {
 bool IsKeyword(const Token& t) {
   return t.kind == Kind::Word && Keywords().contains(t.text.toLower());
 }
-
-struct Node {
-  Token tok;
-  bool group = false;
-  bool closed = false;
-  std::vector<Node> kids;
-  QString limit;  // a group's "Top n" as a Limit at its end
-};
 
 // Select [Distinct] Top n: n becomes a Limit at the end of the level (the
 // statement or the sub-query) whose first Select says it.
@@ -678,7 +664,7 @@ void CollateTextResults(std::vector<Node>& seq) {
 // Token-level rewrites that need no structure: function names, Mod,
 // True/False, DistinctRow.
 void RewriteWords(std::vector<Token>& tokens) {
-  const auto& names = FunctionNames();
+  const auto& names = FileDialect().functions();
   for (size_t i = 0; i < tokens.size(); ++i) {
     Token& t = tokens[i];
     if (t.kind != Kind::Word) continue;
@@ -707,7 +693,21 @@ void RewriteWords(std::vector<Token>& tokens) {
   }
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+const QStringList& RefusedStatements() {
+  static const QStringList words = {"PRAGMA", "ATTACH",   "DETACH",    "BEGIN",   "COMMIT",
+                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "EXPLAIN"};
+  return words;
+}
+
+const JetDialectTable& FileDialect() {
+  static const JetDialectTable table = {DeclaredTypeFor, JetTypeFromDeclared, QuoteName, "COLLATE NOCASE",
+                                        FunctionNames,   RefusedStatements};
+  return table;
+}
 
 QString StoredIndexName(const QString& table, const QString& index) {
   return QuoteName(QStringLiteral("jetidx_%1_%2").arg(table, index).toLower());
@@ -776,11 +776,8 @@ QString Translate(const QString& jetSql) {
     // Statements the engine knows but Jet never had: they would re-key the
     // file, reach other files or end the program's transactions behind its
     // back (typed SQL reaches this layer too).
-    static const char* refused[] = {"PRAGMA", "ATTACH",   "DETACH",    "BEGIN",   "COMMIT",
-                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "EXPLAIN"};
-    for (const char* w : refused)
-      if (WordIs(tokens[first], w))
-        throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
+    if (FileDialect().refused().contains(tokens[first].text, Qt::CaseInsensitive))
+      throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
     const size_t second = NextSolid(tokens, first + 1);
     const Token* t2 = second < tokens.size() ? &tokens[second] : nullptr;
     QString ddl;
