@@ -431,6 +431,21 @@ CREATE FUNCTION @.jet_ge(double precision, double precision) RETURNS boolean LAN
 CREATE FUNCTION @.jet_between(double precision, double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1 BETWEEN $2 AND $3$$
 ;;
+-- The index over the sort keys of an index's columns (see the server's
+-- CREATE INDEX), when one of them is a text: "<index>__ord".
+CREATE FUNCTION @.jet_order_index(name text, tbl text, cols text[], descs boolean[]) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE rel regclass := to_regclass(format('%I.%I', current_schema(), tbl)); keys text := ''; texts boolean;
+BEGIN
+  SELECT bool_or(format_type(a.atttypid, NULL) IN ('citext', 'text')) INTO texts
+    FROM pg_attribute a WHERE a.attrelid = rel AND a.attname = ANY (cols);
+  IF NOT coalesce(texts, false) THEN RETURN; END IF;
+  FOR i IN 1 .. array_length(cols, 1) LOOP
+    keys := keys || CASE WHEN i > 1 THEN ',' ELSE '' END || format('jet_ord(%I)', cols[i])
+            || CASE WHEN descs[i] THEN ' DESC NULLS LAST' ELSE ' NULLS FIRST' END;
+  END LOOP;
+  EXECUTE format('CREATE INDEX %I ON %s (%s)', name || '__ord', rel, keys);
+END$$
+;;
 -- Min and Max of texts in the file's order: the greatest of keys that carry
 -- their text (hex of the sort key, a blank, the text; a blank sorts before
 -- any hex digit), then the text again. Numbers pass as they are, so that
@@ -469,7 +484,7 @@ CREATE VIEW @.sqlite_master AS
   SELECT i.oid::bigint, 'index'::citext, i.relname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
          pg_get_indexdef(i.oid)::citext
     FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid
-    WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%'
+    WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%' AND i.relname NOT LIKE '%\_\_ord'
   UNION ALL
   SELECT g.oid::bigint, 'trigger'::citext, g.tgname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
          pg_get_triggerdef(g.oid)::citext

@@ -718,6 +718,18 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     Swallow(pieces, l, r);
     k = static_cast<size_t>(l);
   }
+  // The file's IS between two values: equal, or both Null. Said with "="
+  // so that an index serves it (the planner drops the Null half when the
+  // value is known).
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (!pieces[k].boundary || pieces[k].word != u"is not distinct from") continue;
+    const long l = prevSolid(k);
+    const size_t r = nextSolid(k);
+    if (l < 0 || pieces[l].boundary || r >= pieces.size() || pieces[r].boundary) continue;
+    const QString a = Trimmed(pieces[l].text), b = Trimmed(pieces[r].text);
+    pieces[l].text = QStringLiteral(" (%1 = %2 OR (%1 IS NULL AND %2 IS NULL)) ").arg(a, b);
+    Swallow(pieces, l, r);
+  }
   // Compares of order between texts go by the file's order (GBK bytes,
   // ASCII case folded), of numbers as they are: jet_lt and its kin.
   static const QHash<QString, QString> comparers = {
@@ -1098,13 +1110,16 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
   if (on >= tokens.size() || !WordIs(tokens[on], "ON")) Refuse(QStringLiteral("CREATE INDEX"));
   const size_t open = NextSolid(tokens, NameAfter(tokens, on + 1, &table));
   if (open >= tokens.size() || tokens[open].text != u"(") Refuse(QStringLiteral("CREATE INDEX"));
-  QStringList columns;
+  QStringList columns, names, descending;
   size_t i = open + 1;
   QString current, direction;
   auto close = [&]() {
     if (current.isEmpty()) return;
     // Null first as the translated Order By asks, so that an index serves it.
-    columns << current + (direction == u"desc" ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    columns << QuoteServerName(current) +
+                   (direction == u"desc" ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    names << SqlQuote(ServerName(current));
+    descending << (direction == u"desc" ? QStringLiteral("true") : QStringLiteral("false"));
     current.clear();
     direction.clear();
   };
@@ -1113,17 +1128,22 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
     if (t.kind == Kind::Space) continue;
     if (t.text == u",") close();
     else if (WordIs(t, "ASC") || WordIs(t, "DESC")) direction = t.text.toLower();
-    else if (t.kind == Kind::Word || t.kind == Kind::Quoted) current = QuoteServerName(UnquoteName(t));
+    else if (t.kind == Kind::Word || t.kind == Kind::Quoted) current = UnquoteName(t);
     else Refuse(t.text);
   }
   close();
   for (; i < tokens.size(); ++i)
     if (WordIs(tokens[i], "PRIMARY")) unique = true;
+  const QString stored = ServerName(QStringLiteral("jetidx_%1_%2").arg(table, index));
   ServerStatement out;
+  // The index itself finds equal values (texts ignoring case); a second
+  // one over the texts' sort keys serves the order and the ranges, which
+  // compare those keys (jet_order_index makes it when a column is a text).
   out.sql << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                      QuoteServerName(QStringLiteral("jetidx_%1_%2").arg(table, index)), QuoteServerName(table),
+                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteServerName(stored), QuoteServerName(table),
                       columns.join(u','));
+  out.sql << QStringLiteral("SELECT jet_order_index(%1, %2, ARRAY[%3], ARRAY[%4])")
+                 .arg(SqlQuote(stored), SqlQuote(ServerName(table)), names.join(u','), descending.join(u','));
   return out;
 }
 
@@ -1135,10 +1155,10 @@ ServerStatement ServerTranslator::DropIndex(const std::vector<Token>& tokens) {
   const size_t on = NextSolid(tokens, NameAfter(tokens, k + 1, &index));
   if (on >= tokens.size() || !WordIs(tokens[on], "ON")) Refuse(QStringLiteral("DROP INDEX"));
   NameAfter(tokens, on + 1, &table);
+  const QString stored = ServerName(QStringLiteral("jetidx_%1_%2").arg(table, index));
   ServerStatement out;
-  out.sql << QStringLiteral("DROP INDEX %1%2")
-                 .arg(ifExists ? QStringLiteral("IF EXISTS ") : QString(),
-                      QuoteServerName(QStringLiteral("jetidx_%1_%2").arg(table, index)));
+  out.sql << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QuoteServerName(stored + QStringLiteral("__ord")));
+  out.sql << QStringLiteral("DROP INDEX %1%2").arg(ifExists ? QStringLiteral("IF EXISTS ") : QString(), QuoteServerName(stored));
   return out;
 }
 

@@ -234,6 +234,8 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
   ExpectSame("Select KNO From KH Where KNO=?", {QString("a1")});
   ExpectSame("Select KNO From KH Where KNO>=? And KNO<=? Order By KNO", {QString("7"), QString("b2")});
   ExpectSame("Select KNO From KH Where SL>=? And MY<? Order By SL", {3, 20.5});
+  // Parameters in arithmetic and in texts, as the program binds them.
+  ExpectSame("Select SL+?, MY*?, KNO & ?, ? & SL, Mid(KNA,?) From KH Where KNO=?", {2.5, 2, 7, QString("x"), 2, QString("a1")});
 }
 
 TEST_F(JetBothTest, LikeTakesJetPatterns) {
