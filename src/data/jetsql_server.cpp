@@ -776,6 +776,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
 
   // An insert without its column list names every column but the hidden
   // rowid, which the server numbers itself.
+  QString overriding;
   const size_t insertAt = findWord("insert");
   if (insertAt < pieces.size() && SolidAt(seq, 0) == pieces[insertAt].begin) {
     const size_t intoAt = findWord("into", insertAt);
@@ -792,7 +793,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
         if (open >= 0) t.insert(open + 1, QStringLiteral("DEFAULT,"));
       }
     } else if (!listed && after < pieces.size() && pieces[after].word == u"select") {
-      pieces[after].text = QStringLiteral("OVERRIDING USER VALUE ") + pieces[after].text;
+      overriding = QStringLiteral("OVERRIDING USER VALUE ");
       size_t first = nextSolid(after);
       if (first < pieces.size() && first < pieces.size() && pieces[first].boundary &&
           (pieces[first].word == u"distinct" || pieces[first].word == u"all"))
@@ -806,6 +807,13 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
   }
 
   if (selectAt >= pieces.size()) return join(0, pieces.size());
+  // What comes before the select (an insert's target) stays outside any
+  // sorting around it.
+  const QString prefix = join(0, selectAt) + u' ' + overriding;
+  auto sorted = [&](size_t end, const QString& terms, size_t restAt) {
+    return QStringLiteral("%1SELECT * FROM (%2) AS \"kv_sorted\" ORDER BY %3 %4")
+        .arg(prefix, join(selectAt, end), terms, join(restAt, pieces.size()));
+  };
 
   // The select items (of the first select of a compound): text and name.
   const bool compound = findWord("union") < pieces.size();
@@ -907,14 +915,24 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
   if (orderAt < pieces.size()) {
     const size_t by = nextSolid(orderAt);
     const size_t to = limitAt > orderAt ? limitAt : pieces.size();
-    if (compound || distinct) {
-      // The server sorts a compound or distinct result only by its output
-      // columns: sort the result as a whole.
-      const QString body = join(0, orderAt);
-      return QStringLiteral("SELECT * FROM (%1) AS \"kv_sorted\" ORDER BY %2 %3")
-          .arg(body, orderItems(by + 1, to, true), join(to, pieces.size()));
+    // The server sorts a compound or distinct result only by its output
+    // columns: sort the result as a whole.
+    if (compound || distinct) return sorted(orderAt, orderItems(by + 1, to, true), to);
+    return prefix + join(selectAt, by + 1) + u' ' + orderItems(by + 1, to, false) + u' ' + join(to, pieces.size());
+  }
+  if (distinct && !compound && (ordered || SolidAt(seq, 0) != pieces[selectAt].begin)) {
+    // The file finds distinct rows through a sorted index of them: they
+    // come in the order of their values.
+    QStringList terms;
+    for (const QString& item : items) {
+      const QString name = ItemName(item);
+      if (name.isEmpty()) {
+        terms.clear();
+        break;
+      }
+      terms << QStringLiteral("jet_ord(%1) NULLS FIRST").arg(name);
     }
-    return join(0, by + 1) + u' ' + orderItems(by + 1, to, false) + u' ' + join(to, pieces.size());
+    if (!terms.isEmpty()) return sorted(limitAt, terms.join(u','), limitAt);
   }
 
   QString order;
@@ -949,9 +967,10 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
         order = QuoteServerName(QLatin1String(kServerRowIdColumn));
     }
   }
-  if (order.isEmpty()) return join(0, pieces.size());
-  if (limitAt < pieces.size()) return join(0, limitAt) + QStringLiteral(" ORDER BY ") + order + u' ' + join(limitAt, pieces.size());
-  return join(0, pieces.size()) + QStringLiteral(" ORDER BY ") + order;
+  if (order.isEmpty()) return prefix + join(selectAt, pieces.size());
+  if (limitAt < pieces.size())
+    return prefix + join(selectAt, limitAt) + QStringLiteral(" ORDER BY ") + order + u' ' + join(limitAt, pieces.size());
+  return prefix + join(selectAt, pieces.size()) + QStringLiteral(" ORDER BY ") + order;
 }
 
 // ---- Data definition ----------------------------------------------------------

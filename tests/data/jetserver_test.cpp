@@ -288,6 +288,16 @@ TEST_F(JetBothTest, UnnamedColumnsTopAndTheFilesRowOrder) {
   Both("Insert Into P2 Select * From P");
   ExpectSame("Select * From P2");
   ExpectSame("Select rowid, KNO From P2 Where N>5");
+  // Distinct rows come in the order of their values, as the file finds
+  // them through its index.
+  Both("Create Table Q(nNo Long,sSubNo Char(15),nx Long)");
+  Both("Create Index Q On Q(nNo,sSubNo,nx)");
+  for (const char* sub : {"b", "A", "c", "a", "B"})
+    for (int n : {2, 1}) Both("Insert Into Q(nNo,sSubNo,nx) Values(?,?,1)", {n, QString::fromUtf8(sub)});
+  Both("Create Table Q7(nNo Long,sSubNo Char(15),sNa Char(10))");
+  Both("Insert Into Q7(nNo,sSubNo,sNa) Select distinct nNo,sSubNo,'' From Q");
+  ExpectSame("Select nNo, sSubNo From Q7");
+  ExpectSame("Select Distinct sSubNo From Q Where nNo=?", {1});
 }
 
 TEST_F(JetBothTest, TextsWiderThanTheirColumnInGbkBytesAreRefused) {
