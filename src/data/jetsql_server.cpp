@@ -81,6 +81,7 @@ const QHash<QString, QString>& ServerFunctionNames() {
       {"ltrim", "jet_ltrim"},   {"rtrim", "jet_rtrim"},   {"coalesce", "jet_coalesce"}, {"ifnull", "jet_coalesce"},
       {"abs", "abs"},           {"count", "count"},       {"sum", "jet_sum"},       {"avg", "jet_avg"},
       {"min", "min"},           {"max", "max"},           {"now", "now"},           {"date", "date"},
+      {"substr", "jet_substr"},
   };
   return names;
 }
@@ -89,7 +90,7 @@ const QHash<QString, QString>& ServerFunctionNames() {
 // arguments): numbers given there become texts as the file writes them.
 QList<int> TextArguments(const QString& jetName, int count) {
   static const QSet<QString> firstIsText = {"mid",  "left",  "right", "len",   "length", "ucase", "upper",
-                                            "lcase", "lower", "trim",  "ltrim", "rtrim"};
+                                            "lcase", "lower", "trim",  "ltrim", "rtrim", "substr"};
   if (firstIsText.contains(jetName)) return {0};
   if (jetName == u"instr") return count == 2 ? QList<int>{0, 1} : QList<int>{1, 2};
   return {};
@@ -268,6 +269,9 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
       }
       case Kind::Quoted: {
         const QString name = UnquoteName(t);
+        // A quoted name before "(" would call a function of that name.
+        const bool tableBefore = before && (WordIs(*before, "INTO") || WordIs(*before, "TABLE"));
+        if (after && after->kind == Kind::Op && after->text == u"(" && !tableBefore) Refuse(name + u'(');
         t.text = name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 && !member
                      ? QuoteServerName(QLatin1String(kServerRowIdColumn))
                      : QuoteServerName(name);
@@ -411,7 +415,9 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
       if (m_bTrigger) Refuse(name);
       m_bClock = true;
       // The parameter's number is known only at the end: a mark for now.
-      std::vector<Node> clock = {WordNode(QStringLiteral("$kvclock::citext"))};
+      // The clock's parameter follows the statement's own ("?" are all
+      // numbered by now).
+      std::vector<Node> clock = {WordNode(QStringLiteral("$%1::citext").arg(m_nParams + 1))};
       std::vector<Node> repl = name == u"now" ? std::vector<Node>{GroupNode(clock)}
                                               : Call(QStringLiteral("jet_date"), clock);
       seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i), seq.begin() + static_cast<std::ptrdiff_t>(g) + 1);
@@ -984,6 +990,9 @@ QString ServerTranslator::PlainTokens(const std::vector<Token>& tokens, size_t b
       case Kind::Space: out += u' '; break;
       case Kind::Word:
       case Kind::Quoted:
+        if (NextSolid(tokens, i + 1) < end && tokens[NextSolid(tokens, i + 1)].text == u"(" &&
+            !(t.kind == Kind::Word && ServerKeywords().contains(t.text.toLower())))
+          Refuse(UnquoteName(t) + u'(');  // a call in a definition (a default, a check)
         if (constraintName) {
           // Constraint names are the schema's on the server, the table's on the file.
           out += QuoteServerName(table + u'_' + UnquoteName(t));
@@ -1308,6 +1317,9 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
     Refuse(t1.text + (t2 ? u' ' + t2->text : QString()));
   }
   const bool query = WordIs(t1, "SELECT");
+  // Insert Or Replace and its kin: the file's conflict clauses, which the
+  // program does not use.
+  if (WordIs(t1, "INSERT") && t2 && WordIs(*t2, "OR")) Refuse(QStringLiteral("INSERT OR"));
   RewriteTokens(tokens);
   std::vector<Node> tree = BuildTree(tokens);
   const QString limit = TakeTop(tree);
@@ -1317,10 +1329,7 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
   if (!limit.isEmpty()) out += QStringLiteral(" LIMIT ") + limit;
   ServerStatement st;
   st.parameters = m_nParams;
-  if (m_bClock) {
-    st.clockParameter = m_nParams + 1;
-    out.replace(QStringLiteral("$kvclock"), QStringLiteral("$%1").arg(st.clockParameter));
-  }
+  if (m_bClock) st.clockParameter = m_nParams + 1;
   st.readOnly = query;
   st.sql << out;
   return st;

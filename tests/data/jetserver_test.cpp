@@ -167,6 +167,10 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Instr('abc','z'), Instr(4,'abc',''), Instr('中文','文') From KH Where KNO='7'",
       "Select UCase(KNA), LCase(KNA), RTrim('ab  ') & '|', LTrim('  ab') & '|', Trim(' a ') & '|', "
       "Space(3) & '|' From KH Where KNO='12'",
+      // The file engine's own functions that typed SQL may use.
+      "Select substr('abcdef',2), substr('abcdef',2,3), substr('abcdef',0,2), substr('abcdef',-2), substr('abcdef',-3,2), "
+      "substr('abcdef',4,-2), substr('abcdef',2,-5), substr('中文字',2,1), substr(SL,1), substr(Null,1), length(KNA), "
+      "coalesce(BZ,KNA,'z'), ifnull(BZ,SL) & '', ifnull(SL,'none') || '|' || KNO From KH Where KNO='A1'",
       "Select Nz(BZ), Nz(BZ,'none'), Nz(SL,0), IsNull(BZ), IsNull(KNO), Sgn(MY), Sgn(-MY), Sgn(0) From KH Where KNO='B3'",
       "Select Int(-2.5), Fix(-2.5), Int(MY), Fix(MY), Int(SL), CLng(2.5), CLng(3.5), CInt(-2.5), CLng('12'), "
       "CDbl('1.5'), CDbl(SL) From KH Where KNO='B3'",
@@ -429,7 +433,9 @@ TEST(JetServerDialect, RefusesWhatNoStatementOfTheProgramNeeds) {
         "Create Table other.X(A Long)", "Select pg_read_file('/etc/passwd')", "Select current_setting('x')",
         "Select $1", "Select 'a'::regclass", "Select 1 From KH Where KNO ~ 'x'", "Select E'\\'' From KH",
         "Select set_config('search_path', 'x', false)", "Select Count(*) From pg_authid",
-        "Select * From pg_catalog.pg_roles"}) {
+        "Select * From pg_catalog.pg_roles", "Select [pg_sleep](1)", "Insert Or Replace Into KH(KNO) Values('1')", "Select `set_config`('a','b',false)",
+        "Create Table X(A Long Default pg_sleep(1))", "Create Table X(A Long, Check (version() > 'x'))",
+        "Select KNO From KH Where KNO=pg_catalog.version()"}) {
     SCOPED_TRACE(sql);
     EXPECT_THROW(kvjet::TranslateForServer(QString::fromUtf8(sql)), CKvDbException);
   }
