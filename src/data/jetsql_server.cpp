@@ -943,7 +943,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
 
   QString order;
   const size_t groupAt = findWord("group", selectAt);
-  if (groupAt < pieces.size() && !compound) {
+  if (groupAt < pieces.size() && !compound && (ordered || SolidAt(seq, 0) != pieces[selectAt].begin)) {
     // The file gives groups in the order of their keys.
     const size_t by = nextSolid(groupAt);
     size_t to = by + 1;
@@ -1276,7 +1276,9 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
   // A row trigger before the change lets the row through by returning it.
   const QString row = timing == u"AFTER" ? QStringLiteral("NULL") : event == u"DELETE" ? QStringLiteral("OLD") : QStringLiteral("NEW");
   ServerStatement out;
-  out.sql << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $kv$BEGIN %2 RETURN %3; END$kv$")
+  // (A trigger dropped with its table leaves its function behind: a new
+  // trigger of that name takes it over.)
+  out.sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $kv$BEGIN %2 RETURN %3; END$kv$")
                  .arg(TriggerFunction(trigger), body.join(u' '), row);
   out.sql << QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW%5 EXECUTE FUNCTION %6()")
                  .arg(QuoteServerName(trigger), timing, event, QuoteServerName(table), when, TriggerFunction(trigger));
