@@ -12,7 +12,6 @@
 #include "data/jetsql.h"
 #include "data/jetsql_p.h"
 #include "data/kvdatabase.h"
-#include "sqlite3.h"
 
 namespace kvjet {
 
@@ -21,7 +20,7 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void Refuse(const QString& what) {
-  throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(what));
+  throw CKvDbException(kvdbAuth, QStringLiteral("不支持的 SQL 语句: %1").arg(what));
 }
 
 // ---- The server's table --------------------------------------------------------
@@ -207,7 +206,7 @@ class ServerTranslator {
 std::vector<Token> ServerTranslator::Prepare(const QString& jetSql) {
   std::vector<Token> tokens = Tokenize(jetSql);
   const size_t first = NextSolid(tokens, 0);
-  if (first >= tokens.size()) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("空的 SQL 语句"));
+  if (first >= tokens.size()) throw CKvDbException(kvdbMisuse, QStringLiteral("空的 SQL 语句"));
   if (tokens[first].kind != Kind::Word) Refuse(tokens[first].text);
   if (RefusedStatements().contains(tokens[first].text, Qt::CaseInsensitive) ||
       !AllowedFirstWords().contains(tokens[first].text.toLower()))
@@ -225,7 +224,7 @@ std::vector<Token> ServerTranslator::Prepare(const QString& jetSql) {
     if (tokens[i].kind != Kind::Op || tokens[i].text != u";") continue;
     for (size_t k = i + 1; k < tokens.size(); ++k)
       if (tokens[k].kind != Kind::Space && tokens[k].text != u";")
-        throw CKvDbException(SQLITE_MISUSE, QStringLiteral("一次只能执行一条 SQL 语句"));
+        throw CKvDbException(kvdbMisuse, QStringLiteral("一次只能执行一条 SQL 语句"));
     tokens.resize(i);
     break;
   }
@@ -292,7 +291,7 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
           t = {Kind::Op, QStringLiteral("%")};
         } else if (call && !tableBefore && !keywords.contains(lower)) {
           if (!ServerFunctionNames().contains(lower))
-            throw CKvDbException(SQLITE_ERROR, QStringLiteral("不支持的函数: %1").arg(t.text));
+            throw CKvDbException(kvdbError, QStringLiteral("不支持的函数: %1").arg(t.text));
           t.text = lower;  // the call's own form comes with the tree (RewriteCalls)
         } else if (call && (lower == u"left" || lower == u"right") && !tableBefore) {
           t.text = lower;
@@ -411,7 +410,7 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
     const bool empty = args.size() == 1 && SolidAt(args[0], 0) >= args[0].size();
     const int count = empty ? 0 : static_cast<int>(args.size());
     if (name == u"now" || name == u"date") {
-      if (count != 0) throw CKvDbException(SQLITE_ERROR, QStringLiteral("函数 %1 的参数个数不对").arg(name));
+      if (count != 0) throw CKvDbException(kvdbError, QStringLiteral("函数 %1 的参数个数不对").arg(name));
       if (m_bTrigger) Refuse(name);
       m_bClock = true;
       // The parameter's number is known only at the end: a mark for now.
@@ -436,7 +435,7 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
       i += repl.size() - 1;
       continue;
     }
-    if (name == u"min" || name == u"max") throw CKvDbException(SQLITE_ERROR, QStringLiteral("不支持的函数: %1").arg(name));
+    if (name == u"min" || name == u"max") throw CKvDbException(kvdbError, QStringLiteral("不支持的函数: %1").arg(name));
     if ((name == u"coalesce" || name == u"ifnull") && count > 2) {
       // Pairs from the right: the file's types may differ from one to the next.
       std::vector<Node> acc = args.back();

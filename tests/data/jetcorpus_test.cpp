@@ -12,8 +12,8 @@
 
 #include "data/jetsql.h"
 #include "data/kvdatabase.h"
-#include "data/kvdatabase_p.h"
 #include "data/kvdbhelpers.h"
+#include "data/kvsqlite_p.h"
 #include "pgtestserver.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"
@@ -101,7 +101,7 @@ class JetCorpusTest : public ::testing::Test {
     } catch (const CKvDbException& e) {
       return e.Message();
     }
-    sqlite3* h = kvdata_detail::Access::Handle(&db);
+    sqlite3* h = kvdata_detail::SqliteHandle(&db);
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;

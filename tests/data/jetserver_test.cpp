@@ -9,7 +9,6 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "pgtestserver.h"
-#include "sqlite3.h"
 #include "support/testsupport.h"
 #include "util/kvclock.h"
 #include "util/kvgbk.h"
@@ -25,13 +24,13 @@ QString SchemaForTest() {
   return QStringLiteral("t%1_%2").arg(++n).arg(QString::fromLatin1(info->name()).toLower().left(40));
 }
 
-SqlValue FileValue(sqlite3_stmt* stmt, int col) {
+SqlValue FileValue(const CKvCursor& rows, int col) {
   SqlValue v;
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL: break;
-    case SQLITE_INTEGER: v = {SqlValue::Whole, KvColumnText(stmt, col)}; break;
-    case SQLITE_FLOAT: v = {SqlValue::Real, KvColumnText(stmt, col)}; break;
-    default: v = {SqlValue::Text, KvColumnText(stmt, col)}; break;
+  switch (rows.Type(col)) {
+    case KvValueType::Null: break;
+    case KvValueType::Integer: v = {SqlValue::Whole, rows.Text(col)}; break;
+    case KvValueType::Real: v = {SqlValue::Real, rows.Text(col)}; break;
+    default: v = {SqlValue::Text, rows.Text(col)}; break;
   }
   return v;
 }
@@ -70,18 +69,16 @@ class JetBothTest : public ::testing::Test {
   }
 
   std::vector<SqlRow> FileRows(const QString& sql, const QVariantList& params, QStringList* names = nullptr) {
-    std::vector<SqlRow> rows;
-    KvStatement stmt = db.PrepareQuery(sql, params);
+    std::vector<SqlRow> out;
+    CKvCursor rows = db.PrepareQuery(sql, params);
     if (names)
-      for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c) *names << QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+      for (int c = 0; c < rows.ColumnCount(); ++c) *names << rows.ColumnName(c);
+    while (rows.Next()) {
       SqlRow row;
-      for (int c = 0; c < sqlite3_column_count(stmt.get()); ++c) row.push_back(FileValue(stmt.get(), c));
-      rows.push_back(std::move(row));
+      for (int c = 0; c < rows.ColumnCount(); ++c) row.push_back(FileValue(rows, c));
+      out.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) throw CKvDbException(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt.get()))));
-    return rows;
+    return out;
   }
 
   // The query's rows, and its failure's words, are the same on both.
