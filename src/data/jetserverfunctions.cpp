@@ -412,11 +412,18 @@ CREATE OPERATOR @.!~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION 
 -- index can hold it (the conversion's table never changes). The server's
 -- GB18030 and the program's differ in one pair of characters (U+1E3F and
 -- U+E7C7 trade their codes), which change places before the conversion.
-CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS
-$$BEGIN RETURN convert_to(translate(upper($1::text COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030'); END$$
+-- (An ASCII text's GBK bytes are its own: it needs no conversion.)
+CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  IF octet_length($1::text) = char_length($1::text) THEN RETURN convert_to(upper($1::text COLLATE "C"), 'UTF8'); END IF;
+  RETURN convert_to(translate(upper($1::text COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+END$$
 ;;
-CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS
-$$BEGIN RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030'); END$$
+CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  IF octet_length($1) = char_length($1) THEN RETURN convert_to(upper($1 COLLATE "C"), 'UTF8'); END IF;
+  RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+END$$
 ;;
 CREATE FUNCTION @.jet_ord(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <functional>
 #include <vector>
 
 #include "data/jetsql.h"
@@ -69,7 +68,7 @@ int ServerJetTypeFromDeclared(const QString& declared, int* size, bool* autoIncr
 
 const QHash<QString, QString>& ServerFunctionNames() {
   // Jet's name -> the server's. Min, Max, Now and Date take forms of their
-  // own (see RewriteCall); a name not here is refused.
+  // own (see RewriteCalls); a name not here is refused.
   static const QHash<QString, QString> names = {
       {"mid", "jet_mid"},       {"left", "jet_left"},     {"right", "jet_right"},   {"len", "jet_len"},
       {"length", "jet_len"},    {"val", "jet_val"},       {"iif", "jet_iif"},       {"instr", "jet_instr"},
@@ -103,8 +102,7 @@ const QSet<QString>& ServerKeywords() {
     for (const char* extra :
          {"null", "if", "primary", "key", "default", "constraint", "unique", "column", "add", "references",
           "check", "nulls", "first", "last", "using", "natural", "trigger", "after", "before", "each", "row",
-          "for", "of", "begin", "instead", "any", "some", "indexed", "with", "disallow", "ignore", "returns",
-          "distinctrow"})
+          "for", "of", "begin", "instead", "any", "some", "indexed", "distinctrow"})
       w.insert(QString::fromLatin1(extra));
     w.remove(QStringLiteral("glob"));
     w.remove(QStringLiteral("collate"));
