@@ -515,15 +515,15 @@ CREATE AGGREGATE @.jet_sum(double precision) (SFUNC = float8pl, STYPE = double p
 CREATE AGGREGATE @.jet_avg(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = float8_avg,
   COMBINEFUNC = float8_combine, INITCOND = '{0,0,0}', PARALLEL = SAFE)
 ;;
--- The file's catalog as the program reads it: its tables (as created),
--- indexes and triggers.
+-- The file's catalog as the data layer reads it: its tables (as created),
+-- indexes (with their columns as the Jet text gave them) and triggers.
 CREATE VIEW @.sqlite_master AS
   SELECT c.oid::bigint AS kv_rowid, 'table'::citext AS type, coalesce(obj_description(c.oid, 'pg_class'), c.relname)::citext AS name,
          coalesce(obj_description(c.oid, 'pg_class'), c.relname)::citext AS tbl_name, NULL::citext AS sql
     FROM pg_class c WHERE c.relnamespace = '@S'::regnamespace AND c.relkind = 'r'
   UNION ALL
   SELECT i.oid::bigint, 'index'::citext, i.relname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
-         pg_get_indexdef(i.oid)::citext
+         ('CREATE INDEX ' || i.relname || ' ON ' || t.relname || coalesce(obj_description(i.oid, 'pg_class'), ''))::citext
     FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid
     WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%' AND i.relname NOT LIKE '%\_\_ord'
   UNION ALL

@@ -1148,8 +1148,10 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
     current.clear();
     direction.clear();
   };
+  QString written = QStringLiteral("(");  // the column list as the Jet text has it
   for (; i < tokens.size() && tokens[i].text != u")"; ++i) {
     const Token& t = tokens[i];
+    written += t.text;
     if (t.kind == Kind::Space) continue;
     if (t.text == u",") close();
     else if (WordIs(t, "ASC") || WordIs(t, "DESC")) direction = t.text.toLower();
@@ -1169,6 +1171,8 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
                       columns.join(u','));
   out.sql << QStringLiteral("SELECT jet_order_index(%1, %2, ARRAY[%3], ARRAY[%4])")
                  .arg(SqlQuote(stored), SqlQuote(ServerName(table)), names.join(u','), descending.join(u','));
+  // The catalog view gives the index's columns as the file keeps them.
+  out.sql << QStringLiteral("COMMENT ON INDEX %1 IS %2").arg(QuoteServerName(stored), SqlQuote(written + u')'));
   return out;
 }
 
