@@ -186,6 +186,11 @@ class CKvDatabase {
   // second statement is refused whole. `params` bind to "?" placeholders.
   void Execute(const QString& sql, int options = dbFailOnError);
   void Execute(const QString& sql, const QVariantList& params, int options = dbFailOnError);
+  // Gives back the room of deleted rows and renews the engine's statistics
+  // in place (on a server VACUUM (ANALYZE) of the year's tables). Outside
+  // any transaction only; throws on failure.
+  void Compact();
+
   // Rows changed by the last Execute.
   int RecordsAffected() const { return m_nAffected; }
 
@@ -338,6 +343,13 @@ bool IsDataFileInUse(const QString& path);
 bool DeleteDataFile(const QString& path);
 // Replaces `target` by `source` with a rename, when nobody has `target` open.
 bool ReplaceDataFile(const QString& source, const QString& target);
+// Gives `source` the name `target` when nobody has `source` open and no data
+// file or year of that name exists; false (and nothing done) otherwise.
+// Both of one kind (a server year stays in its database).
+bool RenameDataFile(const QString& source, const QString& target);
+// The bytes a data file takes (a server year: its tables and indexes on
+// the server's disk); 0 when it does not exist or cannot be reached.
+qint64 DataFileSize(const QString& location);
 
 // ---- Years on a server ------------------------------------------------------
 // The server's password when libpq's own sources (its password file, the

@@ -81,6 +81,8 @@ struct Connection {
   virtual ~Connection();
 
   virtual void Rekey(const QByteArray& newKey) = 0;
+  // CKvDatabase::Compact, outside a transaction.
+  virtual void Compact() = 0;
   // A reading statement with its values bound; throws when it fails to
   // prepare or would change the data.
   virtual std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) = 0;

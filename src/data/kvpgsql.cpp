@@ -385,6 +385,7 @@ struct PgConnection : Connection {
   void Rekey(const QByteArray&) override {
     throw CKvDbException(kvdbMisuse, QStringLiteral("服务器上的年度数据没有文件口令"));
   }
+  void Compact() override;
   std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) override;
   int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) override;
   std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) override;
@@ -918,6 +919,19 @@ void PgCursor::Rebind(const QVariantList& params) {
   m_row = -1;
 }
 
+// ---- Compaction ------------------------------------------------------------------------
+
+void PgConnection::Compact() {
+  // VACUUM runs only outside a transaction block, one table at a time.
+  if (depth > 0) throw CKvDbException(kvdbMisuse, QStringLiteral("事务中不能整理数据"));
+  Result r = Own(
+      "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname) FROM pg_class c "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' "
+      "ORDER BY c.oid");
+  for (int i = 0; i < PQntuples(r.get()); ++i)
+    Own("VACUUM (ANALYZE) " + QByteArray(PQgetvalue(r.get(), i, 0)));
+}
+
 // ---- The schema ---------------------------------------------------------------------
 
 QStringList PgConnection::TableNames() {
@@ -1114,6 +1128,28 @@ bool DropServerYear(const CKvServerLocator& loc) {
   } catch (const CKvDbException&) {
     return false;
   }
+}
+
+bool RenameServerYear(const CKvServerLocator& source, const CKvServerLocator& target) {
+  try {
+    if (source.WithName(QString()).ToString() != target.WithName(QString()).ToString()) return false;
+    ServerOnly server(target);
+    if (!server.TakeExclusive(source.name) || !server.TakeExclusive(target.name)) return false;
+    // The server refuses a name that is taken: nothing is ever replaced.
+    server.Exec(("ALTER SCHEMA " + QuoteIdent(source.name) + " RENAME TO " + QuoteIdent(target.name)).constData());
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+qint64 ServerYearSize(const CKvServerLocator& loc) {
+  ServerOnly server(loc);
+  Result r = server.Exec(
+      "SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN pg_namespace n "
+      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'm')",
+      {loc.name.toUtf8()});
+  return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
 }
 
 bool ReplaceServerYear(const CKvServerLocator& source, const CKvServerLocator& target) {

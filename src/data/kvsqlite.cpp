@@ -68,6 +68,7 @@ struct SqliteConnection : Connection {
   ~SqliteConnection() override;
 
   void Rekey(const QByteArray& newKey) override;
+  void Compact() override { Exec("VACUUM"); }
   std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) override;
   int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) override;
   std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) override;
