@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -224,6 +226,15 @@ bool CKvDatabase::IsReadOnly() const { return m_conn && m_conn->readOnly; }
 void CKvDatabase::Rekey(const QString& newKey) {
   if (!m_conn) kvdata_detail::ThrowNotOpen();
   m_conn->Rekey(newKey.toUtf8());
+}
+
+bool CKvDatabase::TakeAlone() {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  return m_conn->TakeAlone();
+}
+
+void CKvDatabase::LeaveAlone() {
+  if (m_conn) m_conn->LeaveAlone();
 }
 
 void CKvDatabase::Compact() {
@@ -450,10 +461,11 @@ bool RenameDataFile(const QString& source, const QString& target) {
   const QString canonical = CanonicalPath(source);
   const int fd = kvdata_detail::TakeFileLock(canonical, true);
   if (fd < 0) return false;
-  // Never over another file: the new name is linked first, the old one
-  // removed after.
-  const bool ok = ::link(QFile::encodeName(canonical).constData(), QFile::encodeName(target).constData()) == 0 &&
-                  ::unlink(QFile::encodeName(canonical).constData()) == 0;
+  // Never over another file: the system refuses a name that is taken (where
+  // its file system cannot tell, Qt's rename looks first).
+  const QByteArray oldName = QFile::encodeName(canonical), newName = QFile::encodeName(target);
+  bool ok = ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE) == 0;
+  if (!ok && (errno == EINVAL || errno == ENOSYS)) ok = QFile::rename(canonical, target);
   ::close(fd);
   return ok;
 }

@@ -186,6 +186,14 @@ class CKvDatabase {
   // second statement is refused whole. `params` bind to "?" placeholders.
   void Execute(const QString& sql, int options = dbFailOnError);
   void Execute(const QString& sql, const QVariantList& params, int options = dbFailOnError);
+  // Exclusive work on the open file or year (a restore, a compaction, the
+  // year's end): false while another program (another PC) has it open;
+  // otherwise true, and from then on nobody else opens it (an open is
+  // refused as busy: wait) until LeaveAlone or the last holder here closes
+  // it. Holders in this program share the connection and stay.
+  bool TakeAlone();
+  void LeaveAlone();
+
   // Gives back the room of deleted rows and renews the engine's statistics
   // in place (on a server VACUUM (ANALYZE) of the year's tables). Outside
   // any transaction only; throws on failure.
@@ -294,6 +302,25 @@ class CKvChangeSubscription {
 
  private:
   int m_nId = 0;
+};
+
+// Exclusive work for the guard's life: CKvDatabase::TakeAlone, and
+// LeaveAlone when the guard goes (IsHeld false: another holder refused it).
+class CKvWorkAlone {
+ public:
+  explicit CKvWorkAlone(CKvDatabase* db) : m_db(db), m_held(db && db->TakeAlone()) {}
+  ~CKvWorkAlone() { Release(); }
+  CKvWorkAlone(const CKvWorkAlone&) = delete;
+  CKvWorkAlone& operator=(const CKvWorkAlone&) = delete;
+  bool IsHeld() const { return m_held; }
+  void Release() {
+    if (m_held && m_db->IsOpen()) m_db->LeaveAlone();
+    m_held = false;
+  }
+
+ private:
+  CKvDatabase* m_db;
+  bool m_held;
 };
 
 // The one transaction guard: begins a transaction (a savepoint inside

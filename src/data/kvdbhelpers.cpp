@@ -71,16 +71,14 @@ bool ChangeDataFilePassword(CKvDatabase* pDb, const QString& sOld, const QString
 
 bool OpenDataFile(CKvDatabase* pDb, const QString& sPath) { return OpenDataFile(pDb, sPath, nullptr); }
 
-namespace {
-
-bool OpenWithKeys(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy, bool exclusive) {
+bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy) {
   if (pInUse) *pInUse = false;
   if (pWhy) pWhy->clear();
   if (pDb->IsOpen()) {
     // Open on this very file: nothing to do. Open on another file: the caller
     // asked for sPath, so it must not go on working on the old one.
     const QString wanted = KvIsServerLocation(sPath) ? KvLocationKey(sPath) : QFileInfo(sPath).canonicalFilePath();
-    if (!exclusive && !wanted.isEmpty() && wanted == pDb->GetName()) return true;
+    if (!wanted.isEmpty() && wanted == pDb->GetName()) return true;
     pDb->Close();
   }
   QStringList passwords;
@@ -90,7 +88,7 @@ bool OpenWithKeys(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString*
   if (KvIsServerLocation(sPath)) passwords = passwords.mid(0, 1);
   for (const QString& pw : passwords) {
     try {
-      pDb->Open(sPath, pw, exclusive);
+      pDb->Open(sPath, pw);
       return true;
     } catch (const CKvDbException& e) {
       if (pWhy) *pWhy = e.Message();
@@ -102,16 +100,6 @@ bool OpenWithKeys(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString*
     }
   }
   return false;
-}
-
-}  // namespace
-
-bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy) {
-  return OpenWithKeys(pDb, sPath, pInUse, pWhy, false);
-}
-
-bool OpenDataFileAlone(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy) {
-  return OpenWithKeys(pDb, sPath, pInUse, pWhy, true);
 }
 
 bool ReopenDataFile(CKvDatabase* pDb) {

@@ -36,11 +36,6 @@ bool OpenDataFile(CKvDatabase* pDb, const QString& sPath);
 // the server's, say why it cannot be reached). A server year has no key:
 // it is opened once, never once per password.
 bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy = nullptr);
-// Opens a data file for work nobody else may share while it lasts (a
-// restore, a compaction, the year's end): false, with *pInUse set, while any
-// other holder (another program, another PC) has it open; and while this
-// one is open, nobody else opens it.
-bool OpenDataFileAlone(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy = nullptr);
 // Closes the database and opens its file again; false when it was not open.
 bool ReopenDataFile(CKvDatabase* pDb);
 // Moves an open data file to the current password (opened on the migration,

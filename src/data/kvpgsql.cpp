@@ -363,6 +363,7 @@ struct PgConnection : Connection {
   QString schema;          // the year's schema
   qint32 yearKey = 0;
   bool lost = false;       // the connection went while levels were open
+  bool alone = false;      // holds the year's holder lock exclusively too
   // Statements by Jet text: the server's form; a single statement is
   // prepared once under `name`, several (a table's definition, a trigger)
   // run one after another as they are.
@@ -386,6 +387,8 @@ struct PgConnection : Connection {
     throw CKvDbException(kvdbMisuse, QStringLiteral("服务器上的年度数据没有文件口令"));
   }
   void Compact() override;
+  bool TakeAlone() override;
+  void LeaveAlone() override;
   std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) override;
   int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) override;
   std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) override;
@@ -569,6 +572,7 @@ void PgConnection::EnsureConnected() {
   prepared.clear();
   lost = false;
   SetUpSession(this, exclusive);
+  if (alone && !TakeAlone()) alone = false;
 }
 
 Result PgConnection::Own(const QByteArray& sql) {
@@ -917,6 +921,29 @@ void PgCursor::Rebind(const QVariantList& params) {
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) m_c->Fail(r.release());
   m_result = std::move(r);
   m_row = -1;
+}
+
+// ---- Work alone ------------------------------------------------------------------------
+
+// A session's own locks never conflict with each other: the exclusive
+// holder lock is granted to this connection, which holds the shared one,
+// exactly when no other session (another program, another PC) holds it.
+bool PgConnection::TakeAlone() {
+  if (exclusive) return true;
+  Result r = Own("SELECT pg_try_advisory_lock(" + QByteArray::number(kHolderLockClass) + "," +
+                 QByteArray::number(yearKey) + ")");
+  alone = std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+  return alone;
+}
+
+void PgConnection::LeaveAlone() {
+  if (!alone) return;
+  alone = false;
+  try {
+    Own("SELECT pg_advisory_unlock(" + QByteArray::number(kHolderLockClass) + "," + QByteArray::number(yearKey) + ")");
+  } catch (const CKvDbException&) {
+    // A connection that went took its locks with it.
+  }
 }
 
 // ---- Compaction ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -27,25 +28,29 @@ class ExclusiveWork : public ::testing::Test {
   QString year;
 };
 
-TEST_F(ExclusiveWork, AloneWhileNobodyElseHoldsTheYearAndNobodyOpensItMeanwhile) {
-  CKvDatabase other;
-  ASSERT_TRUE(OpenDataFile(&other, year));
-  CKvDatabase alone;
-  bool inUse = false;
-  EXPECT_FALSE(OpenDataFileAlone(&alone, year, &inUse));
-  EXPECT_TRUE(inUse);
-  EXPECT_FALSE(alone.IsOpen());
-  other.Close();
-
-  ASSERT_TRUE(OpenDataFileAlone(&alone, year, &inUse));
-  EXPECT_FALSE(inUse);
-  CKvDatabase late;
-  QString why;
-  EXPECT_FALSE(OpenDataFile(&late, year, &inUse, &why));
-  EXPECT_TRUE(inUse);  // told to wait, not told the year is damaged
-  EXPECT_FALSE(why.isEmpty());
-  alone.Close();
-  EXPECT_TRUE(OpenDataFile(&late, year));
+TEST_F(ExclusiveWork, AloneWhileNoOtherProgramHoldsTheYearAndNobodyOpensItMeanwhile) {
+  CKvDatabase db;
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  CKvDatabase here;  // another holder in this program shares the hold
+  ASSERT_TRUE(OpenDataFile(&here, year));
+  {
+    QProcess other;
+    ASSERT_TRUE(kvtest::StartYearHolder(&other, year));
+    EXPECT_FALSE(db.TakeAlone());
+    kvtest::StopYearHolder(&other);
+  }
+  {
+    CKvWorkAlone alone(&db);
+    ASSERT_TRUE(alone.IsHeld());
+    // Another program that comes meanwhile is told to wait.
+    QProcess late;
+    EXPECT_FALSE(kvtest::StartYearHolder(&late, year));
+    kvtest::StopYearHolder(&late);
+    EXPECT_EQ(QueryLong(&here, "Select Count(*) From T"), 200);
+  }
+  QProcess after;
+  EXPECT_TRUE(kvtest::StartYearHolder(&after, year));
+  kvtest::StopYearHolder(&after);
 }
 
 TEST_F(ExclusiveWork, CompactionKeepsEveryRowAndReportsTheSize) {
@@ -53,7 +58,9 @@ TEST_F(ExclusiveWork, CompactionKeepsEveryRowAndReportsTheSize) {
   EXPECT_GT(before, 0);
   EXPECT_EQ(DataFileSize(kvtest::YearLocation(dir, "1999.wtd")), 0);
   CKvDatabase db;
-  ASSERT_TRUE(OpenDataFileAlone(&db, year, nullptr));
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  CKvWorkAlone alone(&db);
+  ASSERT_TRUE(alone.IsHeld());
   db.Execute("Delete From T Where A>=100");
   {
     CKvTransaction trans(&db);
@@ -62,6 +69,7 @@ TEST_F(ExclusiveWork, CompactionKeepsEveryRowAndReportsTheSize) {
   db.Compact();
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 100);
   EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4950);
+  alone.Release();
   db.Close();
   EXPECT_GT(DataFileSize(year), 0);
 }
