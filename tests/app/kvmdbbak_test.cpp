@@ -89,7 +89,9 @@ TEST_F(BackupArchiveTest, HeaderAndFirstBlocksAreLaidOutByteForByte) {
 
   const QString sig = CKvMDBBak::ExpectedSignature();
   Bytes want;
-  want.Str(sig + "/ID-1").Str(db->GetName()).I32(22).I32(2016).Str(QString("测试单位"));
+  // The year is named as it is wherever it lives, so that a year moved onto
+  // a server and back gives the same archive.
+  want.Str(sig + "/ID-1").Str(QString("2016.wtd")).I32(22).I32(2016).Str(QString("测试单位"));
   want.Str(QString("管理员(101)")).Str(QString("2026年12月14日10时00分"));
   want.I32(db->TableNames().size());
   want.Str(QString("SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)")).I32(8).I32(2).I32(0).I32(6).I32(1);
@@ -163,7 +165,7 @@ TEST_F(BackupArchiveTest, ModesTellArchivesApartAndCheckProductAndYear) {
   ASSERT_TRUE(header.Restore(dir + "/case.bak", CKvMDBBak::modeHeader));
   EXPECT_EQ(header.m_strUnitName, "测试单位");
   EXPECT_EQ(header.m_strPerson, "管理员(101)");
-  EXPECT_EQ(header.m_strPath, db->GetName());
+  EXPECT_EQ(header.m_strPath, "2016.wtd");
 
   // Another data file's archive (report exchange) ignores product and year.
   WriteAll(dir + "/case.bak", otherYear);
