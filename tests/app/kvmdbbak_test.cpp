@@ -10,6 +10,7 @@
 #include "app/kvoperator.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "util/kvgbk.h"
@@ -380,6 +381,62 @@ TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
     EXPECT_EQ(after.GetYear(), 2016);
     after.Close();
   }
+}
+
+// A year moves from a file onto a server and back: the file's archive A
+// restores onto the server, whose archive B restores into a file again,
+// whose archive C is taken. A, B and C are the same bytes: the same header,
+// tables, rows in the order they were stored (also after a deletion left a
+// gap), texts, NULLs and doubles.
+TEST_F(BackupArchiveTest, AYearMovedOntoAServerAndBackGivesTheSameArchiveBytes) {
+  KV_NEED_TEST_SERVER();
+  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  const QString file = dir + "/move/2016.wtd";
+  const QString server = kvtest::ServerYearLocation("2016.wtd");
+  const QString back = dir + "/back/2016.wtd";
+  ASSERT_TRUE(QDir().mkpath(dir + "/move") && QDir().mkpath(dir + "/back"));
+  for (const QString& where : {file, server, back}) {
+    CKvDatabase made;
+    ASSERT_TRUE(CreateDataFile(&made, where)) << where.toStdString();
+    app.CreateSystemTables(&made);
+    app.InsertInitialRows(&made, 2016);
+  }
+  CKvAccountSet* set = app.GetAccountSet();
+  auto archiveOf = [&](const QString& where, const QString& name) {
+    EXPECT_TRUE(set->Open(where, "101", false, "wtd")) << where.toStdString();
+    const QString archive = dir + "/" + name;
+    EXPECT_TRUE(CKvMDBBak(app.GetYearDatabase()).Backup(archive)) << where.toStdString();
+    return archive;
+  };
+  auto restoreInto = [&](const QString& where, const QString& archive) {
+    ASSERT_TRUE(set->Open(where, "101", false, "wtd")) << where.toStdString();
+    CKvMDBBak restore(app.GetYearDatabase());
+    EXPECT_TRUE(restore.Restore(archive, CKvMDBBak::modeRestoreYear)) << where.toStdString();
+    EXPECT_TRUE(restore.m_bReplaced);
+  };
+  {
+    ASSERT_TRUE(set->Open(file, "101", false, "wtd"));
+    CKvDatabase* f = app.GetYearDatabase();
+    f->Execute("UPDATE SYSTAB SET NA='测试单位',AN='ID-1'");
+    // Rows stored against their texts' order, one gone in between.
+    for (const char* opr : {"9", "3", "中", "1''3", "", "7"})
+      f->Execute(QString("INSERT INTO PDS(OPR,JE) VALUES('%1',0.1234567)").arg(opr));
+    f->Execute("DELETE FROM PDS WHERE OPR='3'");
+    f->Execute("INSERT INTO PDS(OPR,JE) VALUES(NULL,1e300)");
+    f->Execute("INSERT INTO PDS(OPR,JE) VALUES('a',-2.5e-7)");
+    f->Execute("INSERT INTO PDS(OPR,JE) VALUES('A',NULL)");
+  }
+  const QString a = archiveOf(file, "a.bak");
+  restoreInto(server, a);
+  ASSERT_TRUE(app.GetYearDatabase()->IsOnServer());
+  const QString b = archiveOf(server, "b.bak");
+  restoreInto(back, b);
+  const QString c = archiveOf(back, "c.bak");
+  set->Close();
+  const QByteArray bytesA = ReadAll(a);
+  ASSERT_GT(bytesA.size(), 1000);
+  EXPECT_EQ(ReadAll(b).toHex(), bytesA.toHex()) << "file -> server";
+  EXPECT_EQ(ReadAll(c).toHex(), bytesA.toHex()) << "server -> file";
 }
 
 // An archive whose operator carries a stored hash of far more iterations
