@@ -392,10 +392,12 @@ TEST_F(BackupArchiveTest, AYearMovedOntoAServerAndBackGivesTheSameArchiveBytes) 
   KV_NEED_TEST_SERVER();
   boxes.fallback = KVID_YES;  // another identification code: restore anyway
   const QString file = dir + "/move/2016.wtd";
+  // (In a run on the server the fixture's year is that server year.)
   const QString server = kvtest::ServerYearLocation("2016.wtd");
   const QString back = dir + "/back/2016.wtd";
   ASSERT_TRUE(QDir().mkpath(dir + "/move") && QDir().mkpath(dir + "/back"));
   for (const QString& where : {file, server, back}) {
+    if (where == path) continue;
     CKvDatabase made;
     ASSERT_TRUE(CreateDataFile(&made, where)) << where.toStdString();
     app.CreateSystemTables(&made);
