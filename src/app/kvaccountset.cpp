@@ -148,7 +148,16 @@ bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYe
     bool inUse = false;
     QString why;
     if (!OpenDataFile(pDb, strPath, &inUse, &why)) {
-      // The server's own words say why (not there, not reachable, refused).
+      // A server that answers without the year: missing, as a file would be.
+      if (onServer && !inUse) {
+        bool missing = false;
+        try {
+          missing = !KvListServerYears(strFolder).contains(name);
+        } catch (const CKvDbException&) {
+        }
+        if (missing) return ShowOpenError(errFileMissing, bShowErrors);
+      }
+      // The server's own words say why (not reachable, refused).
       if (onServer && !inUse) m_strOpenWhy = why;
       return ShowOpenError(inUse ? errInUse : errCannotOpen, bShowErrors);
     }

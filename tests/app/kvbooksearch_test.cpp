@@ -46,6 +46,7 @@ class BookSearchTest : public yeartest::YearFileTest {
 };
 
 TEST_F(BookSearchTest, FindsEachFolderWithValidYearFilesOnce) {
+  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   CKvBookSearch search("wtd");
   QStringList entered;
   search.m_progress = [&](const QString& folder) { entered << folder; };
@@ -78,6 +79,7 @@ TEST(BookSearchDisks, EveryDiskLeavesOutReadOnlyOpticalAndPseudoFileSystems) {
 }
 
 TEST_F(BookSearchTest, DialogSelectsTheOpenFileAndGivesTheChosenPath) {
+  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   ASSERT_TRUE(app.GetAccountSet()->Open(dir + "/a/2015.wtd", "101", false, "wtd"));
   app.SetLogOn(true);
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
@@ -118,6 +120,7 @@ TEST_F(BookSearchTest, DialogSelectsTheOpenFileAndGivesTheChosenPath) {
 }
 
 TEST_F(BookSearchTest, ALocationWithoutYearFilesListsNothing) {
+  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   CKvBookSearchDlg dlg(true);
   dlg.m_pLocation->setText(dir + "/c");
   dlg.OnSearch();
@@ -127,6 +130,7 @@ TEST_F(BookSearchTest, ALocationWithoutYearFilesListsNothing) {
 }
 
 TEST_F(BookSearchTest, TheLogInDialogSelectsTheFileFoundBySearching) {
+  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   ASSERT_TRUE(QDir().mkpath(dir + "/empty"));
   CKvOpenDataDlg login("101", QString(), dir + "/empty");
   login.show();

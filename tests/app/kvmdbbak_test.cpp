@@ -14,6 +14,7 @@
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "util/kvgbk.h"
+#include "util/kvpathname.h"
 #include "util/kvpasswordwork.h"
 #include "yearfixture.h"
 
@@ -287,7 +288,14 @@ TEST_F(BackupArchiveTest, DamagedArchivesAreRefusedWithoutHarm) {
 // statements before it is backed up; *pFile gets that file.
 static QString ArchiveOfChangedFile(CKvApp& app, const QStringList& sql, QString* pFile = nullptr) {
   const QString from = kvtest::NewTempDir("source");
-  const QString other = yeartest::MakeYearFile(app, from, 2016);
+  // A year file, also when the case's year is on a server.
+  const QString other = from + "/2016.wtd";
+  {
+    CKvDatabase made;
+    EXPECT_TRUE(CreateDataFile(&made, other));
+    app.CreateSystemTables(&made);
+    app.InsertInitialRows(&made, 2016);
+  }
   CKvDatabase src;
   EXPECT_TRUE(OpenDataFile(&src, other));
   for (const QString& statement : sql) src.Execute(statement);
@@ -344,7 +352,9 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
     ASSERT_TRUE(db->IsOpen()) << c.what;
     EXPECT_EQ(Rows("PDS"), 2) << c.what;
     EXPECT_EQ(QueryText(db, "Select AN From SYSTAB"), "ID-1") << c.what;
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"2016.wtd"}) << c.what;
+    const QStringList beside = KvIsServerLocation(path) ? KvListServerYears(KvLocationFolder(path))
+                                                        : QDir(dir).entryList(QDir::Files);
+    EXPECT_EQ(beside, QStringList{"2016.wtd"}) << c.what;
   }
   // The file still takes a log-in; and an archive of it restores as before.
   CKvAccountSet login;
@@ -550,13 +560,16 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
   EXPECT_EQ(dlg.m_pOK->text(), "&S.卸出数据");
   EXPECT_TRUE(dlg.Unload());
   EXPECT_EQ(dlg.m_nState, 1);
-  EXPECT_TRUE(QFile::exists(path + ".bak"));
+  // Beside the year file; a server year's archive in this computer's data folder.
+  const QString unloaded =
+      KvIsServerLocation(path) ? GetDefaultDataFolder() + "/2016.wtd.bak" : path + ".bak";
+  EXPECT_TRUE(QFile::exists(unloaded));
   EXPECT_TRUE(dlg.m_strPrompt.startsWith("    已成功地卸出数据！"));
   // The medium proposed first is the documents folder (here the home folder:
   // the test's has no documents folder).
   EXPECT_EQ(dlg.m_pTarget->text(), QDir::homePath() + "/" + dlg.m_strDefaultName);
   EXPECT_TRUE(dlg.Copy());
-  EXPECT_EQ(ReadAll(QDir::homePath() + "/" + dlg.m_strDefaultName), ReadAll(path + ".bak"));
+  EXPECT_EQ(ReadAll(QDir::homePath() + "/" + dlg.m_strDefaultName), ReadAll(unloaded));
 
   dlg.ChooseFolder(dir + "/gone");
   boxes.Queue(KVID_OK);
@@ -569,7 +582,7 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
   EXPECT_TRUE(dlg.Copy());
   EXPECT_EQ(dlg.m_nState, 2);
   const QString copy = media + "/" + dlg.m_strDefaultName;
-  EXPECT_EQ(ReadAll(copy), ReadAll(path + ".bak"));
+  EXPECT_EQ(ReadAll(copy), ReadAll(unloaded));
   boxes.Queue(KVID_NO);
   EXPECT_FALSE(dlg.Copy());
   EXPECT_EQ(boxes.Texts().last(), "“" + copy + "”已存在，覆盖它吗？");
@@ -609,7 +622,8 @@ TEST_F(BackupArchiveTest, RestoreDialogListsUsableArchivesAndRestoresWithASavedC
   EXPECT_EQ(boxes.Texts().last(), "数据恢复成功！\n  请退出重新注册。");
   EXPECT_FALSE(dlg.m_pCancel->isEnabled());
   EXPECT_EQ(Rows("PDS"), 2);
-  EXPECT_TRUE(QFile::exists(CKvBackupDlg::SavedCopyPath(path)));
+  // (A server year is put in place whole or not at all: no copy is kept.)
+  if (!KvIsServerLocation(path)) EXPECT_TRUE(QFile::exists(CKvBackupDlg::SavedCopyPath(path)));
   EXPECT_TRUE(dlg.CheckAndApply());
 }
 

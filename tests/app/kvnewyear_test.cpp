@@ -45,10 +45,6 @@ class NewYearTest : public yeartest::YearFileTest {
     if (KvIsServerLocation(folder)) return KvListServerYears(folder);
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
   }
-  // Where the years of a case live (the folder, or the case's server) and a
-  // year there.
-  QString Where() const { return kvtest::YearsOnServer() ? kvtest::ServerOfThisTest() : dir; }
-  QString At(const QString& name) const { return KvLocationJoin(Where(), name); }
   kvtest::MessageBoxRecorder boxes;
 };
 

@@ -153,6 +153,11 @@ class YearFileTest : public ::testing::Test {
   }
   void TearDown() override { KvClock::SetFixed(kvtest::DefaultTestNow()); }
 
+  // Where the case's years live (the folder, or in a run on the server the
+  // case's database) and a year there.
+  QString Where() const { return kvtest::YearsOnServer() ? kvtest::ServerOfThisTest() : dir; }
+  QString At(const QString& name) const { return KvLocationJoin(Where(), name); }
+
   TestApp app;
   QString dir;
 };
