@@ -22,6 +22,7 @@ class BookSearchTest : public yeartest::YearFileTest {
  protected:
   void SetUp() override {
     YearFileTest::SetUp();
+    KV_FILE_ENGINE_ONLY("the search walks folders for year files");
     for (const char* sub : {"a", "a/sub", "b", "c", "d"}) ASSERT_TRUE(QDir().mkpath(dir + "/" + sub));
     // a: two valid years, and a valid year in a sub-folder.
     MakeYearFile(app, dir + "/a", 2015);
@@ -46,7 +47,6 @@ class BookSearchTest : public yeartest::YearFileTest {
 };
 
 TEST_F(BookSearchTest, FindsEachFolderWithValidYearFilesOnce) {
-  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   CKvBookSearch search("wtd");
   QStringList entered;
   search.m_progress = [&](const QString& folder) { entered << folder; };
@@ -79,7 +79,6 @@ TEST(BookSearchDisks, EveryDiskLeavesOutReadOnlyOpticalAndPseudoFileSystems) {
 }
 
 TEST_F(BookSearchTest, DialogSelectsTheOpenFileAndGivesTheChosenPath) {
-  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   ASSERT_TRUE(app.GetAccountSet()->Open(dir + "/a/2015.wtd", "101", false, "wtd"));
   app.SetLogOn(true);
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
@@ -120,7 +119,6 @@ TEST_F(BookSearchTest, DialogSelectsTheOpenFileAndGivesTheChosenPath) {
 }
 
 TEST_F(BookSearchTest, ALocationWithoutYearFilesListsNothing) {
-  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   CKvBookSearchDlg dlg(true);
   dlg.m_pLocation->setText(dir + "/c");
   dlg.OnSearch();
@@ -130,7 +128,6 @@ TEST_F(BookSearchTest, ALocationWithoutYearFilesListsNothing) {
 }
 
 TEST_F(BookSearchTest, TheLogInDialogSelectsTheFileFoundBySearching) {
-  KV_FILE_ENGINE_ONLY("the search walks folders for year files");
   ASSERT_TRUE(QDir().mkpath(dir + "/empty"));
   CKvOpenDataDlg login("101", QString(), dir + "/empty");
   login.show();
