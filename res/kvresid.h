@@ -206,6 +206,16 @@ constexpr int IDC_LOGIN_OPERATORS = 1051;
 constexpr int IDC_LOGIN_NEW = 1075;
 constexpr int IDC_LOGIN_SEARCH = 1141;
 constexpr int IDC_LOGIN_ROOT = 1303;
+constexpr int IDC_LOGIN_ADD_SERVER = 1304;
+// An office's database server: adding it to the log-in dialog, and its
+// password when it asks for one.
+constexpr int IDD_SERVER = 823;
+constexpr int IDD_SERVER_PASSWORD = 824;
+constexpr int IDC_SERVER_HOST = 1310;
+constexpr int IDC_SERVER_PORT = 1311;
+constexpr int IDC_SERVER_DATABASE = 1312;
+constexpr int IDC_SERVER_USER = 1313;
+constexpr int IDC_SERVER_PASSWORD = 1314;
 // New year data file.
 constexpr int IDC_NEWYEAR_BROWSE = 1074;
 constexpr int IDC_NEWYEAR_YEAR = 1105;

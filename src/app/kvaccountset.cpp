@@ -12,6 +12,7 @@
 #include "framework/kvmessagebox.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvdates.h"
+#include "util/kvlocation.h"
 #include "util/kvnumtext.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
@@ -101,40 +102,65 @@ bool CKvAccountSet::Open(const QString& strPath, const QString& strOpno, bool bS
 bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYear,
                                  bool bShowErrors, CKvDatabase* pProbe) {
   if (pnYear) *pnYear = 0;
+  m_strOpenWhy.clear();
   if (strPath.isEmpty()) return ShowOpenError(errEmptyName, bShowErrors);
+  // A year on a server: its name is the locator's last element, and only
+  // the server can tell whether it is there (or why it cannot be reached).
+  const bool onServer = KvIsServerLocation(strPath);
+  QString name = onServer ? KvLocationFileName(strPath) : strPath.mid(strPath.lastIndexOf(u'/') + 1);
+  if (onServer && name.isEmpty()) return ShowOpenError(errBadYearName, bShowErrors);
 
   // The extension is looked for in the file's name only: folders on this
   // system often hold a "." (~/.local/share/...).
-  const qsizetype nameStart = strPath.lastIndexOf(u'/') + 1;
-  const qsizetype dot = strPath.lastIndexOf(u'.');
-  if (dot < nameStart)
-    strPath += u'.' + m_strExt;
-  else if (dot == strPath.size() - 1)
-    strPath += m_strExt;
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot < 0)
+    name += u'.' + m_strExt;
+  else if (dot == name.size() - 1)
+    name += m_strExt;
   else
-    m_strExt = strPath.mid(dot + 1);
+    m_strExt = name.mid(dot + 1);
+  strPath = onServer ? KvLocationJoin(KvLocationFolder(strPath), name) : strPath.left(strPath.lastIndexOf(u'/') + 1) + name;
 
-  const QFileInfo fi(strPath);
-  if (!fi.exists()) return ShowOpenError(errFileMissing, bShowErrors);
-  const QString name = fi.fileName();
-  if (name == u"." || name == u".." || fi.isDir()) return ShowOpenError(errIsFolder, bShowErrors);
-  if (IsReadOnlyLocation(strPath)) return ShowOpenError(errReadOnly, bShowErrors);
-  // There is no "system" file attribute here: code -6 never arises.
-  if (fi.isHidden()) return ShowOpenError(errHiddenFile, bShowErrors);
+  if (!onServer) {
+    const QFileInfo fi(strPath);
+    if (!fi.exists()) return ShowOpenError(errFileMissing, bShowErrors);
+    if (name == u"." || name == u".." || fi.isDir()) return ShowOpenError(errIsFolder, bShowErrors);
+    if (IsReadOnlyLocation(strPath)) return ShowOpenError(errReadOnly, bShowErrors);
+    // There is no "system" file attribute here: code -6 never arises.
+    if (fi.isHidden()) return ShowOpenError(errHiddenFile, bShowErrors);
+  }
 
-  const QString title = fi.completeBaseName();
+  const QString title = name.left(name.lastIndexOf(u'.'));
   bool ok = false;
   const int nYear = title.toInt(&ok);
   if (!IsDigitText(title) || !ok || nYear < 1990) return ShowOpenError(errBadYearName, bShowErrors);
 
-  strFolder = fi.absolutePath();
-  if (strFolder == u"/") strFolder.clear();  // a full path without the trailing separator
+  if (onServer) {
+    strFolder = KvLocationFolder(strPath);
+  } else {
+    strFolder = QFileInfo(strPath).absolutePath();
+    if (strFolder == u"/") strFolder.clear();  // a full path without the trailing separator
+  }
 
   {
     CKvDatabase probe;
     CKvDatabase* pDb = pProbe ? pProbe : &probe;
     bool inUse = false;
-    if (!OpenDataFile(pDb, strPath, &inUse)) return ShowOpenError(inUse ? errInUse : errCannotOpen, bShowErrors);
+    QString why;
+    if (!OpenDataFile(pDb, strPath, &inUse, &why)) {
+      // A server that answers without the year: missing, as a file would be.
+      if (onServer && !inUse) {
+        bool missing = false;
+        try {
+          missing = !KvListServerYears(strFolder).contains(name);
+        } catch (const CKvDbException&) {
+        }
+        if (missing) return ShowOpenError(errFileMissing, bShowErrors);
+      }
+      // The server's own words say why (not reachable, refused).
+      if (onServer && !inUse) m_strOpenWhy = why;
+      return ShowOpenError(inUse ? errInUse : errCannotOpen, bShowErrors);
+    }
     if (!pProbe) probe.Close();
   }
   if (pnYear) *pnYear = nYear;
@@ -156,7 +182,8 @@ QString CKvAccountSet::OpenErrorText(int nCode) const {
              QStringLiteral("文件名应当改为：“%1.%2”").arg(QString::number(m_nYear), m_strExt);
     case errNoOperators: return QStringLiteral("本账套无操作员！");
     case errNoSuchOperator: return QStringLiteral("无此操作员！");
-    case errCannotOpen: return QStringLiteral("无法打开此文件！");
+    case errCannotOpen:
+      return m_strOpenWhy.isEmpty() ? QStringLiteral("无法打开此文件！") : QStringLiteral("无法打开此文件！\n") + m_strOpenWhy;
     case errInUse: return QStringLiteral("此文件正被其他用户使用，请稍后再试！");
     default: return QString();
   }
@@ -353,6 +380,10 @@ void CKvAccountSet::SetPathAndOperator(const QString& path, const QString& opno)
 }
 
 bool CKvAccountSet::IsReadOnlyLocation(const QString& strFile) { return IsDataFileReadOnly(strFile); }
+
+QString CKvAccountSet::WorkAloneRefusal(const QString& work) {
+  return QStringLiteral("其他用户(其他电脑)正在使用本年度数据，不能%1！\n请其他用户退出本年度数据后再试。").arg(work);
+}
 
 // ---- Remembered log-in and backup settings -----------------------------------
 

@@ -145,6 +145,10 @@ class CKvAccountSet {
   // The file name of an automatic backup in `strFolder` for this moment.
   QString ScheduledBackupFile(const QString& strFolder);
 
+  // The refusal of exclusive work (`work`: "恢复数据", "年末转账", ...) on a
+  // year another program (another PC) has open.
+  static QString WorkAloneRefusal(const QString& work);
+
   // Whether the file is read-only by the data layer's one rule
   // (IsDataFileReadOnly).
   static bool IsReadOnlyLocation(const QString& strFile);
@@ -174,4 +178,6 @@ class CKvAccountSet {
   QString m_strExt;
   QString m_strT1;
   QString m_strT13;
+  // Why the last test-open of a server year failed, in the server's words.
+  QString m_strOpenWhy;
 };

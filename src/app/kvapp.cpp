@@ -13,6 +13,7 @@
 
 #include "app/kvappformulahost.h"  // Formula language
 #include "app/kvlogtask.h"
+#include "app/kvserverdlg.h"
 #include "data/kvdbhelpers.h"
 #include "ui/kvwndposstore.h"
 #include "data/syscsrecord.h"
@@ -28,6 +29,7 @@
 #include "util/kvregkey.h"
 #include "util/numbertext.h"
 #include "util/kvnumtext.h"
+#include "util/kvlocation.h"
 
 namespace {
 
@@ -119,6 +121,9 @@ bool CKvApp::InitInstance(const QStringList& args) {
   StartUpdater();
 
   if (!CheckDatabaseEngine()) return false;
+  // A server that wants a password libpq's own sources do not give is asked
+  // for it once in the run, by the program's own dialog.
+  KvInstallServerPasswordQuestion();
   if (!OpenDataFile(m_strCmdFile)) return false;
   SelectLastModuleTab();
   return true;
@@ -231,7 +236,8 @@ bool CKvApp::ParseCommandLine(const QStringList& args, QString* pFile) {
     if (file.isEmpty() && !arg.isEmpty()) file = arg;
   }
   // The start-up changes the current folder before the file is opened.
-  if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+  // A year on a server is named by its locator, which no folder completes.
+  if (!file.isEmpty() && !KvIsServerLocation(file)) file = QFileInfo(file).absoluteFilePath();
   if (pFile) *pFile = file;
   return true;
 }

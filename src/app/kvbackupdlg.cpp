@@ -1,6 +1,7 @@
 #include "app/kvbackupdlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include "ui/kvfolderdlg.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvclock.h"
+#include "util/kvlocation.h"
 #include "util/kvpathname.h"
 #include "util/numbertext.h"
 
@@ -159,7 +161,15 @@ bool CKvBackupDlg::OnInitDialog() {
     m_pBrowse->setEnabled(false);
     m_pOK->setText(QStringLiteral("&S.卸出数据"));
     CKvDatabase* db = Database();
-    m_strArchivePath = (db ? db->GetName() : QString()) + QStringLiteral(".bak");
+    const QString year = db ? db->GetName() : QString();
+    if (KvIsServerLocation(year)) {
+      // A year on a server is unloaded onto this computer, into its data
+      // folder, from where it is copied on as a file's archive is.
+      QDir().mkpath(GetDefaultDataFolder());
+      m_strArchivePath = GetDefaultDataFolder() + u'/' + KvLocationFileName(year) + QStringLiteral(".bak");
+    } else {
+      m_strArchivePath = year + QStringLiteral(".bak");
+    }
     m_pTarget->setText(m_strArchivePath);
     // The copy's target is typed once there is something to copy.
     m_pTarget->setEnabled(false);
@@ -344,6 +354,13 @@ bool CKvBackupDlg::RestoreSelected() {
   }
   CKvDatabase* db = Database();
   if (!db || !db->IsOpen()) return false;
+  // Exclusive work: refused while another program (another PC) works in
+  // the year; one that comes meanwhile is told to wait.
+  CKvWorkAlone alone(db);
+  if (!alone.IsHeld()) {
+    KvMessageBox(CKvAccountSet::WorkAloneRefusal(QStringLiteral("恢复数据")), QString(), KVMB_ICONWARNING);
+    return false;
+  }
   const QString archive = m_pArchives->currentText();
   {
     CKvMDBBak probe(db);
@@ -353,9 +370,12 @@ bool CKvBackupDlg::RestoreSelected() {
     }
   }
   const QString dataFile = db->GetName();
+  // A year on a server is rebuilt beside itself and put in its place whole
+  // or not at all: there is no file to keep a copy of.
+  const bool onServer = db->IsOnServer();
   const QString saved = SavedCopyPath(dataFile);
-  bool copied;
-  {
+  bool copied = onServer;
+  if (!onServer) {
     CKvWaitSplash splash;
     copied = QFileInfo(archive).canonicalFilePath() != QFileInfo(saved).canonicalFilePath() &&
              CopyFileOver(dataFile, saved);
@@ -408,6 +428,10 @@ bool CKvBackupDlg::RestoreSelected() {
   // A failed restore leaves the data file as it was; only a file that is no
   // longer open is put back from the saved copy.
   if (db->IsOpen()) return false;
+  if (onServer) {
+    OpenDataFile(db, dataFile);
+    return false;
+  }
   if (!CopyFileOver(saved, dataFile)) {
     KvMessageBox(QStringLiteral("复原原数据失败！\n  当前数据文件被破坏，您只有新建一套账，\n然后从其它备件中恢复数据！"),
                  QString(), KVMB_ICONERROR);

@@ -12,6 +12,7 @@
 #include "framework/kvmessagebox.h"
 #include "util/kvdates.h"
 #include "util/kvgbk.h"
+#include "util/kvlocation.h"
 #include "util/kvpathname.h"
 
 namespace {
@@ -45,14 +46,17 @@ bool CreateLogFile(CKvDatabase* db, const QString& path, QString* pError) {
 }
 
 // A name beside `path` for a log file that is no database: the time stamp
-// goes before the extension ("2016_wtd.20261214100000.slg").
+// goes before the extension ("2016_wtd.20261214100000.slg"); on a server the
+// same name beside the year.
 QString AsideName(const QString& path) {
-  const QFileInfo fi(path);
-  const QString base =
-      fi.absolutePath() + u'/' + fi.completeBaseName() + u'.' + CKvLogTask::GetNowText();
-  QString aside = base + u'.' + fi.suffix();
-  for (int n = 2; QFileInfo::exists(aside); ++n)
-    aside = base + u'-' + QString::number(n) + u'.' + fi.suffix();
+  const QString folder = KvLocationFolder(path);
+  const QString name = KvLocationFileName(path);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString stem = (dot < 0 ? name : name.left(dot)) + u'.' + CKvLogTask::GetNowText();
+  const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
+  QString aside = KvLocationJoin(folder, stem + u'.' + suffix);
+  for (int n = 2; DataFileExists(aside) || QFileInfo::exists(aside); ++n)
+    aside = KvLocationJoin(folder, stem + u'-' + QString::number(n) + u'.' + suffix);
   return aside;
 }
 
@@ -65,8 +69,9 @@ QString CKvLogTask::GetLogFilePath() {
   if (!app) return QString();
   CKvAccountSet* set = app->GetAccountSet();
   if (set->GetFilePath().isEmpty()) return QString();
-  return set->GetDataDir() +
-         QStringLiteral("/%1_%2.slg").arg(QString::number(set->GetYear()), app->GetDataFileExt());
+  // Beside the year: a file in its folder, or a year of the same server.
+  return KvLocationJoin(set->GetDataDir(),
+                        QStringLiteral("%1_%2.slg").arg(QString::number(set->GetYear()), app->GetDataFileExt()));
 }
 
 bool CKvLogTask::OpenLogDatabase(QString* pError) {
@@ -77,7 +82,7 @@ bool CKvLogTask::OpenLogDatabase(QString* pError) {
   if (path.isEmpty()) return false;
   CKvDatabase* db = app->GetLogDatabase();
 
-  if (!QFileInfo::exists(path)) return CreateLogFile(db, path, pError);
+  if (!DataFileExists(path) && !QFileInfo::exists(path)) return CreateLogFile(db, path, pError);
   if (OpenDataFile(db, path)) {
     // Every caller goes on to write: a log that opens read-only is no log.
     if (db->IsReadOnly()) {
@@ -100,7 +105,7 @@ bool CKvLogTask::OpenLogDatabase(QString* pError) {
     return false;
   }
   const QString aside = AsideName(path);
-  if (!QFile::rename(path, aside)) {
+  if (!RenameDataFile(path, aside)) {
     if (pError) *pError = QStringLiteral("日志文件已损坏，且无法改名。");
     return false;
   }

@@ -25,6 +25,7 @@
 #include "util/kvarchive.h"
 #include "util/kvdates.h"
 #include "util/kvgbk.h"
+#include "util/kvlocation.h"
 #include "util/kvnumtext.h"
 #include "util/textfuncs.h"
 
@@ -50,6 +51,16 @@ struct Column {
 };
 
 CKvApp* App() { return GetKvApp(); }
+
+// A scratch data file (or year) goes whole.
+void RemoveScratch(const QString& location) {
+  if (KvIsServerLocation(location)) {
+    DeleteDataFile(location);
+  } else {
+    QFile::remove(location);
+    QFile::remove(location + QStringLiteral("-journal"));
+  }
+}
 
 // Why the log-in would refuse the rebuilt yearly file of the year nYear;
 // empty when it takes it. A file a newer program wrote is refused in the
@@ -86,7 +97,9 @@ QString CKvMDBBak::ExpectedSignature() {
 CKvMDBBak::CKvMDBBak(CKvDatabase* pDb) : m_pDb(pDb) {
   m_strSignature = ExpectedSignature();
   if (pDb && pDb->IsOpen()) {
-    m_strPath = pDb->GetName();
+    // The data's own name ("2026.wtd"), the same wherever the year lives:
+    // a year moved from a file onto a server and back gives the same archive.
+    m_strPath = KvLocationFileName(pDb->GetName());
     m_strCurrentId = QueryText(pDb, QStringLiteral("Select iif(Count(*)>0,max(AN),'') From SysTab"));
   }
   m_strArchiveId = m_strCurrentId;
@@ -161,7 +174,10 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
 
   CKvCursor read;
   try {
-    read = pDb->PrepareQuery(QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(u','), SqlQuoteName(table)));
+    // Rows in the order they were stored (a server numbers them as a file
+    // does), so that both engines write the same bytes.
+    read = pDb->PrepareQuery(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(u','), SqlQuoteName(table)));
   } catch (const CKvDbException&) {
     error(table + QStringLiteral("表中的记录行无法打开，备份失败！"));
     return false;
@@ -471,11 +487,16 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     if (!App()) throw CKvException(QStringLiteral("创建当前年度数据文件失败！"));
     // The new file is built beside the current one; the current one is
     // replaced only when everything came in.
-    tmpPath = QStringLiteral("%1.restore-%2").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    // (On a server: a year of its own beside it, named so that no listing of
+    // years shows it.)
+    tmpPath = KvLocationJoin(KvLocationFolder(path),
+                             QStringLiteral("%1.restore-%2")
+                                 .arg(KvLocationFileName(path))
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     {
       CKvDatabase fresh;
       if (!CreateDataFile(&fresh, tmpPath)) {
-        QFile::remove(tmpPath);
+        RemoveScratch(tmpPath);
         m_error(QStringLiteral("创建当前年度数据文件失败！"));
         return false;
       }
@@ -509,7 +530,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
       if (!whole || !refusal.isEmpty()) {
         trans.Rollback();
         fresh.Close();
-        QFile::remove(tmpPath);
+        RemoveScratch(tmpPath);
         if (!refusal.isEmpty()) m_error(refusal);
         return false;
       }
@@ -517,7 +538,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
     }
     m_pDb->Close();
     if (!ReplaceDataFile(tmpPath, path)) {
-      QFile::remove(tmpPath);
+      RemoveScratch(tmpPath);
       OpenDataFile(m_pDb, path);
       m_error(QStringLiteral("删除当前数据文件失败！"));
       return false;
@@ -531,7 +552,7 @@ bool CKvMDBBak::Restore(const QString& strFile, int nMode) {
   } catch (const CKvException& e) {
     m_error(e.Message().isEmpty() ? QStringLiteral("打开文档失败。") : e.Message());
   }
-  if (!tmpPath.isEmpty()) QFile::remove(tmpPath);
+  if (!tmpPath.isEmpty()) RemoveScratch(tmpPath);
   if (m_pDb && !m_pDb->IsOpen() && !dbPath.isEmpty()) OpenDataFile(m_pDb, dbPath);
   return false;
 }

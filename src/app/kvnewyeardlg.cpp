@@ -21,10 +21,12 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
 #include "ui/kvwaitsplash.h"
+#include "util/kvlocation.h"
 #include "util/numbertext.h"
 #include "ui/kvcurrentrow.h"
 
@@ -35,14 +37,13 @@ QString DataFileExt() {
   return app ? app->GetDataFileExt() : QStringLiteral("wtd");
 }
 
-// A name in the target folder (ending in "/") that no year-file listing
-// ever picks up.
+// A name in the target folder (or on the target server) that no year
+// listing ever picks up.
 QString TemporaryName(const QString& folder, const QString& year) {
   for (;;) {
-    const QString path = QStringLiteral("%1.%2-%3.tmp")
-                             .arg(folder, year)
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    if (!QFileInfo::exists(path)) return path;
+    const QString path = KvLocationJoin(
+        folder, QStringLiteral(".%1-%2.tmp").arg(year).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    if (!QFileInfo::exists(path) && !DataFileExists(path)) return path;
   }
 }
 
@@ -129,6 +130,7 @@ void CKvNewYearFileDlg::DoDataExchange(bool saveAndValidate) {
 
 QString CKvNewYearFileDlg::FilePath(const QString& strYear) const {
   QString folder = m_pFolder->text();
+  if (KvIsServerLocation(folder)) return KvLocationJoin(folder, strYear + u'.' + DataFileExt());
   while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))) folder.chop(1);
   return folder + u'/' + strYear + u'.' + DataFileExt();
 }
@@ -142,6 +144,25 @@ bool CKvNewYearFileDlg::IsCreateEnabled() const { return m_pCreate->isEnabled();
 QStringList CKvNewYearFileDlg::ListYearFiles(const QString& strFolder, const QString& strExt) {
   QStringList years;
   if (strFolder.isEmpty()) return years;
+  if (KvIsServerLocation(strFolder)) {
+    // The server's years; one that cannot be reached lists none (creating
+    // a year there says why).
+    QStringList names;
+    try {
+      names = KvListServerYears(strFolder);
+    } catch (const CKvDbException&) {
+      return years;
+    }
+    for (const QString& name : names) {
+      if (!CBookDirTree::IsYearFileName(name, strExt) || years.contains(name.left(4))) continue;
+      CKvAccountSet probe;
+      if (!probe.Open(KvLocationJoin(strFolder, name), QStringLiteral("101"), false, strExt)) continue;
+      probe.Close();
+      years.append(name.left(4));
+    }
+    years.sort();
+    return years;
+  }
   const QDir dir(strFolder);
   const QFileInfoList files =
       dir.entryInfoList({QStringLiteral("*.") + strExt}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
@@ -223,6 +244,13 @@ bool CKvNewYearFileDlg::DeleteSelectedYear() {
 // ---- Creating -----------------------------------------------------------------
 
 bool CKvNewYearFileDlg::CheckFolderText(QString& strFolder) {
+  if (KvIsServerLocation(strFolder)) {
+    // A server (no year named in it), written the one way.
+    if (!KvLocationFileName(strFolder).isEmpty() || KvLocationJoin(strFolder, QStringLiteral("x")).isEmpty())
+      return false;
+    strFolder = KvLocationKey(strFolder.trimmed());
+    return true;
+  }
   QString folder = strFolder.trimmed();
   folder.replace(u'\\', u'/');
   if (!folder.startsWith(u'/')) return false;
@@ -286,24 +314,40 @@ bool CKvNewYearFileDlg::CreateYear() {
 
   CKvApp* app = GetKvApp();
   const QString ext = DataFileExt();
-  const QString target = folder + year + u'.' + ext;
+  const bool onServer = KvIsServerLocation(folder);
+  if (onServer) {
+    // A server that cannot be reached says why in its own words.
+    try {
+      KvListServerYears(folder);
+    } catch (const CKvDbException&) {
+      KvShowException(QString(), std::current_exception(), this);
+      m_pYear->setFocus();
+      return false;
+    }
+  }
+  const QString target = KvLocationJoin(folder, year + u'.' + ext);
   const QString temp = TemporaryName(folder, year);
   std::optional<CKvWaitSplash> wait(std::in_place);
   auto fail = [&](const QString& text, CKvDatabase* pDb) {
     if (pDb) pDb->Close();
-    QFile::remove(temp);
-    QFile::remove(temp + QStringLiteral("-journal"));
+    if (onServer) {
+      DeleteDataFile(temp);
+    } else {
+      QFile::remove(temp);
+      QFile::remove(temp + QStringLiteral("-journal"));
+    }
     wait.reset();
     KvMessageBox(text, QString(), KVMB_ICONERROR);
     m_pYear->setFocus();
     return false;
   };
-  const QString createFailed = QStringLiteral("创建年度文件“%1%2.%3” 失败！").arg(folder, year, ext);
+  const QString createFailed = QStringLiteral("创建年度文件“%1” 失败！").arg(target);
 
   QString source;
   {
     CKvDatabase db;
-    if (QFileInfo::exists(target) || !CreateDataFile(&db, temp)) return fail(createFailed, &db);
+    if (QFileInfo::exists(target) || DataFileExists(target) || !CreateDataFile(&db, temp))
+      return fail(createFailed, &db);
     try {
       CKvTransaction trans(&db);
       app->CreateSystemTables(&db);
@@ -343,21 +387,19 @@ bool CKvNewYearFileDlg::CreateYear() {
   }
   // Only a finished file gets the year's name; a file of that name made
   // meanwhile is never replaced.
-  if (!QFile::rename(temp, target)) return fail(createFailed, nullptr);
+  if (!RenameDataFile(temp, target)) return fail(createFailed, nullptr);
   if (!source.isEmpty()) CKvLogTask(5, QStringLiteral("建立年数据文件：") + year);
 
-  m_strResultFolder = folder.size() > 1 ? folder.chopped(1) : folder;
+  m_strResultFolder = onServer || folder.size() <= 1 ? folder : folder.chopped(1);
   m_strResultYear = year;
   wait.reset();
   if (source.isEmpty()) {
-    KvMessageBox(QStringLiteral("年度文件“%1%2.%3” 创建成功！").arg(folder, year, ext), QString(),
-                 KVMB_ICONINFORMATION);
+    KvMessageBox(QStringLiteral("年度文件“%1” 创建成功！").arg(target), QString(), KVMB_ICONINFORMATION);
   } else {
     // The carry-over of the modules' data is the year-end transfer's; the
     // question is asked here so that it can be started at once.
     const int answer =
-        KvMessageBox(QStringLiteral("年度文件“%1%2.%3” 创建成功！\n\n要执行%4─→%5年数据结转吗？")
-                         .arg(folder, year, ext, source, year),
+        KvMessageBox(QStringLiteral("年度文件“%1” 创建成功！\n\n要执行%2─→%3年数据结转吗？").arg(target, source, year),
                      QString(), KVMB_YESNOCANCEL | KVMB_ICONQUESTION);
     // Year-end transfer of every item
     if (answer == KVID_YES) {

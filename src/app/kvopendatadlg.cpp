@@ -20,6 +20,7 @@
 #include "app/kvapp.h"
 #include "app/kvbooksearchdlg.h"
 #include "app/kvnewyeardlg.h"
+#include "app/kvserverdlg.h"
 #include "data/kvdatabase.h"
 #include "data/syscsrecord.h"
 #include "framework/kverroredge.h"
@@ -28,12 +29,14 @@
 #include "ui/kvfolderdlg.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvgbk.h"
+#include "util/kvlocation.h"
 #include "util/numbertext.h"
 #include "ui/kvcurrentrow.h"
 
 namespace {
 
 constexpr int kFileNameRole = Qt::UserRole + 2;
+constexpr int kServerRole = Qt::UserRole + 3;
 constexpr int kCutCommand = 57635;
 constexpr int kCopyCommand = 57634;
 constexpr int kPasteCommand = 57637;
@@ -63,7 +66,8 @@ void SortByGbk(QStringList& names) {
 
 QIcon ImageIcon(int nImage) {
   static const QStyle::StandardPixmap kIcons[] = {QStyle::SP_DriveHDIcon, QStyle::SP_DirClosedIcon,
-                                                  QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon};
+                                                  QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon,
+                                                  QStyle::SP_DriveNetIcon};
   return QApplication::style()->standardIcon(kIcons[nImage]);
 }
 
@@ -247,6 +251,32 @@ bool CBookDirTree::FillFolder(QStandardItem* parent, const QString& strFolder) {
   return found;
 }
 
+void CBookDirTree::FillServer(QStandardItem* item, const QString& server) {
+  // A server that could not be reached is asked again on 刷新 alone, not at
+  // every selection that refills the tree.
+  if (m_unreachable.contains(server)) return;
+  QStringList names;
+  try {
+    names = KvListServerYears(server);
+  } catch (const CKvDbException&) {
+    // Not reached (stopped, a wrong host or password): the server's words,
+    // and the dialog goes on with what it has.
+    m_unreachable << server;
+    KvShowException(QString(), std::current_exception(), this);
+    return;
+  }
+  QStringList years;
+  for (const QString& name : names)
+    if (IsYearFileName(name, m_strExt)) years << name;
+  SortByGbk(years);
+  for (const QString& name : years) {
+    auto* year = new QStandardItem(name.left(4) + kYearSuffix);
+    year->setData(name, kFileNameRole);
+    SetImage(year, 3);
+    item->appendRow(year);
+  }
+}
+
 void CBookDirTree::Refill() {
   CKvWaitSplash wait;
   m_bFilling = true;
@@ -263,6 +293,14 @@ void CBookDirTree::Refill() {
   m_pModel->appendRow(root);
   FillFolder(root, m_strRoot);
   expand(root->index());
+  for (const QString& server : m_servers) {
+    auto* item = new QStandardItem(server);
+    item->setData(server, kServerRole);
+    SetImage(item, kServerImage);
+    m_pModel->appendRow(item);
+    FillServer(item, server);
+    expand(item->index());
+  }
   for (int i = 0; i < root->rowCount(); ++i) {
     QStandardItem* child = root->child(i);
     if (child->data(kImageRole).toInt() == 3) continue;
@@ -275,8 +313,17 @@ void CBookDirTree::Refill() {
   }
 
   QStandardItem* selected = nullptr;
-  if (!m_selectionPath.isEmpty() && m_selectionPath[0].compare(root->text(), Qt::CaseInsensitive) == 0) {
-    selected = root;
+  QStandardItem* top = nullptr;
+  for (int i = 0; i < m_pModel->rowCount() && !top && !m_selectionPath.isEmpty(); ++i) {
+    QStandardItem* item = m_pModel->item(i);
+    // A folder's case may differ; a server's locator is compared as written.
+    const bool server = item->data(kImageRole).toInt() == kServerImage;
+    if (server ? KvLocationKey(m_selectionPath[0]) == item->text()
+               : m_selectionPath[0].compare(item->text(), Qt::CaseInsensitive) == 0)
+      top = item;
+  }
+  if (top) {
+    selected = top;
     for (int level = 1; level < m_selectionPath.size(); ++level) {
       QStandardItem* next = nullptr;
       for (int i = 0; i < selected->rowCount() && !next; ++i)
@@ -300,6 +347,9 @@ QString CBookDirTree::ItemPath(const QModelIndex& index) const {
   QStringList parts;
   QStandardItem* item = m_pModel->itemFromIndex(index);
   const QStandardItem* leaf = item;
+  const QString server = ItemServer(index);
+  if (!server.isEmpty())
+    return leaf->data(kImageRole).toInt() == 3 ? KvLocationJoin(server, leaf->data(kFileNameRole).toString()) : server;
   for (; item; item = item->parent()) parts.prepend(item->text());
   if (parts.isEmpty()) return QString();
   if (leaf->data(kImageRole).toInt() == 3) parts.last() = leaf->data(kFileNameRole).toString();
@@ -312,10 +362,22 @@ bool CBookDirTree::IsYearItem(const QModelIndex& index) const {
   return index.isValid() && index.data(kImageRole).toInt() == 3;
 }
 
+bool CBookDirTree::IsServerItem(const QModelIndex& index) const {
+  return index.isValid() && index.data(kImageRole).toInt() == kServerImage;
+}
+
+QString CBookDirTree::ItemServer(const QModelIndex& index) const {
+  QModelIndex top = index;
+  while (top.isValid() && top.parent().isValid()) top = top.parent();
+  return top.isValid() ? top.data(kServerRole).toString() : QString();
+}
+
 bool CBookDirTree::GetSelectedFilePath(QString& strPath) const {
   const QModelIndex index = currentIndex();
   if (!index.isValid()) return false;
   strPath = ItemPath(index);
+  // A server's year is there: the server listed it just now.
+  if (!ItemServer(index).isEmpty()) return IsYearItem(index);
   const QFileInfo fi(strPath);
   return fi.exists() && !fi.isDir();
 }
@@ -324,8 +386,10 @@ bool CBookDirTree::IsCommandAllowed(int nId) const {
   if (!qobject_cast<QDialog*>(window())) return false;
   switch (nId) {
     case ID_OPEN_ITEM:
-    case ID_DELETE_ITEM:
       return IsYearItem(currentIndex());
+    // A year is deleted; a server is taken off the list.
+    case ID_DELETE_ITEM:
+      return IsYearItem(currentIndex()) || IsServerItem(currentIndex());
     case kCutCommand:
     case kCopyCommand:
     case kPasteCommand:
@@ -339,6 +403,7 @@ bool CBookDirTree::IsCommandAllowed(int nId) const {
 void CBookDirTree::RunCommand(int nId) {
   if (!IsCommandAllowed(nId)) return;
   if (nId == ID_TREE_REFRESH) {
+    m_unreachable.clear();  // a refresh asks every server again
     Refill();
     setFocus();
     return;
@@ -377,11 +442,12 @@ void CBookDirTree::contextMenuEvent(QContextMenuEvent* event) {
                  {ID_OPEN_ITEM, "打开(&O)\tCtrl+O"},
                  {ID_DELETE_ITEM, "删除(&D)\tDel"},
                  {ID_TREE_REFRESH, "刷新"},
-                 {ID_TREE_SEARCH, "搜索 ..."}};
+                 {ID_TREE_SEARCH, "搜索 ..."},
+                 {IDC_LOGIN_ADD_SERVER, "添加服务器 ..."}};
   for (const auto& e : entries) {
     QAction* action = menu.addAction(QString::fromUtf8(e.text));
     action->setData(e.id);
-    action->setEnabled(IsCommandAllowed(e.id) && (e.id != ID_TREE_SEARCH || m_onCommand));
+    action->setEnabled(IsCommandAllowed(e.id) && ((e.id != ID_TREE_SEARCH && e.id != IDC_LOGIN_ADD_SERVER) || m_onCommand));
   }
   if (QAction* chosen = menu.exec(event->globalPos())) RunCommand(chosen->data().toInt());
 }
@@ -397,7 +463,8 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
   m_bEnterMovesFocus = false;  // Enter logs in from any control
 
   QString root = strRoot;
-  if (!strPath.isEmpty() && !strPath.startsWith(root, Qt::CaseInsensitive)) {
+  // A year on a server is listed under its server beside the root.
+  if (!strPath.isEmpty() && !KvIsServerLocation(strPath) && !strPath.startsWith(root, Qt::CaseInsensitive)) {
     const qsizetype slash = strPath.lastIndexOf(u'/');
     if (slash >= 0) root = slash == 0 ? QStringLiteral("/") : strPath.left(slash);
   }
@@ -415,6 +482,7 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
   QPushButton* cancel = CreateButton(IDCANCEL, QStringLiteral("&X.取消"));
   QPushButton* search = CreateButton(IDC_LOGIN_SEARCH, QStringLiteral("&F.搜索"));
   QPushButton* create = CreateButton(IDC_LOGIN_NEW, QStringLiteral("&N.新建"));
+  QPushButton* addServer = CreateButton(IDC_LOGIN_ADD_SERVER, QStringLiteral("&A.添加服务器"));
   ok->setDefault(true);
 
   auto* grid = new QGridLayout(this);
@@ -429,15 +497,19 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
   buttons->addWidget(cancel);
   buttons->addWidget(search);
   buttons->addWidget(create);
+  buttons->addWidget(addServer);
   buttons->addStretch();
   grid->addLayout(buttons, 0, 2, 4, 1);
   resize(460, 420);
 
   SetRoot(root);
   m_accountSet.SetPathAndOperator(strPath, strOpno);
+  m_pTree->m_servers = KvReadLoginServers();
+  if (KvIsServerLocation(strPath)) ShowServer(KvLocationFolder(strPath));
 
   MapCommand(IDC_LOGIN_ROOT, [this] { OnRootFolder(); });
   MapCommand(IDC_LOGIN_NEW, [this] { OnNewYearFile(); });
+  MapCommand(IDC_LOGIN_ADD_SERVER, [this] { OnAddServer(); });
   // Account-set search: the file picked there is selected in the tree.
   auto searchBooks = [this] {
     CKvBookSearchDlg dlg(true, this);
@@ -451,7 +523,11 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
     switch (id) {
       case ID_TREE_SEARCH: searchBooks(); break;
       case ID_NEW_ITEM: OnNewYearFile(); break;
-      case ID_DELETE_ITEM: OnDeleteFile(); break;
+      case ID_DELETE_ITEM:
+        if (m_pTree->IsServerItem(m_pTree->currentIndex())) OnRemoveServer();
+        else OnDeleteFile();
+        break;
+      case IDC_LOGIN_ADD_SERVER: OnAddServer(); break;
       case ID_OPEN_ITEM: OnOK(); break;
       default: break;
     }
@@ -462,6 +538,11 @@ CKvOpenDataDlg::CKvOpenDataDlg(const QString& strOpno, const QString& strPath, c
 
 QString CKvOpenDataDlg::Extension() const { return DefaultExtension(); }
 
+void CKvOpenDataDlg::ShowServer(const QString& server) {
+  const QString key = KvLocationKey(server);
+  if (!key.isEmpty() && !m_pTree->m_servers.contains(key)) m_pTree->m_servers << key;
+}
+
 void CKvOpenDataDlg::SetRoot(const QString& strRoot) {
   m_strRoot = StripTrailingSeparators(strRoot);
   m_pTree->m_strRoot = m_strRoot;
@@ -471,6 +552,15 @@ void CKvOpenDataDlg::SetRoot(const QString& strRoot) {
 QStringList CKvOpenDataDlg::BuildSelectionPath(const QString& strPath, const QString& strRoot,
                                                const QString& strExt) {
   QStringList result;
+  if (KvIsServerLocation(strPath)) {
+    // A year of a server: the server, then the year.
+    const QString server = KvLocationFolder(strPath);
+    if (server.isEmpty()) return result;
+    result.append(server);
+    const QString name = KvLocationFileName(strPath);
+    if (CBookDirTree::IsYearFileName(name, strExt)) result.append(name.left(4) + kYearSuffix);
+    return result;
+  }
   QString path = strPath;
   QString root = StripTrailingSeparators(strRoot);
   path.replace(u'\\', u'/');
@@ -580,7 +670,8 @@ bool CKvOpenDataDlg::CheckAndApply() {
     m_pTree->setFocus();
     return false;
   }
-  QDir::setCurrent(QFileInfo(path).absolutePath());
+  // The process works beside the year's file (a server year has no folder).
+  if (!KvIsServerLocation(path)) QDir::setCurrent(QFileInfo(path).absolutePath());
 
   // An operator already logged in changes files without typing again.
   const bool skip = m_prevOperator.m_strName == m_accountSet.GetOperatorName() &&
@@ -652,6 +743,15 @@ void CKvOpenDataDlg::ChangeRoot(const QString& strFolder) {
 }
 
 void CKvOpenDataDlg::SelectDataFile(const QString& strFolder, const QString& strYear) {
+  if (KvIsServerLocation(strFolder)) {
+    ShowServer(strFolder);
+    m_pTree->m_selectionPath =
+        BuildSelectionPath(KvLocationJoin(strFolder, strYear + u'.' + Extension()), m_strRoot, Extension());
+    m_strOpno = QStringLiteral("101");
+    UpdateData(false);
+    m_pTree->Refill();
+    return;
+  }
   QString folder = StripTrailingSeparators(strFolder);
   if (!folder.toUpper().startsWith(m_strRoot.toUpper())) SetRoot(folder);
   m_pTree->m_selectionPath =
@@ -669,10 +769,48 @@ void CKvOpenDataDlg::RunNewYearDialog(const QString& strFolder, QString* pFolder
   *pYear = dlg.GetResultYear();
 }
 
+QString CKvOpenDataDlg::RunServerDialog() {
+  CKvServerDlg dlg(this);
+  return dlg.DoModal() == IDOK ? dlg.GetLocator() : QString();
+}
+
+void CKvOpenDataDlg::OnAddServer() {
+  const QString server = RunServerDialog();
+  if (!server.isEmpty()) AddServer(server);
+}
+
+void CKvOpenDataDlg::AddServer(const QString& server) {
+  KvAddLoginServer(server);
+  m_pTree->m_unreachable.remove(KvLocationKey(server));  // added again: asked again
+  ShowServer(server);
+  m_pTree->m_selectionPath = {KvLocationKey(server)};
+  m_pTree->Refill();
+  m_pTree->setFocus();
+}
+
+bool CKvOpenDataDlg::OnRemoveServer() {
+  const QModelIndex index = m_pTree->currentIndex();
+  if (!m_pTree->IsServerItem(index)) return false;
+  const QString server = m_pTree->ItemServer(index);
+  if (KvMessageBox(QStringLiteral("不再列出下列服务器吗？\n\t%1\n（服务器上的年度数据不受影响）").arg(server), QString(),
+                   KVMB_YESNO | KVMB_ICONQUESTION | KVMB_DEFBUTTON2) != KVID_YES)
+    return false;
+  KvRemoveLoginServer(server);
+  m_pTree->m_servers.removeAll(server);
+  m_pTree->m_selectionPath = {m_strRoot};
+  m_pTree->Refill();
+  m_pTree->setFocus();
+  return true;
+}
+
 void CKvOpenDataDlg::OnNewYearFile() {
   QString folder = m_strRoot;
   QString path;
-  if (m_pTree->IsYearItem(m_pTree->currentIndex()) && m_pTree->GetSelectedFilePath(path))
+  const QModelIndex current = m_pTree->currentIndex();
+  // On a server (its item or one of its years): a year of that server.
+  if (const QString server = m_pTree->ItemServer(current); !server.isEmpty())
+    folder = server;
+  else if (m_pTree->IsYearItem(current) && m_pTree->GetSelectedFilePath(path))
     folder = QFileInfo(path).absolutePath();
   QString createdFolder, createdYear;
   RunNewYearDialog(folder, &createdFolder, &createdYear);

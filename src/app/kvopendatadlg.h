@@ -5,6 +5,7 @@
 // change the root folder and delete a data file (with the password of
 // operator "101").
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 
@@ -20,12 +21,15 @@ class QStandardItem;
 class QStandardItemModel;
 
 // The folders and year files below the root; only branches that lead to a
-// year file are shown.
+// year file are shown. Beside the root, the office's servers, each with the
+// years it holds.
 class CBookDirTree : public QTreeView {
   Q_OBJECT
  public:
-  // Image index of an item (0 root, 1 folder, 2 open folder, 3 year file).
+  // Image index of an item (0 root, 1 folder, 2 open folder, 3 year file,
+  // 4 server).
   static constexpr int kImageRole = Qt::UserRole + 1;
+  static constexpr int kServerImage = 4;
 
   explicit CBookDirTree(QWidget* parent = nullptr);
 
@@ -41,6 +45,9 @@ class CBookDirTree : public QTreeView {
   // The path an item stands for, rebuilt from the texts along its branch.
   QString ItemPath(const QModelIndex& index) const;
   bool IsYearItem(const QModelIndex& index) const;
+  // A server's item, and the server an item stands on ("" for the folders).
+  bool IsServerItem(const QModelIndex& index) const;
+  QString ItemServer(const QModelIndex& index) const;
   QStandardItemModel* GetModel() const { return m_pModel; }
 
   // Whether a tree command may run (open and delete need a year item; cut,
@@ -51,6 +58,10 @@ class CBookDirTree : public QTreeView {
 
   QStringList m_selectionPath;
   QString m_strRoot;
+  // The servers listed beside the root (locators without a year), and those
+  // of them that could not be reached since the last 刷新.
+  QStringList m_servers;
+  QSet<QString> m_unreachable;
 
  signals:
   // The selection moved (also after a refill).
@@ -63,6 +74,9 @@ class CBookDirTree : public QTreeView {
 
  private:
   bool FillFolder(QStandardItem* parent, const QString& strFolder);
+  // The years of a server under its item; a server that cannot be reached
+  // says why in its own words and stays without years.
+  void FillServer(QStandardItem* item, const QString& server);
   void RunCommand(int nId);
   void SetImage(QStandardItem* item, int nImage);
 
@@ -103,6 +117,14 @@ class CKvOpenDataDlg : public CKvDlg {
   bool OnDeleteFile();
   // A new root folder chosen (button 1303 after its folder dialog).
   void ChangeRoot(const QString& strFolder);
+  // Adds a server (its own dialog), kept in the settings and listed.
+  void OnAddServer();
+  // Lists `server` (a locator without a year) in the tree and the settings
+  // and selects it.
+  void AddServer(const QString& server);
+  // Takes the selected server off the list (its years stay on it); true
+  // when it was taken off.
+  bool OnRemoveServer();
 
   CBookDirTree* GetTree() const { return m_pTree; }
   QComboBox* GetOperatorList() const { return m_pOperators; }
@@ -112,10 +134,14 @@ class CKvOpenDataDlg : public CKvDlg {
   // The new-year-file dialog on a folder; gives the folder and year of the
   // file it created (empty when none). Tests answer it here.
   virtual void RunNewYearDialog(const QString& strFolder, QString* pFolder, QString* pYear);
+  // The add-server dialog; the server's locator, "" when cancelled.
+  virtual QString RunServerDialog();
 
  private:
   QString Extension() const;
   void SetRoot(const QString& strRoot);
+  // Lists a server in the tree (not in the settings) when it is not listed.
+  void ShowServer(const QString& server);
   QString SelectedOperatorNo() const;
 
   CKvEdit* m_pPassword;

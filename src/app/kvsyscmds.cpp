@@ -101,6 +101,27 @@ KvCompactResult KvCompactFile(const QString& path, const std::function<void(CKvD
   return r;
 }
 
+KvCompactResult KvCompactInPlace(CKvDatabase* pDb, const QString& work) {
+  KvCompactResult r;
+  const QString path = pDb->GetName();
+  r.sizeBefore = DataFileSize(path);
+  // Exclusive work: refused while another program (another PC) works in it.
+  CKvWorkAlone alone(pDb);
+  if (!alone.IsHeld()) {
+    r.message = CKvAccountSet::WorkAloneRefusal(work);
+    return r;
+  }
+  try {
+    pDb->Compact();
+    r.ok = true;
+  } catch (const CKvDbException&) {
+    r.message = KvExceptionMessage(std::current_exception());
+    return r;
+  }
+  r.sizeAfter = qMin(DataFileSize(path), r.sizeBefore);
+  return r;
+}
+
 // ---- About box --------------------------------------------------------------------
 
 CKvAboutDlg::CKvAboutDlg(QWidget* parent) : CKvDlg(100, parent) {
@@ -243,6 +264,7 @@ namespace {
 struct CompactKind {
   CKvDatabase* db;
   QString fallbackPath;
+  QString work;  // its name in a refusal
   std::function<void(CKvDatabase*)> structure;
   QString reopenFailure;
   QString successText;
@@ -254,7 +276,13 @@ struct CompactKind {
 static void RunCompaction(CKvApp* app, const CompactKind& kind) {
   KvCompactResult r;
   QString path;
-  {
+  if (kind.db->IsOnServer()) {
+    // On a server the year is compacted where it is, while nobody else
+    // works in it: nothing is copied and nothing closes.
+    CKvWaitSplash splash;
+    path = kind.db->GetName();
+    r = KvCompactInPlace(kind.db, kind.work);
+  } else {
     CKvWaitSplash splash;
     path = kind.db->IsOpen() ? kind.db->GetName() : kind.fallbackPath;
     kind.db->Close();
@@ -281,7 +309,7 @@ static void RunCompaction(CKvApp* app, const CompactKind& kind) {
 }
 
 void CKvApp::OnCompactDataFile() {
-  CompactKind kind{GetYearDatabase(), GetAccountSet()->GetFilePath(),
+  CompactKind kind{GetYearDatabase(), GetAccountSet()->GetFilePath(), QStringLiteral("整理数据文件"),
                    [this](CKvDatabase* pDb) { CreateSystemTables(pDb); },
                    QStringLiteral("打开当前年度文件 “"), QStringLiteral("当前年度文件：“"),
                    kvsys::kLogCompactData};
@@ -293,7 +321,7 @@ void CKvApp::OnCompactLogFile() {
     KvMessageBox(QStringLiteral("日志开关未打开！"), QString(), KVMB_OK | KVMB_ICONERROR);
     return;
   }
-  CompactKind kind{GetLogDatabase(), CKvLogTask::GetLogFilePath(),
+  CompactKind kind{GetLogDatabase(), CKvLogTask::GetLogFilePath(), QStringLiteral("整理日志文件"),
                    [](CKvDatabase* pDb) { CKvLogTask::CreateLogTables(pDb); },
                    QStringLiteral("打开当前日志文件 “"), QStringLiteral("当前日志文件：“"),
                    kvsys::kLogCompactLog};

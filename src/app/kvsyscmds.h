@@ -63,6 +63,11 @@ QString KvCompactCopyPath(const QString& path);
 // leaves the file as it was. The temporary file is removed in every case.
 KvCompactResult KvCompactFile(const QString& path, const std::function<void(CKvDatabase*)>& createStructure);
 
+// Compacts a data file in place (a year on a server: VACUUM (ANALYZE) of its
+// tables), as exclusive work: refused in words (`work`, "整理数据文件")
+// while another program has it open. The sizes are the server's.
+KvCompactResult KvCompactInPlace(CKvDatabase* pDb, const QString& work);
+
 // The about box: product name, version and the program file's time.
 class CKvAboutDlg : public CKvDlg {
   Q_OBJECT

@@ -26,6 +26,7 @@
 #include "res/kvresources.h"
 #include "util/kvexception.h"
 #include "ui/kvwaitsplash.h"
+#include "util/kvlocation.h"
 
 namespace {
 
@@ -220,8 +221,9 @@ bool CKvYearEndDlg::FindSourceFile(CKvAccountSet* pSet, const QString& strExt, Q
   const int year = pSet->GetYear();
   const QString folder = pSet->GetDataDir();
   for (int y = year - 1; y >= year - kYearsBack; --y) {
-    const QString candidate = QStringLiteral("%1/%2.%3").arg(folder).arg(y).arg(strExt);
-    if (!QFileInfo::exists(candidate)) continue;
+    // Beside the open year: in its folder, or on its server.
+    const QString candidate = KvLocationJoin(folder, QStringLiteral("%1.%2").arg(y).arg(strExt));
+    if (!DataFileExists(candidate)) continue;
     CKvAccountSet probe;
     const bool valid = probe.Open(candidate, QStringLiteral("101"), false, strExt);
     probe.Close();
@@ -249,12 +251,24 @@ bool CKvYearEndDlg::Prepare() {
   m_strDestYear = QString::number(m_pSet ? m_pSet->GetYear() : 0);
   m_pDestYear->setText(m_strDestYear);
 
+  // Exclusive work: refused while another program (another PC) works in the
+  // year; one that comes while the dialog is up is told to wait.
+  if (m_pSet && m_pSet->GetDatabase()->IsOpen()) {
+    m_alone = std::make_unique<CKvWorkAlone>(m_pSet->GetDatabase());
+    if (!m_alone->IsHeld()) {
+      m_alone.reset();
+      KvMessageBox(CKvAccountSet::WorkAloneRefusal(QStringLiteral("年末转账")), QString(),
+                   KVMB_OK | KVMB_ICONWARNING, this);
+      return false;
+    }
+  }
+
   if (!FindSourceFile(m_pSet, ext, &m_strSourcePath)) {
     KvMessageBox(QStringLiteral("无最近十年内的年度数据文件，无法结转!"), QString(),
                  KVMB_OK | KVMB_ICONERROR, this);
     return false;
   }
-  m_strSourceYear = QFileInfo(m_strSourcePath).completeBaseName().left(4);
+  m_strSourceYear = KvLocationFileName(m_strSourcePath).left(4);
   m_pSourceYear->setText(m_strSourceYear);
   if (!OpenDataFile(&m_srcDb, m_strSourcePath)) {
     KvMessageBox(QStringLiteral("打开年度文件“%1” 失败！").arg(m_strSourcePath), QString(),

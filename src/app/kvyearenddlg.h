@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include <functional>
 
 #include "data/kvdatabase.h"
@@ -128,6 +130,9 @@ class CKvYearEndDlg : public CKvPosDlg {
 
   CKvAccountSet* m_pSet;
   CKvDatabase m_srcDb;
+  // The open year held alone while the dialog is up: the transfer is
+  // exclusive work.
+  std::unique_ptr<CKvWorkAlone> m_alone;
   bool m_bPrepared = false;
   QString m_strSourcePath;
   QString m_strSourceYear;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -226,6 +228,21 @@ void CKvDatabase::Rekey(const QString& newKey) {
   m_conn->Rekey(newKey.toUtf8());
 }
 
+bool CKvDatabase::TakeAlone() {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  return m_conn->TakeAlone();
+}
+
+void CKvDatabase::LeaveAlone() {
+  if (m_conn) m_conn->LeaveAlone();
+}
+
+void CKvDatabase::Compact() {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  if (m_conn->depth > 0) throw CKvDbException(kvdbMisuse, QStringLiteral("事务中不能整理数据"));
+  m_conn->Compact();
+}
+
 void CKvDatabase::Execute(const QString& sql, int options) { Execute(sql, QVariantList(), options); }
 
 void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int options) {
@@ -434,6 +451,36 @@ bool ReplaceDataFile(const QString& source, const QString& target) {
   const bool ok = ::rename(QFile::encodeName(source).constData(), QFile::encodeName(canonical).constData()) == 0;
   if (fd >= 0) ::close(fd);
   return ok;
+}
+
+bool RenameDataFile(const QString& source, const QString& target) {
+  if (FindOpen(CanonicalPath(source)) || FindOpen(CanonicalPath(target))) return false;
+  CKvServerLocator from, to;
+  if (ServerLocator(source, &from) != ServerLocator(target, &to)) return false;  // no move between the kinds
+  if (!from.name.isEmpty()) return kvdata_detail::RenameServerYear(from, to);
+  const QString canonical = CanonicalPath(source);
+  const int fd = kvdata_detail::TakeFileLock(canonical, true);
+  if (fd < 0) return false;
+  // Never over another file: the system refuses a name that is taken (where
+  // its file system cannot tell, Qt's rename looks first).
+  const QByteArray oldName = QFile::encodeName(canonical), newName = QFile::encodeName(target);
+  bool ok = ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE) == 0;
+  if (!ok && (errno == EINVAL || errno == ENOSYS)) ok = QFile::rename(canonical, target);
+  ::close(fd);
+  return ok;
+}
+
+qint64 DataFileSize(const QString& location) {
+  CKvServerLocator loc;
+  if (ServerLocator(location, &loc)) {
+    try {
+      return kvdata_detail::ServerYearSize(loc);
+    } catch (const CKvDbException&) {
+      return 0;
+    }
+  }
+  const QFileInfo info(location);
+  return info.isFile() ? info.size() : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -186,6 +186,19 @@ class CKvDatabase {
   // second statement is refused whole. `params` bind to "?" placeholders.
   void Execute(const QString& sql, int options = dbFailOnError);
   void Execute(const QString& sql, const QVariantList& params, int options = dbFailOnError);
+  // Exclusive work on the open file or year (a restore, a compaction, the
+  // year's end): false while another program (another PC) has it open;
+  // otherwise true, and from then on nobody else opens it (an open is
+  // refused as busy: wait) until LeaveAlone or the last holder here closes
+  // it. Holders in this program share the connection and stay.
+  bool TakeAlone();
+  void LeaveAlone();
+
+  // Gives back the room of deleted rows and renews the engine's statistics
+  // in place (on a server VACUUM (ANALYZE) of the year's tables). Outside
+  // any transaction only; throws on failure.
+  void Compact();
+
   // Rows changed by the last Execute.
   int RecordsAffected() const { return m_nAffected; }
 
@@ -293,6 +306,25 @@ class CKvChangeSubscription {
   int m_nId = 0;
 };
 
+// Exclusive work for the guard's life: CKvDatabase::TakeAlone, and
+// LeaveAlone when the guard goes (IsHeld false: another holder refused it).
+class CKvWorkAlone {
+ public:
+  explicit CKvWorkAlone(CKvDatabase* db) : m_db(db), m_held(db && db->TakeAlone()) {}
+  ~CKvWorkAlone() { Release(); }
+  CKvWorkAlone(const CKvWorkAlone&) = delete;
+  CKvWorkAlone& operator=(const CKvWorkAlone&) = delete;
+  bool IsHeld() const { return m_held; }
+  void Release() {
+    if (m_held && m_db->IsOpen()) m_db->LeaveAlone();
+    m_held = false;
+  }
+
+ private:
+  CKvDatabase* m_db;
+  bool m_held;
+};
+
 // The one transaction guard: begins a transaction (a savepoint inside
 // another) and rolls it back on destruction unless committed, so that an
 // exception leaving the guarded work undoes it. One guard, one level: it
@@ -340,6 +372,13 @@ bool IsDataFileInUse(const QString& path);
 bool DeleteDataFile(const QString& path);
 // Replaces `target` by `source` with a rename, when nobody has `target` open.
 bool ReplaceDataFile(const QString& source, const QString& target);
+// Gives `source` the name `target` when nobody has `source` open and no data
+// file or year of that name exists; false (and nothing done) otherwise.
+// Both of one kind (a server year stays in its database).
+bool RenameDataFile(const QString& source, const QString& target);
+// The bytes a data file takes (a server year: its tables and indexes on
+// the server's disk); 0 when it does not exist or cannot be reached.
+qint64 DataFileSize(const QString& location);
 
 // ---- Years on a server ------------------------------------------------------
 // The server's password when libpq's own sources (its password file, the

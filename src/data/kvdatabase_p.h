@@ -81,6 +81,13 @@ struct Connection {
   virtual ~Connection();
 
   virtual void Rekey(const QByteArray& newKey) = 0;
+  // CKvDatabase::Compact, outside a transaction.
+  virtual void Compact() = 0;
+  // CKvDatabase::TakeAlone / LeaveAlone: this connection's hold on the file
+  // or year made exclusive (false when another holder keeps one) and shared
+  // again.
+  virtual bool TakeAlone() = 0;
+  virtual void LeaveAlone() = 0;
   // A reading statement with its values bound; throws when it fails to
   // prepare or would change the data.
   virtual std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) = 0;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "data/kvdatabase_p.h"
+#include "util/kvlocation.h"
 #include "util/kvsettings.h"
 
 // ---- Password list -------------------------------------------------------------
@@ -70,22 +71,27 @@ bool ChangeDataFilePassword(CKvDatabase* pDb, const QString& sOld, const QString
 
 bool OpenDataFile(CKvDatabase* pDb, const QString& sPath) { return OpenDataFile(pDb, sPath, nullptr); }
 
-bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse) {
+bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy) {
   if (pInUse) *pInUse = false;
+  if (pWhy) pWhy->clear();
   if (pDb->IsOpen()) {
     // Open on this very file: nothing to do. Open on another file: the caller
     // asked for sPath, so it must not go on working on the old one.
-    const QString wanted = QFileInfo(sPath).canonicalFilePath();
+    const QString wanted = KvIsServerLocation(sPath) ? KvLocationKey(sPath) : QFileInfo(sPath).canonicalFilePath();
     if (!wanted.isEmpty() && wanted == pDb->GetName()) return true;
     pDb->Close();
   }
   QStringList passwords;
   GetDataFilePasswords(&passwords);
+  // A server year has no key to try: one attempt (a server that cannot be
+  // reached is not asked twice).
+  if (KvIsServerLocation(sPath)) passwords = passwords.mid(0, 1);
   for (const QString& pw : passwords) {
     try {
       pDb->Open(sPath, pw);
       return true;
     } catch (const CKvDbException& e) {
+      if (pWhy) *pWhy = e.Message();
       // Busy under one key is busy under every key: no use waiting again.
       if (e.Code() == kvdbBusy) {
         if (pInUse) *pInUse = true;

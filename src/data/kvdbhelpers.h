@@ -31,8 +31,11 @@ bool ChangeDataFilePassword(CKvDatabase* pDb, const QString& sOld, const QString
 // the same path stays as it is.
 bool OpenDataFile(CKvDatabase* pDb, const QString& sPath);
 // The same; *pInUse tells a file another holder keeps busy (try again
-// later) from one that cannot be opened at all (missing, damaged, unknown key).
-bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse);
+// later) from one that cannot be opened at all (missing, damaged, unknown key),
+// and *pWhy gets the engine's own words of the failure (a server year's:
+// the server's, say why it cannot be reached). A server year has no key:
+// it is opened once, never once per password.
+bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString* pWhy = nullptr);
 // Closes the database and opens its file again; false when it was not open.
 bool ReopenDataFile(CKvDatabase* pDb);
 // Moves an open data file to the current password (opened on the migration,

@@ -363,6 +363,7 @@ struct PgConnection : Connection {
   QString schema;          // the year's schema
   qint32 yearKey = 0;
   bool lost = false;       // the connection went while levels were open
+  bool alone = false;      // holds the year's holder lock exclusively too
   // Statements by Jet text: the server's form; a single statement is
   // prepared once under `name`, several (a table's definition, a trigger)
   // run one after another as they are.
@@ -385,6 +386,9 @@ struct PgConnection : Connection {
   void Rekey(const QByteArray&) override {
     throw CKvDbException(kvdbMisuse, QStringLiteral("服务器上的年度数据没有文件口令"));
   }
+  void Compact() override;
+  bool TakeAlone() override;
+  void LeaveAlone() override;
   std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) override;
   int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) override;
   std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) override;
@@ -568,6 +572,7 @@ void PgConnection::EnsureConnected() {
   prepared.clear();
   lost = false;
   SetUpSession(this, exclusive);
+  if (alone && !TakeAlone()) alone = false;
 }
 
 Result PgConnection::Own(const QByteArray& sql) {
@@ -918,6 +923,42 @@ void PgCursor::Rebind(const QVariantList& params) {
   m_row = -1;
 }
 
+// ---- Work alone ------------------------------------------------------------------------
+
+// A session's own locks never conflict with each other: the exclusive
+// holder lock is granted to this connection, which holds the shared one,
+// exactly when no other session (another program, another PC) holds it.
+bool PgConnection::TakeAlone() {
+  if (exclusive) return true;
+  Result r = Own("SELECT pg_try_advisory_lock(" + QByteArray::number(kHolderLockClass) + "," +
+                 QByteArray::number(yearKey) + ")");
+  alone = std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+  return alone;
+}
+
+void PgConnection::LeaveAlone() {
+  if (!alone) return;
+  alone = false;
+  try {
+    Own("SELECT pg_advisory_unlock(" + QByteArray::number(kHolderLockClass) + "," + QByteArray::number(yearKey) + ")");
+  } catch (const CKvDbException&) {
+    // A connection that went took its locks with it.
+  }
+}
+
+// ---- Compaction ------------------------------------------------------------------------
+
+void PgConnection::Compact() {
+  // VACUUM runs only outside a transaction block, one table at a time.
+  if (depth > 0) throw CKvDbException(kvdbMisuse, QStringLiteral("事务中不能整理数据"));
+  Result r = Own(
+      "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname) FROM pg_class c "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind = 'r' "
+      "ORDER BY c.oid");
+  for (int i = 0; i < PQntuples(r.get()); ++i)
+    Own("VACUUM (ANALYZE) " + QByteArray(PQgetvalue(r.get(), i, 0)));
+}
+
 // ---- The schema ---------------------------------------------------------------------
 
 QStringList PgConnection::TableNames() {
@@ -1114,6 +1155,28 @@ bool DropServerYear(const CKvServerLocator& loc) {
   } catch (const CKvDbException&) {
     return false;
   }
+}
+
+bool RenameServerYear(const CKvServerLocator& source, const CKvServerLocator& target) {
+  try {
+    if (source.WithName(QString()).ToString() != target.WithName(QString()).ToString()) return false;
+    ServerOnly server(target);
+    if (!server.TakeExclusive(source.name) || !server.TakeExclusive(target.name)) return false;
+    // The server refuses a name that is taken: nothing is ever replaced.
+    server.Exec(("ALTER SCHEMA " + QuoteIdent(source.name) + " RENAME TO " + QuoteIdent(target.name)).constData());
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+qint64 ServerYearSize(const CKvServerLocator& loc) {
+  ServerOnly server(loc);
+  Result r = server.Exec(
+      "SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN pg_namespace n "
+      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'm')",
+      {loc.name.toUtf8()});
+  return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
 }
 
 bool ReplaceServerYear(const CKvServerLocator& source, const CKvServerLocator& target) {

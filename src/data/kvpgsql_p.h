@@ -28,5 +28,11 @@ bool DropServerYear(const CKvServerLocator& loc);
 bool ReplaceServerYear(const CKvServerLocator& source, const CKvServerLocator& target);
 // Whether the year exists.
 bool ServerYearExists(const CKvServerLocator& loc);
+// Gives the year `source` the name of `target` (both of one database) when
+// nobody has `source` open and `target` does not exist; false otherwise.
+bool RenameServerYear(const CKvServerLocator& source, const CKvServerLocator& target);
+// The bytes the year's tables and indexes take on the server; 0 when the
+// year does not exist. Throws when the server cannot be reached.
+qint64 ServerYearSize(const CKvServerLocator& loc);
 
 }  // namespace kvdata_detail

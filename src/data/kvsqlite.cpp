@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -68,6 +69,13 @@ struct SqliteConnection : Connection {
   ~SqliteConnection() override;
 
   void Rekey(const QByteArray& newKey) override;
+  void Compact() override { Exec("VACUUM"); }
+  // The file's own lock turned exclusive: the system grants it only while
+  // no other descriptor (another program) holds one.
+  bool TakeAlone() override { return lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0; }
+  void LeaveAlone() override {
+    if (lockFd >= 0 && !exclusive) ::flock(lockFd, LOCK_SH | LOCK_NB);
+  }
   std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) override;
   int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) override;
   std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) override;

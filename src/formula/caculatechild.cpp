@@ -14,6 +14,7 @@
 #include "util/kvreporttool.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
+#include "util/kvlocation.h"
 
 using namespace caculate_detail;
 
@@ -65,10 +66,12 @@ bool HasSemicolonOutsideQuotes(QStringView text) {
 }
 
 // Data files are the same when their absolute, cleaned paths are: file names
-// differ by case on this system.
+// differ by case on this system. Years on a server are the same when their
+// locators, written the one way, are.
 bool SamePath(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
   if (a == b) return true;
+  if (KvIsServerLocation(a) || KvIsServerLocation(b)) return KvLocationKey(a) == KvLocationKey(b);
   return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 

@@ -42,7 +42,10 @@ QString CKvServerLocator::ToString() const {
   QString out = ServerText();
   if (!name.isEmpty()) out += u'/' + Encode(name, ".");
   QStringList query;
-  for (const auto& [k, v] : params) query << Encode(k) + u'=' + Encode(v, "/.");
+  // A "/" in a value (a socket's folder) is encoded too: nothing after the
+  // year's name holds one, so a report path can put its table numbers
+  // behind a locator as behind a file's path.
+  for (const auto& [k, v] : params) query << Encode(k) + u'=' + Encode(v, ".");
   if (!query.isEmpty()) out += u'?' + query.join(u'&');
   return out;
 }

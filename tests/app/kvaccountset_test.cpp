@@ -54,6 +54,7 @@ class AccountSetTest : public yeartest::YearFileTest {
 // A second cashier's log-in while another process holds the file in a
 // commit longer than the wait: "in use", not the message for a damaged file.
 TEST_F(AccountSetTest, AFileBusyInAnotherProcessIsInUseNotDamaged) {
+  KV_FILE_ENGINE_ONLY("the file engine's own tool holds the file");
   QString key = GetCurrentDataFilePassword();
   key.replace("'", "''");
   QProcess holder;
@@ -75,11 +76,11 @@ TEST_F(AccountSetTest, AFileBusyInAnotherProcessIsInUseNotDamaged) {
 
 TEST_F(AccountSetTest, OpenReadsTheEnvironmentAndTheDefaultOperator) {
   CKvAccountSet set;
-  ASSERT_TRUE(set.Open(dir + "/2016", "", false, "wtd"));
+  ASSERT_TRUE(set.Open(At("2016"), "", false, "wtd"));
   EXPECT_TRUE(set.IsOpen());
   EXPECT_TRUE(set.GetDatabase()->IsOpen());
-  EXPECT_EQ(set.GetFilePath(), dir + "/2016.wtd");
-  EXPECT_EQ(set.GetDataDir(), dir);
+  EXPECT_EQ(set.GetFilePath(), At("2016.wtd"));
+  EXPECT_EQ(set.GetDataDir(), Where());
   EXPECT_EQ(set.GetYear(), 2016);
   EXPECT_EQ(set.GetUnitName(), "××单位");
   EXPECT_EQ(set.GetSupervisor(), "×××");
@@ -109,18 +110,19 @@ TEST_F(AccountSetTest, FailedValidationKeepsTheOpenFileAndANewPathReplacesIt) {
   const QString year2017 = MakeYearFile(app, dir, 2017);
   CKvAccountSet set;
   ASSERT_TRUE(set.Open(year2016, "101", false, "wtd"));
-  EXPECT_FALSE(set.Open(dir + "/2015", "101", false, "wtd"));
+  EXPECT_FALSE(set.Open(At("2015"), "101", false, "wtd"));
   EXPECT_FALSE(set.IsOpen());
   EXPECT_TRUE(set.GetDatabase()->IsOpen());
-  EXPECT_EQ(QFileInfo(set.GetDatabase()->GetName()).fileName(), "2016.wtd");
+  EXPECT_EQ(KvLocationFileName(set.GetDatabase()->GetName()), "2016.wtd");
 
   ASSERT_TRUE(set.Open(year2017, "101", false, "wtd"));
-  EXPECT_EQ(QFileInfo(set.GetDatabase()->GetName()).fileName(), "2017.wtd");
+  EXPECT_EQ(KvLocationFileName(set.GetDatabase()->GetName()), "2017.wtd");
   EXPECT_EQ(set.GetYear(), 2017);
   EXPECT_EQ(set.GetFilePath(), year2017);
 }
 
 TEST_F(AccountSetTest, ValidationCodesInTheOrderTheTestsRun) {
+  KV_FILE_ENGINE_ONLY("names, folders and permissions of files");
   Copy(dir + "/02016.wtd");
   Copy(dir + "/upper/2016.WTD");
   Copy(dir + "/dotted.folder/2016.wtd");
@@ -249,6 +251,8 @@ TEST_F(AccountSetTest, AMissingSystemTableIsToldNotThrown) {
       EXPECT_EQ(set.GetRights(), "");
     }
     EXPECT_NO_THROW(set.GetUnitName(true));
+    set.Close();
+    DeleteDataFile(path);  // the next case's year takes its name
   }
 }
 

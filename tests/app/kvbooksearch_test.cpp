@@ -22,6 +22,7 @@ class BookSearchTest : public yeartest::YearFileTest {
  protected:
   void SetUp() override {
     YearFileTest::SetUp();
+    KV_FILE_ENGINE_ONLY("the search walks folders for year files");
     for (const char* sub : {"a", "a/sub", "b", "c", "d"}) ASSERT_TRUE(QDir().mkpath(dir + "/" + sub));
     // a: two valid years, and a valid year in a sub-folder.
     MakeYearFile(app, dir + "/a", 2015);

@@ -84,6 +84,7 @@ class LoginTest : public yeartest::YearFileTest {
 // ---- Tree and selection path --------------------------------------------------
 
 TEST_F(LoginTest, TreeHoldsOnlyBranchesLeadingToYearFiles) {
+  KV_FILE_ENGINE_ONLY("the folders of a file system");
   const QString root = dir + "/root";
   for (const char* sub : {"/a", "/b", "/deep/one/two"}) ASSERT_TRUE(QDir().mkpath(root + sub));
   MakeYearFile(app, root, 2016);
@@ -134,6 +135,7 @@ TEST_F(LoginTest, TreeHoldsOnlyBranchesLeadingToYearFiles) {
 }
 
 TEST_F(LoginTest, SelectionPathFromAFilePath) {
+  KV_FILE_ENGINE_ONLY("the folders of a file system");
   const QString root = dir + "/r";
   ASSERT_TRUE(QDir().mkpath(root + "/sub"));
   MakeYearFile(app, root + "/sub", 2016);
@@ -184,6 +186,7 @@ TEST_F(LoginTest, OperatorListFollowsThePresetNumber) {
     EXPECT_NE(dlg->focusWidget(), dlg->GetPasswordEdit());
   }
   // A path outside the root makes its folder the root.
+  if (kvtest::YearsOnServer()) return;  // (a server's year is listed beside the root)
   auto dlg = Dialog("", path, dir + "/elsewhere/");
   EXPECT_EQ(dlg->GetRoot(), dir);
   EXPECT_EQ(dlg->GetOperatorList()->currentText(), "101 管理员");
@@ -204,7 +207,7 @@ TEST_F(LoginTest, PasswordIsTestedUnlessTheSameOperatorChangesFiles) {
   EXPECT_EQ(dlg->GetAccountSet()->GetOperatorNo(), "102");
   EXPECT_EQ(dlg->GetAccountSet()->GetFilePath(), path);
   EXPECT_FALSE(dlg->GetAccountSet()->GetDatabase()->IsOpen());
-  EXPECT_EQ(QDir::currentPath(), dir);
+  if (!kvtest::YearsOnServer()) EXPECT_EQ(QDir::currentPath(), dir);
 
   // Already logged in as this operator: an empty password passes, any text is tested.
   CKvOperatorRec prev;
@@ -354,8 +357,7 @@ TEST_F(LoginTest, DeletingNeedsTheAdministratorsPassword) {
 
   // Held by another process: refused, the file stays.
   QProcess holder;
-  holder.start("sh", {"-c", "exec 9<\"$0\"; flock -s 9; echo held; exec sleep 60", path});
-  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  ASSERT_TRUE(kvtest::StartYearHolder(&holder, path));
   dlg->GetPasswordEdit()->setText("adm");
   boxes.Clear();
   boxes.Queue(KVID_YES);
@@ -363,20 +365,19 @@ TEST_F(LoginTest, DeletingNeedsTheAdministratorsPassword) {
   EXPECT_FALSE(dlg->OnDeleteFile());
   EXPECT_EQ(Texts(), T(QStringList({"真的要删除下列数据文件吗？\n\t" + path,
                                         "删除数据文件失败，可能是别人正在使用该数据文件！"})));
-  EXPECT_TRUE(QFile::exists(path));
-  holder.kill();
-  holder.waitForFinished(10000);
+  EXPECT_TRUE(DataFileExists(path));
+  kvtest::StopYearHolder(&holder);
 
   boxes.Clear();
   boxes.Queue(KVID_NO);
   EXPECT_FALSE(dlg->OnDeleteFile());
-  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(DataFileExists(path));
   boxes.Queue(KVID_YES);
   boxes.Queue(KVID_OK);  // 下列数据文件已被删除！
   EXPECT_TRUE(dlg->OnDeleteFile());
   EXPECT_EQ(boxes.Texts().last().toStdString(), ("下列数据文件已被删除！\n\t" + path).toStdString());
-  EXPECT_FALSE(QFile::exists(path));
-  EXPECT_EQ(TreeText(dlg->GetTree()->GetModel()), (dir + "\n  2015 年\n").toStdString());
+  EXPECT_FALSE(DataFileExists(path));
+  if (!kvtest::YearsOnServer()) EXPECT_EQ(TreeText(dlg->GetTree()->GetModel()), (dir + "\n  2015 年\n").toStdString());
 }
 
 TEST_F(LoginTest, DeletingAFileWithoutAdministratorIsRefused) {
@@ -387,7 +388,7 @@ TEST_F(LoginTest, DeletingAFileWithoutAdministratorIsRefused) {
   ExecuteOn(path, "Delete From OPR Where OPNO='101'");
   EXPECT_FALSE(dlg->OnDeleteFile());
   EXPECT_EQ(Texts(), T(QStringList({"无此操作员！", "该年度文件中无操作员列表！"})));
-  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(DataFileExists(path));
 }
 
 // ---- Whole log-ins ----------------------------------------------------------------
@@ -480,7 +481,7 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
   uitest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
     ASSERT_TRUE(dlg);
-    dlg->SelectDataFile(dir, "2016");
+    dlg->SelectDataFile(Where(), "2016");
     dlg->GetOperatorList()->setCurrentIndex(1);
     dlg->accept();
     if (dlg->isVisible()) dlg->reject();
@@ -516,7 +517,7 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
   uitest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
     ASSERT_TRUE(dlg);
-    dlg->SelectDataFile(dir, "2017");
+    dlg->SelectDataFile(Where(), "2017");
     dlg->GetOperatorList()->setCurrentIndex(1);
     dlg->accept();
     if (dlg->isVisible()) dlg->reject();
@@ -528,7 +529,7 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
   // A re-login whose previous file has gone ends the run.
   uitest::WhenModal([&](QWidget* w) {
     ASSERT_TRUE(w);
-    QFile::remove(other);
+    DeleteDataFile(other);
     w->close();
   });
   EXPECT_FALSE(app.OpenDataFile(QString()));
@@ -543,8 +544,8 @@ TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
 TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
   boxes.Queue(KVID_OK);  // 文件名中的年度与实际账务年度不相符！
   const QString path = MakeYearFile(app, dir, 2016);
-  const QString wrong = dir + "/2015.wtd";
-  QFile::copy(path, wrong);
+  // The year 2016 under the name of 2015.
+  const QString wrong = MakeYearFile(app, dir, 2016, "2015.wtd");
   EXPECT_FALSE(app.OpenDataFile(wrong));
   EXPECT_EQ(Texts(), T(QStringList({"文件名中的年度与实际账务年度不相符！\n文件名应当改为：“2016.wtd”"})));
 
@@ -558,7 +559,7 @@ TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
     EXPECT_EQ(selected, path);
     dlg->reject();
   });
-  EXPECT_FALSE(app.OpenDataFile(dir + "/2016"));
+  EXPECT_FALSE(app.OpenDataFile(At("2016")));
   EXPECT_FALSE(app.GetYearDatabase()->IsOpen());
   EXPECT_EQ(Texts(), "");
 }
@@ -570,6 +571,7 @@ TEST_F(LoginTest, StartUpWithAFileChecksItFirst) {
 namespace {
 
 TEST(ProgramLogin, FreshUserStartsCreatesTheFirstYearAndWorks) {
+  KV_FILE_ENGINE_ONLY("a fresh user's first year is a file in the data folder");
   // A fresh user: nothing left by other tests.
   QFile::remove(CKvApp::SettingsDatabasePath());
   QFile::remove(CKvRegKey::RegistryFilePath());

@@ -10,6 +10,8 @@
 
 #include "app/kvaccountset.h"
 #include "app/kvlogtask.h"
+#include "support/testserver.h"
+#include "util/kvlocation.h"
 #include "util/kvpathname.h"
 #include "yearfixture.h"
 
@@ -23,7 +25,8 @@ class LogTaskTest : public yeartest::YearFileTest {
     YearFileTest::SetUp();
     year2016 = MakeYearFile(app, dir, 2016);
     ASSERT_TRUE(LogIn(year2016, "102"));
-    logPath = dir + "/2016_wtd.slg";
+    // Beside the year: in its folder, or on its server.
+    logPath = kvtest::YearLocation(dir, "2016_wtd.slg");
   }
 
   bool LogIn(const QString& path, const QString& opno) {
@@ -56,20 +59,20 @@ TEST_F(LogTaskTest, NothingAtAllWhileTheLogIsOff) {
   EXPECT_TRUE(CKvLogTask::BeginTask("()"));
   CKvLogTask(7, "changed");
   CKvLogTask::EndTask(QString());
-  EXPECT_FALSE(QFileInfo::exists(logPath));
+  EXPECT_FALSE(DataFileExists(logPath));
   EXPECT_FALSE(Log()->IsOpen());
   EXPECT_FALSE(CKvLogTask::OpenLogDatabase());
 
   // On, but no log database open: logging is still a no-op.
   app.SetLogOn(true);
   CKvLogTask(7, "changed");
-  EXPECT_FALSE(QFileInfo::exists(logPath));
+  EXPECT_FALSE(DataFileExists(logPath));
 }
 
 TEST_F(LogTaskTest, LogInsOfTheSameAndOfAnotherOperator) {
   EXPECT_EQ(CKvLogTask::GetLogFilePath(), logPath);
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
-  ASSERT_TRUE(QFileInfo::exists(logPath));
+  ASSERT_TRUE(DataFileExists(logPath));
   ASSERT_TRUE(Log()->IsOpen());
 
   const CKvLogTaskArray tasks = Tasks();
@@ -235,8 +238,11 @@ TEST_F(LogTaskTest, AnotherYearFileContinuesTheRunInItsOwnLog) {
   ASSERT_TRUE(LogIn(year2017, "102"));
   ASSERT_TRUE(CKvLogTask::BeginTask("×××(102)"));
 
-  EXPECT_EQ(QFileInfo(Log()->GetName()).canonicalFilePath(),
-            QFileInfo(dir + "/2017_wtd.slg").canonicalFilePath());
+  const QString log2017 = kvtest::YearLocation(dir, "2017_wtd.slg");
+  if (kvtest::YearsOnServer())
+    EXPECT_EQ(KvLocationKey(Log()->GetName()), KvLocationKey(log2017));
+  else
+    EXPECT_EQ(QFileInfo(Log()->GetName()).canonicalFilePath(), QFileInfo(log2017).canonicalFilePath());
   const CKvLogTaskArray tasks = Tasks();
   ASSERT_EQ(tasks.size(), 1);
   EXPECT_EQ(tasks[0].sT1, first.sT1);
@@ -249,6 +255,7 @@ TEST_F(LogTaskTest, AnotherYearFileContinuesTheRunInItsOwnLog) {
 }
 
 TEST_F(LogTaskTest, LogFileThatIsNoLogDatabaseIsKeptAsideNotDeleted) {
+  KV_FILE_ENGINE_ONLY("a log file of other bytes");
   // Garbage, and an empty file (which opens as an empty database without the log's tables).
   for (const QByteArray& content : {QByteArray("some other workstation's garbage"), QByteArray()}) {
     {
@@ -273,6 +280,7 @@ TEST_F(LogTaskTest, LogFileThatIsNoLogDatabaseIsKeptAsideNotDeleted) {
 }
 
 TEST_F(LogTaskTest, ReadOnlyLogFileIsAFailureAndIsLeftAsItIs) {
+  KV_FILE_ENGINE_ONLY("a read-only file");
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
   NextRun();
   QFile::setPermissions(logPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
@@ -292,6 +300,7 @@ TEST_F(LogTaskTest, ReadOnlyLogFileIsAFailureAndIsLeftAsItIs) {
 }
 
 TEST_F(LogTaskTest, LogFileInUseElsewhereIsAFailureToldAndTheRunGoesOn) {
+  KV_FILE_ENGINE_ONLY("a lock on the file itself");
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
   NextRun();
   // Another process holds the file for itself.

@@ -10,9 +10,11 @@
 #include "app/kvoperator.h"
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "util/kvgbk.h"
+#include "util/kvpathname.h"
 #include "util/kvpasswordwork.h"
 #include "yearfixture.h"
 
@@ -89,7 +91,9 @@ TEST_F(BackupArchiveTest, HeaderAndFirstBlocksAreLaidOutByteForByte) {
 
   const QString sig = CKvMDBBak::ExpectedSignature();
   Bytes want;
-  want.Str(sig + "/ID-1").Str(db->GetName()).I32(22).I32(2016).Str(QString("测试单位"));
+  // The year is named as it is wherever it lives, so that a year moved onto
+  // a server and back gives the same archive.
+  want.Str(sig + "/ID-1").Str(QString("2016.wtd")).I32(22).I32(2016).Str(QString("测试单位"));
   want.Str(QString("管理员(101)")).Str(QString("2026年12月14日10时00分"));
   want.I32(db->TableNames().size());
   want.Str(QString("SysTab(PY,MM,NA,KJ,AN,JT,T1,T13)")).I32(8).I32(2).I32(0).I32(6).I32(1);
@@ -163,7 +167,7 @@ TEST_F(BackupArchiveTest, ModesTellArchivesApartAndCheckProductAndYear) {
   ASSERT_TRUE(header.Restore(dir + "/case.bak", CKvMDBBak::modeHeader));
   EXPECT_EQ(header.m_strUnitName, "测试单位");
   EXPECT_EQ(header.m_strPerson, "管理员(101)");
-  EXPECT_EQ(header.m_strPath, db->GetName());
+  EXPECT_EQ(header.m_strPath, "2016.wtd");
 
   // Another data file's archive (report exchange) ignores product and year.
   WriteAll(dir + "/case.bak", otherYear);
@@ -319,7 +323,14 @@ TEST_F(BackupArchiveTest, DamagedArchivesAreRefusedWithoutHarm) {
 // statements before it is backed up; *pFile gets that file.
 static QString ArchiveOfChangedFile(CKvApp& app, const QStringList& sql, QString* pFile = nullptr) {
   const QString from = kvtest::NewTempDir("source");
-  const QString other = yeartest::MakeYearFile(app, from, 2016);
+  // A year file, also when the case's year is on a server.
+  const QString other = from + "/2016.wtd";
+  {
+    CKvDatabase made;
+    EXPECT_TRUE(CreateDataFile(&made, other));
+    app.CreateSystemTables(&made);
+    app.InsertInitialRows(&made, 2016);
+  }
   CKvDatabase src;
   EXPECT_TRUE(OpenDataFile(&src, other));
   for (const QString& statement : sql) src.Execute(statement);
@@ -376,7 +387,9 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
     ASSERT_TRUE(db->IsOpen()) << c.what;
     EXPECT_EQ(Rows("PDS"), 2) << c.what;
     EXPECT_EQ(QueryText(db, "Select AN From SYSTAB"), "ID-1") << c.what;
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"2016.wtd"}) << c.what;
+    const QStringList beside = KvIsServerLocation(path) ? KvListServerYears(KvLocationFolder(path))
+                                                        : QDir(dir).entryList(QDir::Files);
+    EXPECT_EQ(beside, QStringList{"2016.wtd"}) << c.what;
   }
   // The file still takes a log-in; and an archive of it restores as before.
   CKvAccountSet login;
@@ -413,6 +426,64 @@ TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
     EXPECT_EQ(after.GetYear(), 2016);
     after.Close();
   }
+}
+
+// A year moves from a file onto a server and back: the file's archive A
+// restores onto the server, whose archive B restores into a file again,
+// whose archive C is taken. A, B and C are the same bytes: the same header,
+// tables, rows in the order they were stored (also after a deletion left a
+// gap), texts, NULLs and doubles.
+TEST_F(BackupArchiveTest, AYearMovedOntoAServerAndBackGivesTheSameArchiveBytes) {
+  KV_NEED_TEST_SERVER();
+  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  const QString file = dir + "/move/2016.wtd";
+  // (In a run on the server the fixture's year is that server year.)
+  const QString server = kvtest::ServerYearLocation("2016.wtd");
+  const QString back = dir + "/back/2016.wtd";
+  ASSERT_TRUE(QDir().mkpath(dir + "/move") && QDir().mkpath(dir + "/back"));
+  for (const QString& where : {file, server, back}) {
+    if (where == path) continue;
+    CKvDatabase made;
+    ASSERT_TRUE(CreateDataFile(&made, where)) << where.toStdString();
+    app.CreateSystemTables(&made);
+    app.InsertInitialRows(&made, 2016);
+  }
+  CKvAccountSet* set = app.GetAccountSet();
+  auto archiveOf = [&](const QString& where, const QString& name) {
+    EXPECT_TRUE(set->Open(where, "101", false, "wtd")) << where.toStdString();
+    const QString archive = dir + "/" + name;
+    EXPECT_TRUE(CKvMDBBak(app.GetYearDatabase()).Backup(archive)) << where.toStdString();
+    return archive;
+  };
+  auto restoreInto = [&](const QString& where, const QString& archive) {
+    ASSERT_TRUE(set->Open(where, "101", false, "wtd")) << where.toStdString();
+    CKvMDBBak restore(app.GetYearDatabase());
+    EXPECT_TRUE(restore.Restore(archive, CKvMDBBak::modeRestoreYear)) << where.toStdString();
+    EXPECT_TRUE(restore.m_bReplaced);
+  };
+  {
+    ASSERT_TRUE(set->Open(file, "101", false, "wtd"));
+    CKvDatabase* f = app.GetYearDatabase();
+    f->Execute("UPDATE SYSTAB SET NA='测试单位',AN='ID-1'");
+    // Rows stored against their texts' order, one gone in between.
+    for (const char* opr : {"9", "3", "中", "1''3", "", "7"})
+      f->Execute(QString("INSERT INTO PDS(OPR,JE) VALUES('%1',0.1234567)").arg(opr));
+    f->Execute("DELETE FROM PDS WHERE OPR='3'");
+    f->Execute("INSERT INTO PDS(OPR,JE) VALUES(NULL,1e300)");
+    f->Execute("INSERT INTO PDS(OPR,JE) VALUES('a',-2.5e-7)");
+    f->Execute("INSERT INTO PDS(OPR,JE) VALUES('A',NULL)");
+  }
+  const QString a = archiveOf(file, "a.bak");
+  restoreInto(server, a);
+  ASSERT_TRUE(app.GetYearDatabase()->IsOnServer());
+  const QString b = archiveOf(server, "b.bak");
+  restoreInto(back, b);
+  const QString c = archiveOf(back, "c.bak");
+  set->Close();
+  const QByteArray bytesA = ReadAll(a);
+  ASSERT_GT(bytesA.size(), 1000);
+  EXPECT_EQ(ReadAll(b).toHex(), bytesA.toHex()) << "file -> server";
+  EXPECT_EQ(ReadAll(c).toHex(), bytesA.toHex()) << "server -> file";
 }
 
 // An archive whose operator carries a stored hash of far more iterations
@@ -524,13 +595,16 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
   EXPECT_EQ(dlg.m_pOK->text(), "&S.卸出数据");
   EXPECT_TRUE(dlg.Unload());
   EXPECT_EQ(dlg.m_nState, 1);
-  EXPECT_TRUE(QFile::exists(path + ".bak"));
+  // Beside the year file; a server year's archive in this computer's data folder.
+  const QString unloaded =
+      KvIsServerLocation(path) ? GetDefaultDataFolder() + "/2016.wtd.bak" : path + ".bak";
+  EXPECT_TRUE(QFile::exists(unloaded));
   EXPECT_TRUE(dlg.m_strPrompt.startsWith("    已成功地卸出数据！"));
   // The medium proposed first is the documents folder (here the home folder:
   // the test's has no documents folder).
   EXPECT_EQ(dlg.m_pTarget->text(), QDir::homePath() + "/" + dlg.m_strDefaultName);
   EXPECT_TRUE(dlg.Copy());
-  EXPECT_EQ(ReadAll(QDir::homePath() + "/" + dlg.m_strDefaultName), ReadAll(path + ".bak"));
+  EXPECT_EQ(ReadAll(QDir::homePath() + "/" + dlg.m_strDefaultName), ReadAll(unloaded));
 
   dlg.ChooseFolder(dir + "/gone");
   boxes.Queue(KVID_OK);
@@ -543,7 +617,7 @@ TEST_F(BackupArchiveTest, BackupDialogUnloadsThenCopiesToTheChosenFolder) {
   EXPECT_TRUE(dlg.Copy());
   EXPECT_EQ(dlg.m_nState, 2);
   const QString copy = media + "/" + dlg.m_strDefaultName;
-  EXPECT_EQ(ReadAll(copy), ReadAll(path + ".bak"));
+  EXPECT_EQ(ReadAll(copy), ReadAll(unloaded));
   boxes.Queue(KVID_NO);
   EXPECT_FALSE(dlg.Copy());
   EXPECT_EQ(boxes.Texts().last(), "“" + copy + "”已存在，覆盖它吗？");
@@ -583,7 +657,8 @@ TEST_F(BackupArchiveTest, RestoreDialogListsUsableArchivesAndRestoresWithASavedC
   EXPECT_EQ(boxes.Texts().last(), "数据恢复成功！\n  请退出重新注册。");
   EXPECT_FALSE(dlg.m_pCancel->isEnabled());
   EXPECT_EQ(Rows("PDS"), 2);
-  EXPECT_TRUE(QFile::exists(CKvBackupDlg::SavedCopyPath(path)));
+  // (A server year is put in place whole or not at all: no copy is kept.)
+  if (!KvIsServerLocation(path)) EXPECT_TRUE(QFile::exists(CKvBackupDlg::SavedCopyPath(path)));
   EXPECT_TRUE(dlg.CheckAndApply());
 }
 

@@ -9,6 +9,8 @@
 #include "app/kvnewyeardlg.h"
 #include "app/kvoperator.h"
 #include "app/yearfixture.h"
+#include "support/testserver.h"
+#include "util/kvlocation.h"
 #include "ui/kvedit.h"
 
 namespace {
@@ -40,6 +42,7 @@ class NewYearTest : public yeartest::YearFileTest {
     return dlg;
   }
   QStringList Leftovers(const QString& folder) {
+    if (KvIsServerLocation(folder)) return KvListServerYears(folder);
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
   }
   kvtest::MessageBoxRecorder boxes;
@@ -79,6 +82,7 @@ TEST_F(NewYearTest, YearRulesSourceChoiceAndFolderText) {
 }
 
 TEST_F(NewYearTest, ListsOnlyUsableYearFiles) {
+  KV_FILE_ENGINE_ONLY("a read-only file and a file that is no database");
   MakeYearFile(app, dir, 2016);
   const QString ro = MakeYearFile(app, dir, 2015);
   QFile::setPermissions(ro, QFile::ReadOwner | QFile::ReadUser);
@@ -134,7 +138,7 @@ TEST_F(NewYearTest, NewYearTakesTheBaseDataOfTheNearestEarlierYear) {
   ExecuteOn(y2016, "Insert Into OPR(OPNO,NA,PSD) Values('103','张三','')");
   ExecuteOn(y2014, "Update SYSTAB Set NA='旧单位'");
 
-  auto dlg = Dialog(dir);
+  auto dlg = Dialog(Where());
   dlg->GetYearEdit()->setText("2017");
   boxes.fallback = KVID_YES;
   ASSERT_TRUE(dlg->CreateYear());
@@ -142,13 +146,13 @@ TEST_F(NewYearTest, NewYearTakesTheBaseDataOfTheNearestEarlierYear) {
   ASSERT_GE(boxes.Calls().size(), 2);
   const KvMessageBoxCall question = boxes.Calls()[boxes.Calls().size() - 2];
   EXPECT_EQ(question.text.toStdString(),
-            ("年度文件“" + dir + "/2017.wtd” 创建成功！\n\n要执行2016─→2017年数据结转吗？").toStdString());
+            ("年度文件“" + At("2017.wtd") + "” 创建成功！\n\n要执行2016─→2017年数据结转吗？").toStdString());
   EXPECT_EQ(question.type, unsigned(KVMB_YESNOCANCEL | KVMB_ICONQUESTION));
   EXPECT_EQ(boxes.Texts().last(), "结转完毕！");
   EXPECT_EQ(dlg->GetListedYears(), QStringList({"2014", "2016", "2017"}));
 
   CKvDatabase db;
-  ASSERT_TRUE(OpenDataFile(&db, dir + "/2017.wtd"));
+  ASSERT_TRUE(OpenDataFile(&db, At("2017.wtd")));
   EXPECT_EQ(QueryText(&db, "Select NA From SYSTAB"), "河东'水厂");
   EXPECT_EQ(QueryText(&db, "Select T1 From SYSTAB"), "王五");
   EXPECT_EQ(QueryLong(&db, "Select PY From SYSTAB"), 2017);
@@ -163,7 +167,7 @@ TEST_F(NewYearTest, NewYearTakesTheBaseDataOfTheNearestEarlierYear) {
   // 2015 comes from 2014.
   dlg->GetYearEdit()->setText("2015");
   ASSERT_TRUE(dlg->CreateYear());
-  ASSERT_TRUE(OpenDataFile(&db, dir + "/2015.wtd"));
+  ASSERT_TRUE(OpenDataFile(&db, At("2015.wtd")));
   EXPECT_EQ(QueryText(&db, "Select NA From SYSTAB"), "旧单位");
 }
 
@@ -172,15 +176,16 @@ TEST_F(NewYearTest, AFailedCopyLeavesNoFileBehind) {
   // A carried table with a column the copy cannot take.
   ExecuteOn(y2016, "Drop Table KvFormList");
   ExecuteOn(y2016, "Create Table KvFormList(nFlag Long,nForm Long,sFna Char(200),nOpen Long,nTopNum Long,d DateTime)");
-  auto dlg = Dialog(dir);
+  auto dlg = Dialog(Where());
   dlg->GetYearEdit()->setText("2017");
   boxes.fallback = KVID_YES;
   EXPECT_FALSE(dlg->CreateYear());
-  EXPECT_EQ(boxes.Texts().last().toStdString(), ("从年度文件“" + dir + "/2016.wtd”拷贝信息失败！").toStdString());
-  EXPECT_EQ(Leftovers(dir), QStringList({"2016.wtd"}));
+  EXPECT_EQ(boxes.Texts().last().toStdString(), ("从年度文件“" + At("2016.wtd") + "”拷贝信息失败！").toStdString());
+  EXPECT_EQ(Leftovers(Where()), QStringList({"2016.wtd"}));
   EXPECT_EQ(dlg->GetResultYear(), "");
 
   // A file of the year's name that is no usable year file is never overwritten.
+  if (kvtest::YearsOnServer()) return;  // (a file's bytes)
   QFile junk(dir + "/2018.wtd");
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("mine");
@@ -197,13 +202,13 @@ TEST_F(NewYearTest, DeletingAYearNeedsTheAdministratorsPassword) {
   const QString y2016 = MakeYearFile(app, dir, 2016);
   MakeYearFile(app, dir, 2015);
   ExecuteOn(y2016, "Update OPR Set PSD='" + CKvOperatorRec::MakeStoredPassword("adm") + "' Where OPNO='101'");
-  auto dlg = Dialog(dir);
+  auto dlg = Dialog(Where());
   dlg->GetList()->setCurrentIndex(dlg->GetList()->model()->index(1, 0));
   boxes.fallback = KVID_YES;
   dlg->password = "bad";
   EXPECT_FALSE(dlg->DeleteSelectedYear());
   EXPECT_EQ(Join(boxes.Texts()), Join({y2016 + "\n真的要删除此年度数据文件吗？", "系统操作员口令有误，请重输！"}));
-  EXPECT_TRUE(QFile::exists(y2016));
+  EXPECT_TRUE(DataFileExists(y2016));
 
   // In use by this program (or any other): refused, the file stays.
   dlg->password = "adm";
@@ -212,11 +217,12 @@ TEST_F(NewYearTest, DeletingAYearNeedsTheAdministratorsPassword) {
     ASSERT_TRUE(OpenDataFile(&holder, y2016));
     boxes.Clear();
     EXPECT_FALSE(dlg->DeleteSelectedYear());
+    ASSERT_FALSE(boxes.Texts().isEmpty());
     EXPECT_EQ(boxes.Texts().last().toStdString(), "删除数据文件失败，可能是别人正在使用该数据文件！");
-    EXPECT_TRUE(QFile::exists(y2016));
+    EXPECT_TRUE(DataFileExists(y2016));
   }
   EXPECT_TRUE(dlg->DeleteSelectedYear());
-  EXPECT_FALSE(QFile::exists(y2016));
+  EXPECT_FALSE(DataFileExists(y2016));
   EXPECT_EQ(dlg->GetListedYears(), QStringList({"2015"}));
 }
 

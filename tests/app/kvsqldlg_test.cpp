@@ -76,7 +76,7 @@ TEST_F(SqlDlgTest, RefusedTextsChangeNothing) {
   // The engine's own message is what the operator sees.
   boxes.Clear();
   Run(dlg, "Update NoSuchTable Set X=1");
-  EXPECT_TRUE(boxes.Texts().first().contains("NoSuchTable")) << boxes.Texts().first().toStdString();
+  EXPECT_TRUE(boxes.Texts().first().contains("NoSuchTable", Qt::CaseInsensitive)) << boxes.Texts().first().toStdString();
 }
 
 TEST_F(SqlDlgTest, ExecuteButtonKeepsTheDialogOpen) {

@@ -122,6 +122,7 @@ TEST_F(SysCmdTest, RestoreBackupAndSqlWaitForTheDocumentWindowsToClose) {
 }
 
 TEST_F(SysCmdTest, CompactingTheDataFileReplacesItByASmallerCopy) {
+  KV_FILE_ENGINE_ONLY("a file is compacted through a copy");
   LogIn("101", "0001");
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));
   Bloat();
@@ -157,6 +158,7 @@ TEST_F(SysCmdTest, CompactingTheDataFileReplacesItByASmallerCopy) {
 }
 
 TEST_F(SysCmdTest, FailuresLeaveTheFileInPlace) {
+  KV_FILE_ENGINE_ONLY("a file is compacted through a copy");
   LogIn("101", "0001");
   Bloat();
   const qint64 before = QFileInfo(path).size();
@@ -197,6 +199,7 @@ TEST_F(SysCmdTest, FailuresLeaveTheFileInPlace) {
 }
 
 TEST_F(SysCmdTest, AFileThatCannotBeOpenedAgainEndsTheProgram) {
+  KV_FILE_ENGINE_ONLY("a file removed under the program");
   LogIn("101", "0001");
   const QString name = app.GetYearDatabase()->GetName();
   ASSERT_TRUE(QFile::remove(path));

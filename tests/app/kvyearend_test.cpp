@@ -91,20 +91,20 @@ TEST_F(YearEndTest, SourceIsTheNewestValidFileOfTheTenYearsBefore) {
   EXPECT_TRUE(path.isEmpty());
   Make(2006);
   ASSERT_TRUE(CKvYearEndDlg::FindSourceFile(app.GetAccountSet(), "wtd", &path));
-  EXPECT_EQ(path, dir + "/2006.wtd");
+  EXPECT_EQ(path, At("2006.wtd"));
 
   // An invalid 2015 (its SYSTAB names another year) and a 2014 that is no
   // data file at all are passed over for 2013.
   Make(2013);
   Make(2015);
-  ExecuteOn(dir + "/2015.wtd", "Update SYSTAB Set PY=2011");
-  {
+  ExecuteOn(At("2015.wtd"), "Update SYSTAB Set PY=2011");
+  if (!kvtest::YearsOnServer()) {  // (a file's bytes)
     QFile junk(dir + "/2014.wtd");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a data file");
   }
   ASSERT_TRUE(CKvYearEndDlg::FindSourceFile(app.GetAccountSet(), "wtd", &path));
-  EXPECT_EQ(path, dir + "/2013.wtd");
+  EXPECT_EQ(path, At("2013.wtd"));
 }
 
 TEST_F(YearEndTest, WithoutASourceTheDialogRefusesToOpen) {
@@ -226,11 +226,11 @@ namespace {
 TEST_F(YearEndTest, TheNewYearDialogCarriesEveryItemWhenAskedTo) {
   src = Make(2015);
   for (QString k : {"0001", "0002", "0003"}) ExecuteOn(src, "Insert Into KH Values('" + k + "','客户')");
-  const QString made = dir + "/2016.wtd";
+  const QString made = At("2016.wtd");
   for (int answer : {int(KVID_NO), int(KVID_YES)}) {
-    QFile::remove(made);
+    DeleteDataFile(made);
     CKvNewYearFileDlg dlg;
-    dlg.SetFolder(dir);
+    dlg.SetFolder(Where());
     dlg.show();
     dlg.GetYearEdit()->setText("2016");
     kvtest::MessageBoxRecorder boxes;

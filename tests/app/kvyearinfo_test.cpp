@@ -141,6 +141,7 @@ TEST_F(YearInfoTest, LogSwitchStoredAsARowOnlyWhileOff) {
 }
 
 TEST_F(YearInfoTest, ALogThatCannotBeOpenedLeavesTheLogOffAndTheProgramRunning) {
+  KV_FILE_ENGINE_ONLY("a read-only log file");
   // A log file that can no longer be written.
   app.SetLogOn(true);
   ASSERT_TRUE(CKvLogTask::BeginTask("()"));

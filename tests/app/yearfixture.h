@@ -16,11 +16,13 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "support/productapp.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "ui/kvprintformat.h"
 #include "ui/uitestutil.h"
 #include "util/kvclock.h"
+#include "util/kvlocation.h"
 
 namespace yeartest {
 
@@ -91,10 +93,12 @@ class TestApp : public kvtest::ProductApp {
   FeeLikeModule* module;
 };
 
-// A new yearly data file for `year` (named "<year>.wtd" unless `name` is given).
+// A new yearly data file for `year` (named "<year>.wtd" unless `name` is
+// given): a file in `dir`, or in a run on the server a year of the case's
+// database.
 inline QString MakeYearFile(CKvApp& app, const QString& dir, int year,
                             const QString& name = QString()) {
-  const QString path = dir + "/" + (name.isEmpty() ? QString::number(year) + ".wtd" : name);
+  const QString path = kvtest::YearLocation(dir, name.isEmpty() ? QString::number(year) + ".wtd" : name);
   CKvDatabase db;
   if (!CreateDataFile(&db, path)) return QString();
   app.CreateSystemTables(&db);
@@ -127,8 +131,9 @@ inline void AnswerLogInDialog() {
 // Logs in to the yearly file `path` as `opno` (the administrator unless
 // told) through the log-in dialog.
 inline bool LogInThroughDialog(CKvApp& app, const QString& path, const QString& opno = "101") {
-  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, opno, "Kvwt", "A4.6", QFileInfo(path).absolutePath(),
-                                                      3, 2));
+  // A server's year is listed beside the root, which then is any folder.
+  const QString root = KvIsServerLocation(path) ? kvtest::NewTempDir("root") : QFileInfo(path).absolutePath();
+  EXPECT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, opno, "Kvwt", "A4.6", root, 3, 2));
   AnswerLogInDialog();
   return app.OpenDataFile(QString());
 }
@@ -147,6 +152,11 @@ class YearFileTest : public ::testing::Test {
     dir = kvtest::NewTempDir("year");
   }
   void TearDown() override { KvClock::SetFixed(kvtest::DefaultTestNow()); }
+
+  // Where the case's years live (the folder, or in a run on the server the
+  // case's database) and a year there.
+  QString Where() const { return kvtest::YearsOnServer() ? kvtest::ServerOfThisTest() : dir; }
+  QString At(const QString& name) const { return KvLocationJoin(Where(), name); }
 
   TestApp app;
   QString dir;

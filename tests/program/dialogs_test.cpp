@@ -601,7 +601,8 @@ TEST_F(ProgramDialogs, RestoreRefusesAnArchiveNobodyCouldLogInTo) {
   const QString archive = media + "/测试20261214_2026_wtd.bak";
   {
     CKvDatabase other;
-    ASSERT_TRUE(OpenDataFile(&other, yeartest::MakeYearFile(*owned, kvtest::NewTempDir("other"), 2026)));
+    // (Another year of its own, also where years live on a server.)
+    ASSERT_TRUE(OpenDataFile(&other, yeartest::MakeYearFile(*owned, kvtest::NewTempDir("other"), 2026, "other.wtd")));
     other.Execute("Update SYSTAB Set PY=2025");
     ASSERT_TRUE(CKvMDBBak(&other).Backup(archive));
   }

@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#include <QCoreApplication>
+
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
 #include "framework/kverroredge.h"
 #include "support/testnets.h"
 #include "support/testserver.h"
@@ -22,7 +26,46 @@ class ServerDatabasePerCase : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+namespace kvtest {
+
+// A second program holding a year (see StartYearHolder): it says "held"
+// once it holds it and lets go when its input ends.
+bool RunYearHolderIfAsked(int argc, char** argv, int* pExit) {
+  QString location;
+  bool alone = false;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    for (bool a : {false, true}) {
+      const QString prefix = a ? QStringLiteral("--kv-hold-year-alone=") : QStringLiteral("--kv-hold-year=");
+      if (arg.startsWith(prefix)) {
+        location = arg.mid(prefix.size());
+        alone = a;
+      }
+    }
+  }
+  if (location.isEmpty()) return false;
+  QCoreApplication app(argc, argv);
+  CKvDatabase db;
+  *pExit = 1;
+  if (!OpenDataFile(&db, location) || (alone && !db.TakeAlone())) {
+    std::printf("refused\n");
+    std::fflush(stdout);
+    return true;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  char buf[64];
+  while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
+  }
+  db.Close();
+  *pExit = 0;
+  return true;
+}
+
+}  // namespace kvtest
+
 int main(int argc, char** argv) {
+  if (int code = 0; kvtest::RunYearHolderIfAsked(argc, argv, &code)) return code;
   // The server's run of an executable needs the test server; without one it
   // is skipped whole (CTest's skip code), never run on files a second time.
   if (qgetenv("QCFEE_TEST_ENGINE") == "server" && !kvtest::TestServerConfigured()) {

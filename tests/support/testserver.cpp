@@ -1,6 +1,7 @@
 #include "support/testserver.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <libpq-fe.h>
@@ -108,6 +109,29 @@ void DropServerOfThisTest() {
   Run(admin, "DROP DATABASE IF EXISTS " + c.name + " WITH (FORCE)");
   PQfinish(admin);
   c.name.clear();
+}
+
+namespace {
+constexpr char kHoldArg[] = "--kv-hold-year=";
+constexpr char kHoldAloneArg[] = "--kv-hold-year-alone=";
+}  // namespace
+
+bool StartYearHolder(QProcess* holder, const QString& location, bool alone) {
+  holder->setProcessChannelMode(QProcess::SeparateChannels);
+  holder->start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(alone ? kHoldAloneArg : kHoldArg) + location});
+  if (!holder->waitForStarted(10000)) return false;
+  QByteArray out;
+  while (!out.contains('\n') && holder->waitForReadyRead(30000)) out += holder->readAllStandardOutput();
+  return out.startsWith("held");
+}
+
+void StopYearHolder(QProcess* holder) {
+  holder->closeWriteChannel();  // the holder ends when its input does
+  if (!holder->waitForFinished(10000)) {
+    holder->kill();
+    holder->waitForFinished(10000);
+  }
 }
 
 bool StopTestServer() {

@@ -12,6 +12,8 @@
 // gives the path of a file in the folder, as the tests always made them.
 #include <QString>
 
+class QProcess;
+
 namespace kvtest {
 
 // Whether the environment names a test server; why not, when it does not.
@@ -34,6 +36,18 @@ bool ServerExec(const QString& sql);
 // went away); false when it cannot.
 bool StopTestServer();
 bool StartTestServer();
+
+// Another program holding a year, as another PC logged in to it: the test
+// executable itself started again (its main sees the argument), which opens
+// `location` through the data layer and holds it until it is stopped.
+// `alone`: it holds it for exclusive work (a restore on another PC).
+// False when it could not take the year within 30 s.
+bool StartYearHolder(QProcess* holder, const QString& location, bool alone = false);
+// Stops it (closing its hold).
+void StopYearHolder(QProcess* holder);
+// The test main's side: runs the holder when the arguments ask for one (and
+// then exits with its result); false otherwise.
+bool RunYearHolderIfAsked(int argc, char** argv, int* pExit);
 
 // Drops the current case's database (the test main's listener calls it at
 // each case's end).

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "util/kvlocation.h"
+
 namespace uitest {
 
 // Runs `fn` with the modal dialog that opens next, once the event loop
@@ -48,7 +50,11 @@ inline bool HasMnemonic(const QString& text) {
 inline QStringList LabelsWithoutBuddy(const QWidget* w) {
   QStringList out;
   for (const QLabel* label : w->findChildren<QLabel*>())
-    if (label->textFormat() != Qt::RichText && HasMnemonic(label->text()) && !label->buddy()) out << label->text();
+    // (A label showing a server year's locator shows data, whose "&" joins
+    // its parameters: no caption.)
+    if (label->textFormat() != Qt::RichText && HasMnemonic(label->text()) && !label->buddy() &&
+        !KvIsServerLocation(label->text()))
+      out << label->text();
   return out;
 }
 

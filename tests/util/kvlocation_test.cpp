@@ -21,7 +21,7 @@ TEST(Location, ALocatorIsParsedAndWrittenBackOneWay) {
       {"POSTGRES://office-pc:5433/qcfee/2027.wtd?sslmode=require", "", "office-pc", 5433, "qcfee", "2027.wtd",
        "postgresql://office-pc:5433/qcfee/2027.wtd?sslmode=require"},
       {"postgresql:///qcfee/2027.wtd?host=/run/postgresql", "", "", 0, "qcfee", "2027.wtd",
-       "postgresql:///qcfee/2027.wtd?host=/run/postgresql"},
+       "postgresql:///qcfee/2027.wtd?host=%2Frun%2Fpostgresql"},
       {"postgresql://u@[::1]:5432/db", "u", "::1", 5432, "db", "", "postgresql://u@[::1]:5432/db"},
       {"postgresql://%2Frun%2Fpostgresql/db/2026_wtd.slg", "", "/run/postgresql", 0, "db", "2026_wtd.slg",
        "postgresql://%2Frun%2Fpostgresql/db/2026_wtd.slg"},
@@ -60,9 +60,9 @@ TEST(Location, PathOperationsHoldForBothKinds) {
   EXPECT_EQ(KvLocationFileName("/d/2026.wtd"), "2026.wtd");
   EXPECT_EQ(KvLocationJoin("/d", "2027.wtd"), "/d/2027.wtd");
   const QString year = "postgresql://qcfee@pc/office/2026.wtd?host=/tmp";
-  EXPECT_EQ(KvLocationFolder(year), "postgresql://qcfee@pc/office?host=/tmp");
+  EXPECT_EQ(KvLocationFolder(year), "postgresql://qcfee@pc/office?host=%2Ftmp");
   EXPECT_EQ(KvLocationFileName(year), "2026.wtd");
-  EXPECT_EQ(KvLocationJoin(KvLocationFolder(year), "2026_wtd.slg"), "postgresql://qcfee@pc/office/2026_wtd.slg?host=/tmp");
+  EXPECT_EQ(KvLocationJoin(KvLocationFolder(year), "2026_wtd.slg"), "postgresql://qcfee@pc/office/2026_wtd.slg?host=%2Ftmp");
   EXPECT_EQ(KvLocationKey("postgres://qcfee@pc/office/2026.wtd?host=%2Ftmp"), KvLocationKey(year));
 }
 

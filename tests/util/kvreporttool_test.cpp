@@ -132,6 +132,10 @@ TEST(ReportTool, ParseReportPath) {
       // A table number past an int names no table, never a small one.
       {"/r/2016.wtd/4294967297", 1, "/r/2016.wtd", INT_MAX, ""},
       {"/r/2016.wtd/-4294967297/1", 1, "/r/2016.wtd", INT_MIN, "1"},
+      // A year on a server: its locator stands where the file's path stands.
+      {"postgresql://qcfee@pc/office/2016.wtd?host=%2Ftmp&port=5433/3/1/2", 1,
+       "postgresql://qcfee@pc/office/2016.wtd?host=%2Ftmp&port=5433", 3, "1/2"},
+      {"postgresql://qcfee@office.lan/qcfee/2016.wtd/7", 1, "postgresql://qcfee@office.lan/qcfee/2016.wtd", 7, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -158,6 +162,7 @@ TEST(ReportTool, ResolveReportPath) {
       {"/e/2017.wtd\\9\\1", "/d/2016.wtd/3", "/e/2017.wtd/9/1"},
       {"/e/2017.wtd/9", "/d/2016.wtd/3", "/e/2017.wtd/9"},
       {"x\\m.qjr", "/d/2016.wtd/3", "x/m.qjr"},
+      {"4/5", "postgresql://u@pc/office/2016.wtd?host=%2Ftmp/3/1", "postgresql://u@pc/office/2016.wtd?host=%2Ftmp/4/5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

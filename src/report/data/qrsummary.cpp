@@ -9,6 +9,7 @@
 #include "data/kvdbset.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/qrtablekey.h"
+#include "util/kvlocation.h"
 #include "util/kvpathname.h"
 #include "util/kvreporttool.h"
 #include "util/numbertext.h"
@@ -315,7 +316,8 @@ bool CKvqrSummary::RunBlock(const Block& block, QStringList* pPaths) {
 }
 
 CKvDatabase* CKvqrSummary::OpenFile(const QString& path) {
-  const QString key = QFileInfo(path).absoluteFilePath();
+  // A year on a server is one whichever way its locator was written.
+  const QString key = KvIsServerLocation(path) ? KvLocationKey(path) : QFileInfo(path).absoluteFilePath();
   auto it = m_files.find(key);
   if (it == m_files.end()) {
     auto db = std::make_unique<CKvDatabase>();
