@@ -1,0 +1,198 @@
+// Several cashiers at once: processes that post, delete and close days on
+// one year, each through the program's own posting code, and what the year
+// holds afterwards, on a file and on a server year.
+//
+// The cashiers are child processes of this executable running the hidden
+// case DISABLED_CashierProcess.Run in the role their environment names
+// (support/cashiers.h).
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "libpq-fe.h"
+#include "support/cashiers.h"
+#include "support/testserver.h"
+#include "support/testsupport.h"
+#include "util/kvclock.h"
+#include "util/kvlocation.h"
+
+namespace {
+
+using cashiers::ChildSpec;
+
+// The child's side: runs only in a process a cashier test started.
+TEST(DISABLED_CashierProcess, Run) {
+  if (!cashiers::IsChild()) GTEST_SKIP() << "a cashier's process, started by the cashier tests";
+  EXPECT_EQ(cashiers::RunChild(), 0);
+}
+
+// A cashier in a process of its own.
+class Child : public cashiers::Child {
+ public:
+  explicit Child(const ChildSpec& spec)
+      : cashiers::Child(spec, {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_CashierProcess.Run"}) {}
+};
+
+enum class Engine { File, Server };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::File ? "File" : "Server";
+}
+
+constexpr int kCustomers = 20;
+
+// A year with the fee tables and twenty customers paid up to 2026-12, on
+// the engine of the case.
+class CashiersTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    // Both engines run in the file run; the server's run would repeat them.
+    if (kvtest::YearsOnServer()) GTEST_SKIP() << "runs on both engines in the file run";
+    KvClock::SetFixed(kvtest::DefaultTestNow());
+    if (GetParam() == Engine::Server) {
+      KV_NEED_TEST_SERVER();
+      year = kvtest::ServerYearLocation("2026.wtd");
+    } else {
+      year = kvtest::NewTempDir("cashiers") + "/2026.wtd";
+    }
+    ASSERT_TRUE(cashiers::MakeYear(year, &db, kCustomers));
+  }
+
+  long Count(const QString& sql, const QVariantList& params = {}) { return QueryLong(&db, sql, params); }
+  QString Text(const QString& sql, const QVariantList& params = {}) { return QueryText(&db, sql, params); }
+
+  QString year;
+  CKvDatabase db;
+};
+
+// On a server year: whether some holder waits for an advisory lock in the
+// year's database (a cashier waiting for the year's write lock).
+bool SomeoneWaitsForTheYearsLock(const QString& year) {
+  CKvServerLocator loc;
+  if (!KvParseServerLocation(year, &loc)) return false;
+  const QByteArray info = "host='" + qgetenv("QCFEE_TEST_PGHOST") + "' port='" + qgetenv("QCFEE_TEST_PGPORT") +
+                          "' user='" + qgetenv("QCFEE_TEST_PGUSER") + "' dbname=postgres";
+  PGconn* c = PQconnectdb(info.constData());
+  const QByteArray db = loc.database.toUtf8();
+  const char* values[1] = {db.constData()};
+  PGresult* r = PQexecParams(c,
+                             "SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                             "WHERE l.locktype = 'advisory' AND NOT l.granted AND d.datname = $1",
+                             1, nullptr, values, nullptr, nullptr, 0);
+  const bool waits = PQresultStatus(r) == PGRES_TUPLES_OK && std::atoi(PQgetvalue(r, 0, 0)) > 0;
+  PQclear(r);
+  PQfinish(c);
+  return waits;
+}
+
+// Cashier 102 posts three months for customer 0001 in this process; while
+// its posting holds the year's lock, cashier 103 in another process, who
+// read the same paid-up month, posts two months from the same first month.
+// The second posting waits for the first and is refused as a posting from
+// a paid-up month that moved is refused: the customer is charged once.
+TEST_P(CashiersTest, TwoCashiersPostingForOneCustomerAtOnceChargeItOnce) {
+  cashiers::StartDay(&db, cashiers::kDates[0]);
+  CWtPdsRec first = cashiers::PaymentFor(db, "0001", "102", cashiers::kDates[0], 3);
+  ASSERT_EQ(first.m_sT0, "202701");
+  std::unique_ptr<Child> second;
+  bool inTransaction = false;
+  QString failure;
+  KvWatchStatements(&db, {[&](const QString& sql) {
+                            if (sql.startsWith("BEGIN")) {
+                              inTransaction = true;
+                              return;
+                            }
+                            if (!inTransaction || second) return;
+                            // The first statement after the lock was taken.
+                            ChildSpec spec{"once", year, "103"};
+                            spec.customer = "0001";
+                            spec.months = 2;
+                            second = std::make_unique<Child>(spec);
+                            if (!second->WaitForLine("begins", 60000)) {
+                              failure = "the second cashier never began:\n" + second->Output();
+                              return;
+                            }
+                            if (GetParam() == Engine::Server) {
+                              // It waits for the year's lock.
+                              QElapsedTimer t;
+                              t.start();
+                              while (!SomeoneWaitsForTheYearsLock(year) && t.elapsed() < 3000) QThread::msleep(5);
+                              if (!SomeoneWaitsForTheYearsLock(year)) failure = "the second cashier did not wait";
+                            }
+                          },
+                          {}});
+  EXPECT_NO_THROW(first.Post(&db, cashiers::Params()));
+  KvWatchStatements(&db, {});
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  ASSERT_TRUE(second->Finish(60000)) << second->Output().toStdString();
+  EXPECT_EQ(second->Lines("refused"), QStringList{"收费起始月不正确！"}) << second->Output().toStdString();
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
+  EXPECT_EQ(Text("Select Rtrim(OPR)||Rtrim(T0)||Rtrim(T1) From PDS"), "102202701202703");
+  EXPECT_EQ(Text("Select Rtrim(T1) From KH Where KNO='0001'"), "202703");
+  EXPECT_EQ(Count("Select Count(*) From OPLOG Where KNO='103'"), 0);
+}
+
+// Eight processes at once: seven cashiers post and delete their last
+// payments at random over twenty customers, on the day the office works on
+// and at times the day before or after it, while the eighth starts the
+// next days and closes two of them as the payments come in. Afterwards the year holds what one cashier after another would have
+// left.
+TEST_P(CashiersTest, EightProcessesPostingAtOnceLeaveEveryCustomerWhole) {
+  const int kCashiers = 7;
+  const int kOperations = 40;
+  cashiers::StartDay(&db, cashiers::kDates[0]);
+  std::vector<std::unique_ptr<Child>> children;
+  {
+    ChildSpec cycle{"cycle", year, "101"};
+    cycle.operations = kCashiers * kOperations;
+    children.push_back(std::make_unique<Child>(cycle));
+    // The days move on with the payments from the first one.
+    ASSERT_TRUE(children[0]->WaitForLine("ready", 60000)) << children[0]->Output().toStdString();
+  }
+  for (int i = 0; i < kCashiers; ++i) {
+    ChildSpec spec{"post", year, QString::number(102 + i)};
+    spec.seed = 1000 + i;
+    spec.operations = kOperations;
+    spec.customers = kCustomers;
+    children.push_back(std::make_unique<Child>(spec));
+  }
+  // The cashiers first; then the day cycle learns that nobody posts any more.
+  int posted = 0, deleted = 0;
+  QStringList refusals;
+  for (size_t i = 1; i < children.size(); ++i) {
+    ASSERT_TRUE(children[i]->Finish(300000)) << children[i]->Output().toStdString();
+    const QStringList tally = children[i]->Lines("tally");
+    ASSERT_EQ(tally.size(), 1) << children[i]->Output().toStdString();
+    const QStringList numbers = tally[0].split(' ');
+    posted += numbers.value(0).toInt();
+    deleted += numbers.value(1).toInt();
+    refusals << children[i]->Lines("refused");
+  }
+  children[0]->EndInput();
+  ASSERT_TRUE(children[0]->Finish(60000)) << children[0]->Output().toStdString();
+  for (const QString& refusal : refusals)
+    EXPECT_TRUE(cashiers::ExpectedRefusals().contains(refusal)) << refusal.toStdString();
+  EXPECT_GT(posted, kCashiers * kOperations / 4);
+  EXPECT_GT(deleted, 0);
+  // The cashiers met one another, and the days closed.
+  EXPECT_TRUE(refusals.contains("收费起始月不正确！")) << refusals.join(' ').toStdString();
+  EXPECT_TRUE(refusals.contains("本日管理员已做日终砍账！")) << refusals.join(' ').toStdString();
+  const QStringList closed = children[0]->Lines("closed");
+  EXPECT_EQ(closed.size(), 2) << children[0]->Output().toStdString();
+
+  // Nothing doubled and nothing lost: every payment a cashier was told of is
+  // there, and no other.
+  EXPECT_EQ(Count("Select Count(*) From PDS"), posted - deleted);
+  EXPECT_EQ(cashiers::CheckYear(&db, kCustomers, closed), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CashiersTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
+
+}  // namespace
