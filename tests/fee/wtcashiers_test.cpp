@@ -1,6 +1,7 @@
 // Several cashiers at once: processes that post, delete and close days on
 // one year, each through the program's own posting code, and what the year
-// holds afterwards, on a file and on a server year.
+// holds afterwards, on a file and on a server year; and a server that goes
+// away in the middle of a posting.
 //
 // The cashiers are child processes of this executable running the hidden
 // case DISABLED_CashierProcess.Run in the role their environment names
@@ -194,5 +195,74 @@ TEST_P(CashiersTest, EightProcessesPostingAtOnceLeaveEveryCustomerWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CashiersTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
+
+// The server killed between two statements of a posting, at every point of
+// it from its BEGIN to its COMMIT, while a cashier in another process posts
+// one payment after another: the posting that was cut off fails with the
+// message of a dropped connection and leaves nothing behind (neither the
+// payment nor the cashier's registration for the day it brought); every
+// posting committed before stays; the cashier's next posting connects
+// again and goes through.
+TEST(CashierServerFaults, AServerKilledInTheMiddleOfAPostingKeepsWhatWasCommittedAndNothingHalfDone) {
+  // Stopping the server would cut off every other test using it.
+  if (qgetenv("QCFEE_TEST_SERVER_ALONE") != "1") GTEST_SKIP() << "stops the test server: runs alone as fee_server_faults";
+  KV_NEED_TEST_SERVER();
+  KvClock::SetFixed(kvtest::DefaultTestNow());
+  const QString year = kvtest::ServerYearLocation("2026.wtd");
+  const int customers = 40;  // two for each point a posting can be cut at
+  CKvDatabase db;
+  ASSERT_TRUE(cashiers::MakeYear(year, &db, customers));
+  cashiers::StartDay(&db, cashiers::kDates[0]);
+  db.Close();
+
+  Child poster({"steps", year, ""});
+  auto outcome = [&](int n) {
+    if (!poster.WaitForLine("outcome", 60000)) return QString("no outcome: ") + poster.Output();
+    const QString last = poster.Lines("outcome").last();
+    return last.startsWith(QString::number(n) + ' ') ? last.mid(QString::number(n).size() + 1) : "of another: " + last;
+  };
+  // An undisturbed first posting of a cashier's day (it registers the
+  // cashier): how many statements it sends.
+  poster.Send("post 0 -1 102");
+  const QString first = outcome(0);
+  ASSERT_TRUE(first.startsWith("ok ")) << first.toStdString();
+  const int statements = first.mid(3).toInt();
+  ASSERT_GE(statements, 5);
+  ASSERT_LE(2 * statements + 1, customers);
+
+  // Each cut at the first posting of another cashier's day.
+  QList<int> committed{0}, cutOff;
+  for (int k = 0, n = 1; k < statements; ++k, n += 2) {
+    const QString cashier = QString::number(110 + k);
+    poster.Send(QString("post %1 %2 %3").arg(n).arg(k).arg(cashier));
+    ASSERT_TRUE(poster.WaitForLine("paused", 60000)) << poster.Output().toStdString();
+    ASSERT_TRUE(kvtest::StopTestServer());
+    poster.Send("go");
+    const QString cut = outcome(n);
+    EXPECT_TRUE(cut.startsWith(QString("failed %1 与服务器的连接已断开").arg(kvdbIoErr))) << k << ": " << cut.toStdString();
+    cutOff << n;
+    ASSERT_TRUE(kvtest::StartTestServer());
+    poster.Send(QString("post %1 -1 %2").arg(n + 1).arg(cashier));
+    const QString next = outcome(n + 1);
+    EXPECT_TRUE(next.startsWith("ok ")) << k << ": " << next.toStdString();
+    committed << n + 1;
+  }
+  poster.Send("end");
+  ASSERT_TRUE(poster.Finish(60000)) << poster.Output().toStdString();
+
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From PDS"), committed.size());
+  for (int n : committed) {
+    const QString kno = cashiers::CustomerCode(n);
+    EXPECT_EQ(QueryText(&db, "Select Rtrim(T0)||Rtrim(T1) From PDS Where KNO=?", {kno}), "202701202703") << n;
+  }
+  for (int n : cutOff)
+    EXPECT_EQ(QueryLong(&db, "Select Count(*) From PDS Where KNO=?", {cashiers::CustomerCode(n)}), 0) << n;
+  // Each cashier registered once, by the posting that went through.
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From OPLOG Where SFY='1'"), statements + 1);
+  // The customers' months, the payments by day and the registrations agree
+  // with the payments.
+  EXPECT_EQ(cashiers::CheckYear(&db, customers, {}), QStringList());
+}
 
 }  // namespace
