@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "data/kvdatabase_p.h"
+#include "util/kvlocation.h"
 #include "util/kvsettings.h"
 
 // ---- Password list -------------------------------------------------------------
@@ -81,6 +82,9 @@ bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse) {
   }
   QStringList passwords;
   GetDataFilePasswords(&passwords);
+  // A year on a server has no key: one attempt, so that a server that does
+  // not answer is waited for once, and its password asked for once.
+  if (KvIsServerLocation(sPath)) passwords = QStringList{QString()};
   for (const QString& pw : passwords) {
     try {
       pDb->Open(sPath, pw);

@@ -28,9 +28,11 @@ namespace kvdata_detail {
 namespace {
 
 // How long a statement waits for the year's lock (or any lock) before it
-// fails as busy; the connection attempt's own bound.
+// fails as busy; the connection attempt's own bound, which libpq counts in
+// whole seconds of the clock (it may wait up to the full count): a server
+// that does not answer gives its message well within 5 seconds.
 constexpr int kLockWaitMs = 4000;
-constexpr int kConnectTimeoutSeconds = 5;
+constexpr int kConnectTimeoutSeconds = 3;
 
 // The two numbers of the year's advisory locks: the first says which lock,
 // the second which year (a hash of the schema name, the same on every PC).
