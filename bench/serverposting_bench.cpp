@@ -5,7 +5,8 @@
 //    posting is one transaction with all its checks, the move of the
 //    paid-up month and the cashier's registration; the bare commit is one
 //    INSERT of the same row into a table without triggers, committed on its
-//    own in one round trip;
+//    own in one round trip; and the statements a posting sends (as many
+//    on any year: each a round trip on a network);
 //  - eight cashier processes posting at once: every posting's time, its
 //    99th percentile, the throughput, and afterwards every check the
 //    concurrency test makes of the year.
@@ -78,6 +79,8 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
                                "'111 0000','0.090000 0.000000')",
                                1, nullptr);
     PQclear(prep);
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
     QElapsedTimer timer;
     for (int start = 0; start < Payments(); start += kBlock) {
       timer.start();
@@ -102,6 +105,9 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
       bareMs += timer.nsecsElapsed() / 1e6;
     }
     PQfinish(raw);
+    KvWatchStatements(&db, {});
+    // The first posting of the day registers the cashier: one statement more.
+    state.counters["statements/posting"] = double(statements) / Payments();
     if (QueryLong(&db, "Select Count(*) From KH Where T1='202703'") != Payments())
       state.SkipWithError("months not moved");
   }
