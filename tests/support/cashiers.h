@@ -12,11 +12,12 @@
 //   post   QCFEE_CASHIER_OPERATIONS times, at random (QCFEE_CASHIER_SEED)
 //          over QCFEE_CASHIER_CUSTOMERS customers: posts one to three months
 //          for a customer on the day last started (at times the one before
-//          or after it, among the first QCFEE_CASHIER_DATES), a few
-//          milliseconds after it read the customer, or (one time in
-//          QCFEE_CASHIER_DELETES, 0 never) deletes its own last payment of a
-//          customer; says "refused <words>" for each refusal, "took <µs>"
-//          for each posting, and "tally <posted> <deleted> <busy>" at its end.
+//          or after it, among the first QCFEE_CASHIER_DATES), at random
+//          up to QCFEE_CASHIER_TYPING milliseconds after it read the
+//          customer, or (one time in QCFEE_CASHIER_DELETES, 0 never) deletes
+//          its own last payment of a customer; says "refused <words>" for
+//          each refusal, "took <µs>" for each posting, and "tally <posted>
+//          <deleted> <busy> <ms>" at its end.
 //   cycle  (the first day started) as payments come in (at parts of the
 //          QCFEE_CASHIER_OPERATIONS the cashiers may post, or when its input
 //          ends) starts the second day, closes the first, starts the third
@@ -218,6 +219,7 @@ struct ChildSpec {
   int customers = 20;
   int dates = 3;    // business days a poster picks from
   int deletes = 5;  // a poster deletes one time in this many (0: never)
+  int typing = 3;   // a poster waits up to this many ms between reading and posting
 };
 
 // A child process in a role: `args` start this executable so that it runs
@@ -236,6 +238,7 @@ class Child {
     env.insert("QCFEE_CASHIER_CUSTOMERS", QString::number(spec.customers));
     env.insert("QCFEE_CASHIER_DATES", QString::number(spec.dates));
     env.insert("QCFEE_CASHIER_DELETES", QString::number(spec.deletes));
+    env.insert("QCFEE_CASHIER_TYPING", QString::number(spec.typing));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationFilePath(), args);
@@ -371,6 +374,7 @@ inline void RunPoster(CKvDatabase& db) {
   const int customers = qMax(1, EnvInt("QCFEE_CASHIER_CUSTOMERS"));
   const int dates = qBound(1, EnvInt("QCFEE_CASHIER_DATES"), int(kDates.size()));
   const int deletes = EnvInt("QCFEE_CASHIER_DELETES");
+  const int typing = EnvInt("QCFEE_CASHIER_TYPING");
   int posted = 0, deleted = 0, busy = 0;
   QElapsedTimer all, one;
   all.start();
@@ -394,7 +398,7 @@ inline void RunPoster(CKvDatabase& db) {
       } else {
         CWtPdsRec rec = PaymentFor(db, kno, op, date, months);
         // The cashier types the periods after the form showed the customer.
-        QThread::usleep(rng.bounded(3000));
+        if (typing > 0) QThread::usleep(rng.bounded(typing * 1000));
         one.start();
         rec.Post(&db, Params());
         Say("took", QString::number(one.nsecsElapsed() / 1000));
@@ -407,7 +411,7 @@ inline void RunPoster(CKvDatabase& db) {
       ++busy;
     }
   }
-  Say("tally", QStringLiteral("%1 %2 %3").arg(posted).arg(deleted).arg(busy));
+  Say("tally", QStringLiteral("%1 %2 %3 %4").arg(posted).arg(deleted).arg(busy).arg(all.elapsed()));
 }
 
 inline void RunCycle(CKvDatabase& db) {
