@@ -74,12 +74,17 @@ class CashiersTest : public ::testing::TestWithParam<Engine> {
 
 // On a server year: whether some holder waits for an advisory lock in the
 // year's database (a cashier waiting for the year's write lock).
+// A connection of the test's own to the test server's database `postgres`.
+PGconn* TestServerAdmin() {
+  const QByteArray info = "host='" + qgetenv("QCFEE_TEST_PGHOST") + "' port='" + qgetenv("QCFEE_TEST_PGPORT") +
+                          "' user='" + qgetenv("QCFEE_TEST_PGUSER") + "' dbname=postgres";
+  return PQconnectdb(info.constData());
+}
+
 bool SomeoneWaitsForTheYearsLock(const QString& year) {
   CKvServerLocator loc;
   if (!KvParseServerLocation(year, &loc)) return false;
-  const QByteArray info = "host='" + qgetenv("QCFEE_TEST_PGHOST") + "' port='" + qgetenv("QCFEE_TEST_PGPORT") +
-                          "' user='" + qgetenv("QCFEE_TEST_PGUSER") + "' dbname=postgres";
-  PGconn* c = PQconnectdb(info.constData());
+  PGconn* c = TestServerAdmin();
   const QByteArray db = loc.database.toUtf8();
   const char* values[1] = {db.constData()};
   PGresult* r = PQexecParams(c,
@@ -214,6 +219,22 @@ TEST(CashierServerFaults, AServerKilledInTheMiddleOfAPostingKeepsWhatWasCommitte
   ASSERT_TRUE(cashiers::MakeYear(year, &db, customers));
   cashiers::StartDay(&db, cashiers::kDates[0]);
   db.Close();
+  {
+    // The test server runs without waiting for its disk at a commit; an
+    // office's server waits, and only then is a commit kept through a
+    // crash: the year's database commits as that one does.
+    CKvServerLocator loc;
+    ASSERT_TRUE(KvParseServerLocation(year, &loc));
+    PGconn* c = TestServerAdmin();
+    const QByteArray name = loc.database.toUtf8();
+    char* quoted = PQescapeIdentifier(c, name.constData(), size_t(name.size()));
+    const QByteArray sql = "ALTER DATABASE " + QByteArray(quoted) + " SET synchronous_commit = on";
+    PQfreemem(quoted);
+    PGresult* r = PQexec(c, sql.constData());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(c);
+  }
 
   Child poster({"steps", year, ""});
   auto outcome = [&](int n) {
