@@ -63,7 +63,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   double postMs = 0, bareMs = 0;
   int n = 0;
   for (auto _ : state) {
-    const QString year = server->Year(QString::number(2026 + n++) + ".wtd");
+    const QString year = server->Year(QString::number(2300 + n++) + ".wtd");
     CKvDatabase db;
     if (!cashiers::MakeYear(year, &db, Payments())) {
       state.SkipWithError("the year could not be made");
