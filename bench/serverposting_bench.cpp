@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "benchserver.h"
+#include "benchpayment.h"
 #include "benchsize.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -38,23 +39,7 @@ kvbench::BenchServer* ServerOrSkip(benchmark::State& state) {
   return server;
 }
 
-// Payment i of cashier 102: three months for customer i, under the default
-// fee parameters (no day start needed).
-CWtPdsRec Payment(int i) {
-  CWtPdsRec rec;
-  rec.SetParams(CWtParams());
-  rec.m_sKno = cashiers::CustomerCode(i);
-  rec.m_sLb = "1";
-  rec.m_sOpr = "102";
-  rec.m_sSfdw = "01";
-  rec.m_sT = "20261214";
-  rec.m_sT0 = "202701";
-  rec.m_sT1 = "202703";
-  rec.m_nMn = 3;
-  rec.m_dMy = 45;
-  rec.m_dZn = 0;
-  return rec;
-}
+CWtPdsRec Payment(int i) { return kvbench::ThreeMonthPayment(cashiers::CustomerCode(i)); }
 
 void BM_ServerPostVsBareCommit(benchmark::State& state) {
   kvbench::BenchServer* server = ServerOrSkip(state);
