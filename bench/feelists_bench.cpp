@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "benchsize.h"
+#include "feelistsyear.h"
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -23,74 +24,10 @@
 
 namespace {
 
-int Customers() { return kvbench::Scaled(100000); }
-constexpr int kMonths = 12;
-constexpr int kScreenRows = 50;
+using BenchApp = kvbench::FeeListsApp;
 
-// The application with the fee module, so that formulas reach its functions.
-class BenchApp : public CKvApp {
- public:
-  BenchApp() {
-    m_strDataFileExt = "wtd";
-    type = new CWtDataType;
-    type->Initialize();
-  }
-  CWtDataType* type;
-};
+QString ListsFile() { return kvbench::FeeListsFile(); }
 
-// The file is made once for the whole run: customers paid up to a month of
-// the year (one in fifty fee-stopped), one payment per customer and month.
-QString ListsFile() {
-  static QString path;
-  if (!path.isEmpty()) return path;
-  SetDataFilePasswordsForProcess("bench-pw", "bench-prev", "bench-mig");
-  path = kvtest::NewTempDir("lists-bench") + "/2026.wtd";
-  BenchApp app;
-  CKvDatabase db;
-  CreateDataFile(&db, path);
-  app.CreateSystemTables(&db);
-  CKvTransaction trans(&db);
-  for (int lb = 1; lb <= 9; ++lb)
-    db.Execute(QString::asprintf("INSERT INTO KHLB(KNO,NA,DSM) VALUES('%d','类别%d',15)", lb, lb));
-  CKvBulkInsert kh(&db,
-                   "INSERT INTO KH(KNO,NA,PID,TEL,ADR,LB,T0,T1,XH,NU) "
-                   "VALUES(?,'客户名称','','88880000','城关镇人民路',?,'202512',?,?,1)");
-  CKvBulkInsert pds(&db,
-                    "INSERT INTO PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
-                    "VALUES(?,?,'101','01',?,?,?,1,1,15,0.5,'1101000','0.090000 0.000000')");
-  for (int i = 0; i < Customers(); ++i) {
-    const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
-    const QByteArray lb = QByteArray::number(i % 9 + 1);
-    const QByteArray paid = QString::asprintf("2026%02d", i % 12 + 1).toUtf8();
-    const QByteArray xh = i % 50 == 0 ? "1" : "0";
-    kh.BindUtf8(0, kno.constData(), kno.size());
-    kh.BindUtf8(1, lb.constData(), lb.size());
-    kh.BindUtf8(2, paid.constData(), paid.size());
-    kh.BindUtf8(3, xh.constData(), xh.size());
-    kh.Insert();
-  }
-  // Payments in the order they are taken: by date.
-  for (int m = 1; m <= kMonths; ++m) {
-    const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
-    for (int i = 0; i < Customers(); ++i) {
-      const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
-      const QByteArray lb = QByteArray::number(i % 9 + 1);
-      const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
-      pds.BindUtf8(0, kno.constData(), kno.size());
-      pds.BindUtf8(1, lb.constData(), lb.size());
-      pds.BindUtf8(2, day.constData(), day.size());
-      pds.BindUtf8(3, month.constData(), month.size());
-      pds.BindUtf8(4, month.constData(), month.size());
-      pds.Insert();
-    }
-  }
-  trans.Commit();
-  return path;
-}
-
-// Opens a list as the framework does once its parameters are known: rows,
-// formula columns, number scaling, then the first screen of rows read and
-// the total row the view shows under them.
 // The same file as it was before the payments by day, with the totals
 // index in their place: the yardstick of what they gain.
 QString ListsFileWithTotalsIndexInstead() {
@@ -114,34 +51,15 @@ void OpenList(benchmark::State& state, int moduleId, Setup setup, const QString&
     return;
   }
   Doc doc;
-  doc.m_bAutoDelete = false;  // it lives on this stack
-  doc.m_pDb = &db;
-  doc.m_nModuleId = moduleId;
-  doc.m_nYear = 2026;
-  setup(doc);
-  doc.BuildColumns();
+  kvbench::PrepareFeeList(&doc, &db, moduleId, setup);
   int rows = 0;
   double loadMs = 0, screenMs = 0, totalMs = 0;
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    doc.LoadRows();
-    if (doc.GetRowCount() == 0) doc.AddEmptyRow();
-    doc.CalcFormulaColumns();
-    doc.ScaleNumberColumns();
-    rows = doc.GetRowCount();
-    loadMs += t.nsecsElapsed() / 1e6;
-    t.restart();
-    QString text, type;
-    int width = 0, decimals = 0;
-    for (int r = 0; r < kScreenRows && r < rows; ++r)
-      for (int c = 0; c < doc.m_nVisibleCols; ++c) doc.GetCellText(r, c, "TEXT", text, type, width, decimals);
-    benchmark::DoNotOptimize(text);
-    screenMs += t.nsecsElapsed() / 1e6;
-    t.restart();
-    CKvFormTotals totals(&doc);
-    benchmark::DoNotOptimize(totals.TotalRow(0, rows));
-    totalMs += t.nsecsElapsed() / 1e6;
+    const kvbench::ListOpening o = kvbench::OpenFeeList(&doc);
+    rows = o.rows;
+    loadMs += o.loadMs;
+    screenMs += o.screenMs;
+    totalMs += o.totalMs;
   }
   state.counters["rows"] = rows;
   // Where the time goes: the count, the first screen, the total row.

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "benchserver.h"
 #include "benchsize.h"
+#include "support/cashiers.h"
 #include "support/testsupport.h"
 #include "ui/kvfonts.h"
 
@@ -28,6 +30,12 @@ class CheckingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A cashier's process the cashiers' benchmark started (support/cashiers.h).
+  if (cashiers::IsChild()) {
+    kvtest::PrepareProcess();
+    QCoreApplication app(argc, argv);
+    return cashiers::RunChild();
+  }
   // --full: the full sizes (benchsize.h); the flag is ours, not the library's.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
@@ -46,6 +54,7 @@ int main(int argc, char** argv) {
   CheckingReporter reporter;
   ::benchmark::RunSpecifiedBenchmarks(&reporter);
   ::benchmark::Shutdown();
+  kvbench::BenchServer::Shutdown();
   if (reporter.failed) {
     std::fprintf(stderr, "a benchmark could not measure\n");
     return 2;

@@ -5,6 +5,7 @@
 // payments and prints 100 receipts (--full: the numbers above).
 #include <benchmark/benchmark.h>
 
+#include "benchpayment.h"
 #include "benchsize.h"
 
 #include <QElapsedTimer>
@@ -48,21 +49,7 @@ QString NewPaymentFile(const QString& name, int customers) {
   return path;
 }
 
-CWtPdsRec Payment(int i) {
-  CWtPdsRec rec;
-  rec.SetParams(CWtParams());
-  rec.m_sKno = QString::asprintf("%06d", i);
-  rec.m_sLb = "1";
-  rec.m_sOpr = "102";
-  rec.m_sSfdw = "01";
-  rec.m_sT = "20261214";
-  rec.m_sT0 = "202701";
-  rec.m_sT1 = "202703";
-  rec.m_nMn = 3;
-  rec.m_dMy = 45;
-  rec.m_dZn = 0;
-  return rec;
-}
+CWtPdsRec Payment(int i) { return kvbench::ThreeMonthPayment(QString::asprintf("%06d", i)); }
 
 // Posts under the default fee parameters; false when refused or failed.
 bool Posted(CWtPdsRec& rec, CKvDatabase* pDb) {

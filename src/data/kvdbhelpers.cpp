@@ -83,9 +83,9 @@ bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse, QString*
   }
   QStringList passwords;
   GetDataFilePasswords(&passwords);
-  // A server year has no key to try: one attempt (a server that cannot be
-  // reached is not asked twice).
-  if (KvIsServerLocation(sPath)) passwords = passwords.mid(0, 1);
+  // A year on a server has no key: one attempt, so that a server that does
+  // not answer is waited for once, and its password asked for once.
+  if (KvIsServerLocation(sPath)) passwords = QStringList{QString()};
   for (const QString& pw : passwords) {
     try {
       pDb->Open(sPath, pw);

@@ -28,9 +28,11 @@ namespace kvdata_detail {
 namespace {
 
 // How long a statement waits for the year's lock (or any lock) before it
-// fails as busy; the connection attempt's own bound.
+// fails as busy; the connection attempt's own bound, which libpq counts in
+// whole seconds of the clock (it may wait up to the full count): a server
+// that does not answer gives its message well within 5 seconds.
 constexpr int kLockWaitMs = 4000;
-constexpr int kConnectTimeoutSeconds = 5;
+constexpr int kConnectTimeoutSeconds = 3;
 
 // The two numbers of the year's advisory locks: the first says which lock,
 // the second which year (a hash of the schema name, the same on every PC).
@@ -415,8 +417,14 @@ struct PgConnection : Connection {
   Result Own(const QByteArray& sql);
   // Own statements with values.
   Result OwnWith(const QByteArray& sql, const QList<QByteArray>& values);
-  // A result that failed: throws its error (and notes a lost connection).
+  // A result that failed: throws its error (a dropped connection's when
+  // the connection went).
   [[noreturn]] void Fail(PGresult* r);
+  // Whether the connection went with the failed result `r`.
+  bool Went(const PGresult* r) const;
+  // The connection went: throws the message of a dropped connection, marks
+  // the open transaction lost and gives the connection up.
+  [[noreturn]] void Dropped(PGresult* r);
   // Connects again after a lost connection, when no level is open.
   void EnsureConnected();
   const Prepared& PrepareJet(const QString& jetSql);
@@ -547,17 +555,34 @@ bool SchemaExists(PGconn* pg, const QString& schema) {
 
 // ---- The connection's work -----------------------------------------------------------
 
+bool PgConnection::Went(const PGresult* r) const {
+  if (PQstatus(pg) != CONNECTION_OK || !r) return true;
+  // libpq may still call a connection good that the server closed: its own
+  // failure carries no SQLSTATE, the server's words of its going end the
+  // session.
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  if (!state) return PQresultStatus(r) == PGRES_FATAL_ERROR;
+  return std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0;
+}
+
 void PgConnection::Fail(PGresult* raw) {
+  if (Went(raw)) Dropped(raw);
   Result r(raw);
   const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+  throw CKvDbException(CodeOf(state), MessageOf(r.get(), pg));
+}
+
+void PgConnection::Dropped(PGresult* raw) {
+  Result r(raw);
   const QString msg = MessageOf(r.get(), pg);
-  if (PQstatus(pg) != CONNECTION_OK) {
-    // Whatever was not committed is gone with the connection.
-    if (depth > 0) lost = true;
-    prepared.clear();
-    throw CKvDbException(kvdbIoErr, QStringLiteral("与服务器的连接已断开，未提交的操作已撤销：%1").arg(msg));
-  }
-  throw CKvDbException(CodeOf(state), msg);
+  // Whatever was not committed is gone with the connection. The connection
+  // itself is given up (the next command outside a transaction makes a new
+  // one): a round trip cut off on the way may leave it where nobody knows.
+  if (depth > 0) lost = true;
+  prepared.clear();
+  PQfinish(pg);
+  pg = nullptr;
+  throw CKvDbException(kvdbIoErr, QStringLiteral("与服务器的连接已断开，未提交的操作已撤销：%1").arg(msg));
 }
 
 void PgConnection::EnsureConnected() {
@@ -676,6 +701,7 @@ Result PgConnection::Statement(const Prepared& p, const QVariantList& params, in
   // round trip. After a failure the commands left come back aborted.
   std::vector<Result> results(static_cast<size_t>(commands));
   int k = 0, extraNulls = 0;
+  bool synced = false;
   while (sent) {
     PGresult* r = PQgetResult(pg);
     if (!r) {
@@ -686,12 +712,13 @@ Result PgConnection::Statement(const Prepared& p, const QVariantList& params, in
     }
     if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
       PQclear(r);
+      synced = true;
       break;
     }
     if (k < commands) results[static_cast<size_t>(k)].reset(r);
     else PQclear(r);
   }
-  PQexitPipelineMode(pg);
+  const bool left = PQexitPipelineMode(pg) != 0;
   Result failed, statement;
   for (int i = 0; i < commands - 1; ++i) {
     Result& r = results[static_cast<size_t>(i)];
@@ -700,7 +727,11 @@ Result PgConnection::Statement(const Prepared& p, const QVariantList& params, in
     else if (i > 0 && r)
       statement = std::move(r);
   }
-  if (!sent || PQstatus(pg) != CONNECTION_OK) Fail(failed.release());
+  // A round trip that did not come back whole (a send that failed, a
+  // server that went on the way, even while libpq still calls the
+  // connection good) is a dropped connection.
+  if (!sent || !synced || !left || PQstatus(pg) != CONNECTION_OK || (failed && Went(failed.get())))
+    Dropped(failed.release());
   if (failed) {
     // Only the statement is undone; the transaction goes on.
     Own("ROLLBACK TO SAVEPOINT kv_stmt; RELEASE SAVEPOINT kv_stmt");
@@ -802,6 +833,13 @@ void PgConnection::RollbackAll() {
   if (PQstatus(pg) != CONNECTION_OK) return;
   Told(QStringLiteral("ROLLBACK"));
   Result r(PQexec(pg, "ROLLBACK"));
+  // A connection that went meanwhile is given up here, so that the next
+  // command makes a new one instead of failing on it.
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && Went(r.get())) {
+    prepared.clear();
+    PQfinish(pg);
+    pg = nullptr;
+  }
 }
 
 std::unique_ptr<CursorImpl> PgConnection::Query(const QString& jetSql, const QVariantList& params) {

@@ -176,12 +176,19 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
                {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw,
                 m_sT, m_sT0, m_sT1, SettingsText(), RatesText()},
                dbFailOnError);
+  // The date's daily cycle as it stands, every count the checks below need
+  // read at once: one round trip to a server instead of one a count.
+  CKvCursor day = pDb->PrepareQuery(
+      QStringLiteral("Select Sum(iif(SFY='0',1,0)),Sum(iif(SFY='1',1,0)),Sum(iif(SFY='2',1,0)),"
+                     "Sum(iif(SFY='1' And KNO=? And T1<>'',1,0)),Sum(iif(SFY='1' And KNO=?,1,0)) "
+                     "From OpLog Where T=?"),
+      {m_sOpr, m_sOpr, m_sT});
+  day.Next();
+  const long dayStarts = day.Long(0), cashiers = day.Long(1), dayEnds = day.Long(2);
+  const long settled = day.Long(3), registered = day.Long(4);
   // The daily-cycle rules in effect now, not those of the snapshot.
-  if (current.Int(WT_DAY_START_REQUIRED) == 1 &&
-      QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='0' And T=?"), {m_sT}) < 1)
-    return Msg(kWtMsgPdsNoDayStart);
-  if (current.Int(WT_MULTI_DAY) == 0 &&
-      QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=?"), {m_sT}) < 1) {
+  if (current.Int(WT_DAY_START_REQUIRED) == 1 && dayStarts < 1) return Msg(kWtMsgPdsNoDayStart);
+  if (current.Int(WT_MULTI_DAY) == 0 && cashiers < 1) {
     // The first cashier of a date: no earlier date with payments may still
     // lack its day end (the new row takes part).
     const QString open = QueryText(
@@ -189,24 +196,27 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
                             "(Select T From OpLog Where SFY='2')"));
     if (!open.isEmpty() && open != m_sT) return open + Msg(kWtMsgPdsDayNotEnded);
   }
-  if (QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='2' And T=?"), {m_sT}) != 0)
-    return Msg(kWtMsgPdsDayClosed);
-  if (QueryLong(pDb,
-                QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=? And T1<>''"),
-                {m_sT, m_sOpr}) != 0)
-    return Msg(kWtMsgPdsSettled);
-  CWtKhRec kh;
-  if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
+  if (dayEnds != 0) return Msg(kWtMsgPdsDayClosed);
+  if (settled != 0) return Msg(kWtMsgPdsSettled);
+  // The customer's paid-up month moves to this payment's last month only
+  // from the month before its first: the check and the move in one
+  // statement, inside the transaction (a failure after it cannot leave the
+  // months unmoved, and a second cashier waiting for the lock sees them
+  // moved).
   const QString paidUp = PaidUpBefore();
-  if (paidUp.isEmpty() || kh.m_sT[1] != paidUp) return Msg(kWtMsgPdsBadFirstMonth);
-  // Inside the transaction: a failure after it cannot leave the months
-  // unmoved, and a second cashier waiting for the lock sees them moved.
-  pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=?"), {m_sT1, m_sKno}, dbFailOnError);
-  if (QueryLong(pDb, QStringLiteral("Select Count(*) From OpLog Where SFY='1' And T=? And KNO=?"),
-                {m_sT, m_sOpr}) < 1) {
+  if (!paidUp.isEmpty())
+    pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp},
+                 dbFailOnError);
+  if (paidUp.isEmpty() || pDb->RecordsAffected() == 0) {
+    CWtKhRec kh;
+    if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
+    return Msg(kWtMsgPdsBadFirstMonth);
+  }
+  if (registered < 1) {
     // The cashier's registration for the date. Its own checks (registered
-    // once, a day start when required) hold already: the count above runs
-    // under the write lock and the day start was checked with the posting.
+    // once, a day start when required) hold already: the count above was
+    // read under the write lock and the day start was checked with the
+    // posting.
     pDb->Execute(QStringLiteral("Insert Into OpLog(SFY,KNO,T,T0,T1) Values('1',?,?,?,'')"),
                  {m_sOpr, m_sT, CWtOpLogRec::GetNowStamp()}, dbFailOnError);
   }

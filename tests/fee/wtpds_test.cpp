@@ -393,7 +393,7 @@ TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
 // A failure at any statement of posting or deletion, the commit included,
 // leaves the payments, the customers and the daily cycle as they were.
 TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
-  boxes.Queue(KVID_OK, 19);  // not authorized
+  boxes.Queue(KVID_OK, 15);  // not authorized
   feetest::StatementFault fault(&db);
   CWtPdsRec rec = Payment("0001", "202701", 3);
   int failures = 0;
@@ -416,8 +416,8 @@ TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
     EXPECT_EQ(State(), before) << "posting failed at statement " << k;
     ASSERT_LT(k, 100);
   }
-  // begin, insert, five checks, the customer, the move, the registration and its check, commit
-  EXPECT_GE(failures, 11);
+  // begin, insert, the day's counts, the earlier open day, the customer's move, the registration, commit
+  EXPECT_GE(failures, 7);
   EXPECT_EQ(PaidUp("0001"), "202703");
 
   failures = 0;

@@ -1,0 +1,169 @@
+// Posting on a year on the office's server (the benchmarks' own server,
+// with a real server's durability: fsync on, every commit on the disk):
+//  - one cashier's postings beside a bare commit on the same server, in
+//    alternating blocks, so that both meet the same load of the disk: each
+//    posting is one transaction with all its checks, the move of the
+//    paid-up month and the cashier's registration; the bare commit is one
+//    INSERT of the same row into a table without triggers, committed on its
+//    own in one round trip; and the statements a posting sends (as many
+//    on any year: each a round trip on a network);
+//  - eight cashier processes posting at once: every posting's time, its
+//    99th percentile, the throughput, and afterwards every check the
+//    concurrency test makes of the year.
+// A default run posts 200 payments and lets each of the eight cashiers post
+// 100 (--full: 10,000, and 1,000 each).
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "benchserver.h"
+#include "benchpayment.h"
+#include "benchsize.h"
+#include "data/kvdatabase.h"
+#include "data/kvdbhelpers.h"
+#include "fee/wtpds.h"
+#include "support/cashiers.h"
+
+namespace {
+
+int Payments() { return kvbench::FullSizes() ? 10000 : 200; }
+int PaymentsPerCashier() { return kvbench::FullSizes() ? 1000 : 100; }
+
+kvbench::BenchServer* ServerOrSkip(benchmark::State& state) {
+  kvbench::BenchServer* server = kvbench::BenchServer::Get();
+  if (!server) state.SkipWithError(qPrintable(kvbench::BenchServer::Why()));
+  return server;
+}
+
+CWtPdsRec Payment(int i) { return kvbench::ThreeMonthPayment(cashiers::CustomerCode(i)); }
+
+void BM_ServerPostVsBareCommit(benchmark::State& state) {
+  kvbench::BenchServer* server = ServerOrSkip(state);
+  if (!server) return;
+  const int kBlock = std::max(1, Payments() / 20);
+  double postMs = 0, bareMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const QString year = server->Year(QString::number(2300 + n++) + ".wtd");
+    CKvDatabase db;
+    if (!cashiers::MakeYear(year, &db, Payments())) {
+      state.SkipWithError("the year could not be made");
+      return;
+    }
+    PGconn* raw = server->Raw();
+    kvbench::BenchServer::Exec(raw, "DROP TABLE IF EXISTS bare_pds");
+    kvbench::BenchServer::Exec(raw,
+                               "CREATE TABLE bare_pds(kno text, lb text, opr text, sfdw text, t text, t0 text, t1 text, "
+                               "nu int, mn int, my float8, zn float8, ncs text, dcs text)");
+    PGresult* prep = PQprepare(raw, "bare",
+                               "INSERT INTO bare_pds VALUES($1,'1','102','01','20261214','202701','202703',1,3,45,0,"
+                               "'111 0000','0.090000 0.000000')",
+                               1, nullptr);
+    PQclear(prep);
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    QElapsedTimer timer;
+    for (int start = 0; start < Payments(); start += kBlock) {
+      timer.start();
+      for (int i = start; i < start + kBlock && i < Payments(); ++i) {
+        CWtPdsRec rec = Payment(i);
+        try {
+          rec.Post(&db, CWtParams());
+        } catch (const CKvException& e) {
+          state.SkipWithError(qPrintable(e.Message()));
+          return;
+        }
+      }
+      postMs += timer.nsecsElapsed() / 1e6;
+      timer.start();
+      for (int i = start; i < start + kBlock && i < Payments(); ++i) {
+        const QByteArray kno = cashiers::CustomerCode(i).toUtf8();
+        const char* values[1] = {kno.constData()};
+        PGresult* r = PQexecPrepared(raw, "bare", 1, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) state.SkipWithError(PQresultErrorMessage(r));
+        PQclear(r);
+      }
+      bareMs += timer.nsecsElapsed() / 1e6;
+    }
+    PQfinish(raw);
+    KvWatchStatements(&db, {});
+    // The first posting of the day registers the cashier: one statement more.
+    state.counters["statements/posting"] = double(statements) / Payments();
+    if (QueryLong(&db, "Select Count(*) From KH Where T1='202703'") != Payments())
+      state.SkipWithError("months not moved");
+  }
+  state.counters["post ms"] = postMs / state.iterations() / Payments();
+  state.counters["bare commit ms"] = bareMs / state.iterations() / Payments();
+  state.counters["post/bare"] = bareMs > 0 ? postMs / bareMs : 0;
+  state.SetLabel("each a commit to the disk (fsync on)");
+}
+BENCHMARK(BM_ServerPostVsBareCommit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The value at fraction `q` of sorted values.
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
+
+void BM_ServerEightCashiersPostingAtOnce(benchmark::State& state) {
+  kvbench::BenchServer* server = ServerOrSkip(state);
+  if (!server) return;
+  const int kCashiers = 8;
+  const int kCustomers = 1000;
+  std::vector<double> times;
+  double seconds = 0;  // the longest cashier's work, summed over the iterations
+  int posted = 0, busy = 0, refused = 0, n = 0;
+  for (auto _ : state) {
+    const QString year = server->Year(QString::number(2100 + n++) + ".wtd");
+    CKvDatabase db;
+    if (!cashiers::MakeYear(year, &db, kCustomers)) {
+      state.SkipWithError("the year could not be made");
+      return;
+    }
+    cashiers::StartDay(&db, cashiers::kDates[0]);
+    std::vector<std::unique_ptr<cashiers::Child>> children;
+    for (int i = 0; i < kCashiers; ++i) {
+      cashiers::ChildSpec spec{"post", year, QString::number(102 + i)};
+      spec.seed = 100 + i;
+      spec.operations = PaymentsPerCashier();
+      spec.customers = kCustomers;
+      spec.dates = 1;
+      spec.deletes = 0;
+      spec.typing = 0;
+      children.push_back(std::make_unique<cashiers::Child>(spec, QStringList()));
+    }
+    double longest = 0;
+    for (auto& child : children) {
+      if (!child->Finish(600000)) {
+        state.SkipWithError(qPrintable("a cashier failed: " + child->Output()));
+        return;
+      }
+      for (const QString& took : child->Lines("took")) times.push_back(took.toDouble() / 1000.0);
+      const QStringList tally = child->Lines("tally").value(0).split(' ');
+      posted += tally.value(0).toInt();
+      busy += tally.value(2).toInt();
+      longest = std::max(longest, tally.value(3).toDouble() / 1000.0);
+      refused += int(child->Lines("refused").size());
+    }
+    seconds += longest;
+    const QStringList failures = cashiers::CheckYear(&db, kCustomers, {});
+    if (!failures.isEmpty()) state.SkipWithError(qPrintable("the year is not whole: " + failures.join("; ")));
+    if (QueryLong(&db, "Select Count(*) From PDS") != posted) state.SkipWithError("payments lost or doubled");
+  }
+  state.counters["postings"] = posted;
+  state.counters["p50 ms"] = Quantile(times, 0.50);
+  state.counters["p99 ms"] = Quantile(times, 0.99);
+  state.counters["max ms"] = Quantile(times, 1.0);
+  state.counters["postings/s"] = seconds > 0 ? posted / seconds : 0;
+  state.counters["refused"] = refused;
+  state.counters["busy"] = busy;
+  state.SetLabel("8 processes, each commit to the disk (fsync on)");
+}
+BENCHMARK(BM_ServerEightCashiersPostingAtOnce)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
