@@ -977,35 +977,62 @@ QString PgConnection::LinkSource(Connection* src) {
 
 void PgConnection::EngineCopy(const QString& table, const QString& from, const std::vector<CopyColumn>& cols,
                               bool sameDefinition, const KvCopyProgress& progress) {
-  QStringList names, values, keys;
+  auto name = [](const CopyColumn& col) { return QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name))); };
+  // A key as the file compares keys: texts without their trailing blanks
+  // and ignoring ASCII case, an empty value as an empty text or 0.
+  auto keyOf = [&](const CopyColumn& col, const QString& alias) {
+    const QString n = alias + u'.' + name(col);
+    return col.kind == CopyKind::Text ? QStringLiteral("(coalesce(rtrim(%1,' '),'')::citext COLLATE \"C\")").arg(n)
+                                      : QStringLiteral("coalesce(%1,0)").arg(n);
+  };
+  QStringList names, values, sourceKeys, keysMatch, keyNames;
   for (const CopyColumn& col : cols) {
-    const QString n = QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name)));
+    const QString n = name(col);
     names << n;
     // Texts go across right-trimmed, as the program reads them.
     values << (col.kind == CopyKind::Text ? QStringLiteral("rtrim(s.%1,' ')").arg(n) : QStringLiteral("s.") + n);
-    if (col.key) keys << QStringLiteral("d.%1 = s.%1").arg(n);
+    if (!col.key) continue;
+    sourceKeys << keyOf(col, QStringLiteral("s"));
+    keysMatch << keyOf(col, QStringLiteral("d")) + QStringLiteral(" = ") + keyOf(col, QStringLiteral("s"));
+    keyNames << n;
   }
   const QString target =
       QString::fromUtf8(QuoteIdent(schema)) + u'.' + QString::fromUtf8(QuoteIdent(kvjet::ServerName(table)));
   const QString source =
       QString::fromUtf8(QuoteIdent(from)) + u'.' + QString::fromUtf8(QuoteIdent(kvjet::ServerName(table)));
-  QString sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4 s").arg(target, names.join(u','), values.join(u','), source);
+  QString sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4 s ORDER BY s.kv_rowid")
+                    .arg(target, names.join(u','), values.join(u','), source);
   // A key already there (or earlier in the copy) is skipped: the first row
-  // of each key goes, in the source's order.
-  if (!keys.isEmpty()) {
-    QStringList keyCols;
-    for (const CopyColumn& col : cols)
-      if (col.key) keyCols << QStringLiteral("s.") + QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name)));
+  // of each key goes, and the rows go in the source's order, as the file
+  // copies them.
+  if (!sourceKeys.isEmpty()) {
     sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM (SELECT DISTINCT ON (%5) * FROM %4 s ORDER BY %5, s.kv_rowid) s "
-                         "WHERE NOT EXISTS (SELECT 1 FROM %1 d WHERE %6)")
-              .arg(target, names.join(u','), values.join(u','), source, keyCols.join(u','), keys.join(QStringLiteral(" AND ")));
+                         "WHERE NOT EXISTS (SELECT 1 FROM %1 d WHERE %6) ORDER BY s.kv_rowid")
+              .arg(target, names.join(u','), values.join(u','), source, sourceKeys.join(u','),
+                   keysMatch.join(QStringLiteral(" AND ")));
   }
   Q_UNUSED(sameDefinition);
   Result r = Own(sql.toUtf8());
   const int copied = std::atoi(PQcmdTuples(r.get()));
   if (copied > 0) RecordChanges(this, {table});
-  if (progress)
+  if (!progress) return;
+  if (keyNames.isEmpty()) {
+    // Without keys the progress has nothing to show but the count.
     for (int i = 0; i < copied; ++i) progress(QString());
+    return;
+  }
+  // With keys it hears the key of every source row, copied or skipped, in
+  // the source's order, as the file tells it.
+  const QByteArray read = QStringLiteral("SELECT %1 FROM %2 s ORDER BY s.kv_rowid").arg(keyNames.join(u','), source).toUtf8();
+  Told(QString::fromUtf8(read));
+  Result keys(PQexecParams(pg, read.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  if (PQresultStatus(keys.get()) != PGRES_TUPLES_OK) Fail(keys.release());
+  PgCursor rows(this, QString(), std::move(keys));
+  while (rows.Next()) {
+    QString keyText;
+    for (int i = 0; i < rows.ColumnCount(); ++i) keyText += rows.Text(i) + QStringLiteral("  ");
+    progress(keyText);
+  }
 }
 
 // ---- Opening, making and listing years --------------------------------------------------
