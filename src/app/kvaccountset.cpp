@@ -12,6 +12,7 @@
 #include "framework/kvmessagebox.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvdates.h"
+#include "util/kvlocation.h"
 #include "util/kvnumtext.h"
 #include "util/kvpathname.h"
 #include "util/kvregkey.h"
@@ -103,32 +104,54 @@ bool CKvAccountSet::ValidatePath(QString& strPath, QString& strFolder, int* pnYe
   if (pnYear) *pnYear = 0;
   if (strPath.isEmpty()) return ShowOpenError(errEmptyName, bShowErrors);
 
-  // The extension is looked for in the file's name only: folders on this
-  // system often hold a "." (~/.local/share/...).
-  const qsizetype nameStart = strPath.lastIndexOf(u'/') + 1;
-  const qsizetype dot = strPath.lastIndexOf(u'.');
-  if (dot < nameStart)
-    strPath += u'.' + m_strExt;
-  else if (dot == strPath.size() - 1)
-    strPath += m_strExt;
-  else
-    m_strExt = strPath.mid(dot + 1);
+  int nYear = 0;
+  if (KvIsServerLocation(strPath)) {
+    // A year on a server: its name is the locator's last element; the
+    // server says whether it is there and who may write it.
+    QString name = KvLocationFileName(strPath);
+    if (name.isEmpty()) return ShowOpenError(errEmptyName, bShowErrors);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+      name += u'.' + m_strExt;
+    else if (dot == name.size() - 1)
+      name += m_strExt;
+    else
+      m_strExt = name.mid(dot + 1);
+    strFolder = KvLocationFolder(strPath);
+    strPath = KvLocationJoin(strFolder, name);
+    if (!DataFileExists(strPath)) return ShowOpenError(errFileMissing, bShowErrors);
+    const QString title = name.left(name.lastIndexOf(u'.'));
+    bool ok = false;
+    nYear = title.toInt(&ok);
+    if (!IsDigitText(title) || !ok || nYear < 1990) return ShowOpenError(errBadYearName, bShowErrors);
+  } else {
+    // The extension is looked for in the file's name only: folders on this
+    // system often hold a "." (~/.local/share/...).
+    const qsizetype nameStart = strPath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = strPath.lastIndexOf(u'.');
+    if (dot < nameStart)
+      strPath += u'.' + m_strExt;
+    else if (dot == strPath.size() - 1)
+      strPath += m_strExt;
+    else
+      m_strExt = strPath.mid(dot + 1);
 
-  const QFileInfo fi(strPath);
-  if (!fi.exists()) return ShowOpenError(errFileMissing, bShowErrors);
-  const QString name = fi.fileName();
-  if (name == u"." || name == u".." || fi.isDir()) return ShowOpenError(errIsFolder, bShowErrors);
-  if (IsReadOnlyLocation(strPath)) return ShowOpenError(errReadOnly, bShowErrors);
-  // There is no "system" file attribute here: code -6 never arises.
-  if (fi.isHidden()) return ShowOpenError(errHiddenFile, bShowErrors);
+    const QFileInfo fi(strPath);
+    if (!fi.exists()) return ShowOpenError(errFileMissing, bShowErrors);
+    const QString name = fi.fileName();
+    if (name == u"." || name == u".." || fi.isDir()) return ShowOpenError(errIsFolder, bShowErrors);
+    if (IsReadOnlyLocation(strPath)) return ShowOpenError(errReadOnly, bShowErrors);
+    // There is no "system" file attribute here: code -6 never arises.
+    if (fi.isHidden()) return ShowOpenError(errHiddenFile, bShowErrors);
 
-  const QString title = fi.completeBaseName();
-  bool ok = false;
-  const int nYear = title.toInt(&ok);
-  if (!IsDigitText(title) || !ok || nYear < 1990) return ShowOpenError(errBadYearName, bShowErrors);
+    const QString title = fi.completeBaseName();
+    bool ok = false;
+    nYear = title.toInt(&ok);
+    if (!IsDigitText(title) || !ok || nYear < 1990) return ShowOpenError(errBadYearName, bShowErrors);
 
-  strFolder = fi.absolutePath();
-  if (strFolder == u"/") strFolder.clear();  // a full path without the trailing separator
+    strFolder = fi.absolutePath();
+    if (strFolder == u"/") strFolder.clear();  // a full path without the trailing separator
+  }
 
   {
     CKvDatabase probe;
