@@ -12,6 +12,7 @@
 #include "framework/kvmessagebox.h"
 #include "util/kvdates.h"
 #include "util/kvgbk.h"
+#include "util/kvlocation.h"
 #include "util/kvpathname.h"
 
 namespace {
@@ -65,8 +66,9 @@ QString CKvLogTask::GetLogFilePath() {
   if (!app) return QString();
   CKvAccountSet* set = app->GetAccountSet();
   if (set->GetFilePath().isEmpty()) return QString();
-  return set->GetDataDir() +
-         QStringLiteral("/%1_%2.slg").arg(QString::number(set->GetYear()), app->GetDataFileExt());
+  // Beside the year: in its folder, or on its server.
+  return KvLocationJoin(set->GetDataDir(),
+                        QStringLiteral("%1_%2.slg").arg(QString::number(set->GetYear()), app->GetDataFileExt()));
 }
 
 bool CKvLogTask::OpenLogDatabase(QString* pError) {
@@ -77,7 +79,7 @@ bool CKvLogTask::OpenLogDatabase(QString* pError) {
   if (path.isEmpty()) return false;
   CKvDatabase* db = app->GetLogDatabase();
 
-  if (!QFileInfo::exists(path)) return CreateLogFile(db, path, pError);
+  if (!DataFileExists(path)) return CreateLogFile(db, path, pError);
   if (OpenDataFile(db, path)) {
     // Every caller goes on to write: a log that opens read-only is no log.
     if (db->IsReadOnly()) {
