@@ -101,11 +101,20 @@ $$SELECT $1 + jet_num($2)$$
 CREATE FUNCTION @.jet_coalesce(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce($1, $2)$$
 ;;
+CREATE FUNCTION @.jet_coalesce(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, $2)$$
+;;
 CREATE FUNCTION @.jet_coalesce(bigint, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce(jet_text($1), $2::citext COLLATE "C")$$
 ;;
 CREATE FUNCTION @.jet_coalesce(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce(jet_text($1), $2::citext COLLATE "C")$$
+;;
+CREATE FUNCTION @.jet_coalesce(citext, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, jet_text($2))$$
+;;
+CREATE FUNCTION @.jet_coalesce(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1::citext COLLATE "C", jet_text($2))$$
 ;;
 -- "||": texts joined, Null if either is Null.
 CREATE FUNCTION @.jet_cat(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
@@ -152,6 +161,31 @@ $$SELECT CASE WHEN $1 IS NULL THEN NULL WHEN jet_intarg($2) < 0 THEN jet_fail_te
 ;;
 CREATE FUNCTION @.jet_len(citext) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT char_length($1::text)::bigint$$
+;;
+-- The file engine's substr: positions from 1, from the end when below 0,
+-- a negative length takes the characters before the position.
+CREATE FUNCTION @.jet_substr_at(s text, y bigint, z bigint, whole boolean) RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE len bigint := char_length(s); p1 bigint := y; p2 bigint := CASE WHEN whole THEN 2147483647 ELSE abs(z) END;
+BEGIN
+  IF p1 < 0 THEN
+    p1 := p1 + len;
+    IF p1 < 0 THEN p2 := greatest(p2 + p1, 0); p1 := 0; END IF;
+  ELSIF p1 > 0 THEN p1 := p1 - 1;
+  ELSIF p2 > 0 THEN p2 := p2 - 1;
+  END IF;
+  IF NOT whole AND z < 0 THEN
+    p1 := p1 - p2;
+    IF p1 < 0 THEN p2 := p2 + p1; p1 := 0; END IF;
+  END IF;
+  RETURN substr(s, (p1 + 1)::int, least(p2, 2147483647)::int);
+END$$
+;;
+CREATE FUNCTION @.jet_substr(citext, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL THEN NULL ELSE jet_substr_at($1::text, trunc($2)::bigint, 0, true) END$$
+;;
+CREATE FUNCTION @.jet_substr(citext, double precision, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN NULL
+   ELSE jet_substr_at($1::text, trunc($2)::bigint, trunc($3)::bigint, false) END$$
 ;;
 -- Val: blanks, tabs and line feeds anywhere are skipped; the leading number
 -- is read; &H and &O read hexadecimal and octal; "D" is an exponent letter.
@@ -431,6 +465,21 @@ CREATE FUNCTION @.jet_ge(double precision, double precision) RETURNS boolean LAN
 CREATE FUNCTION @.jet_between(double precision, double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1 BETWEEN $2 AND $3$$
 ;;
+-- The index over the sort keys of an index's columns (see the server's
+-- CREATE INDEX), when one of them is a text: "<index>__ord".
+CREATE FUNCTION @.jet_order_index(name text, tbl text, cols text[], descs boolean[]) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE rel regclass := to_regclass(format('%I.%I', current_schema(), tbl)); keys text := ''; texts boolean;
+BEGIN
+  SELECT bool_or(format_type(a.atttypid, NULL) IN ('citext', 'text')) INTO texts
+    FROM pg_attribute a WHERE a.attrelid = rel AND a.attname = ANY (cols);
+  IF NOT coalesce(texts, false) THEN RETURN; END IF;
+  FOR i IN 1 .. array_length(cols, 1) LOOP
+    keys := keys || CASE WHEN i > 1 THEN ',' ELSE '' END || format('jet_ord(%I)', cols[i])
+            || CASE WHEN descs[i] THEN ' DESC NULLS LAST' ELSE ' NULLS FIRST' END;
+  END LOOP;
+  EXECUTE format('CREATE INDEX %I ON %s (%s)', name || '__ord', rel, keys);
+END$$
+;;
 -- Min and Max of texts in the file's order: the greatest of keys that carry
 -- their text (hex of the sort key, a blank, the text; a blank sorts before
 -- any hex digit), then the text again. Numbers pass as they are, so that
@@ -469,7 +518,7 @@ CREATE VIEW @.sqlite_master AS
   SELECT i.oid::bigint, 'index'::citext, i.relname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
          pg_get_indexdef(i.oid)::citext
     FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid
-    WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%'
+    WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%' AND i.relname NOT LIKE '%\_\_ord'
   UNION ALL
   SELECT g.oid::bigint, 'trigger'::citext, g.tgname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
          pg_get_triggerdef(g.oid)::citext

@@ -12,7 +12,6 @@
 #include "data/jetsql.h"
 #include "data/jetsql_p.h"
 #include "data/kvdatabase.h"
-#include "sqlite3.h"
 
 namespace kvjet {
 
@@ -21,7 +20,7 @@ using namespace detail;
 namespace {
 
 [[noreturn]] void Refuse(const QString& what) {
-  throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(what));
+  throw CKvDbException(kvdbAuth, QStringLiteral("不支持的 SQL 语句: %1").arg(what));
 }
 
 // ---- The server's table --------------------------------------------------------
@@ -81,6 +80,7 @@ const QHash<QString, QString>& ServerFunctionNames() {
       {"ltrim", "jet_ltrim"},   {"rtrim", "jet_rtrim"},   {"coalesce", "jet_coalesce"}, {"ifnull", "jet_coalesce"},
       {"abs", "abs"},           {"count", "count"},       {"sum", "jet_sum"},       {"avg", "jet_avg"},
       {"min", "min"},           {"max", "max"},           {"now", "now"},           {"date", "date"},
+      {"substr", "jet_substr"},
   };
   return names;
 }
@@ -89,7 +89,7 @@ const QHash<QString, QString>& ServerFunctionNames() {
 // arguments): numbers given there become texts as the file writes them.
 QList<int> TextArguments(const QString& jetName, int count) {
   static const QSet<QString> firstIsText = {"mid",  "left",  "right", "len",   "length", "ucase", "upper",
-                                            "lcase", "lower", "trim",  "ltrim", "rtrim"};
+                                            "lcase", "lower", "trim",  "ltrim", "rtrim", "substr"};
   if (firstIsText.contains(jetName)) return {0};
   if (jetName == u"instr") return count == 2 ? QList<int>{0, 1} : QList<int>{1, 2};
   return {};
@@ -206,7 +206,7 @@ class ServerTranslator {
 std::vector<Token> ServerTranslator::Prepare(const QString& jetSql) {
   std::vector<Token> tokens = Tokenize(jetSql);
   const size_t first = NextSolid(tokens, 0);
-  if (first >= tokens.size()) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("空的 SQL 语句"));
+  if (first >= tokens.size()) throw CKvDbException(kvdbMisuse, QStringLiteral("空的 SQL 语句"));
   if (tokens[first].kind != Kind::Word) Refuse(tokens[first].text);
   if (RefusedStatements().contains(tokens[first].text, Qt::CaseInsensitive) ||
       !AllowedFirstWords().contains(tokens[first].text.toLower()))
@@ -224,7 +224,7 @@ std::vector<Token> ServerTranslator::Prepare(const QString& jetSql) {
     if (tokens[i].kind != Kind::Op || tokens[i].text != u";") continue;
     for (size_t k = i + 1; k < tokens.size(); ++k)
       if (tokens[k].kind != Kind::Space && tokens[k].text != u";")
-        throw CKvDbException(SQLITE_MISUSE, QStringLiteral("一次只能执行一条 SQL 语句"));
+        throw CKvDbException(kvdbMisuse, QStringLiteral("一次只能执行一条 SQL 语句"));
     tokens.resize(i);
     break;
   }
@@ -268,6 +268,9 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
       }
       case Kind::Quoted: {
         const QString name = UnquoteName(t);
+        // A quoted name before "(" would call a function of that name.
+        const bool tableBefore = before && (WordIs(*before, "INTO") || WordIs(*before, "TABLE"));
+        if (after && after->kind == Kind::Op && after->text == u"(" && !tableBefore) Refuse(name + u'(');
         t.text = name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 && !member
                      ? QuoteServerName(QLatin1String(kServerRowIdColumn))
                      : QuoteServerName(name);
@@ -288,7 +291,7 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
           t = {Kind::Op, QStringLiteral("%")};
         } else if (call && !tableBefore && !keywords.contains(lower)) {
           if (!ServerFunctionNames().contains(lower))
-            throw CKvDbException(SQLITE_ERROR, QStringLiteral("不支持的函数: %1").arg(t.text));
+            throw CKvDbException(kvdbError, QStringLiteral("不支持的函数: %1").arg(t.text));
           t.text = lower;  // the call's own form comes with the tree (RewriteCalls)
         } else if (call && (lower == u"left" || lower == u"right") && !tableBefore) {
           t.text = lower;
@@ -407,11 +410,13 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
     const bool empty = args.size() == 1 && SolidAt(args[0], 0) >= args[0].size();
     const int count = empty ? 0 : static_cast<int>(args.size());
     if (name == u"now" || name == u"date") {
-      if (count != 0) throw CKvDbException(SQLITE_ERROR, QStringLiteral("函数 %1 的参数个数不对").arg(name));
+      if (count != 0) throw CKvDbException(kvdbError, QStringLiteral("函数 %1 的参数个数不对").arg(name));
       if (m_bTrigger) Refuse(name);
       m_bClock = true;
       // The parameter's number is known only at the end: a mark for now.
-      std::vector<Node> clock = {WordNode(QStringLiteral("$kvclock::citext"))};
+      // The clock's parameter follows the statement's own ("?" are all
+      // numbered by now).
+      std::vector<Node> clock = {WordNode(QStringLiteral("$%1::citext").arg(m_nParams + 1))};
       std::vector<Node> repl = name == u"now" ? std::vector<Node>{GroupNode(clock)}
                                               : Call(QStringLiteral("jet_date"), clock);
       seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i), seq.begin() + static_cast<std::ptrdiff_t>(g) + 1);
@@ -430,7 +435,7 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
       i += repl.size() - 1;
       continue;
     }
-    if (name == u"min" || name == u"max") throw CKvDbException(SQLITE_ERROR, QStringLiteral("不支持的函数: %1").arg(name));
+    if (name == u"min" || name == u"max") throw CKvDbException(kvdbError, QStringLiteral("不支持的函数: %1").arg(name));
     if ((name == u"coalesce" || name == u"ifnull") && count > 2) {
       // Pairs from the right: the file's types may differ from one to the next.
       std::vector<Node> acc = args.back();
@@ -718,6 +723,18 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     Swallow(pieces, l, r);
     k = static_cast<size_t>(l);
   }
+  // The file's IS between two values: equal, or both Null. Said with "="
+  // so that an index serves it (the planner drops the Null half when the
+  // value is known).
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (!pieces[k].boundary || pieces[k].word != u"is not distinct from") continue;
+    const long l = prevSolid(k);
+    const size_t r = nextSolid(k);
+    if (l < 0 || pieces[l].boundary || r >= pieces.size() || pieces[r].boundary) continue;
+    const QString a = Trimmed(pieces[l].text), b = Trimmed(pieces[r].text);
+    pieces[l].text = QStringLiteral(" (%1 = %2 OR (%1 IS NULL AND %2 IS NULL)) ").arg(a, b);
+    Swallow(pieces, l, r);
+  }
   // Compares of order between texts go by the file's order (GBK bytes,
   // ASCII case folded), of numbers as they are: jet_lt and its kin.
   static const QHash<QString, QString> comparers = {
@@ -764,6 +781,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
 
   // An insert without its column list names every column but the hidden
   // rowid, which the server numbers itself.
+  QString overriding;
   const size_t insertAt = findWord("insert");
   if (insertAt < pieces.size() && SolidAt(seq, 0) == pieces[insertAt].begin) {
     const size_t intoAt = findWord("into", insertAt);
@@ -780,7 +798,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
         if (open >= 0) t.insert(open + 1, QStringLiteral("DEFAULT,"));
       }
     } else if (!listed && after < pieces.size() && pieces[after].word == u"select") {
-      pieces[after].text = QStringLiteral("OVERRIDING USER VALUE ") + pieces[after].text;
+      overriding = QStringLiteral("OVERRIDING USER VALUE ");
       size_t first = nextSolid(after);
       if (first < pieces.size() && first < pieces.size() && pieces[first].boundary &&
           (pieces[first].word == u"distinct" || pieces[first].word == u"all"))
@@ -794,6 +812,13 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
   }
 
   if (selectAt >= pieces.size()) return join(0, pieces.size());
+  // What comes before the select (an insert's target) stays outside any
+  // sorting around it.
+  const QString prefix = join(0, selectAt) + u' ' + overriding;
+  auto sorted = [&](size_t end, const QString& terms, size_t restAt) {
+    return QStringLiteral("%1SELECT * FROM (%2) AS \"kv_sorted\" ORDER BY %3 %4")
+        .arg(prefix, join(selectAt, end), terms, join(restAt, pieces.size()));
+  };
 
   // The select items (of the first select of a compound): text and name.
   const bool compound = findWord("union") < pieces.size();
@@ -895,19 +920,29 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
   if (orderAt < pieces.size()) {
     const size_t by = nextSolid(orderAt);
     const size_t to = limitAt > orderAt ? limitAt : pieces.size();
-    if (compound || distinct) {
-      // The server sorts a compound or distinct result only by its output
-      // columns: sort the result as a whole.
-      const QString body = join(0, orderAt);
-      return QStringLiteral("SELECT * FROM (%1) AS \"kv_sorted\" ORDER BY %2 %3")
-          .arg(body, orderItems(by + 1, to, true), join(to, pieces.size()));
+    // The server sorts a compound or distinct result only by its output
+    // columns: sort the result as a whole.
+    if (compound || distinct) return sorted(orderAt, orderItems(by + 1, to, true), to);
+    return prefix + join(selectAt, by + 1) + u' ' + orderItems(by + 1, to, false) + u' ' + join(to, pieces.size());
+  }
+  if (distinct && !compound && (ordered || SolidAt(seq, 0) != pieces[selectAt].begin)) {
+    // The file finds distinct rows through a sorted index of them: they
+    // come in the order of their values.
+    QStringList terms;
+    for (const QString& item : items) {
+      const QString name = ItemName(item);
+      if (name.isEmpty()) {
+        terms.clear();
+        break;
+      }
+      terms << QStringLiteral("jet_ord(%1) NULLS FIRST").arg(name);
     }
-    return join(0, by + 1) + u' ' + orderItems(by + 1, to, false) + u' ' + join(to, pieces.size());
+    if (!terms.isEmpty()) return sorted(limitAt, terms.join(u','), limitAt);
   }
 
   QString order;
   const size_t groupAt = findWord("group", selectAt);
-  if (groupAt < pieces.size() && !compound) {
+  if (groupAt < pieces.size() && !compound && (ordered || SolidAt(seq, 0) != pieces[selectAt].begin)) {
     // The file gives groups in the order of their keys.
     const size_t by = nextSolid(groupAt);
     size_t to = by + 1;
@@ -937,9 +972,10 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
         order = QuoteServerName(QLatin1String(kServerRowIdColumn));
     }
   }
-  if (order.isEmpty()) return join(0, pieces.size());
-  if (limitAt < pieces.size()) return join(0, limitAt) + QStringLiteral(" ORDER BY ") + order + u' ' + join(limitAt, pieces.size());
-  return join(0, pieces.size()) + QStringLiteral(" ORDER BY ") + order;
+  if (order.isEmpty()) return prefix + join(selectAt, pieces.size());
+  if (limitAt < pieces.size())
+    return prefix + join(selectAt, limitAt) + QStringLiteral(" ORDER BY ") + order + u' ' + join(limitAt, pieces.size());
+  return prefix + join(selectAt, pieces.size()) + QStringLiteral(" ORDER BY ") + order;
 }
 
 // ---- Data definition ----------------------------------------------------------
@@ -953,6 +989,9 @@ QString ServerTranslator::PlainTokens(const std::vector<Token>& tokens, size_t b
       case Kind::Space: out += u' '; break;
       case Kind::Word:
       case Kind::Quoted:
+        if (NextSolid(tokens, i + 1) < end && tokens[NextSolid(tokens, i + 1)].text == u"(" &&
+            !(t.kind == Kind::Word && ServerKeywords().contains(t.text.toLower())))
+          Refuse(UnquoteName(t) + u'(');  // a call in a definition (a default, a check)
         if (constraintName) {
           // Constraint names are the schema's on the server, the table's on the file.
           out += QuoteServerName(table + u'_' + UnquoteName(t));
@@ -1098,13 +1137,16 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
   if (on >= tokens.size() || !WordIs(tokens[on], "ON")) Refuse(QStringLiteral("CREATE INDEX"));
   const size_t open = NextSolid(tokens, NameAfter(tokens, on + 1, &table));
   if (open >= tokens.size() || tokens[open].text != u"(") Refuse(QStringLiteral("CREATE INDEX"));
-  QStringList columns;
+  QStringList columns, names, descending;
   size_t i = open + 1;
   QString current, direction;
   auto close = [&]() {
     if (current.isEmpty()) return;
     // Null first as the translated Order By asks, so that an index serves it.
-    columns << current + (direction == u"desc" ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    columns << QuoteServerName(current) +
+                   (direction == u"desc" ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    names << SqlQuote(ServerName(current));
+    descending << (direction == u"desc" ? QStringLiteral("true") : QStringLiteral("false"));
     current.clear();
     direction.clear();
   };
@@ -1113,17 +1155,22 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
     if (t.kind == Kind::Space) continue;
     if (t.text == u",") close();
     else if (WordIs(t, "ASC") || WordIs(t, "DESC")) direction = t.text.toLower();
-    else if (t.kind == Kind::Word || t.kind == Kind::Quoted) current = QuoteServerName(UnquoteName(t));
+    else if (t.kind == Kind::Word || t.kind == Kind::Quoted) current = UnquoteName(t);
     else Refuse(t.text);
   }
   close();
   for (; i < tokens.size(); ++i)
     if (WordIs(tokens[i], "PRIMARY")) unique = true;
+  const QString stored = ServerName(QStringLiteral("jetidx_%1_%2").arg(table, index));
   ServerStatement out;
+  // The index itself finds equal values (texts ignoring case); a second
+  // one over the texts' sort keys serves the order and the ranges, which
+  // compare those keys (jet_order_index makes it when a column is a text).
   out.sql << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                      QuoteServerName(QStringLiteral("jetidx_%1_%2").arg(table, index)), QuoteServerName(table),
+                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteServerName(stored), QuoteServerName(table),
                       columns.join(u','));
+  out.sql << QStringLiteral("SELECT jet_order_index(%1, %2, ARRAY[%3], ARRAY[%4])")
+                 .arg(SqlQuote(stored), SqlQuote(ServerName(table)), names.join(u','), descending.join(u','));
   return out;
 }
 
@@ -1135,10 +1182,10 @@ ServerStatement ServerTranslator::DropIndex(const std::vector<Token>& tokens) {
   const size_t on = NextSolid(tokens, NameAfter(tokens, k + 1, &index));
   if (on >= tokens.size() || !WordIs(tokens[on], "ON")) Refuse(QStringLiteral("DROP INDEX"));
   NameAfter(tokens, on + 1, &table);
+  const QString stored = ServerName(QStringLiteral("jetidx_%1_%2").arg(table, index));
   ServerStatement out;
-  out.sql << QStringLiteral("DROP INDEX %1%2")
-                 .arg(ifExists ? QStringLiteral("IF EXISTS ") : QString(),
-                      QuoteServerName(QStringLiteral("jetidx_%1_%2").arg(table, index)));
+  out.sql << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QuoteServerName(stored + QStringLiteral("__ord")));
+  out.sql << QStringLiteral("DROP INDEX %1%2").arg(ifExists ? QStringLiteral("IF EXISTS ") : QString(), QuoteServerName(stored));
   return out;
 }
 
@@ -1228,7 +1275,9 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
   // A row trigger before the change lets the row through by returning it.
   const QString row = timing == u"AFTER" ? QStringLiteral("NULL") : event == u"DELETE" ? QStringLiteral("OLD") : QStringLiteral("NEW");
   ServerStatement out;
-  out.sql << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $kv$BEGIN %2 RETURN %3; END$kv$")
+  // (A trigger dropped with its table leaves its function behind: a new
+  // trigger of that name takes it over.)
+  out.sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $kv$BEGIN %2 RETURN %3; END$kv$")
                  .arg(TriggerFunction(trigger), body.join(u' '), row);
   out.sql << QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW%5 EXECUTE FUNCTION %6()")
                  .arg(QuoteServerName(trigger), timing, event, QuoteServerName(table), when, TriggerFunction(trigger));
@@ -1269,6 +1318,9 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
     Refuse(t1.text + (t2 ? u' ' + t2->text : QString()));
   }
   const bool query = WordIs(t1, "SELECT");
+  // Insert Or Replace and its kin: the file's conflict clauses, which the
+  // program does not use.
+  if (WordIs(t1, "INSERT") && t2 && WordIs(*t2, "OR")) Refuse(QStringLiteral("INSERT OR"));
   RewriteTokens(tokens);
   std::vector<Node> tree = BuildTree(tokens);
   const QString limit = TakeTop(tree);
@@ -1278,10 +1330,7 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
   if (!limit.isEmpty()) out += QStringLiteral(" LIMIT ") + limit;
   ServerStatement st;
   st.parameters = m_nParams;
-  if (m_bClock) {
-    st.clockParameter = m_nParams + 1;
-    out.replace(QStringLiteral("$kvclock"), QStringLiteral("$%1").arg(st.clockParameter));
-  }
+  if (m_bClock) st.clockParameter = m_nParams + 1;
   st.readOnly = query;
   st.sql << out;
   return st;

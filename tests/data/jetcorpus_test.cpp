@@ -12,8 +12,8 @@
 
 #include "data/jetsql.h"
 #include "data/kvdatabase.h"
-#include "data/kvsqlite_p.h"
 #include "data/kvdbhelpers.h"
+#include "data/kvsqlite_p.h"
 #include "pgtestserver.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"

@@ -9,7 +9,6 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "pgtestserver.h"
-#include "sqlite3.h"
 #include "support/testsupport.h"
 #include "util/kvclock.h"
 #include "util/kvgbk.h"
@@ -70,16 +69,16 @@ class JetBothTest : public ::testing::Test {
   }
 
   std::vector<SqlRow> FileRows(const QString& sql, const QVariantList& params, QStringList* names = nullptr) {
-    std::vector<SqlRow> rows;
-    CKvCursor stmt = db.PrepareQuery(sql, params);
+    std::vector<SqlRow> out;
+    CKvCursor rows = db.PrepareQuery(sql, params);
     if (names)
-      for (int c = 0; c < stmt.ColumnCount(); ++c) *names << stmt.ColumnName(c);
-    while (stmt.Next()) {
+      for (int c = 0; c < rows.ColumnCount(); ++c) *names << rows.ColumnName(c);
+    while (rows.Next()) {
       SqlRow row;
-      for (int c = 0; c < stmt.ColumnCount(); ++c) row.push_back(FileValue(stmt, c));
-      rows.push_back(std::move(row));
+      for (int c = 0; c < rows.ColumnCount(); ++c) row.push_back(FileValue(rows, c));
+      out.push_back(std::move(row));
     }
-    return rows;
+    return out;
   }
 
   // The query's rows, and its failure's words, are the same on both.
@@ -165,6 +164,10 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Instr('abc','z'), Instr(4,'abc',''), Instr('中文','文') From KH Where KNO='7'",
       "Select UCase(KNA), LCase(KNA), RTrim('ab  ') & '|', LTrim('  ab') & '|', Trim(' a ') & '|', "
       "Space(3) & '|' From KH Where KNO='12'",
+      // The file engine's own functions that typed SQL may use.
+      "Select substr('abcdef',2), substr('abcdef',2,3), substr('abcdef',0,2), substr('abcdef',-2), substr('abcdef',-3,2), "
+      "substr('abcdef',4,-2), substr('abcdef',2,-5), substr('中文字',2,1), substr(SL,1), substr(Null,1), length(KNA), "
+      "coalesce(BZ,KNA,'z'), ifnull(BZ,SL) & '', ifnull(SL,'none') || '|' || KNO From KH Where KNO='A1'",
       "Select Nz(BZ), Nz(BZ,'none'), Nz(SL,0), IsNull(BZ), IsNull(KNO), Sgn(MY), Sgn(-MY), Sgn(0) From KH Where KNO='B3'",
       "Select Int(-2.5), Fix(-2.5), Int(MY), Fix(MY), Int(SL), CLng(2.5), CLng(3.5), CInt(-2.5), CLng('12'), "
       "CDbl('1.5'), CDbl(SL) From KH Where KNO='B3'",
@@ -232,6 +235,8 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
   ExpectSame("Select KNO From KH Where KNO=?", {QString("a1")});
   ExpectSame("Select KNO From KH Where KNO>=? And KNO<=? Order By KNO", {QString("7"), QString("b2")});
   ExpectSame("Select KNO From KH Where SL>=? And MY<? Order By SL", {3, 20.5});
+  // Parameters in arithmetic and in texts, as the program binds them.
+  ExpectSame("Select SL+?, MY*?, KNO & ?, ? & SL, Mid(KNA,?) From KH Where KNO=?", {2.5, 2, 7, QString("x"), 2, QString("a1")});
 }
 
 TEST_F(JetBothTest, LikeTakesJetPatterns) {
@@ -284,6 +289,16 @@ TEST_F(JetBothTest, UnnamedColumnsTopAndTheFilesRowOrder) {
   Both("Insert Into P2 Select * From P");
   ExpectSame("Select * From P2");
   ExpectSame("Select rowid, KNO From P2 Where N>5");
+  // Distinct rows come in the order of their values, as the file finds
+  // them through its index.
+  Both("Create Table Q(nNo Long,sSubNo Char(15),nx Long)");
+  Both("Create Index Q On Q(nNo,sSubNo,nx)");
+  for (const char* sub : {"b", "A", "c", "a", "B"})
+    for (int n : {2, 1}) Both("Insert Into Q(nNo,sSubNo,nx) Values(?,?,1)", {n, QString::fromUtf8(sub)});
+  Both("Create Table Q7(nNo Long,sSubNo Char(15),sNa Char(10))");
+  Both("Insert Into Q7(nNo,sSubNo,sNa) Select distinct nNo,sSubNo,'' From Q");
+  ExpectSame("Select nNo, sSubNo From Q7");
+  ExpectSame("Select Distinct sSubNo From Q Where nNo=?", {1});
 }
 
 TEST_F(JetBothTest, TextsWiderThanTheirColumnInGbkBytesAreRefused) {
@@ -415,7 +430,9 @@ TEST(JetServerDialect, RefusesWhatNoStatementOfTheProgramNeeds) {
         "Create Table other.X(A Long)", "Select pg_read_file('/etc/passwd')", "Select current_setting('x')",
         "Select $1", "Select 'a'::regclass", "Select 1 From KH Where KNO ~ 'x'", "Select E'\\'' From KH",
         "Select set_config('search_path', 'x', false)", "Select Count(*) From pg_authid",
-        "Select * From pg_catalog.pg_roles"}) {
+        "Select * From pg_catalog.pg_roles", "Select [pg_sleep](1)", "Insert Or Replace Into KH(KNO) Values('1')", "Select `set_config`('a','b',false)",
+        "Create Table X(A Long Default pg_sleep(1))", "Create Table X(A Long, Check (version() > 'x'))",
+        "Select KNO From KH Where KNO=pg_catalog.version()"}) {
     SCOPED_TRACE(sql);
     EXPECT_THROW(kvjet::TranslateForServer(QString::fromUtf8(sql)), CKvDbException);
   }

@@ -96,21 +96,35 @@ void EnsureDatabase() {
 }
 
 // The values of a Jet statement's parameters (and the clock's) as texts.
+// Numbers go with their type (bigint, double precision); texts and Null go
+// untyped, so that the server takes the type the statement gives them (a
+// text compared with a text column is citext, and compares ignoring case).
 struct Params {
   std::vector<QByteArray> texts;
   std::vector<const char*> values;
+  std::vector<unsigned int> types;
   Params(const QVariantList& params, const kvjet::ServerStatement& st) {
     QVariantList all = params;
     if (st.clockParameter) all << KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     texts.reserve(all.size());
     for (const QVariant& v : all) {
+      unsigned int type = 0;
       if (v.isNull()) {
         texts.emplace_back();
-        continue;
+      } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        texts.push_back(kvnum::ToText(v.toDouble()).toUtf8());
+        type = 701;
+      } else if (v.typeId() == QMetaType::Bool) {
+        texts.push_back(v.toBool() ? "1" : "0");
+        type = 20;
+      } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+                 v.typeId() == QMetaType::Long || v.typeId() == QMetaType::Short) {
+        texts.push_back(QByteArray::number(v.toLongLong()));
+        type = 20;
+      } else {
+        texts.push_back(v.toString().toUtf8());
       }
-      if (v.typeId() == QMetaType::Double) texts.push_back(kvnum::ToText(v.toDouble()).toUtf8());
-      else if (v.typeId() == QMetaType::Bool) texts.push_back(v.toBool() ? "1" : "0");
-      else texts.push_back(v.toString().toUtf8());
+      types.push_back(type);
     }
     for (size_t i = 0; i < texts.size(); ++i) values.push_back(all[static_cast<int>(i)].isNull() ? nullptr : texts[i].constData());
   }
@@ -219,8 +233,8 @@ std::vector<SqlRow> PgTestServer::Rows(const QString& jetSql, const QVariantList
   if (static_cast<int>(params.size()) != st.parameters)
     throw std::runtime_error("parameter count differs from the statement's");
   const QByteArray sql = st.sql.first().toUtf8();
-  PGresult* r = PQexecParams(m_conn, sql.constData(), static_cast<int>(p.values.size()), nullptr, p.values.data(),
-                             nullptr, nullptr, 0);
+  PGresult* r = PQexecParams(m_conn, sql.constData(), static_cast<int>(p.values.size()), p.types.data(),
+                             p.values.data(), nullptr, nullptr, 0);
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
     const std::string msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).toStdString();
