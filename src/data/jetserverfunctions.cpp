@@ -116,6 +116,31 @@ $$SELECT coalesce($1, jet_text($2))$$
 CREATE FUNCTION @.jet_coalesce(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce($1::citext COLLATE "C", jet_text($2))$$
 ;;
+-- A value as the file engine's own "||" writes it: a real keeps its point
+-- ("45.0", "1.0e+20"), anything else as jet_text.
+CREATE FUNCTION @.jet_cattext(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (CASE WHEN t ~ '^-?[0-9]+$' THEN t || '.0'
+   WHEN t ~ '^-?[0-9]+e' THEN regexp_replace(t, 'e', '.0e')
+   ELSE t END)::citext COLLATE "C" FROM (SELECT jet_text($1)::text AS t) v$$
+;;
+CREATE FUNCTION @.jet_cattext(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_cattext(text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(bigint) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(integer) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(numeric) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(boolean) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
 -- "||": texts joined, Null if either is Null.
 CREATE FUNCTION @.jet_cat(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT ($1::text || $2::text)::citext COLLATE "C"$$

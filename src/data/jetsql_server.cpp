@@ -712,14 +712,15 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     return pieces.size();
   };
 
-  // "||" joins texts (numbers written as the file writes them); Null
+  // "||" joins texts (numbers written as the file engine's "||" writes
+  // them); Null
   // makes Null. It binds closer than any other operator.
   for (size_t k = 0; k < pieces.size(); ++k) {
     if (!pieces[k].boundary || pieces[k].word != u"||") continue;
     const long l = prevSolid(k);
     const size_t r = nextSolid(k);
     if (l < 0 || pieces[l].boundary || r >= pieces.size() || pieces[r].boundary) continue;
-    pieces[l].text = QStringLiteral(" jet_cat(jet_text(%1),jet_text(%2)) ").arg(Trimmed(pieces[l].text), Trimmed(pieces[r].text));
+    pieces[l].text = QStringLiteral(" jet_cat(jet_cattext(%1),jet_cattext(%2)) ").arg(Trimmed(pieces[l].text), Trimmed(pieces[r].text));
     Swallow(pieces, l, r);
     k = static_cast<size_t>(l);
   }
