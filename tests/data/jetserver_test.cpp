@@ -169,7 +169,8 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "substr('abcdef',4,-2), substr('abcdef',2,-5), substr('中文字',2,1), substr(SL,1), substr(Null,1), length(KNA), "
       "coalesce(BZ,KNA,'z'), ifnull(BZ,SL) & '', ifnull(SL,'none') || '|' || KNO From KH Where KNO='A1'",
       // "||" writes a real as the file engine writes it: with its point.
-      "Select MY || '', ZN || '|' || SL, (MY*3) || '', (MY/3) || '', (0.0001*MY) || '', SL || '' From KH Order By SL",
+      "Select MY || '', ZN || '|' || SL, (MY*3) || '', (MY/3) || '', (0.0001*MY) || '', SL || '', "
+      "ifnull(MY,'~') || '|' || ifnull(BZ,ZN), ifnull(BZ,5) || '', ifnull(BZ,SL*2) || '', ifnull(Null,5) || '' From KH Order By SL",
       "Select Nz(BZ), Nz(BZ,'none'), Nz(SL,0), IsNull(BZ), IsNull(KNO), Sgn(MY), Sgn(-MY), Sgn(0) From KH Where KNO='B3'",
       "Select Int(-2.5), Fix(-2.5), Int(MY), Fix(MY), Int(SL), CLng(2.5), CLng(3.5), CInt(-2.5), CLng('12'), "
       "CDbl('1.5'), CDbl(SL) From KH Where KNO='B3'",
