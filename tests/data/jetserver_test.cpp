@@ -302,6 +302,15 @@ TEST_F(JetBothTest, UnnamedColumnsTopAndTheFilesRowOrder) {
   Both("Insert Into Q7(nNo,sSubNo,sNa) Select distinct nNo,sSubNo,'' From Q");
   ExpectSame("Select nNo, sSubNo From Q7");
   ExpectSame("Select Distinct sSubNo From Q Where nNo=?", {1});
+  // Rows an Order By leaves tied come in the file's order (by rowid), on a
+  // table of its own or through its index.
+  Both("Create Table R(K Char(4),T Char(8),N Long)");
+  Both("Create Index R On R(T)");
+  for (int n = 0; n < 300; ++n)
+    Both("Insert Into R(K,T,N) Values(?,?,?)", {QString::number(n * 7 % 5), QString::number(20261201 + n % 2), n});
+  ExpectSame("Select N From R Order By K");
+  ExpectSame("Select N From R Where T=? Order By K Desc", {QString("20261202")});
+  ExpectSame("Select N, K From R Where T>=? Order By T, K", {QString("20261201")});
 }
 
 TEST_F(JetBothTest, TextsWiderThanTheirColumnInGbkBytesAreRefused) {
