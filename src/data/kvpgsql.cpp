@@ -424,7 +424,10 @@ struct PgConnection : Connection {
   // transaction it runs as it is. The result is the statement's own.
   Result Statement(const Prepared& p, const QVariantList& params, int resultFormat);
   Wire WireOf(unsigned oid);
-  void Told(const QString& sql) {
+  // A statement about to run: the watch hears it, and may refuse it first
+  // as the file refuses an unauthorised statement (a rollback never).
+  void Told(const QString& sql, bool mayRefuse = true) {
+    if (mayRefuse && watch.refuse && watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     if (watch.ran) watch.ran(sql);
   }
   // Runs `work` inside a transaction that holds the year's lock when none
@@ -795,7 +798,7 @@ void PgConnection::RollbackAll() {
     return;
   }
   if (PQstatus(pg) != CONNECTION_OK) return;
-  Told(QStringLiteral("ROLLBACK"));
+  Told(QStringLiteral("ROLLBACK"), false);
   Result r(PQexec(pg, "ROLLBACK"));
 }
 
@@ -849,6 +852,7 @@ class PgBulk : public BulkImpl {
   }
   bool Insert(QString* error) override {
     const PgConnection::Prepared p = m_c->PrepareJet(m_sql);
+    m_c->Told(m_sql);
     return m_c->InWrite([&]() -> bool {
       // A row the server refuses is skipped and the transaction goes on.
       Result r = m_c->Statement(p, m_values, 0);
