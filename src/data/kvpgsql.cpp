@@ -955,14 +955,28 @@ bool PgConnection::HasObject(KvSchemaObject kind, const QString& name, const QSt
 QStringList PgConnection::IndexSignatures() {
   Result r = Own("SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'index'");
   QStringList out;
+  // The columns' names as their table was created, by the server's folded
+  // names.
+  QHash<QString, QHash<QString, QString>> created;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const QString table = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+    if (!created.contains(table)) {
+      QHash<QString, QString>& names = created[table];
+      for (const CKvFieldInfo& f : Fields(table)) names.insert(kvjet::ServerName(f.name), f.name);
+    }
     QString columns = QString::fromUtf8(PQgetvalue(r.get(), i, 2));
-    columns = columns.mid(columns.lastIndexOf(u'('));
+    columns = columns.mid(columns.lastIndexOf(u'(') + 1);
+    columns.chop(columns.size() - columns.lastIndexOf(u')'));
     // The columns as the definition named them: the server's own words for
     // the order of empty values and its quotes are no part of them.
     columns.remove(QStringLiteral(" NULLS FIRST")).remove(QStringLiteral(" NULLS LAST")).remove(u'"');
-    out << QString::fromUtf8(PQgetvalue(r.get(), i, 0)).toUpper() + u':' + QString::fromUtf8(PQgetvalue(r.get(), i, 1)) +
-               columns;
+    QStringList parts = columns.split(QStringLiteral(", "));
+    for (QString& part : parts) {
+      const qsizetype blank = part.indexOf(u' ');
+      const QString name = blank < 0 ? part : part.left(blank);
+      part = created[table].value(name, name) + (blank < 0 ? QString() : part.mid(blank));
+    }
+    out << table.toUpper() + u':' + QString::fromUtf8(PQgetvalue(r.get(), i, 1)) + u'(' + parts.join(u',') + u')';
   }
   out.sort();
   return out;
