@@ -64,9 +64,10 @@ CKvServerLocator LocatorOf(const QString& name) {
   loc.user = QString::fromLatin1(kRole);
   loc.database = QString::fromUtf8(CaseDatabaseName());
   loc.name = name;
-  loc.params = {{QStringLiteral("host"), QString::fromUtf8(Env("QCFEE_TEST_PGHOST"))}};
-  if (!Env("QCFEE_TEST_PGPORT").isEmpty())
-    loc.params.append({QStringLiteral("port"), QString::fromUtf8(Env("QCFEE_TEST_PGPORT"))});
+  // The socket's folder and port in the locator's own places, as a server
+  // added by host and port is written.
+  loc.host = QString::fromUtf8(Env("QCFEE_TEST_PGHOST"));
+  loc.port = Env("QCFEE_TEST_PGPORT").toInt();
   return loc;
 }
 
@@ -99,6 +100,18 @@ bool ServerExec(const QString& sql) {
   const bool ok = PQstatus(c) == CONNECTION_OK && Run(c, sql.toUtf8());
   PQfinish(c);
   return ok;
+}
+
+QString ServerQuery(const QString& sql) {
+  PGconn* c = ConnectAs(kRole, CaseDatabaseName());
+  QString value;
+  if (PQstatus(c) == CONNECTION_OK) {
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) value = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+  }
+  PQfinish(c);
+  return value;
 }
 
 void DropServerOfThisTest() {
