@@ -16,6 +16,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "support/productapp.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 #include "ui/kvprintformat.h"
@@ -91,10 +92,11 @@ class TestApp : public kvtest::ProductApp {
   FeeLikeModule* module;
 };
 
-// A new yearly data file for `year` (named "<year>.wtd" unless `name` is given).
+// A new yearly data file for `year` (named "<year>.wtd" unless `name` is given)
+// in `dir`, or on the test server in a run on the server.
 inline QString MakeYearFile(CKvApp& app, const QString& dir, int year,
                             const QString& name = QString()) {
-  const QString path = dir + "/" + (name.isEmpty() ? QString::number(year) + ".wtd" : name);
+  const QString path = kvtest::YearLocation(dir, name.isEmpty() ? QString::number(year) + ".wtd" : name);
   CKvDatabase db;
   if (!CreateDataFile(&db, path)) return QString();
   app.CreateSystemTables(&db);
