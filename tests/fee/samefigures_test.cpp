@@ -45,6 +45,11 @@ class SameFiguresTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseAll();
+    // The lists remember their last parameters in the settings: the next
+    // test starts without them.
+    for (int id : {221, 222, 223})
+      if (CKvDocTemplate* t = app.type->FindTemplate(id); t && !t->m_entries.isEmpty())
+        CSysCsRecord().DeleteList(9000, id, t->m_entries[0].nEntryId, app.GetSettingsDatabase());
     CWtQfDoc::SetOpenDialogRunner({});
     CWtSheetDoc::SetOpenDialogRunner({});
     CWtBookDoc::SetCustomerPicker({});
