@@ -51,9 +51,11 @@ QByteArray CaseDatabaseName() {
   // Test processes run side by side: the role may come from another.
   Run(admin, QByteArray("CREATE ROLE ") + kRole + " LOGIN NOSUPERUSER");
   // A database locale that folds more than ASCII: the engine's compares
-  // must keep to ASCII whatever the database's locale does.
+  // must keep to ASCII whatever the database's locale does. Copied as
+  // files: writing the template's pages to the log, the server's default,
+  // costs each case a quarter of a second.
   Run(admin, "CREATE DATABASE " + name + " OWNER " + kRole +
-                 " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
+                 " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' STRATEGY FILE_COPY");
   PQfinish(admin);
   c.name = name;
   return name;
