@@ -453,11 +453,18 @@ CREATE OPERATOR @.!~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION 
 -- index can hold it (the conversion's table never changes). The server's
 -- GB18030 and the program's differ in one pair of characters (U+1E3F and
 -- U+E7C7 trade their codes), which change places before the conversion.
-CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS
-$$BEGIN RETURN convert_to(translate(upper($1::text COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030'); END$$
+-- (An ASCII text's GBK bytes are its own: it needs no conversion.)
+CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  IF octet_length($1::text) = char_length($1::text) THEN RETURN convert_to(upper($1::text COLLATE "C"), 'UTF8'); END IF;
+  RETURN convert_to(translate(upper($1::text COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+END$$
 ;;
-CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS
-$$BEGIN RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030'); END$$
+CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  IF octet_length($1) = char_length($1) THEN RETURN convert_to(upper($1 COLLATE "C"), 'UTF8'); END IF;
+  RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+END$$
 ;;
 CREATE FUNCTION @.jet_ord(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$
@@ -549,15 +556,15 @@ CREATE AGGREGATE @.jet_sum(double precision) (SFUNC = float8pl, STYPE = double p
 CREATE AGGREGATE @.jet_avg(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = float8_avg,
   COMBINEFUNC = float8_combine, INITCOND = '{0,0,0}', PARALLEL = SAFE)
 ;;
--- The file's catalog as the program reads it: its tables (as created),
--- indexes and triggers.
+-- The file's catalog as the data layer reads it: its tables (as created),
+-- indexes (with their columns as the Jet text gave them) and triggers.
 CREATE VIEW @.sqlite_master AS
   SELECT c.oid::bigint AS kv_rowid, 'table'::citext AS type, coalesce(obj_description(c.oid, 'pg_class'), c.relname)::citext AS name,
          coalesce(obj_description(c.oid, 'pg_class'), c.relname)::citext AS tbl_name, NULL::citext AS sql
     FROM pg_class c WHERE c.relnamespace = '@S'::regnamespace AND c.relkind = 'r'
   UNION ALL
   SELECT i.oid::bigint, 'index'::citext, i.relname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
-         pg_get_indexdef(i.oid)::citext
+         ('CREATE INDEX ' || i.relname || ' ON ' || t.relname || coalesce(obj_description(i.oid, 'pg_class'), ''))::citext
     FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid
     WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%' AND i.relname NOT LIKE '%\_\_ord'
   UNION ALL

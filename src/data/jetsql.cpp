@@ -456,15 +456,55 @@ bool IsBoundary(const std::vector<Node>& seq, size_t i) {
   return false;
 }
 
+std::vector<std::vector<SegmentTerm>> SplitSegmentTerms(const std::vector<SegmentUnit>& units) {
+  // Which operators are binary: those that follow an operand.
+  std::vector<std::vector<SegmentTerm>> concatParts(1);
+  bool lastWasOperand = false;
+  QString current;
+  QChar pendingOp;
+  auto flushTerm = [&](QChar nextOp) {
+    concatParts.back().push_back({pendingOp, current.trimmed()});
+    current.clear();
+    pendingOp = nextOp;
+  };
+  for (const SegmentUnit& u : units) {
+    if (u.isOperator && lastWasOperand && (u.op == u'&' || u.op == u'+' || u.op == u'-')) {
+      if (u.op == u'&') {
+        flushTerm(QChar());
+        concatParts.emplace_back();
+      } else {
+        flushTerm(u.op);
+      }
+      lastWasOperand = false;
+      continue;
+    }
+    current += u.text;
+    if (u.isOperator) lastWasOperand = false;
+    else if (u.isOperand || !u.text.trimmed().isEmpty()) lastWasOperand = true;
+  }
+  flushTerm(QChar());
+  return concatParts;
+}
+
+QString AdditiveTerms(const std::vector<SegmentTerm>& terms) {
+  QString acc = terms[0].text;
+  for (size_t k = 1; k < terms.size(); ++k) {
+    if (terms[k].op == u'+') acc = QStringLiteral("jet_add(%1,%2)").arg(acc, terms[k].text);
+    else acc = acc + QStringLiteral(" - ") + terms[k].text;
+  }
+  return acc;
+}
+
+QString WithSegmentBlanks(const std::vector<Node>& seq, size_t begin, size_t end, const QString& out) {
+  QString lead, trail;
+  for (size_t i = begin; i < end && !seq[i].group && seq[i].tok.kind == Kind::Space; ++i) lead += seq[i].tok.text;
+  if (end > begin && !seq[end - 1].group && seq[end - 1].tok.kind == Kind::Space) trail = QStringLiteral(" ");
+  return lead + out + trail;
+}
+
 // A segment holds no boundary; it is rewritten for "&" and "+".
 QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
-  // Units: operands and the operators that split them.
-  struct Unit {
-    QString text;
-    QChar op;  // '+', '-', '&' when this unit is such an operator, else null
-    bool isOperator = false;
-  };
-  std::vector<Unit> units;
+  std::vector<SegmentUnit> units;
   bool hasSplit = false;
   for (size_t i = begin; i < end; ++i) {
     const Node& n = seq[i];
@@ -488,62 +528,20 @@ QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
   }
   if (!hasSplit) {
     QString out;
-    for (const Unit& u : units) out += u.text;
+    for (const SegmentUnit& u : units) out += u.text;
     return out;
   }
-  // Which operators are binary: those that follow an operand.
-  struct Part {
-    QChar op;  // operator before this term (null for the first)
-    QString text;
-  };
-  std::vector<std::vector<Part>> concatParts(1);
-  bool lastWasOperand = false;
-  QString current;
-  QChar pendingOp;
-  auto flushTerm = [&](QChar nextOp) {
-    concatParts.back().push_back({pendingOp, current.trimmed()});
-    current.clear();
-    pendingOp = nextOp;
-  };
-  for (const Unit& u : units) {
-    if (u.isOperator && lastWasOperand && (u.op == u'&' || u.op == u'+' || u.op == u'-')) {
-      if (u.op == u'&') {
-        flushTerm(QChar());
-        concatParts.emplace_back();
-      } else {
-        flushTerm(u.op);
-      }
-      lastWasOperand = false;
-      continue;
-    }
-    current += u.text;
-    if (u.isOperator) lastWasOperand = false;
-    else if (!u.text.trimmed().isEmpty()) lastWasOperand = true;
-  }
-  flushTerm(QChar());
-
-  auto additive = [](const std::vector<Part>& terms) {
-    QString acc = terms[0].text;
-    for (size_t k = 1; k < terms.size(); ++k) {
-      if (terms[k].op == u'+') acc = QStringLiteral("jet_add(%1,%2)").arg(acc, terms[k].text);
-      else acc = acc + QStringLiteral(" - ") + terms[k].text;
-    }
-    return acc;
-  };
+  const std::vector<std::vector<SegmentTerm>> concatParts = SplitSegmentTerms(units);
   QString out;
   if (concatParts.size() == 1) {
-    out = additive(concatParts[0]);
+    out = AdditiveTerms(concatParts[0]);
   } else {
     QStringList args;
-    for (const auto& p : concatParts) args << additive(p);
+    for (const auto& p : concatParts) args << AdditiveTerms(p);
     out = QStringLiteral("(jet_concat(") + args.join(u',') + QStringLiteral(") COLLATE NOCASE)");
   }
   // Keep the blanks around the segment so neighbouring keywords stay apart.
-  QString lead, trail;
-  for (size_t i = begin; i < end && !seq[i].group && seq[i].tok.kind == Kind::Space; ++i)
-    lead += seq[i].tok.text;
-  if (end > begin && !seq[end - 1].group && seq[end - 1].tok.kind == Kind::Space) trail = QStringLiteral(" ");
-  return lead + out + trail;
+  return WithSegmentBlanks(seq, begin, end, out);
 }
 
 // Whether the select item seq[begin, end) already has a name: a plain column,

@@ -39,7 +39,20 @@
 //    GBK bytes with ASCII letters upper-cased, as the file's collation;
 //  - the functions (jet_*) are SQL functions installed in each year's
 //    schema (ServerSchemaSql); "?" becomes $1..$n; Now() and Date() read one
-//    more parameter that the engine fills from the program's clock.
+//    more parameter that the engine fills from the program's clock;
+//  - Like is the operator ~~~ over Jet's patterns; "/", "\" and Mod by 0
+//    give Null; IS between values is equality or both Null; groups and
+//    distinct rows come ordered by their values; an insert without a column
+//    list leaves the rowid to the server;
+//  - an index gets a twin over its texts' sort keys (<index>__ord) for the
+//    order and the ranges; a trigger becomes a plpgsql function and a row
+//    trigger, which DROP TRIGGER drops with the function.
+// The engine on the server binds numbers with their types (bigint, double
+// precision) and texts untyped (the statement gives them their type: a text
+// compared with a text column is citext), reads booleans as 1 and 0, reads
+// reals exactly (extra_float_digits of 1 or more: no text the functions make
+// depends on it) and keeps the session's search path (ServerSearchPath) and
+// standard_conforming_strings (on).
 #include <QString>
 #include <QStringList>
 

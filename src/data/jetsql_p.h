@@ -88,6 +88,28 @@ void TakeTops(std::vector<Node>& seq);
 // column, "*", or an alias after As.
 bool SelectItemNamed(const std::vector<Node>& seq, size_t begin, size_t end);
 
+// ---- Segments: what lies between two boundaries of a level ----------------------
+// A segment's operands and the operators between them, as emitted text.
+struct SegmentUnit {
+  QString text;
+  QChar op;  // '+', '-', '&' when this unit is such an operator, else null
+  bool isOperator = false;
+  bool isOperand = false;  // an operand whose text the operator before it holds already
+};
+// One term of a sum, with the operator before it (null for the first).
+struct SegmentTerm {
+  QChar op;
+  QString text;
+};
+// The units split at the binary "&" (the outer list) and, inside, at the
+// binary "+" and "-" (an operator is binary when it follows an operand).
+std::vector<std::vector<SegmentTerm>> SplitSegmentTerms(const std::vector<SegmentUnit>& units);
+// The terms as jet_add(...) for "+" and "-" as it is.
+QString AdditiveTerms(const std::vector<SegmentTerm>& terms);
+// `out` with the blanks that led and trailed seq[begin, end), so that
+// neighbouring words stay apart.
+QString WithSegmentBlanks(const std::vector<Node>& seq, size_t begin, size_t end, const QString& out);
+
 }  // namespace detail
 
 }  // namespace kvjet

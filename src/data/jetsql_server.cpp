@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <functional>
 #include <vector>
 
 #include "data/jetsql.h"
@@ -69,7 +68,7 @@ int ServerJetTypeFromDeclared(const QString& declared, int* size, bool* autoIncr
 
 const QHash<QString, QString>& ServerFunctionNames() {
   // Jet's name -> the server's. Min, Max, Now and Date take forms of their
-  // own (see RewriteCall); a name not here is refused.
+  // own (see RewriteCalls); a name not here is refused.
   static const QHash<QString, QString> names = {
       {"mid", "jet_mid"},       {"left", "jet_left"},     {"right", "jet_right"},   {"len", "jet_len"},
       {"length", "jet_len"},    {"val", "jet_val"},       {"iif", "jet_iif"},       {"instr", "jet_instr"},
@@ -103,8 +102,7 @@ const QSet<QString>& ServerKeywords() {
     for (const char* extra :
          {"null", "if", "primary", "key", "default", "constraint", "unique", "column", "add", "references",
           "check", "nulls", "first", "last", "using", "natural", "trigger", "after", "before", "each", "row",
-          "for", "of", "begin", "instead", "any", "some", "indexed", "with", "disallow", "ignore", "returns",
-          "distinctrow"})
+          "for", "of", "begin", "instead", "any", "some", "indexed", "distinctrow"})
       w.insert(QString::fromLatin1(extra));
     w.remove(QStringLiteral("glob"));
     w.remove(QStringLiteral("collate"));
@@ -481,13 +479,7 @@ QString ServerTranslator::EmitNode(const Node& n) {
 // A segment holds no boundary: "&" and "+" become jet_concat and jet_add,
 // "/" divides exactly and "\" whole, a division or Mod by 0 gives Null.
 QString ServerTranslator::EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
-  struct Unit {
-    QString text;
-    QChar op;
-    bool isOperator = false;
-    bool isOperand = false;  // an operand whose text went into the operator before it
-  };
-  std::vector<Unit> units;
+  std::vector<SegmentUnit> units;
   bool hasSplit = false;
   for (size_t i = begin; i < end; ++i) {
     const Node& n = seq[i];
@@ -519,58 +511,16 @@ QString ServerTranslator::EmitSegment(const std::vector<Node>& seq, size_t begin
   }
   if (!hasSplit) {
     QString out;
-    for (const Unit& u : units) out += u.text;
+    for (const SegmentUnit& u : units) out += u.text;
     return out;
   }
-  struct Part {
-    QChar op;
-    QString text;
-  };
-  std::vector<std::vector<Part>> concatParts(1);
-  bool lastWasOperand = false;
-  QString current;
-  QChar pendingOp;
-  auto flushTerm = [&](QChar nextOp) {
-    concatParts.back().push_back({pendingOp, current.trimmed()});
-    current.clear();
-    pendingOp = nextOp;
-  };
-  for (const Unit& u : units) {
-    if (u.isOperator && lastWasOperand && (u.op == u'&' || u.op == u'+' || u.op == u'-')) {
-      if (u.op == u'&') {
-        flushTerm(QChar());
-        concatParts.emplace_back();
-      } else {
-        flushTerm(u.op);
-      }
-      lastWasOperand = false;
-      continue;
-    }
-    current += u.text;
-    if (u.isOperator) lastWasOperand = false;
-    else if (u.isOperand || !u.text.trimmed().isEmpty()) lastWasOperand = true;
-  }
-  flushTerm(QChar());
-  auto additive = [](const std::vector<Part>& terms) {
-    QString acc = terms[0].text;
-    for (size_t k = 1; k < terms.size(); ++k) {
-      if (terms[k].op == u'+') acc = QStringLiteral("jet_add(%1,%2)").arg(acc, terms[k].text);
-      else acc = acc + QStringLiteral(" - ") + terms[k].text;
-    }
-    return acc;
-  };
-  QString out;
-  if (concatParts.size() == 1) {
-    out = additive(concatParts[0]);
-  } else {
-    out = QStringLiteral("jet_text(%1)").arg(additive(concatParts[0]));
-    for (size_t k = 1; k < concatParts.size(); ++k)
-      out = QStringLiteral("jet_concat(%1,jet_text(%2))").arg(out, additive(concatParts[k]));
-  }
-  QString lead, trail;
-  for (size_t i = begin; i < end && IsSpace(seq[i]); ++i) lead += seq[i].tok.text;
-  if (end > begin && IsSpace(seq[end - 1])) trail = QStringLiteral(" ");
-  return lead + out + trail;
+  // "&": every operand as a text, Null joining as "" (jet_concat).
+  const std::vector<std::vector<SegmentTerm>> concatParts = SplitSegmentTerms(units);
+  QString out = concatParts.size() == 1 ? AdditiveTerms(concatParts[0])
+                                        : QStringLiteral("jet_text(%1)").arg(AdditiveTerms(concatParts[0]));
+  for (size_t k = 1; k < concatParts.size(); ++k)
+    out = QStringLiteral("jet_concat(%1,jet_text(%2))").arg(out, AdditiveTerms(concatParts[k]));
+  return WithSegmentBlanks(seq, begin, end, out);
 }
 
 bool IsServerBoundary(const std::vector<Node>& seq, size_t i) {
@@ -1160,8 +1110,10 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
     current.clear();
     direction.clear();
   };
+  QString written = QStringLiteral("(");  // the column list as the Jet text has it
   for (; i < tokens.size() && tokens[i].text != u")"; ++i) {
     const Token& t = tokens[i];
+    written += t.text;
     if (t.kind == Kind::Space) continue;
     if (t.text == u",") close();
     else if (WordIs(t, "ASC") || WordIs(t, "DESC")) direction = t.text.toLower();
@@ -1181,6 +1133,8 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
                       columns.join(u','));
   out.sql << QStringLiteral("SELECT jet_order_index(%1, %2, ARRAY[%3], ARRAY[%4])")
                  .arg(SqlQuote(stored), SqlQuote(ServerName(table)), names.join(u','), descending.join(u','));
+  // The catalog view gives the index's columns as the file keeps them.
+  out.sql << QStringLiteral("COMMENT ON INDEX %1 IS %2").arg(QuoteServerName(stored), SqlQuote(written + u')'));
   return out;
 }
 
@@ -1199,12 +1153,19 @@ ServerStatement ServerTranslator::DropIndex(const std::vector<Token>& tokens) {
   return out;
 }
 
-ServerStatement ServerTranslator::DropTable(const std::vector<Token>& tokens) {
+// DROP <what> [IF EXISTS] name, and nothing after it: the name.
+QString DroppedName(const std::vector<Token>& tokens, bool* ifExists) {
   const size_t k = NextSolid(tokens, NextSolid(tokens, 0) + 1);
-  const bool ifExists = HasIfExists(tokens, k + 1);
-  QString table;
-  const size_t rest = NextSolid(tokens, NameAfter(tokens, k + 1, &table));
+  *ifExists = HasIfExists(tokens, k + 1);
+  QString name;
+  const size_t rest = NextSolid(tokens, NameAfter(tokens, k + 1, &name));
   if (rest < tokens.size()) Refuse(tokens[rest].text);
+  return name;
+}
+
+ServerStatement ServerTranslator::DropTable(const std::vector<Token>& tokens) {
+  bool ifExists = false;
+  const QString table = DroppedName(tokens, &ifExists);
   ServerStatement out;
   out.sql << QStringLiteral("DROP TABLE %1%2").arg(ifExists ? QStringLiteral("IF EXISTS ") : QString(), QuoteServerName(table));
   return out;
@@ -1297,11 +1258,8 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
 ServerStatement ServerTranslator::DropTrigger(const std::vector<Token>& tokens) {
   // The server names a trigger with its table; its function names it alone,
   // and dropping the function drops the trigger with it.
-  const size_t k = NextSolid(tokens, NextSolid(tokens, 0) + 1);
-  const bool ifExists = HasIfExists(tokens, k + 1);
-  QString trigger;
-  const size_t rest = NextSolid(tokens, NameAfter(tokens, k + 1, &trigger));
-  if (rest < tokens.size()) Refuse(tokens[rest].text);
+  bool ifExists = false;
+  const QString trigger = DroppedName(tokens, &ifExists);
   ServerStatement out;
   out.sql << QStringLiteral("DROP FUNCTION %1%2() CASCADE")
                  .arg(ifExists ? QStringLiteral("IF EXISTS ") : QString(), TriggerFunction(trigger));

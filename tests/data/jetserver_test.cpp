@@ -401,6 +401,11 @@ TEST_F(JetBothTest, CatalogReadsGiveNamesAsCreated) {
   const QString names = server->Text("SELECT string_agg(n, ',') FROM (" + kvjet::ServerTableNamesSql() + ") t(n)");
   EXPECT_EQ(names, db.TableNames().join(u','));
   ExpectSame("Select Count(*) From sqlite_master Where type='index' And name='jetidx_ty_tyidx'");
+  // The index's columns as the file's catalog gives them (the engines
+  // compare index sets by them).
+  const QString columns = "Select Mid(sql, Instr(sql, '(')) From sqlite_master Where type='index' And name='jetidx_ty_tyidx'";
+  ExpectSame(columns);
+  EXPECT_EQ(kvtest::Describe(server->Rows(columns)), "[text '(bB, Ee Desc)']");
   Both("DROP INDEX TyIdx ON Ty");
   ExpectSame("Select Count(*) From sqlite_master Where type='index' And name='jetidx_ty_tyidx'");
 }
