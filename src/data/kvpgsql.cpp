@@ -425,7 +425,9 @@ struct PgConnection : Connection {
   Result Statement(const Prepared& p, const QVariantList& params, int resultFormat);
   Wire WireOf(unsigned oid);
   // A statement about to run: the watch hears it, and may refuse it first
-  // as the file refuses an unauthorised statement (a rollback never).
+  // as the file refuses an unauthorised statement while preparing it (a
+  // statement prepared once and run again is not asked again; a rollback
+  // never).
   void Told(const QString& sql, bool mayRefuse = true) {
     if (mayRefuse && watch.refuse && watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     if (watch.ran) watch.ran(sql);
@@ -837,6 +839,7 @@ class PgBulk : public BulkImpl {
  public:
   PgBulk(PgConnection* c, QString jetSql) : m_c(c), m_sql(std::move(jetSql)) {
     m_count = m_c->PrepareJet(m_sql).params;
+    if (m_c->watch.refuse && m_c->watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     m_values.resize(m_count);
   }
   void BindLong(int i, qint64 v) override { Put(i, v); }
@@ -852,7 +855,7 @@ class PgBulk : public BulkImpl {
   }
   bool Insert(QString* error) override {
     const PgConnection::Prepared p = m_c->PrepareJet(m_sql);
-    m_c->Told(m_sql);
+    m_c->Told(m_sql, false);
     return m_c->InWrite([&]() -> bool {
       // A row the server refuses is skipped and the transaction goes on.
       Result r = m_c->Statement(p, m_values, 0);
@@ -915,7 +918,7 @@ void PgCursor::Describe() {
 
 void PgCursor::Rebind(const QVariantList& params) {
   const PgConnection::Prepared p = m_c->PrepareJet(m_jet);
-  m_c->Told(m_jet);
+  m_c->Told(m_jet, false);
   Result r = m_c->Run(p, params, 1);
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) m_c->Fail(r.release());
   m_result = std::move(r);
