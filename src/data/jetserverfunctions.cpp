@@ -96,8 +96,34 @@ $$SELECT jet_num($1) + $2$$
 CREATE FUNCTION @.jet_add(double precision, citext) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
 $$SELECT $1 + jet_num($2)$$
 ;;
+-- A value as the file engine's own "||" writes it: a real keeps its point
+-- ("45.0", "1.0e+20"), anything else as jet_text.
+CREATE FUNCTION @.jet_cattext(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (CASE WHEN t ~ '^-?[0-9]+$' THEN t || '.0'
+   WHEN t ~ '^-?[0-9]+e' THEN regexp_replace(t, 'e', '.0e')
+   ELSE t END)::citext COLLATE "C" FROM (SELECT jet_text($1)::text AS t) v$$
+;;
+CREATE FUNCTION @.jet_cattext(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_cattext(text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(bigint) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(integer) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(numeric) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
+CREATE FUNCTION @.jet_cattext(boolean) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1)$$
+;;
 -- The file's Ifnull and Coalesce take any two values; the server's want
--- one type: a number beside a text reads as the file writes it.
+-- one type: a number beside a text reads as the file engine writes it (a
+-- real with its point).
 CREATE FUNCTION @.jet_coalesce(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce($1, $2)$$
 ;;
@@ -107,14 +133,29 @@ $$SELECT coalesce($1, $2)$$
 CREATE FUNCTION @.jet_coalesce(bigint, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce(jet_text($1), $2::citext COLLATE "C")$$
 ;;
-CREATE FUNCTION @.jet_coalesce(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+CREATE FUNCTION @.jet_coalesce(integer, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce(jet_text($1), $2::citext COLLATE "C")$$
 ;;
-CREATE FUNCTION @.jet_coalesce(citext, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+CREATE FUNCTION @.jet_coalesce(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce(jet_cattext($1), $2::citext COLLATE "C")$$
+;;
+CREATE FUNCTION @.jet_coalesce(citext, bigint) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce($1, jet_text($2))$$
 ;;
-CREATE FUNCTION @.jet_coalesce(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+CREATE FUNCTION @.jet_coalesce(text, bigint) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT coalesce($1::citext COLLATE "C", jet_text($2))$$
+;;
+CREATE FUNCTION @.jet_coalesce(citext, integer) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, jet_text($2))$$
+;;
+CREATE FUNCTION @.jet_coalesce(text, integer) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1::citext COLLATE "C", jet_text($2))$$
+;;
+CREATE FUNCTION @.jet_coalesce(citext, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, jet_cattext($2))$$
+;;
+CREATE FUNCTION @.jet_coalesce(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1::citext COLLATE "C", jet_cattext($2))$$
 ;;
 -- "||": texts joined, Null if either is Null.
 CREATE FUNCTION @.jet_cat(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS

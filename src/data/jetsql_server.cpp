@@ -662,14 +662,15 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     return pieces.size();
   };
 
-  // "||" joins texts (numbers written as the file writes them); Null
+  // "||" joins texts (numbers written as the file engine's "||" writes
+  // them); Null
   // makes Null. It binds closer than any other operator.
   for (size_t k = 0; k < pieces.size(); ++k) {
     if (!pieces[k].boundary || pieces[k].word != u"||") continue;
     const long l = prevSolid(k);
     const size_t r = nextSolid(k);
     if (l < 0 || pieces[l].boundary || r >= pieces.size() || pieces[r].boundary) continue;
-    pieces[l].text = QStringLiteral(" jet_cat(jet_text(%1),jet_text(%2)) ").arg(Trimmed(pieces[l].text), Trimmed(pieces[r].text));
+    pieces[l].text = QStringLiteral(" jet_cat(jet_cattext(%1),jet_cattext(%2)) ").arg(Trimmed(pieces[l].text), Trimmed(pieces[r].text));
     Swallow(pieces, l, r);
     k = static_cast<size_t>(l);
   }
@@ -867,13 +868,41 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     return terms.join(u',');
   };
 
+  // A select of one table's rows as they are (no join, group or sum): the
+  // file reads them in rowid order, and rows an Order By leaves tied come
+  // in that order too.
+  auto plainRows = [&]() {
+    if (compound || distinct || findWord("group", selectAt) < pieces.size() ||
+        HasAggregate(seq, pieces[itemsFrom < pieces.size() ? itemsFrom : selectAt].begin,
+                     itemsTo < pieces.size() ? pieces[itemsTo].begin : seq.size()))
+      return false;
+    const size_t fromAt = findWord("from", selectAt);
+    if (fromAt >= pieces.size()) return false;
+    int segments = 0;
+    bool plain = true;
+    for (size_t end = fromAt + 1; end < pieces.size(); ++end) {
+      if (pieces[end].boundary) {
+        const QString& w = pieces[end].word;
+        if (w == u"where" || w == u"limit" || w == u"order") break;
+        if (w != u"as") plain = false;
+        continue;
+      }
+      if (!solid(end)) continue;
+      ++segments;
+      for (size_t m = pieces[end].begin; m < pieces[end].end; ++m) plain = plain && !seq[m].group && !NodeOp(seq[m], ".");
+    }
+    return plain && segments >= 1 && segments <= 2;
+  };
+  const QString rowid = QuoteServerName(QLatin1String(kServerRowIdColumn));
+
   if (orderAt < pieces.size()) {
     const size_t by = nextSolid(orderAt);
     const size_t to = limitAt > orderAt ? limitAt : pieces.size();
     // The server sorts a compound or distinct result only by its output
     // columns: sort the result as a whole.
     if (compound || distinct) return sorted(orderAt, orderItems(by + 1, to, true), to);
-    return prefix + join(selectAt, by + 1) + u' ' + orderItems(by + 1, to, false) + u' ' + join(to, pieces.size());
+    const QString ties = plainRows() ? u',' + rowid : QString();
+    return prefix + join(selectAt, by + 1) + u' ' + orderItems(by + 1, to, false) + ties + u' ' + join(to, pieces.size());
   }
   if (distinct && !compound && (ordered || SolidAt(seq, 0) != pieces[selectAt].begin)) {
     // The file finds distinct rows through a sorted index of them: they
@@ -899,28 +928,9 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     while (to < pieces.size() && !(pieces[to].boundary && (pieces[to].word == u"having" || pieces[to].word == u"limit")))
       ++to;
     order = orderItems(by + 1, to, false);
-  } else if (ordered && !compound && !distinct && !HasAggregate(seq, pieces[itemsFrom < pieces.size() ? itemsFrom : selectAt].begin,
-                                                                itemsTo < pieces.size() ? pieces[itemsTo].begin : seq.size())) {
+  } else if (ordered && plainRows()) {
     // A plain select from one table gives its rows in the file's order.
-    const size_t fromAt = findWord("from", selectAt);
-    if (fromAt < pieces.size()) {
-      size_t end = fromAt + 1;
-      int segments = 0;
-      bool plain = true;
-      for (; end < pieces.size(); ++end) {
-        if (pieces[end].boundary) {
-          const QString& w = pieces[end].word;
-          if (w == u"where" || w == u"limit") break;
-          if (w != u"as") plain = false;
-          continue;
-        }
-        if (!solid(end)) continue;
-        ++segments;
-        for (size_t m = pieces[end].begin; m < pieces[end].end; ++m) plain = plain && !seq[m].group && !NodeOp(seq[m], ".");
-      }
-      if (plain && segments >= 1 && segments <= 2)
-        order = QuoteServerName(QLatin1String(kServerRowIdColumn));
-    }
+    order = rowid;
   }
   if (order.isEmpty()) return prefix + join(selectAt, pieces.size());
   if (limitAt < pieces.size())

@@ -311,7 +311,7 @@ bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, 
 QString CopyDataFileTables(const QString& sSrcPath, const QString& sDstPath) {
   CKvDatabase src, dst;
   if (!OpenDataFile(&src, sSrcPath)) return QStringLiteral("打开 “%1” 失败！").arg(sSrcPath);
-  if (!QFileInfo::exists(sDstPath)) return QStringLiteral("“%1” 不存在！").arg(sDstPath);
+  if (!DataFileExists(sDstPath)) return QStringLiteral("“%1” 不存在！").arg(sDstPath);
   if (!OpenDataFile(&dst, sDstPath)) return QStringLiteral("打开 “%1” 失败！").arg(sDstPath);
   // Every table in one transaction: one write of the copy to the disk.
   const CKvCopyLink link(&src, &dst);

@@ -436,7 +436,12 @@ struct PgConnection : Connection {
   // transaction it runs as it is. The result is the statement's own.
   Result Statement(const Prepared& p, const QVariantList& params, int resultFormat);
   Wire WireOf(unsigned oid);
-  void Told(const QString& sql) {
+  // A statement about to run: the watch hears it, and may refuse it first
+  // as the file refuses an unauthorised statement while preparing it (a
+  // statement prepared once and run again is not asked again; a rollback
+  // never).
+  void Told(const QString& sql, bool mayRefuse = true) {
+    if (mayRefuse && watch.refuse && watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     if (watch.ran) watch.ran(sql);
   }
   // Runs `work` inside a transaction that holds the year's lock when none
@@ -831,7 +836,7 @@ void PgConnection::RollbackAll() {
     return;
   }
   if (PQstatus(pg) != CONNECTION_OK) return;
-  Told(QStringLiteral("ROLLBACK"));
+  Told(QStringLiteral("ROLLBACK"), false);
   Result r(PQexec(pg, "ROLLBACK"));
   // A connection that went meanwhile is given up here, so that the next
   // command makes a new one instead of failing on it.
@@ -877,6 +882,7 @@ class PgBulk : public BulkImpl {
  public:
   PgBulk(PgConnection* c, QString jetSql) : m_c(c), m_sql(std::move(jetSql)) {
     m_count = m_c->PrepareJet(m_sql).params;
+    if (m_c->watch.refuse && m_c->watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     m_values.resize(m_count);
   }
   void BindLong(int i, qint64 v) override { Put(i, v); }
@@ -892,6 +898,7 @@ class PgBulk : public BulkImpl {
   }
   bool Insert(QString* error) override {
     const PgConnection::Prepared p = m_c->PrepareJet(m_sql);
+    m_c->Told(m_sql, false);
     return m_c->InWrite([&]() -> bool {
       // A row the server refuses is skipped and the transaction goes on.
       Result r = m_c->Statement(p, m_values, 0);
@@ -954,7 +961,7 @@ void PgCursor::Describe() {
 
 void PgCursor::Rebind(const QVariantList& params) {
   const PgConnection::Prepared p = m_c->PrepareJet(m_jet);
-  m_c->Told(m_jet);
+  m_c->Told(m_jet, false);
   Result r = m_c->Run(p, params, 1);
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) m_c->Fail(r.release());
   m_result = std::move(r);
@@ -1030,14 +1037,28 @@ bool PgConnection::HasObject(KvSchemaObject kind, const QString& name, const QSt
 QStringList PgConnection::IndexSignatures() {
   Result r = Own("SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'index'");
   QStringList out;
+  // The columns' names as their table was created, by the server's folded
+  // names.
+  QHash<QString, QHash<QString, QString>> created;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const QString table = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+    if (!created.contains(table)) {
+      QHash<QString, QString>& names = created[table];
+      for (const CKvFieldInfo& f : Fields(table)) names.insert(kvjet::ServerName(f.name), f.name);
+    }
     QString columns = QString::fromUtf8(PQgetvalue(r.get(), i, 2));
-    columns = columns.mid(columns.lastIndexOf(u'('));
+    columns = columns.mid(columns.lastIndexOf(u'(') + 1);
+    columns.chop(columns.size() - columns.lastIndexOf(u')'));
     // The columns as the definition named them: the server's own words for
     // the order of empty values and its quotes are no part of them.
     columns.remove(QStringLiteral(" NULLS FIRST")).remove(QStringLiteral(" NULLS LAST")).remove(u'"');
-    out << QString::fromUtf8(PQgetvalue(r.get(), i, 0)).toUpper() + u':' + QString::fromUtf8(PQgetvalue(r.get(), i, 1)) +
-               columns;
+    QStringList parts = columns.split(QStringLiteral(", "));
+    for (QString& part : parts) {
+      const qsizetype blank = part.indexOf(u' ');
+      const QString name = blank < 0 ? part : part.left(blank);
+      part = created[table].value(name, name) + (blank < 0 ? QString() : part.mid(blank));
+    }
+    out << table.toUpper() + u':' + QString::fromUtf8(PQgetvalue(r.get(), i, 1)) + u'(' + parts.join(u',') + u')';
   }
   out.sort();
   return out;
@@ -1056,35 +1077,62 @@ QString PgConnection::LinkSource(Connection* src) {
 
 void PgConnection::EngineCopy(const QString& table, const QString& from, const std::vector<CopyColumn>& cols,
                               bool sameDefinition, const KvCopyProgress& progress) {
-  QStringList names, values, keys;
+  auto name = [](const CopyColumn& col) { return QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name))); };
+  // A key as the file compares keys: texts without their trailing blanks
+  // and ignoring ASCII case, an empty value as an empty text or 0.
+  auto keyOf = [&](const CopyColumn& col, const QString& alias) {
+    const QString n = alias + u'.' + name(col);
+    return col.kind == CopyKind::Text ? QStringLiteral("(coalesce(rtrim(%1,' '),'')::citext COLLATE \"C\")").arg(n)
+                                      : QStringLiteral("coalesce(%1,0)").arg(n);
+  };
+  QStringList names, values, sourceKeys, keysMatch, keyNames;
   for (const CopyColumn& col : cols) {
-    const QString n = QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name)));
+    const QString n = name(col);
     names << n;
     // Texts go across right-trimmed, as the program reads them.
     values << (col.kind == CopyKind::Text ? QStringLiteral("rtrim(s.%1,' ')").arg(n) : QStringLiteral("s.") + n);
-    if (col.key) keys << QStringLiteral("d.%1 = s.%1").arg(n);
+    if (!col.key) continue;
+    sourceKeys << keyOf(col, QStringLiteral("s"));
+    keysMatch << keyOf(col, QStringLiteral("d")) + QStringLiteral(" = ") + keyOf(col, QStringLiteral("s"));
+    keyNames << n;
   }
   const QString target =
       QString::fromUtf8(QuoteIdent(schema)) + u'.' + QString::fromUtf8(QuoteIdent(kvjet::ServerName(table)));
   const QString source =
       QString::fromUtf8(QuoteIdent(from)) + u'.' + QString::fromUtf8(QuoteIdent(kvjet::ServerName(table)));
-  QString sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4 s").arg(target, names.join(u','), values.join(u','), source);
+  QString sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4 s ORDER BY s.kv_rowid")
+                    .arg(target, names.join(u','), values.join(u','), source);
   // A key already there (or earlier in the copy) is skipped: the first row
-  // of each key goes, in the source's order.
-  if (!keys.isEmpty()) {
-    QStringList keyCols;
-    for (const CopyColumn& col : cols)
-      if (col.key) keyCols << QStringLiteral("s.") + QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name)));
+  // of each key goes, and the rows go in the source's order, as the file
+  // copies them.
+  if (!sourceKeys.isEmpty()) {
     sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM (SELECT DISTINCT ON (%5) * FROM %4 s ORDER BY %5, s.kv_rowid) s "
-                         "WHERE NOT EXISTS (SELECT 1 FROM %1 d WHERE %6)")
-              .arg(target, names.join(u','), values.join(u','), source, keyCols.join(u','), keys.join(QStringLiteral(" AND ")));
+                         "WHERE NOT EXISTS (SELECT 1 FROM %1 d WHERE %6) ORDER BY s.kv_rowid")
+              .arg(target, names.join(u','), values.join(u','), source, sourceKeys.join(u','),
+                   keysMatch.join(QStringLiteral(" AND ")));
   }
   Q_UNUSED(sameDefinition);
   Result r = Own(sql.toUtf8());
   const int copied = std::atoi(PQcmdTuples(r.get()));
   if (copied > 0) RecordChanges(this, {table});
-  if (progress)
+  if (!progress) return;
+  if (keyNames.isEmpty()) {
+    // Without keys the progress has nothing to show but the count.
     for (int i = 0; i < copied; ++i) progress(QString());
+    return;
+  }
+  // With keys it hears the key of every source row, copied or skipped, in
+  // the source's order, as the file tells it.
+  const QByteArray read = QStringLiteral("SELECT %1 FROM %2 s ORDER BY s.kv_rowid").arg(keyNames.join(u','), source).toUtf8();
+  Told(QString::fromUtf8(read));
+  Result keys(PQexecParams(pg, read.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  if (PQresultStatus(keys.get()) != PGRES_TUPLES_OK) Fail(keys.release());
+  PgCursor rows(this, QString(), std::move(keys));
+  while (rows.Next()) {
+    QString keyText;
+    for (int i = 0; i < rows.ColumnCount(); ++i) keyText += rows.Text(i) + QStringLiteral("  ");
+    progress(keyText);
+  }
 }
 
 // ---- Opening, making and listing years --------------------------------------------------

@@ -26,6 +26,7 @@
 #include "ui/kvprintformat.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvclipboard.h"
+#include "util/kvlocation.h"
 #include "util/kvpathname.h"
 
 namespace {
@@ -47,13 +48,16 @@ bool HasRightText(const QString& code) {
 // Whether a path read from the clipboard may be opened as a data file: an
 // existing regular file with the data-file extension.
 bool IsAcceptableDataFile(const QString& path) {
-  const QFileInfo info(path);
   CKvApp* app = GetKvApp();
   const QString ext = app ? app->GetDataFileExt() : QStringLiteral("wtd");
+  if (KvIsServerLocation(path))
+    return QFileInfo(KvLocationFileName(path)).suffix().compare(ext, Qt::CaseInsensitive) == 0 && DataFileExists(path);
+  const QFileInfo info(path);
   return info.exists() && info.isFile() && info.suffix().compare(ext, Qt::CaseInsensitive) == 0;
 }
 
 bool SamePath(const QString& a, const QString& b) {
+  if (KvIsServerLocation(a) || KvIsServerLocation(b)) return !a.isEmpty() && KvLocationKey(a) == KvLocationKey(b);
   const QString ca = QFileInfo(a).canonicalFilePath();
   const QString cb = QFileInfo(b).canonicalFilePath();
   return !ca.isEmpty() && ca == cb;

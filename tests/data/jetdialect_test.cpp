@@ -4,6 +4,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "data/syscsrecord.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -13,7 +14,7 @@ class JetTest : public ::testing::Test {
   void SetUp() override {
     SetDataFilePasswordsForProcess("cur-pw", "prev-pw", "mig-pw");
     dir = kvtest::NewTempDir("jet");
-    ASSERT_TRUE(CreateDataFile(&db, dir + "/j.wtd"));
+    ASSERT_TRUE(CreateDataFile(&db, kvtest::YearLocation(dir, "j.wtd")));
     db.Execute("CREATE TABLE KH(KNO Char(10),KNA Text(20),SL Long,MY Double,ZN Double,BZ Memo)");
     db.Execute("CREATE Index KH On KH(KNO)");
     db.Execute("Insert Into KH(KNO,KNA,SL,MY,ZN,BZ) Values('12','Abc',2,10.5,1.25,'0012')");
@@ -213,7 +214,7 @@ class CopyTest : public JetTest {
  protected:
   void SetUp() override {
     JetTest::SetUp();
-    ASSERT_TRUE(CreateDataFile(&dst, dir + "/dst.wtd"));
+    ASSERT_TRUE(CreateDataFile(&dst, kvtest::YearLocation(dir, "dst.wtd")));
     const char* ddl = "Create Table P(KNO Char(10),T Char(8),N Long,S Short,M Double)";
     db.Execute(ddl);
     dst.Execute(ddl);
@@ -264,21 +265,22 @@ TEST_F(CopyTest, RefusesTypesItCannotCopyAndLeavesNothingBehind) {
 TEST_F(CopyTest, CopyDataFileTablesReportsItsFailures) {
   db.Close();
   dst.Close();
-  const QString src = dir + "/j.wtd", d = dir + "/dst.wtd";
-  EXPECT_EQ(CopyDataFileTables(dir + "/none.wtd", d), QString("打开 “%1” 失败！").arg(dir + "/none.wtd"));
-  EXPECT_EQ(CopyDataFileTables(src, dir + "/gone.wtd"), QString("“%1” 不存在！").arg(dir + "/gone.wtd"));
+  auto year = [&](const char* name) { return kvtest::YearLocation(dir, name); };
+  const QString src = year("j.wtd"), d = year("dst.wtd");
+  EXPECT_EQ(CopyDataFileTables(year("none.wtd"), d), QString("打开 “%1” 失败！").arg(year("none.wtd")));
+  EXPECT_EQ(CopyDataFileTables(src, year("gone.wtd")), QString("“%1” 不存在！").arg(year("gone.wtd")));
   EXPECT_EQ(CopyDataFileTables(src, d), QString("拷贝表 “KH” 失败！"));
   CKvDatabase other;
-  ASSERT_TRUE(CreateDataFile(&other, dir + "/c.wtd"));
+  ASSERT_TRUE(CreateDataFile(&other, year("c.wtd")));
   other.Execute("Create Table P(KNO Char(10),T Char(8),N Long,S Short,M Double)");
   other.Execute("Insert Into P Values('z','1',1,1,1)");
   other.Close();
   CKvDatabase target;
-  ASSERT_TRUE(CreateDataFile(&target, dir + "/c2.wtd"));
+  ASSERT_TRUE(CreateDataFile(&target, year("c2.wtd")));
   target.Execute("Create Table P(KNO Char(10),T Char(8),N Long,S Short,M Double)");
   target.Close();
-  EXPECT_EQ(CopyDataFileTables(dir + "/c.wtd", dir + "/c2.wtd"), QString());
-  ASSERT_TRUE(OpenDataFile(&target, dir + "/c2.wtd"));
+  EXPECT_EQ(CopyDataFileTables(year("c.wtd"), year("c2.wtd")), QString());
+  ASSERT_TRUE(OpenDataFile(&target, year("c2.wtd")));
   EXPECT_EQ(QueryText(&target, "Select KNO From P"), QString("z"));
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -16,7 +17,7 @@ class JetLimitTest : public ::testing::Test {
   void SetUp() override {
     SetDataFilePasswordsForProcess("cur-pw", "prev-pw", "mig-pw");
     dir = kvtest::NewTempDir("jetlimit");
-    ASSERT_TRUE(CreateDataFile(&db, dir + "/j.wtd"));
+    ASSERT_TRUE(CreateDataFile(&db, kvtest::YearLocation(dir, "j.wtd")));
     db.Execute("Create Table T(K Char(10),N Long)");
     db.Execute("Insert Into T(K,N) Values('Ab',1)");
   }
@@ -60,6 +61,7 @@ TEST_F(JetLimitTest, TextsFunctionsMakeCompareIgnoringCase) {
 }
 
 TEST_F(JetLimitTest, FileShorterThanAPageIsNoDataFile) {
+  KV_FILE_ENGINE_ONLY("a file's bytes on the disk");
   for (int size : {1, 100, 511}) {
     SCOPED_TRACE(size);
     const QString path = dir + QString("/short%1.wtd").arg(size);
@@ -87,7 +89,7 @@ TEST_F(JetLimitTest, NamesWithBracketsAndBackquotesCopy) {
   EXPECT_EQ(fields[0].name, QString("a]b"));
   EXPECT_EQ(fields[1].name, QString("c`d"));
   CKvDatabase dst;
-  ASSERT_TRUE(CreateDataFile(&dst, dir + "/d.wtd"));
+  ASSERT_TRUE(CreateDataFile(&dst, kvtest::YearLocation(dir, "d.wtd")));
   dst.Execute("Create Table `x]y`(`a]b` Char(10),`c``d` Long,[e f] Double)");
   EXPECT_TRUE(CopyTableRows(&db, &dst, "x]y", {}, {"a]b"}));
   EXPECT_TRUE(CopyTableRows(&db, &dst, "x]y", {}, {"a]b"}));

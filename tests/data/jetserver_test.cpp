@@ -168,6 +168,9 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Select substr('abcdef',2), substr('abcdef',2,3), substr('abcdef',0,2), substr('abcdef',-2), substr('abcdef',-3,2), "
       "substr('abcdef',4,-2), substr('abcdef',2,-5), substr('中文字',2,1), substr(SL,1), substr(Null,1), length(KNA), "
       "coalesce(BZ,KNA,'z'), ifnull(BZ,SL) & '', ifnull(SL,'none') || '|' || KNO From KH Where KNO='A1'",
+      // "||" writes a real as the file engine writes it: with its point.
+      "Select MY || '', ZN || '|' || SL, (MY*3) || '', (MY/3) || '', (0.0001*MY) || '', SL || '', "
+      "ifnull(MY,'~') || '|' || ifnull(BZ,ZN), ifnull(BZ,5) || '', ifnull(BZ,SL*2) || '', ifnull(Null,5) || '' From KH Order By SL",
       "Select Nz(BZ), Nz(BZ,'none'), Nz(SL,0), IsNull(BZ), IsNull(KNO), Sgn(MY), Sgn(-MY), Sgn(0) From KH Where KNO='B3'",
       "Select Int(-2.5), Fix(-2.5), Int(MY), Fix(MY), Int(SL), CLng(2.5), CLng(3.5), CInt(-2.5), CLng('12'), "
       "CDbl('1.5'), CDbl(SL) From KH Where KNO='B3'",
@@ -299,6 +302,15 @@ TEST_F(JetBothTest, UnnamedColumnsTopAndTheFilesRowOrder) {
   Both("Insert Into Q7(nNo,sSubNo,sNa) Select distinct nNo,sSubNo,'' From Q");
   ExpectSame("Select nNo, sSubNo From Q7");
   ExpectSame("Select Distinct sSubNo From Q Where nNo=?", {1});
+  // Rows an Order By leaves tied come in the file's order (by rowid), on a
+  // table of its own or through its index.
+  Both("Create Table R(K Char(4),T Char(8),N Long)");
+  Both("Create Index R On R(T)");
+  for (int n = 0; n < 300; ++n)
+    Both("Insert Into R(K,T,N) Values(?,?,?)", {QString::number(n * 7 % 5), QString::number(20261201 + n % 2), n});
+  ExpectSame("Select N From R Order By K");
+  ExpectSame("Select N From R Where T=? Order By K Desc", {QString("20261202")});
+  ExpectSame("Select N, K From R Where T>=? Order By T, K", {QString("20261201")});
 }
 
 TEST_F(JetBothTest, TextsWiderThanTheirColumnInGbkBytesAreRefused) {

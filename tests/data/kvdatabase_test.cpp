@@ -12,7 +12,9 @@
 #include "data/kvdatabase_p.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
+#include "support/yearholder.h"
 #include "util/kvsettings.h"
 
 namespace {
@@ -26,14 +28,16 @@ class DataFileTest : public ::testing::Test {
   void TearDown() override { SetDataFilePasswordsForProcess({}, {}, {}); }
 
   QString Path(const QString& name) const { return dir + "/" + name; }
+  // Where the run keeps its years: a file in the folder, or on the server.
+  QString Year(const QString& name) const { return kvtest::YearLocation(dir, name); }
 
-  // A file keyed with `key`, holding table T(A Long).
+  // A year keyed with `key` (a file's key), holding table T(A Long).
   QString MakeFile(const QString& name, const QString& key) {
     CKvDatabase db;
-    db.Create(Path(name), key);
+    db.Create(Year(name), key);
     db.Execute("Create Table T(A Long)");
     db.Execute("Insert Into T(A) Values(7)");
-    return Path(name);
+    return Year(name);
   }
 
   // Runs the sqlcipher command-line tool on `path` with `script` on its input.
@@ -62,6 +66,7 @@ TEST_F(DataFileTest, PasswordListIsASettingWithTheDesignDefaults) {
 }
 
 TEST_F(DataFileTest, CreatedFileIsKeyedBeforeItsFirstWrite) {
+  KV_FILE_ENGINE_ONLY("the key of the file's bytes on the disk");
   CKvDatabase db;
   ASSERT_TRUE(CreateDataFile(&db, Path("new.wtd")));
   db.Execute("Create Table T(A Long)");
@@ -74,6 +79,7 @@ TEST_F(DataFileTest, CreatedFileIsKeyedBeforeItsFirstWrite) {
 }
 
 TEST_F(DataFileTest, OpenTriesCurrentThenPreviousPasswordAndNeverCreates) {
+  KV_FILE_ENGINE_ONLY("the file's password list and its bytes");
   MakeFile("cur.wtd", "cur-pw");
   MakeFile("prev.wtd", "prev-pw");
   MakeFile("other.wtd", "something-else");
@@ -101,7 +107,23 @@ TEST_F(DataFileTest, OpenTriesCurrentThenPreviousPasswordAndNeverCreates) {
   EXPECT_EQ(QFileInfo(Path("empty.wtd")).size(), 0);
 }
 
+// Opening never makes a year, and making one never opens one already there.
+TEST_F(DataFileTest, OpenNeverCreatesAndCreateRefusesAYearThere) {
+  MakeFile("there.wtd", "cur-pw");
+  CKvDatabase db;
+  bool inUse = true;
+  EXPECT_FALSE(OpenDataFile(&db, Year("missing.wtd"), &inUse));
+  EXPECT_FALSE(inUse);  // missing, not in use
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_FALSE(DataFileExists(Year("missing.wtd")));
+  EXPECT_FALSE(CreateDataFile(&db, Year("there.wtd")));
+  EXPECT_FALSE(db.IsOpen());
+  ASSERT_TRUE(OpenDataFile(&db, Year("there.wtd")));
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);  // untouched
+}
+
 TEST_F(DataFileTest, ReadOnlyByThePermissionBits) {
+  KV_FILE_ENGINE_ONLY("the file's permission bits");
   const QString path = MakeFile("ro.wtd", "cur-pw");
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
   CKvDatabase db;
@@ -117,6 +139,7 @@ TEST_F(DataFileTest, ReadOnlyByThePermissionBits) {
 }
 
 TEST_F(DataFileTest, MigrateMovesEveryKnownPasswordToTheCurrentOne) {
+  KV_FILE_ENGINE_ONLY("the file's password list");
   for (const char* key : {"cur-pw", "prev-pw", "mig-pw"}) {
     const QString path = MakeFile(QString("m-%1.wtd").arg(key), key);
     CKvDatabase db;
@@ -138,6 +161,7 @@ TEST_F(DataFileTest, MigrateMovesEveryKnownPasswordToTheCurrentOne) {
 }
 
 TEST_F(DataFileTest, MigrateFailureLeavesTheFileClosed) {
+  KV_FILE_ENGINE_ONLY("the file's password list");
   const QString path = MakeFile("busy.wtd", "prev-pw");
   CKvDatabase db, other;
   db.Open(path, "prev-pw");
@@ -164,37 +188,44 @@ TEST_F(DataFileTest, SharedConnectionPerFile) {
   b.Close();
   EXPECT_FALSE(IsDataFileInUse(path));
   EXPECT_TRUE(DeleteDataFile(path));
-  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_FALSE(DataFileExists(path));
 }
 
 TEST_F(DataFileTest, FileHeldByAnotherProcessIsInUse) {
   const QString path = MakeFile("held.wtd", "cur-pw");
   const QString other = MakeFile("other.wtd", "cur-pw");
-  // Holds the file the way another copy of the program does; the shell
-  // becomes the sleeper, so ending this one process frees the file.
-  QProcess holder;
-  holder.start("sh", {"-c", "exec 9<\"$0\"; flock -s 9; echo held; exec sleep 60", path});
-  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  // Another copy of the program holds the year; ending it frees the year.
+  kvtest::YearHolder holder;
+  QString why;
+  ASSERT_TRUE(holder.Start(path, "cur-pw", false, &why)) << why.toStdString();
   EXPECT_TRUE(IsDataFileInUse(path));
   EXPECT_FALSE(DeleteDataFile(path));
   EXPECT_FALSE(ReplaceDataFile(other, path));
-  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(DataFileExists(path));
   CKvDatabase db;
   EXPECT_THROW(db.Open(path, "cur-pw", true), CKvDbException);
   EXPECT_TRUE(OpenDataFile(&db, path));  // shared use goes on
   db.Close();
-  holder.kill();
-  holder.waitForFinished(10000);
+  holder.Stop();
   EXPECT_FALSE(IsDataFileInUse(path));
   EXPECT_TRUE(ReplaceDataFile(other, path));
-  EXPECT_FALSE(QFile::exists(other));
+  EXPECT_FALSE(DataFileExists(other));
+  // The year in its place is the other one, whole.
+  ASSERT_TRUE(OpenDataFile(&db, path));
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
+  db.Close();
+  // A year open exclusively elsewhere (a restore at work) refuses every open.
+  ASSERT_TRUE(holder.Start(path, "cur-pw", true, &why)) << why.toStdString();
+  bool inUse = false;
+  EXPECT_FALSE(OpenDataFile(&db, path, &inUse));
+  EXPECT_TRUE(inUse);
 }
 
 class DbTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    ASSERT_TRUE(CreateDataFile(&db, Path("t.wtd")));
+    ASSERT_TRUE(CreateDataFile(&db, Year("t.wtd")));
   }
   CKvDatabase db;
 };
@@ -325,11 +356,20 @@ TEST_F(DbTest, NestedTransactionsAreSavepoints) {
 
 TEST_F(DbTest, TransactionTheEngineRolledBackIsNeitherContinuedNorCommitted) {
   db.Execute("Create Table T(A Long)");
-  // A failure after which the engine itself rolls the whole transaction back.
-  db.Execute("Create Trigger Refuse Before Insert On T When new.A<0 Begin Select Raise(Rollback,'refused'); End");
+  // A failure after which the engine itself rolls the whole transaction
+  // back: on a file a trigger's Raise(Rollback) (as a full disk does), on a
+  // server the connection lost under the next statement.
+  if (!kvtest::YearsOnServer())
+    db.Execute("Create Trigger Refuse Before Insert On T When new.A<0 Begin Select Raise(Rollback,'refused'); End");
+  auto loseTheConnection = [] {
+    if (kvtest::YearsOnServer())
+      ASSERT_TRUE(kvtest::ServerExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+  };
   db.BeginTrans();
   db.Execute("Insert Into T(A) Values(1)");
   db.BeginTrans();
+  loseTheConnection();
   EXPECT_THROW(db.Execute("Insert Into T(A) Values(-1)"), CKvDbException);
   EXPECT_NO_THROW(db.Rollback());
   EXPECT_EQ(db.TransactionDepth(), 1);
@@ -344,6 +384,7 @@ TEST_F(DbTest, TransactionTheEngineRolledBackIsNeitherContinuedNorCommitted) {
     db.Execute("Insert Into T(A) Values(3)");
     {
       CKvTransaction inner(&db);
+      loseTheConnection();
       EXPECT_THROW(db.Execute("Insert Into T(A) Values(-3)"), CKvDbException);
     }
   }

@@ -7,6 +7,7 @@
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -16,7 +17,7 @@ class NoticeTest : public ::testing::Test {
   void SetUp() override {
     SetDataFilePasswordsForProcess("cur-pw", "prev-pw", "mig-pw");
     dir = kvtest::NewTempDir("notice");
-    ASSERT_TRUE(CreateDataFile(&db, dir + "/a.wtd"));
+    ASSERT_TRUE(CreateDataFile(&db, kvtest::YearLocation(dir, "a.wtd")));
     db.Execute("Create Table T(K Char(4),N Long)");
     db.Execute("Create Table U(K Char(4))");
     listening = CKvChangeSubscription([this](const KvChangeNotice& n) { notices.push_back(n); });
@@ -104,7 +105,7 @@ TEST_F(NoticeTest, BulkInsertAndCopiesNotifyAndKeepTheWidthRule) {
   // key that is there and the second of two equal keys.
   db.Execute("Insert Into T(K,N) Values('k1 ',9)");
   CKvDatabase dst;
-  ASSERT_TRUE(CreateDataFile(&dst, dir + "/b.wtd"));
+  ASSERT_TRUE(CreateDataFile(&dst, kvtest::YearLocation(dir, "b.wtd")));
   dst.Execute("Create Table T(K Char(4),N Long)");
   dst.Execute("Insert Into T(K,N) Values('K2',99)");
   notices.clear();
@@ -137,7 +138,7 @@ TEST_F(NoticeTest, BulkInsertAndCopiesNotifyAndKeepTheWidthRule) {
 
   // A column narrower in the target: a too-wide text fails the whole copy.
   CKvDatabase narrow;
-  ASSERT_TRUE(CreateDataFile(&narrow, dir + "/c.wtd"));
+  ASSERT_TRUE(CreateDataFile(&narrow, kvtest::YearLocation(dir, "c.wtd")));
   narrow.Execute("Create Table T(K Char(2),N Long)");
   EXPECT_FALSE(CopyTableRows(&db, &narrow, "T"));
   EXPECT_EQ(QueryLong(&narrow, "Select Count(*) From T"), 0);
@@ -147,6 +148,7 @@ TEST_F(NoticeTest, BulkInsertAndCopiesNotifyAndKeepTheWidthRule) {
 // opens it: the open waits for the commit; a hold longer than the wait is
 // "in use", never "cannot be opened".
 TEST_F(NoticeTest, OpeningWaitsForAnotherProcessesCommitAndTellsInUseFromDamaged) {
+  KV_FILE_ENGINE_ONLY("the file engine's lock during another process's commit, and a damaged file");
   db.Execute("Create Table W(N Long)");  // no width check: the engine's own tool can write it
   const QString path = db.GetName();
   db.Close();

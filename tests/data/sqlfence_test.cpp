@@ -10,6 +10,7 @@
 #include "data/kvsqlite_p.h"
 #include "data/kvdbhelpers.h"
 #include "sqlite3.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -19,20 +20,22 @@ class SqlFenceTest : public ::testing::Test {
   void SetUp() override {
     SetDataFilePasswordsForProcess("cur-pw", "prev-pw", "mig-pw");
     dir = kvtest::NewTempDir("fence");
-    path = dir + "/t.wtd";
+    path = kvtest::YearLocation(dir, "t.wtd");
     ASSERT_TRUE(CreateDataFile(&db, path));
     db.Execute("Create Table T(A Long)");
     db.Execute("Insert Into T(A) Values(7)");
   }
   void TearDown() override { SetDataFilePasswordsForProcess({}, {}, {}); }
 
-  // The file still opens with the password list and holds its row.
+  // The file still opens with the password list and holds its row (a
+  // year on a server has no key: it still holds its row).
   void ExpectKeyUnchanged() {
     db.Close();
     CKvDatabase again;
     ASSERT_NO_THROW(again.Open(path, "cur-pw"));
     EXPECT_EQ(QueryLong(&again, "Select Sum(A) From T"), 7);
     again.Close();
+    if (kvtest::YearsOnServer()) return;
     CKvDatabase evil;
     EXPECT_THROW(evil.Open(path, "evil"), CKvDbException);
   }
@@ -76,6 +79,7 @@ TEST_F(SqlFenceTest, TypedAttachCannotWriteAnotherFile) {
 // Statements prepared on the connection directly, past the dialect, meet
 // the authorizer: it denies while preparing, before SQLCipher applies a key.
 TEST_F(SqlFenceTest, AuthorizerOnTheConnectionDeniesTheEnginesOwnStatements) {
+  KV_FILE_ENGINE_ONLY("the file engine's own connection and key");
   const QString attach = "ATTACH '" + dir + "/x.db' AS p KEY ''";
   for (const QString& sql : {QString("PRAGMA rekey='evil'"), QString("EXPLAIN PRAGMA rekey='evil'"),
                              QString("PRAGMA key='evil'"), attach, QString("DETACH p"), QString("BEGIN"),

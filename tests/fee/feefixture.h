@@ -12,6 +12,7 @@
 #include "data/syscsrecord.h"
 #include "fee/wtdatatype.h"
 #include "framework/kverroredge.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "util/kvclock.h"
 
@@ -53,7 +54,7 @@ class FeeFileTest : public ::testing::Test {
   void SetUp() override {
     KvClock::SetFixed(kvtest::DefaultTestNow());
     dir = kvtest::NewTempDir("fee");
-    ASSERT_FALSE(MakeFeeFile(dir + "/2026.wtd", &db).isEmpty());
+    ASSERT_FALSE(MakeFeeFile(kvtest::YearLocation(dir, "2026.wtd"), &db).isEmpty());
   }
   void TearDown() override { KvClock::SetFixed(kvtest::DefaultTestNow()); }
 

@@ -73,7 +73,7 @@ TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFiveIndexesAndNoParamet
 
 TEST_F(WtDataTypeTest, FileWithoutQuantitiesGainsThemOnceWithOneUnitEverywhere) {
   CKvDatabase old;
-  ASSERT_TRUE(CreateDataFile(&old, dir + "/old.wtd"));
+  ASSERT_TRUE(CreateDataFile(&old, kvtest::YearLocation(dir, "old.wtd")));
   CreateSysCsTable(&old);
   old.Execute("CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)");
   old.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(12),LB CHAR(1),T0 CHAR(6),T1 CHAR(6),XH CHAR(1))");
@@ -108,7 +108,7 @@ TEST_F(WtDataTypeTest, OpeningLoadsTheFilesParametersAndANewFileResetsThem) {
   EXPECT_DOUBLE_EQ(type.Params().Double(WT_DAILY_LATE_FEE), 0.1);
 
   CKvDatabase other;
-  ASSERT_TRUE(CreateDataFile(&other, dir + "/2027.wtd"));
+  ASSERT_TRUE(CreateDataFile(&other, kvtest::YearLocation(dir, "2027.wtd")));
   CreateSysCsTable(&other);
   type.CreateTables(&other);
   EXPECT_EQ(type.Params().Int(WT_CUSTOMER_CODE_LEN), 4);
@@ -207,7 +207,7 @@ class WtTransferTest : public FeeFileTest {
  protected:
   void SetUp() override {
     FeeFileTest::SetUp();
-    ASSERT_FALSE(MakeFeeFile(dir + "/2025.wtd", &last).isEmpty());
+    ASSERT_FALSE(MakeFeeFile(kvtest::YearLocation(dir, "2025.wtd"), &last).isEmpty());
     last.Execute("Insert Into KHLB(KNO,Na,DSM) Values('1','居民',10)");
     last.Execute("Insert Into KHLB(KNO,Na,DSM) Values('2','商户',30)");
     last.Execute("Insert Into SFDW(KNO,Na) Values('01','一所')");
@@ -286,6 +286,7 @@ TEST_F(WtDataTypeTest, NewFileVariablesRemoveTheModulesOwn) {
 }
 
 TEST_F(WtDataTypeTest, AReadOnlyFileOpensWithItsParameters) {
+  KV_FILE_ENGINE_ONLY("the file's permission bits");
   CSysCsRecord(&db).Store(9150, 0, "收费单位码长度", "3", &db);
   const QString path = db.GetName();
   db.Close();
@@ -384,14 +385,14 @@ TEST_F(WtDataTypeTest, ACopyOfTheFileMakesItsOwnPaymentsByDay) {
   AddPayment("0001", "20260105");
   AddPayment("0002", "20260106", "103");
   CKvDatabase copy;
-  ASSERT_TRUE(CreateDataFile(&copy, dir + "/copy.wtd"));
+  ASSERT_TRUE(CreateDataFile(&copy, kvtest::YearLocation(dir, "copy.wtd")));
   CreateSysCsTable(&copy);
   CWtDataType().CreateTables(&copy);
   copy.Close();
   const QString path = db.GetName();
   db.Close();
-  ASSERT_EQ(CopyDataFileTables(path, dir + "/copy.wtd"), QString());
-  ASSERT_TRUE(OpenDataFile(&copy, dir + "/copy.wtd"));
+  ASSERT_EQ(CopyDataFileTables(path, kvtest::YearLocation(dir, "copy.wtd")), QString());
+  ASSERT_TRUE(OpenDataFile(&copy, kvtest::YearLocation(dir, "copy.wtd")));
   EXPECT_EQ(QueryLong(&copy, "Select Sum(CNT) From kv__PDSDAY"), 2);
   ExpectDaysMatchPayments(&copy, "copied file");
   ASSERT_TRUE(OpenDataFile(&db, path));
@@ -411,15 +412,17 @@ TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly)
   EXPECT_EQ(WtPaymentTotalsSource(&db, false), "PDS");
   EXPECT_EQ(WtPaymentTotalExpression("PDS Not Indexed", WT_TOTAL_COUNT), "Count(*)");
   db.Close();
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-  {
-    CKvDatabase readOnly;
-    ASSERT_TRUE(OpenDataFile(&readOnly, path));
-    ASSERT_TRUE(readOnly.IsReadOnly());
-    EXPECT_NO_THROW(CWtDataType().CreateTables(&readOnly));
-    EXPECT_FALSE(WtHasPaymentDays(&readOnly));
+  if (!kvtest::YearsOnServer()) {  // a file without its write permission
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    {
+      CKvDatabase readOnly;
+      ASSERT_TRUE(OpenDataFile(&readOnly, path));
+      ASSERT_TRUE(readOnly.IsReadOnly());
+      EXPECT_NO_THROW(CWtDataType().CreateTables(&readOnly));
+      EXPECT_FALSE(WtHasPaymentDays(&readOnly));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_TRUE(OpenDataFile(&db, path));
   CWtDataType().CreateTables(&db);
   EXPECT_TRUE(WtHasPaymentDays(&db));
@@ -460,7 +463,7 @@ TEST_F(WtDataTypeTest, PaymentTotalsReadThePaymentsByDay) {
 
 TEST_F(WtDataTypeTest, AnUpgradeThatFailsHalfWayIsTriedAgainNextTime) {
   CKvDatabase old;
-  ASSERT_TRUE(CreateDataFile(&old, dir + "/half.wtd"));
+  ASSERT_TRUE(CreateDataFile(&old, kvtest::YearLocation(dir, "half.wtd")));
   CreateSysCsTable(&old);
   old.Execute("CREATE TABLE KHLB(KNO CHAR(1),Na CHAR(20),DSM Double)");
   old.Execute("CREATE TABLE KH(KNO CHAR(10),Na CHAR(12))");

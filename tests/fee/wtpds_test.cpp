@@ -17,6 +17,7 @@
 #include "feefixture.h"
 #include "sqlite3.h"
 #include "stmtfault.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -31,7 +32,7 @@ class PdsTest : public feetest::FeeFileTest {
  protected:
   void SetUp() override {
     FeeFileTest::SetUp();
-    app.GetAccountSet()->SetPathAndOperator(dir + "/2026.wtd", "102");
+    app.GetAccountSet()->SetPathAndOperator(kvtest::YearLocation(dir, "2026.wtd"), "102");
     AddCategory("1", "居民", 15);
     AddUnit("01", "城关所");
     AddCustomer("0001", "1", "202612", "202612");
@@ -286,29 +287,42 @@ TEST_F(PdsTest, TheSameMonthsArePostedOnceAndTheSecondCashierSeesTheFirstsMonths
 }
 
 // The write lock is held from the transaction's first statement on: another
-// connection cannot begin writing while the payment is being checked.
+// connection cannot begin writing while the payment is being checked. On a
+// server year the lock is the year's own (an exclusive advisory lock the
+// year's connection holds, as another PC sees it).
 TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-            SQLITE_OK);
-  const QByteArray key = GetCurrentDataFilePassword().toUtf8();
-  sqlite3_key(other, key.constData(), key.size());
-  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::function<bool()> othersMustWait;
+  if (kvtest::YearsOnServer()) {
+    othersMustWait = [] {
+      return kvtest::ServerQuery("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND mode = 'ExclusiveLock' "
+                                 "AND granted AND database = (SELECT oid FROM pg_database "
+                                 "WHERE datname = current_database())") == "1";
+    };
+  } else {
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    const QByteArray key = GetCurrentDataFilePassword().toUtf8();
+    sqlite3_key(other, key.constData(), key.size());
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+    othersMustWait = [other] {
+      const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+      return rc == SQLITE_BUSY;
+    };
+  }
 
   struct Probe {
-    sqlite3* other;
-    QList<int> results;  // BEGIN IMMEDIATE of the other connection at each statement after BEGIN
+    QList<bool> results;  // whether others had to wait, at each statement after BEGIN
     bool inTransaction = false;
-  } probe{other};
-  KvWatchStatements(&db, {[&probe](const QString& text) {
+  } probe;
+  KvWatchStatements(&db, {[&](const QString& text) {
                             if (text.startsWith("BEGIN")) {
                               probe.inTransaction = true;
                             } else if (text.startsWith("COMMIT") || text.startsWith("ROLLBACK")) {
                               probe.inTransaction = false;
                             } else if (probe.inTransaction) {
-                              const int rc = sqlite3_exec(probe.other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-                              if (rc == SQLITE_OK) sqlite3_exec(probe.other, "ROLLBACK", nullptr, nullptr, nullptr);
-                              probe.results << rc;
+                              probe.results << othersMustWait();
                             }
                           },
                           {}});
@@ -316,9 +330,9 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
   EXPECT_TRUE(Post(rec));
   EXPECT_TRUE(Delete(rec));
   KvWatchStatements(&db, {});
-  sqlite3_close_v2(other);
+  if (other) sqlite3_close_v2(other);
   ASSERT_GE(probe.results.size(), 10);
-  for (int rc : probe.results) EXPECT_EQ(rc, SQLITE_BUSY);
+  EXPECT_FALSE(probe.results.contains(false));
   EXPECT_EQ(PaidUp("0001"), "202612");
 }
 

@@ -14,6 +14,7 @@
 #include "feefixture.h"
 #include "util/kvpathname.h"
 #include "support/pdftext.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/kvprinterpaper.h"
 
@@ -53,7 +54,7 @@ class ReceiptTest : public feetest::FeeFileTest {
   void SetUp() override {
     FeeFileTest::SetUp();
     CKvAppPrinter::Instance().Reset();
-    app.GetAccountSet()->SetPathAndOperator(dir + "/2026.wtd", "102");
+    app.GetAccountSet()->SetPathAndOperator(kvtest::YearLocation(dir, "2026.wtd"), "102");
     Exec("Create Table OPR(OPNO Char(3),NA Char(8),PSD Char(128))");
     Exec("Insert Into OPR(OPNO,NA,PSD) Values('102','张三','')");
     AddCategory("1", "居民", 15);

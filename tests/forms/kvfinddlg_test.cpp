@@ -15,6 +15,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/syscsrecord.h"
 #include "forms/kvfinddlg.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -33,7 +34,7 @@ class FindDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const QString dir = kvtest::NewTempDir("finddlg");
-    ASSERT_TRUE(CreateDataFile(&db, dir + "/2026.wtd"));
+    ASSERT_TRUE(CreateDataFile(&db, kvtest::YearLocation(dir, "2026.wtd")));
     CreateSysCsTable(&db);
   }
 

@@ -4,6 +4,7 @@
 
 #include "data/kvdbhelpers.h"
 #include "formsfixture.h"
+#include "support/testserver.h"
 #include "forms/kvformdefine.h"
 #include "ui/kvprintformat.h"
 
@@ -222,6 +223,8 @@ TEST_F(FormsTest, StoredColumnWidthsAndDecimalsAreReadAsTheColumnEditorTakesThem
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fact.toString().toStdString() + " " + c.less.toString().toStdString() + " " +
                  c.more.toString().toStdString());
+    // A whole-number column of a file may hold a text; a server's refuses it.
+    if (kvtest::YearsOnServer() && c.fact.typeId() == QMetaType::QString) continue;
     SampleForm(Db()).StoreForm();
     Db()->Execute("Update KvFormFormula Set nFact=?,nLess=?,nMore=? Where nFlag=700", {c.fact, c.less, c.more});
     CFormDefine back;

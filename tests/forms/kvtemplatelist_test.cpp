@@ -7,6 +7,7 @@
 #include "app/kvformrows.h"
 #include "formsfixture.h"
 #include "framework/kvcommands.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/listtestutil.h"
 #include "ui/kvprintformat.h"
@@ -449,17 +450,21 @@ TEST_F(TemplateListTest, AFormOfAnotherFilePastesWholeOrNotAtAll) {
 
 TEST_F(TemplateListTest, APathFromTheClipboardMustBeADataFile) {
   kvtest::MessageBoxRecorder boxes;
-  boxes.Queue(KVID_OK, 3);  // 源文档模板(501-7)尚未存在盘，无法粘帖！
   const QString other = OtherFile();
   {
     CKvDatabase db;
     ASSERT_TRUE(OpenDataFile(&db, other));
     Store(&db, 501, 7, "外来表");
   }
-  const QString renamed = dir + "/copy.txt";
-  ASSERT_TRUE(QFile::copy(other, renamed));
-  for (const QString& path : {renamed, dir + "/missing.wtd", dir}) {
+  QStringList notYears = {kvtest::YearLocation(dir, "missing.wtd"), dir};
+  if (!kvtest::YearsOnServer()) {  // a data file under another name
+    const QString renamed = dir + "/copy.txt";
+    ASSERT_TRUE(QFile::copy(other, renamed));
+    notYears.prepend(renamed);
+  }
+  for (const QString& path : notYears) {
     boxes.Clear();
+    boxes.Queue(KVID_OK);  // 源文档模板(501-7)尚未存在盘，无法粘帖！
     SetClipboardText("复制" + path + "\n501 7\n", kTemplateListClipFormat);
     logic.Paste();
     EXPECT_EQ(boxes.Texts(), QStringList({"源文档模板(501-7)尚未存在盘，无法粘帖！"})) << path.toStdString();

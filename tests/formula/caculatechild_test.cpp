@@ -131,7 +131,7 @@ TEST_F(ChildTest, SqlNeverWritesNorThrows) {
 
 TEST_F(ChildTest, DataFiles) {
   // Another data file with its own environment row.
-  const QString other = dir + "/2025.wtd";
+  const QString other = kvtest::YearLocation(dir, "2025.wtd");
   {
     CKvDatabase o;
     ASSERT_TRUE(CreateDataFile(&o, other));

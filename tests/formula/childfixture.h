@@ -13,6 +13,7 @@
 #include "formula/kvformulahost.h"
 #include "formula/kvvartable.h"
 #include "formula_testutil.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "util/numbertext.h"
 
@@ -85,7 +86,7 @@ class ChildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = kvtest::NewTempDir("child");
-    path = dir + "/2026.wtd";
+    path = kvtest::YearLocation(dir, "2026.wtd");
     ASSERT_TRUE(CreateDataFile(&db, path));
     db.Execute("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),"
                "T1 CHAR(20),T13 CHAR(60))");

@@ -13,6 +13,7 @@
 #include "support/testnets.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
+#include "support/yearholder.h"
 #include "ui/kvfonts.h"
 #include "ui/kvstyle.h"
 
@@ -66,6 +67,8 @@ bool RunYearHolderIfAsked(int argc, char** argv, int* pExit) {
 
 int main(int argc, char** argv) {
   if (int code = 0; kvtest::RunYearHolderIfAsked(argc, argv, &code)) return code;
+  // Started by a test as another copy of the program holding a year.
+  if (const int held = kvtest::RunAsYearHolderIfAsked(); held >= 0) return held;
   // The server's run of an executable needs the test server; without one it
   // is skipped whole (CTest's skip code), never run on files a second time.
   if (qgetenv("QCFEE_TEST_ENGINE") == "server" && !kvtest::TestServerConfigured()) {

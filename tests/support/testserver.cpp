@@ -52,9 +52,11 @@ QByteArray CaseDatabaseName() {
   // Test processes run side by side: the role may come from another.
   Run(admin, QByteArray("CREATE ROLE ") + kRole + " LOGIN NOSUPERUSER");
   // A database locale that folds more than ASCII: the engine's compares
-  // must keep to ASCII whatever the database's locale does.
+  // must keep to ASCII whatever the database's locale does. Copied as
+  // files: writing the template's pages to the log, the server's default,
+  // costs each case a quarter of a second.
   Run(admin, "CREATE DATABASE " + name + " OWNER " + kRole +
-                 " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
+                 " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' STRATEGY FILE_COPY");
   PQfinish(admin);
   c.name = name;
   return name;
@@ -65,9 +67,10 @@ CKvServerLocator LocatorOf(const QString& name) {
   loc.user = QString::fromLatin1(kRole);
   loc.database = QString::fromUtf8(CaseDatabaseName());
   loc.name = name;
-  loc.params = {{QStringLiteral("host"), QString::fromUtf8(Env("QCFEE_TEST_PGHOST"))}};
-  if (!Env("QCFEE_TEST_PGPORT").isEmpty())
-    loc.params.append({QStringLiteral("port"), QString::fromUtf8(Env("QCFEE_TEST_PGPORT"))});
+  // The socket's folder and port in the locator's own places, as a server
+  // added by host and port is written.
+  loc.host = QString::fromUtf8(Env("QCFEE_TEST_PGHOST"));
+  loc.port = Env("QCFEE_TEST_PGPORT").toInt();
   return loc;
 }
 
@@ -100,6 +103,18 @@ bool ServerExec(const QString& sql) {
   const bool ok = PQstatus(c) == CONNECTION_OK && Run(c, sql.toUtf8());
   PQfinish(c);
   return ok;
+}
+
+QString ServerQuery(const QString& sql) {
+  PGconn* c = ConnectAs(kRole, CaseDatabaseName());
+  QString value;
+  if (PQstatus(c) == CONNECTION_OK) {
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) value = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+  }
+  PQfinish(c);
+  return value;
 }
 
 void DropServerOfThisTest() {

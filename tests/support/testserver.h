@@ -32,6 +32,10 @@ QString ServerOfThisTest();
 // Runs one statement on the current case's database as its owner (libpq
 // directly: setting a scene the program cannot make); false on failure.
 bool ServerExec(const QString& sql);
+// The first value of one query on the current case's database, as its
+// owner (libpq directly: looking at the server as another PC sees it);
+// empty on failure.
+QString ServerQuery(const QString& sql);
 // Stops and starts the whole test server (for the faults of a server that
 // went away); false when it cannot.
 bool StopTestServer();

@@ -19,7 +19,7 @@ const QChar kSep(1);
 class QrDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = kvtest::NewTempDir(QStringLiteral("qrdb")) + "/2026.wtd";
+    path = kvtest::YearLocation(kvtest::NewTempDir(QStringLiteral("qrdb")), "2026.wtd");
     qrtest::CreateReportFile(&db, path);
   }
 
@@ -615,6 +615,8 @@ TEST_F(QrDb, RowsOutsideTheTableAreIgnoredWhateverTheirNumbers) {
   };
   for (const auto& row : rows) {
     CKvTransaction trans(&db);  // rolled back: each row alone
+    // A whole-number column of a file may hold a real; a server's refuses it.
+    if (kvtest::YearsOnServer() && QByteArray(row.what).contains("real")) continue;
     db.Execute(QString::fromLatin1(row.sql));
     for (const QString& sub : {QString(), QStringLiteral("1")}) {
       CKvqrData back;

@@ -436,7 +436,7 @@ TEST_F(QrFile, SavesRefuseWhatTheOpenWouldRefuse) {
       {"span past the last row", [](CKvqrData& t) { t.m_arAlign[0] = {0, 4}, t.m_arSpanEnd[0] = {0, 2}; }, false},
   };
   CKvDatabase db;
-  qrtest::CreateReportFile(&db, dir + "/2026.wtd");
+  qrtest::CreateReportFile(&db, kvtest::YearLocation(dir, "2026.wtd"));
   const QString path = dir + "/s.QJR";
   const QString refusal = QStringLiteral("报表的设置超出允许的范围，不予存盘");
   for (const auto& c : cases) {

@@ -9,13 +9,14 @@
 #include "qrfixture.h"
 #include "report/data/qrschema.h"
 #include "report/data/qrtablekey.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 namespace qrtest {
 
 class ReportFile : public ::testing::Test {
  protected:
-  void SetUp() override { CreateReportFile(&db, kvtest::NewTempDir("qr") + "/2026.wtd"); }
+  void SetUp() override { CreateReportFile(&db, kvtest::YearLocation(kvtest::NewTempDir("qr"), "2026.wtd")); }
 
   // A master table with one row in every report table but qrInfo6/qrInfo7,
   // its catalogue row and a variable of the report module.

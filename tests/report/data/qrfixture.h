@@ -10,6 +10,7 @@
 #include "data/kvdbhelpers.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrschema.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "util/kvgbk.h"
 

@@ -30,7 +30,7 @@ class FileCountingCalc : public CCaculateChild {
 class QrFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    year = dir + "/2026.wtd";
+    year = kvtest::YearLocation(dir, "2026.wtd");
     qrtest::CreateReportFile(&db, year);
     host = std::make_unique<qrtest::FunctionHost>(&db);
     previousSource = SetKvReportSource(QrReportSource());
@@ -184,7 +184,7 @@ TEST_F(QrFunctionsTest, OtherReportsAndCatalogueNames) {
   db.Execute(QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(7,'','主表七','')"));
 
   CKvDatabase other;
-  const QString last = dir + "/2025.wtd";
+  const QString last = kvtest::YearLocation(dir, "2025.wtd");
   qrtest::CreateReportFile(&other, last);
   StoreSubTable(&other, 5, QStringLiteral("1"), 2, 2, {"100", "200", "300", "400"});
   StoreSubTable(&other, 5, QStringLiteral("2"), 2, 2, {"1000", "", "", ""});

@@ -11,6 +11,7 @@
 #include "qrfixture.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrpassword.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 #include "ui/kvedit.h"
 
@@ -264,7 +265,7 @@ TEST(QrPassword, ConfirmationMessages) {
 TEST(QrPassword, StoredReportsAskTheirPasswordUnderTheirName) {
   kvtest::MessageBoxRecorder boxes;
   CKvDatabase db;
-  qrtest::CreateReportFile(&db, kvtest::NewTempDir("qr") + "/2026.wtd");
+  qrtest::CreateReportFile(&db, kvtest::YearLocation(kvtest::NewTempDir("qr"), "2026.wtd"));
   CKvqrData report = qrtest::MakeTable(1, 1);
   report.m_sNa = "现金流量表";
   report.m_sReadPsd = CKvqrData::MakeReportPassword("Rd");

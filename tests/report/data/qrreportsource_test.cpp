@@ -39,7 +39,7 @@ TEST_F(QrSource, GridsLoadReportFilesAndReportPaths) {
   // A report in a data file named by its path; a missing one does not load
   // (the formula then fails with "无此报表！" instead of adding nothing).
   CKvDatabase db;
-  const QString file = dir + "/2026.wtd";
+  const QString file = kvtest::YearLocation(dir, "2026.wtd");
   qrtest::CreateReportFile(&db, file);
   t.m_arCell[3] += QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("99");
   t.SaveToDb(nullptr, false, 3, QStringLiteral("1"), &db);

@@ -3,6 +3,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "report/data/qrschema.h"
+#include "support/testserver.h"
 #include "support/testsupport.h"
 
 TEST(QrSchema, CreatesEightTablesWithTheirIndexes) {
@@ -10,7 +11,7 @@ TEST(QrSchema, CreatesEightTablesWithTheirIndexes) {
   EXPECT_EQ(QrGetCreateStatements(statements), 16);
 
   CKvDatabase db;
-  const QString path = kvtest::NewTempDir() + "/y.wtd";
+  const QString path = kvtest::YearLocation(kvtest::NewTempDir(), "y.wtd");
   ASSERT_TRUE(CreateDataFile(&db, path));
   QrCreateAllTables(&db);
   for (const char* t : {"qrInfo", "qrInfo1", "qrInfo2", "qrInfo3", "qrInfo4", "qrInfo5", "qrInfo6", "qrInfo7"})

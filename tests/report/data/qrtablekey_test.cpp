@@ -333,7 +333,7 @@ TEST_F(ReportFile, CopyingAReportTakesTheNextNumberAndOnePrefix) {
 
   // Into another file where the number is free: number and name stay.
   CKvDatabase other;
-  qrtest::CreateReportFile(&other, kvtest::NewTempDir("qr") + "/2027.wtd");
+  qrtest::CreateReportFile(&other, kvtest::YearLocation(kvtest::NewTempDir("qr"), "2027.wtd"));
   ASSERT_TRUE(CKvqrTableKey::CopyReport(3, "", &no, &sub, &other, &db));
   EXPECT_EQ(no, 3);
   ASSERT_TRUE(k.Load(3, "", &other));

@@ -36,7 +36,7 @@ void MakeOldFile(CKvDatabase* db, const QString& path) {
 
 TEST(QrUpgrade, ANewFileGetsTheEightTablesAndNothingElse) {
   CKvDatabase db;
-  ASSERT_TRUE(CreateDataFile(&db, kvtest::NewTempDir() + "/n.wtd"));
+  ASSERT_TRUE(CreateDataFile(&db, kvtest::YearLocation(kvtest::NewTempDir(), "n.wtd")));
   int notices = 0;
   QrCreateOrUpgradeTables(&db, [&] { ++notices; });
   EXPECT_EQ(notices, 0);
@@ -49,7 +49,7 @@ TEST(QrUpgrade, ANewFileGetsTheEightTablesAndNothingElse) {
 
 TEST(QrUpgrade, AnOldFileIsUpgradedOnceAndWhole) {
   CKvDatabase db;
-  MakeOldFile(&db, kvtest::NewTempDir() + "/o.wtd");
+  MakeOldFile(&db, kvtest::YearLocation(kvtest::NewTempDir(), "o.wtd"));
   int notices = 0;
   QrCreateOrUpgradeTables(&db, [&] { ++notices; });
   EXPECT_EQ(notices, 1);
@@ -77,7 +77,7 @@ TEST(QrUpgrade, AnOldFileIsUpgradedOnceAndWhole) {
 
 TEST(QrUpgrade, AFailedUpgradeLeavesTheFileAsItWasForTheNextTry) {
   CKvDatabase db;
-  MakeOldFile(&db, kvtest::NewTempDir() + "/f.wtd");
+  MakeOldFile(&db, kvtest::YearLocation(kvtest::NewTempDir(), "f.wtd"));
   // A sub-table value wider than the new column makes the upgrade fail
   // after qrInfo6 was dropped and made anew.
   db.Execute("Drop Table qrInfo6");
@@ -99,7 +99,7 @@ TEST(QrUpgrade, AFailedUpgradeLeavesTheFileAsItWasForTheNextTry) {
 }
 
 TEST(QrUpgrade, AnUpToDateReadOnlyFileOpens) {
-  const QString path = kvtest::NewTempDir() + "/r.wtd";
+  const QString path = kvtest::YearLocation(kvtest::NewTempDir(), "r.wtd");
   {
     CKvDatabase db;
     qrtest::CreateReportFile(&db, path);
@@ -112,8 +112,8 @@ TEST(QrUpgrade, AnUpToDateReadOnlyFileOpens) {
 
 TEST(QrTransfer, CarriesDefinitionsWithoutSubValuesAndSkipsKeysPresent) {
   CKvDatabase src, dst;
-  qrtest::CreateReportFile(&src, kvtest::NewTempDir() + "/2025.wtd");
-  qrtest::CreateReportFile(&dst, kvtest::NewTempDir() + "/2026.wtd");
+  qrtest::CreateReportFile(&src, kvtest::YearLocation(kvtest::NewTempDir(), "2025.wtd"));
+  qrtest::CreateReportFile(&dst, kvtest::YearLocation(kvtest::NewTempDir(), "2026.wtd"));
   for (const char* sql : {"Insert Into qrInfo Values(1,'甲','','','',-2,-2)",
                           "Insert Into qrInfo Values(2,'乙','','','',-2,-2)",
                           "Insert Into qrInfo1 Values(1,'','','',0,100,100)",
@@ -145,8 +145,8 @@ TEST(QrTransfer, CarriesDefinitionsWithoutSubValuesAndSkipsKeysPresent) {
 
 TEST(QrTransfer, AFailingTableTakesTheWholeItemBack) {
   CKvDatabase src, dst;
-  qrtest::CreateReportFile(&src, kvtest::NewTempDir() + "/2025.wtd");
-  qrtest::CreateReportFile(&dst, kvtest::NewTempDir() + "/2026.wtd");
+  qrtest::CreateReportFile(&src, kvtest::YearLocation(kvtest::NewTempDir(), "2025.wtd"));
+  qrtest::CreateReportFile(&dst, kvtest::YearLocation(kvtest::NewTempDir(), "2026.wtd"));
   src.Execute("Insert Into qrInfo Values(1,'甲','','','',-2,-2)");
   src.Execute("Insert Into qrInfo7 Values(1,'','甲','')");
   dst.Execute("Drop Table qrInfo7");
