@@ -739,7 +739,7 @@ TEST_F(ProgramDialogs, CancellingABrowseLeavesTheKeyboardOnBrowse) {
       {"Alt+X",
        [](QDialog*) {
          QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
-         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+         uitest::WaitForPressedButtons();
        }},
       {"a click on 取消",
        [](QDialog* picker) {

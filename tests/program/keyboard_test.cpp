@@ -316,7 +316,7 @@ TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
       seen->selected = row >= 0 && list->IsItemSelected(row);
       seen->okEnabled = dlg->GetOkButton()->isEnabled();
       QTest::keyClick(Focus(), opener.ok, Qt::AltModifier);
-      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      uitest::WaitForPressedButtons();
       if (dlg->isVisible()) dlg->reject();
     });
     return opener.open();
@@ -592,7 +592,7 @@ TEST_F(Keyboard, TheLogChooserOpensTheTaskThatLooksChosenByKeys) {
       {"Alt+S",
        [&](CKvLogQueryDlg*) {
          Press(Qt::Key_S, Qt::AltModifier);
-         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+         uitest::WaitForPressedButtons();
        }},
       {"Space on 打开",
        [&](CKvLogQueryDlg* dlg) {
@@ -948,22 +948,16 @@ TEST_F(Keyboard, CtrlF6GoesToTheNextDocumentWindowAsCtrlTabDoes) {
 
 // ---- The platform's context-menu and menu-bar keys --------------------------------
 
-// Shows the menu that `press` opens to `look`, then closes it; `look` is
-// not called when no menu opened. A context menu runs its own loop until it
-// closes.
+// Shows the menu that `press` opens to `look` once it is open, then closes
+// it; `look` is not called when no menu opened. A context menu runs its own
+// loop until it closes; one that does not is waited for.
 void LookAtMenuOpenedBy(const std::function<void()>& press, const std::function<void(QMenu*)>& look) {
-  QTimer watch;
-  watch.setInterval(10);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+  uitest::MenuWatch watch([&](QMenu* menu) {
     look(menu);
     menu->close();
-    watch.stop();
   });
-  watch.start();
   press();
-  for (int i = 0; i < 20 && watch.isActive(); ++i) QTest::qWait(10);
+  if (!watch.Seen()) watch.Wait();
 }
 
 // The items of the menu that `press` opens; none when no menu opened.

@@ -709,7 +709,7 @@ TEST_F(KeyboardAfterLongCommands, AfterARestoreOnlyTheNewLogInIsLeftAndEnterRuns
       field->setFocus();
       Settle();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      uitest::WaitForPressedButtons();
       Settle();
       ASSERT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。")) << boxes.Texts().join('|').toStdString();
       EXPECT_EQ(dlg->m_pOK->text(), "&S.重新注册");

@@ -87,8 +87,7 @@ class WindowsAndMenus : public ProgramTest {
     QApplication::processEvents();
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main;
     QTest::keyClick(to, Qt::Key(key), modifiers);
-    // A button's mnemonic clicks it a moment later, as it shows pressed.
-    QTest::qWait(250);
+    uitest::WaitForPressedButtons();
     Settle();
   }
 };
