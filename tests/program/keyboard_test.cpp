@@ -1047,18 +1047,31 @@ TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
 // From the keyboard (Shift+F10, the Menu key) a table-form list's context
 // menu opens at the current cell, where the user is looking, not at the
 // screen's corner over the menu bar: 欠费客户明细表 and 客户台账, outside
-// edit mode, where no caret shows the place.
+// edit mode, where no caret shows the place; also in a list scrolled right,
+// where the cell stands left of where the list's first columns would put it.
 TEST_F(Keyboard, TheKeyboardOpensATableFormsContextMenuAtTheCurrentCell) {
-  for (const int module : {223, 221}) {
-    SCOPED_TRACE(module);
-    ASSERT_TRUE(OpenFeeWindow(module));
+  const struct {
+    int module;
+    bool scrolled;
+  } cases[] = {{223, false}, {221, false}, {223, true}, {221, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    SCOPED_TRACE(c.scrolled ? "scrolled right" : "its first columns");
+    main->resize(c.scrolled ? 400 : 1000, 760);
+    Settle();
+    ASSERT_TRUE(OpenFeeWindow(c.module));
     Settle();
     auto* view = dynamic_cast<CForthView*>(main->GetActiveView());
     ASSERT_TRUE(view && view->GetWidget() == Focus());
     ASSERT_FALSE(view->m_bEditMode);
     Press(Qt::Key_Right);
     ASSERT_EQ(view->m_nColumn, 1);
-    const QRect cell = view->GetCellRect(view->m_nRow, 1, "TEXT").translated(-view->GetScrollX(), 0);
+    // The row's last column: the list scrolls right by more than the cell's
+    // width, so that a place worked out without the scroll misses the cell.
+    if (c.scrolled) Press(Qt::Key_End);
+    const QRect stored = view->GetCellRect(view->m_nRow, view->m_nColumn, "TEXT");
+    ASSERT_EQ(view->GetScrollX() >= stored.width(), c.scrolled) << view->GetScrollX();
+    const QRect cell = stored.translated(-view->GetScrollX(), 0);
     const QRect onScreen(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     // Shift+F10 asks the window as the Menu key does.
     QPoint at(-1, -1);

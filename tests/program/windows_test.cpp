@@ -284,8 +284,9 @@ TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
 // changed report before any window goes. 是 for the first and 取消 for the
 // second leave the program running with every window open, a table form
 // opened before them included: the first report saved (stored as shown,
-// not modified), the second still modified. The exit that goes ahead saves
-// the second and ends, the windows closed.
+// not modified), the second still modified. The exit that goes ahead, 是
+// or 否 for the second, saves it or leaves it as stored and ends, the
+// windows closed with no second question as each of them goes.
 TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
   CKvDatabase* db = owned->GetYearDatabase();
   auto openStored = [&](int no) {
@@ -303,9 +304,14 @@ TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
     Settle();
     return doc;
   };
+  auto stored = [&](int no) {
+    CKvqrData table;
+    static_cast<void>(table.LoadFromDb(no, QString(), false, db));
+    return table;
+  };
   auto storedAsShown = [&](const CKvqrData& shown, int no) {
-    CKvqrData stored;
-    return stored.LoadFromDb(no, QString(), false, db) && shown.IsCellTextsEqual(&stored);
+    const CKvqrData table = stored(no);
+    return shown.IsCellTextsEqual(&table);
   };
   const struct {
     const char* name;
@@ -319,42 +325,58 @@ TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
        }},
       {"the close button", [&] { main->close(); }},
   };
+  const struct {
+    const char* name;
+    int answer;
+  } lasts[] = {{"是", KVID_YES}, {"否", KVID_NO}};
   int no = 0;
   for (const auto& way : ways) {
-    SCOPED_TRACE(way.name);
-    main->show();
-    Settle();
-    ASSERT_TRUE(OpenFeeWindow(222));  // 收费明细表, which asks nothing
-    CKvqrDoc* first = openStored(++no);
-    CKvqrDoc* second = openStored(++no);
-    ASSERT_TRUE(first && second);
-    ASSERT_TRUE(first->IsModified() && second->IsModified());
-    ASSERT_EQ(Windows().size(), 3);
-    const QPointer<CKvqrDoc> keptFirst(first), keptSecond(second);
+    for (const auto& last : lasts) {
+      SCOPED_TRACE(way.name);
+      SCOPED_TRACE(last.name);
+      main->show();
+      Settle();
+      ASSERT_TRUE(OpenFeeWindow(222));  // 收费明细表, which asks nothing
+      CKvqrDoc* first = openStored(++no);
+      CKvqrDoc* second = openStored(++no);
+      ASSERT_TRUE(first && second);
+      ASSERT_TRUE(first->IsModified() && second->IsModified());
+      ASSERT_EQ(Windows().size(), 3);
+      const QPointer<CKvqrDoc> keptFirst(first), keptSecond(second);
 
-    boxes.Clear();
-    boxes.Queue(KVID_YES);
-    boxes.Queue(KVID_CANCEL);
-    way.exit();
-    Settle();
-    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 2) << boxes.Texts().join('|').toStdString();
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(Windows().size(), 3);
-    ASSERT_TRUE(keptFirst && keptSecond);
-    EXPECT_FALSE(first->IsModified());
-    EXPECT_TRUE(storedAsShown(first->m_qrData, no - 1));
-    EXPECT_TRUE(second->IsModified());
+      boxes.Clear();
+      boxes.Queue(KVID_YES);
+      boxes.Queue(KVID_CANCEL);
+      way.exit();
+      Settle();
+      EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 2) << boxes.Texts().join('|').toStdString();
+      EXPECT_TRUE(main->isVisible());
+      EXPECT_EQ(Windows().size(), 3);
+      ASSERT_TRUE(keptFirst && keptSecond);
+      EXPECT_FALSE(first->IsModified());
+      EXPECT_TRUE(storedAsShown(first->m_qrData, no - 1));
+      EXPECT_TRUE(second->IsModified());
 
-    boxes.Clear();
-    boxes.Queue(KVID_YES);
-    const CKvqrData shown = second->m_qrData;
-    way.exit();
-    Settle();
-    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 1) << boxes.Texts().join('|').toStdString();
-    EXPECT_TRUE(storedAsShown(shown, no));
-    EXPECT_FALSE(main->isVisible());
-    EXPECT_TRUE(main->GetMdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(keptFirst || keptSecond);
+      // One question, for the second report: a window that asked again as it
+      // closed would meet no answer and fail the test.
+      boxes.Clear();
+      boxes.Queue(last.answer);
+      const CKvqrData shown = second->m_qrData;
+      const CKvqrData before = stored(no);
+      way.exit();
+      Settle();
+      EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 1) << boxes.Texts().join('|').toStdString();
+      EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+      if (last.answer == KVID_YES) {
+        EXPECT_TRUE(storedAsShown(shown, no));
+      } else {
+        EXPECT_FALSE(storedAsShown(shown, no));
+        EXPECT_TRUE(storedAsShown(before, no));
+      }
+      EXPECT_FALSE(main->isVisible());
+      EXPECT_TRUE(main->GetMdiArea()->subWindowList().isEmpty());
+      EXPECT_FALSE(keptFirst || keptSecond);
+    }
   }
 }
 
