@@ -181,7 +181,6 @@ TEST_F(Keyboard, AfterTheDayEndRefusalTheFirstOpenFieldOfTheFormHasTheKeyboard) 
 // F6 and Shift+F6 in windows whose keys have them; the report window's have
 // none) give the keyboard to the other sheet pane, which takes what is typed.
 TEST_F(Keyboard, TheNextPaneOfAReportIsASheetPaneThatTakesTyping) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
   ASSERT_TRUE(doc);
   auto* frame = dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive());
@@ -708,7 +707,6 @@ TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc
 // then the next key goes where the user was.
 TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
   for (int i = 0; i < 6; ++i) CKvLogTask::WriteEntry(13, "打开文档：收费业务");
-  boxes.fallback = KVID_NO;  // the report is not saved
   using Keys = QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
   const Qt::KeyboardModifiers alt = Qt::AltModifier;
   struct Window {
@@ -794,7 +792,6 @@ TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
 // round the menu, reaching every one and never a greyed one, and chooses
 // nothing until Enter.
 TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   const std::vector<MenuWindow> windows = MenuWindows();
   QStringList checked;  // "window|title|letter|the items that can be chosen"
   for (const auto& w : windows) {
@@ -852,7 +849,6 @@ TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
 // time, also after Esc Esc; only a further Alt+F while the bar is in
 // keyboard mode goes on to 格式, and the one after that round to 文件.
 TEST_F(Keyboard, AFreshAltLetterOpensTheFirstTitleWithTheLetter) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   ASSERT_TRUE(OpenReport(true));
   Settle();
   QMenuBar* bar = main->menuBar();
@@ -975,7 +971,6 @@ QStringList ItemsOfMenuOpenedBy(const std::function<void()>& press) {
 // receipt list of 收费业务, a table form, the report sheet, and a list in a
 // dialog (客户类别).
 TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   const struct {
     const char* name;
     std::function<QWidget*()> prepare;  // gives the list or grid the keyboard
@@ -1090,7 +1085,6 @@ TEST_F(Keyboard, TheKeyboardOpensATableFormsContextMenuAtTheCurrentCell) {
 // the keyboard back to the widget that had it: in the main frame alone, a
 // table form and a report window.
 TEST_F(Keyboard, F10PutsTheMenuBarInKeyboardModeAndBackAgain) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   const std::vector<MenuWindow> windows = MenuWindows();
   QMenuBar* bar = main->menuBar();
   for (const auto& w : windows) {

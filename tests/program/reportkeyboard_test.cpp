@@ -31,7 +31,6 @@ class ReportKeyboard : public WindowManagedTest {
  protected:
   void TearDown() override {
     CKvqrDoc::s_saveFileHook = nullptr;
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
 

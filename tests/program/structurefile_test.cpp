@@ -1,5 +1,5 @@
 // Document-structure files from outside, loaded through the template box
-// (载入文档结构, 是 to every question) into a new 2026 year file, then
+// (载入文档结构, 是 to every form it asks about) into a new 2026 year file, then
 // 收费明细表 opened: each is refused in words or read within what the
 // layout can use.
 #include <gtest/gtest.h>
@@ -31,9 +31,10 @@ class ProgramStructureFiles : public ProgramTest {
     return dir + "/structure/" + name;
   }
   // 载入文档结构 of the fee module's template box with the file chosen in its
-  // dialog; every question answered 是. The texts of the boxes shown.
-  // A name without a folder is one of the fixtures.
-  QStringList Import(const QString& name) {
+  // dialog: the forms of the year file it holds, `asked`, are asked about in
+  // that order and answered 是, and its outcome is told. The texts of the
+  // boxes shown. A name without a folder is one of the fixtures.
+  QStringList Import(const QString& name, const QStringList& asked) {
     CWtDataType* fee = GetWtDataType();
     CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
     if (!list) return {"(no template list)"};
@@ -42,11 +43,20 @@ class ProgramStructureFiles : public ProgramTest {
     const QString file = name.contains(u'/') ? name : Fixture(name);
     CKvTemplateList::s_fileHook = [file](bool, const QString&) { return file; };
     boxes.Clear();
-    boxes.fallback = KVID_YES;
+    QStringList questions;
+    for (const QString& form : asked) {
+      questions << form + QStringLiteral("\n\n　　已存在，覆盖吗？");
+      boxes.Queue(KVID_YES);
+    }
+    boxes.Queue(KVID_OK);  // the outcome
     list->RunCommand(kCmdImportStructures);
     CKvTemplateList::s_fileHook = nullptr;
+    EXPECT_EQ(boxes.Texts().filter("已存在，覆盖吗？"), questions) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(boxes.Texts().size(), questions.size() + 1) << boxes.Texts().join('|').toStdString();
     return boxes.Texts();
   }
+  // The forms of the year file a file of every fee list holds.
+  static QStringList FeeLists() { return {"客户台账", "收费明细表", "欠费客户明细表"}; }
   QString Loaded(const QString& name) const {
     return QString("已成功地从文件：%1中载入文档结构！").arg(Fixture(name));
   }
@@ -94,15 +104,12 @@ class ProgramStructureFiles : public ProgramTest {
 // column named with the success; the list opens at once, its cells empty.
 TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsArrivesNamedAndNeverRunsAway) {
   const QString file = "structure-column-range-2e9.wtdtempl";
-  const QStringList shown = Import(file);
+  // Every form is asked about, 收费明细表 too.
+  const QStringList shown = Import(file, FeeLists());
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_EQ(shown.last(), Loaded(file) +
                               "\n\n下列文档结构中所列的栏不计算：\n\n收费明细表\n\n"
                               "　　栏“金额合计”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！");
-  // Every form was asked about, 收费明细表 too.
-  const QStringList asked = shown.filter("已存在，覆盖吗？");
-  EXPECT_GT(asked.size(), 1);
-  EXPECT_EQ(asked.filter("收费明细表").size(), 1) << asked.join('|').toStdString();
   CKvDatabase* db = owned->GetYearDatabase();
   ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*:2000000000'"), 1);
 
@@ -141,7 +148,7 @@ TEST_F(ProgramStructureFiles, ColumnWidthsAndDecimalsFromOutsideAreReadWithinThe
   CKvDatabase* db = owned->GetYearDatabase();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const QStringList shown = Import(c.file);
+    const QStringList shown = Import(c.file, FeeLists());
     EXPECT_TRUE(shown.contains(Loaded(c.file))) << shown.join('|').toStdString();
     const QString stored = QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(c.flag);
     EXPECT_EQ(QueryLong(db, stored),
@@ -166,13 +173,16 @@ TEST_F(ProgramStructureFiles, AFormWhoseDescriptorCannotBeStoredIsRefusedWholeAn
                                         "Update KvFormFormula Set sFormula='欠费月数/NUMBER/MID/12/0/#c1:2000000000' "
                                         "Where nFlag=223 And sFormula Like '欠费月数*'"});
   ASSERT_FALSE(both.isEmpty());
+  // The refused form is not asked about.
   const struct {
     QString file;
+    QStringList asked;
     QString last;
   } cases[] = {
-      {"structure-formula-descriptor-265-bytes.wtdtempl", refused},
-      {both, refused + "\n\n下列文档结构中所列的栏不计算：\n\n欠费客户明细表\n\n"
-                       "　　栏“欠费月数”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"},
+      {"structure-formula-descriptor-265-bytes.wtdtempl", {"客户台账", "欠费客户明细表"}, refused},
+      {both, {"欠费客户明细表"},
+       refused + "\n\n下列文档结构中所列的栏不计算：\n\n欠费客户明细表\n\n"
+                 "　　栏“欠费月数”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"},
   };
   CKvDatabase* db = owned->GetYearDatabase();
   // 收费明细表's columns and its total's descriptor.
@@ -183,7 +193,7 @@ TEST_F(ProgramStructureFiles, AFormWhoseDescriptorCannotBeStoredIsRefusedWholeAn
   const QString kept = sheet();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
-    const QStringList shown = Import(c.file);
+    const QStringList shown = Import(c.file, c.asked);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), c.last);
     EXPECT_TRUE(shown.filter("执行下列语句出错").isEmpty()) << shown.join('|').toStdString();
@@ -218,7 +228,7 @@ TEST_F(ProgramStructureFiles, LayoutNumbersAtTheIntEndsAreReadWithinTheLayout) {
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
-    const QStringList shown = Import(file);
+    const QStringList shown = Import(file, FeeLists());
     EXPECT_TRUE(shown.contains(Loaded(file))) << shown.join('|').toStdString();
     for (const QString& query : outside) EXPECT_EQ(QueryLong(db, query), 0) << query.toStdString();
     OpenAndPaintTheSheet();
