@@ -13,7 +13,6 @@
 // The report is number 1 with sub table "1".
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -120,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Large tables within the limits only make each run slower: the
   // coordinates are what is sought here, so at most 400 cells.
   {
-    KvStatement st = db->PrepareQuery(QStringLiteral("Select nRowNum,nColNum From qrInfo Where nNo=1"));
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-      const qint64 rows = KvColumnLong(st.get(), 0), cols = KvColumnLong(st.get(), 1);
+    CKvCursor st = db->PrepareQuery(QStringLiteral("Select nRowNum,nColNum From qrInfo Where nNo=1"));
+    while (st.Next()) {
+      const qint64 rows = st.Long(0), cols = st.Long(1);
       if (rows >= -900 && rows <= 900 && cols >= -60 && cols <= 60 && qAbs(rows * cols) > 400) return 0;
     }
   }

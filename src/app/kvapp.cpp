@@ -288,7 +288,7 @@ bool CKvApp::CheckDatabaseEngine() {
     }
     if (ok) {
       try {
-        QueryLong(&db, QStringLiteral("Select Count(*) From sqlite_master"));
+        (void)db.TableNames();
       } catch (const CKvDbException&) {
         ok = false;
       }

@@ -7,7 +7,6 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -169,7 +168,7 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
     quoted << SqlQuoteName(c.name);
   }
 
-  KvStatement read;
+  CKvCursor read;
   try {
     read = pDb->PrepareQuery(QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(u','), SqlQuoteName(table)));
   } catch (const CKvDbException&) {
@@ -187,27 +186,28 @@ bool WriteTable(CKvDatabase* pDb, const QString& table, ArchiveWriter& out, QIOD
 
   qint32 rows = 0;
   const int n = static_cast<int>(cols.size());
-  int rc;
-  while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+  for (;;) {
+    try {
+      if (!read.Next()) break;
+    } catch (const CKvDbException&) {
+      error(table + QStringLiteral("表中的记录行无法打开，备份失败！"));
+      return false;
+    }
     for (int i = 0; i < n; ++i) {
       switch (cols[i].group) {
-        case Group::Long: out.Int32(kvnum::SaturatedInt(sqlite3_column_int64(read.get(), i))); break;
-        case Group::Double: out.Double(sqlite3_column_double(read.get(), i)); break;
+        case Group::Long: out.Int32(kvnum::SaturatedInt(read.Int64(i))); break;
+        case Group::Double: out.Double(read.Double(i)); break;
         case Group::Text: {
-          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(read.get(), i));
-          int len = sqlite3_column_bytes(read.get(), i);
-          while (len > 0 && t[len - 1] == ' ') --len;
-          if (!t || IsAscii(t, len)) out.Bytes(t ? t : "", len);
+          const QByteArrayView v = read.Utf8(i);
+          const char* t = v.data();
+          const int len = static_cast<int>(KvRTrimmedLength(t, v.size()));
+          if (IsAscii(t, len)) out.Bytes(t, len);
           else out.String(QString::fromUtf8(t, len));
           break;
         }
       }
     }
     ++rows;
-  }
-  if (rc != SQLITE_DONE) {
-    error(table + QStringLiteral("表中的记录行无法打开，备份失败！"));
-    return false;
   }
   out.Flush();
   const qint64 end = dev->pos();

@@ -1,10 +1,14 @@
 #pragma once
-// Data access: an open data file (an SQLCipher database) spoken to in the
-// Jet SQL dialect the program's statements are written in.
+// Data access: an open data file spoken to in the Jet SQL dialect the
+// program's statements are written in. The engine behind it is the data
+// layer's own business (kvdatabase_p.h): callers see CKvDatabase, the one
+// cursor class CKvCursor, CKvBulkInsert and the helpers, never an engine's
+// own calls.
 //
 // One shared, reference-counted connection per file per process: a second
 // CKvDatabase opened on a path that is already open shares the connection,
 // its transactions included.
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,9 +19,6 @@
 #include <vector>
 
 #include "util/kvexception.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 // Options of CKvDatabase::Execute.
 enum : int { dbFailOnError = 128 };
@@ -36,6 +37,24 @@ enum KvJetType : int {
   dbText = 10,
   dbLongBinary = 11,
   dbMemo = 12,
+};
+
+// The codes of CKvDbException, the same whatever the engine (the numbers
+// are the embedded engine's own primary result codes).
+enum KvDbCode : int {
+  kvdbError = 1,        // a statement the engine refuses (syntax, a missing table, a function's error)
+  kvdbAbort = 4,        // the engine rolled the transaction back
+  kvdbBusy = 5,         // another holder keeps the file or year busy: in use, not damaged
+  kvdbIoErr = 10,       // the connection or the disk failed
+  kvdbFull = 13,
+  kvdbCantOpen = 14,    // missing, or cannot be opened
+  kvdbTooBig = 18,      // a value larger than its column or limit
+  kvdbConstraint = 19,  // a row the table's rules refuse (a text too wide for its column)
+  kvdbMismatch = 20,
+  kvdbMisuse = 21,      // the program's own misuse (no transaction, not open)
+  kvdbAuth = 23,        // a statement the data layer does not run for callers
+  kvdbRange = 25,       // parameters that do not fit the statement
+  kvdbNotADb = 26,      // a wrong key, or not a data file
 };
 
 // A failure of the database engine, with the engine's message. The data
@@ -62,14 +81,65 @@ struct CKvFieldInfo {
 namespace kvdata_detail {
 struct Connection;
 struct Access;
+class CursorImpl;
+class BulkImpl;
 }
 
-// A prepared statement that finalises itself: every statement the data
-// layer hands out is owned by the one who holds it.
-struct KvStatementFinalizer {
-  void operator()(sqlite3_stmt* stmt) const;
+// The kinds of object CKvDatabase::HasSchemaObject looks for.
+enum class KvSchemaObject { Table, Index, Trigger };
+
+// What a result column holds in the current row.
+enum class KvValueType { Null, Integer, Real, Text, Blob };
+
+// The one cursor: the rows of one reading statement (CKvDatabase::
+// PrepareQuery), whatever the engine. It starts before the first row; each
+// Next() moves to the following row. It owns what it reads: dropping it
+// ends the statement.
+//
+//   CKvCursor rows = db.PrepareQuery("Select KNO,Na From KH Where LB=?", {lb});
+//   while (rows.Next()) use(rows.Text(0), rows.Text(1));
+//
+// The readers of a column are the program's one way of reading a value:
+// NULL reads as 0, 0.0 or ""; a long from a real number is truncated (one
+// beyond a long's range reads as its nearest end); a text holds numbers in
+// the C locale and loses its trailing blanks.
+class CKvCursor {
+ public:
+  CKvCursor();
+  explicit CKvCursor(std::unique_ptr<kvdata_detail::CursorImpl> impl);
+  ~CKvCursor();
+  CKvCursor(CKvCursor&&) noexcept;
+  CKvCursor& operator=(CKvCursor&&) noexcept;
+  CKvCursor(const CKvCursor&) = delete;
+  CKvCursor& operator=(const CKvCursor&) = delete;
+
+  bool IsValid() const { return m_impl != nullptr; }
+  // Moves to the next row; false after the last one. Throws CKvDbException
+  // when the engine fails on the way.
+  bool Next();
+  int ColumnCount() const;
+  // The name the engine gives column `col` (a computed column without an
+  // alias: "Expr" + 1000 + its position).
+  QString ColumnName(int col) const;
+  KvValueType Type(int col) const;
+  bool IsNull(int col) const { return Type(col) == KvValueType::Null; }
+  long Long(int col) const;
+  qint64 Int64(int col) const;
+  double Double(int col) const;
+  // Right-trimmed, as the program reads texts.
+  QString Text(int col) const;
+  // As stored, trailing blanks kept (a value to find rows by again).
+  QString RawText(int col) const;
+  // The stored text in UTF-8 as the engine holds it, trailing blanks kept;
+  // valid until the next Next(). For readers that copy many values.
+  QByteArrayView Utf8(int col) const;
+  // Runs the same statement again with other values bound ("?" by
+  // position; a null QVariant binds NULL), before its first row.
+  void Rebind(const QVariantList& params);
+
+ private:
+  std::unique_ptr<kvdata_detail::CursorImpl> m_impl;
 };
-using KvStatement = std::unique_ptr<sqlite3_stmt, KvStatementFinalizer>;
 
 // The name prefix of tables derived by triggers (see CKvDatabase::TableNames).
 inline constexpr char kKvDerivedTablePrefix[] = "kv__";
@@ -87,7 +157,7 @@ class CKvDatabase {
   // it is closed first. `exclusive` fails when any other holder (this process
   // or another) has the file open. A file that another holder keeps busy (an
   // exclusive holder, or a commit that outlasts the busy timeout) throws
-  // with the code SQLITE_BUSY: in use, not damaged.
+  // with the code kvdbBusy: in use, not damaged.
   void Open(const QString& path, const QString& key, bool exclusive = false);
   // Creates a new data file keyed with `key` before its first write and
   // leaves it open. Throws when the file exists or cannot be made.
@@ -130,16 +200,21 @@ class CKvDatabase {
   QStringList TableNames() const;
   // Fields of a table in definition order; throws when the table is missing.
   std::vector<CKvFieldInfo> GetFields(const QString& table) const;
+  // Whether the schema holds a table (derived tables included), an index
+  // (by its Jet name, on `table`) or a trigger of that name; case ignored.
+  bool HasSchemaObject(KvSchemaObject kind, const QString& name, const QString& table = QString()) const;
+  // The indexes of the schema as "TABLE:stored name(columns)", sorted: the
+  // shape of a file, for the checks of what a year file holds.
+  QStringList IndexSignatures() const;
 
-  // Prepares a reading statement, which finalises itself when dropped.
-  // Throws when it fails to prepare or would change the database.
-  KvStatement PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
+  // Prepares a reading statement and binds `params`; the cursor stands
+  // before its first row. Throws when it fails to prepare or would change
+  // the database.
+  CKvCursor PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
 
  private:
   // The engine's connection stays inside the data layer: callers get
-  // statements (PrepareQuery), Execute and the bulk calls.
-  sqlite3* Handle() const;
-  friend class KV_Dbset;
+  // cursors (PrepareQuery), Execute and the bulk calls.
   friend class CKvBulkInsert;
   friend struct kvdata_detail::Access;
   std::shared_ptr<kvdata_detail::Connection> m_conn;
@@ -169,10 +244,11 @@ class CKvBulkInsert {
   // Binds `values` (as Execute binds them) and inserts; throws on any failure.
   void Insert(const QVariantList& values);
   QString LastError() const { return m_strError; }
+  ~CKvBulkInsert();
 
  private:
   CKvDatabase* m_pDb;
-  KvStatement m_stmt;
+  std::unique_ptr<kvdata_detail::BulkImpl> m_impl;
   QSet<QString> m_tables;  // what the statement writes, for the change notices
   QString m_strError;
 };
@@ -226,15 +302,6 @@ class CKvTransaction {
   CKvDatabase* m_db;
   bool m_done = false;
 };
-
-// The one column reader: a result column the way the program reads it
-// (KV_Dbset, the single-value queries and any other reader use these).
-// NULL reads as 0, 0.0 or ""; a long from a real number is truncated (one
-// beyond a long's range reads as its nearest end); a
-// text holds numbers in the C locale and loses its trailing blanks.
-long KvColumnLong(sqlite3_stmt* stmt, int col);
-double KvColumnDouble(sqlite3_stmt* stmt, int col);
-QString KvColumnText(sqlite3_stmt* stmt, int col);
 
 // The one right-trim of database text: the length of `text` without its
 // trailing blanks (only ' ': the engine pads Char(n) with blanks). For

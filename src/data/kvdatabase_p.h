@@ -1,71 +1,141 @@
 #pragma once
-// Inside the data layer only: the connection behind CKvDatabase and the
-// pieces the layer's own helpers (copies, tests of the layer) reach it by.
-// Nothing outside src/data includes this header; tests of the data layer
-// itself may.
+// Inside the data layer only: the engine interface behind CKvDatabase. A
+// connection is one engine's hold on one data file (or, on a server, one
+// year); CKvDatabase, CKvCursor and CKvBulkInsert speak to it through the
+// interfaces below and never through an engine's own calls. Nothing outside
+// src/data includes this header; tests of the data layer itself may.
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "data/kvdatabase.h"
-#include "sqlite3.h"
+#include "data/kvdbhelpers.h"
 
 namespace kvdata_detail {
 
+// The rows of one reading statement on one engine. The readers keep the
+// program's reading rules (see CKvCursor).
+class CursorImpl {
+ public:
+  virtual ~CursorImpl() = default;
+  virtual bool Next() = 0;
+  virtual int ColumnCount() const = 0;
+  virtual QString ColumnName(int col) const = 0;
+  virtual KvValueType Type(int col) const = 0;
+  virtual long Long(int col) const = 0;
+  virtual qint64 Int64(int col) const = 0;
+  virtual double Double(int col) const = 0;
+  virtual QString Text(int col) const = 0;
+  virtual QString RawText(int col) const = 0;
+  virtual QByteArrayView Utf8(int col) const = 0;
+  virtual void Rebind(const QVariantList& params) = 0;
+};
+
+// One prepared insert, bound and run row by row.
+class BulkImpl {
+ public:
+  virtual ~BulkImpl() = default;
+  virtual void BindLong(int i, qint64 v) = 0;
+  virtual void BindDouble(int i, double v) = 0;
+  virtual void BindText(int i, const QString& v) = 0;
+  virtual void BindUtf8(int i, const char* p, qsizetype n) = 0;
+  virtual void BindNull(int i) = 0;
+  virtual void Bind(const QVariantList& values) = 0;
+  // Inserts the bound row: true when it went in; false, with the engine's
+  // words in *error, when the engine refuses the row (a constraint); throws
+  // on any other failure.
+  virtual bool Insert(QString* error) = 0;
+};
+
+// A column of a table copy: long, double and text columns only.
+enum class CopyKind { Long, Double, Text };
+struct CopyColumn {
+  QString name;
+  CopyKind kind;
+  bool key;
+};
+
+// A key value as the engines compare it (texts ignore ASCII case and
+// trailing blanks), appended to `out` in a form only equal keys share.
+void AppendKeyBytes(CopyKind kind, qint64 i, double d, const char* t, qsizetype bytes, std::string* out);
+
+// One engine's hold on one data file or server year, shared by every
+// CKvDatabase open on it in this process.
 struct Connection {
-  sqlite3* db = nullptr;
-  QString path;       // canonical path, the registry key
+  QString path;       // canonical path or locator, the registry key
   QByteArray key;     // the key it was opened with; compared, never shown
-  int lockFd = -1;    // holds a shared (or exclusive) flock while open
   bool exclusive = false;
   bool readOnly = false;
   int depth = 0;      // transaction nesting
-  int ownWork = 0;    // >0 while the layer runs its own key, pragma and transaction statements
-  QHash<QString, QString> translated;  // Jet text -> SQLite text
-
-  // Tables of "main" the statement being prepared writes (gathered by the
-  // authorizer), and what each open transaction level has changed.
-  QSet<QString> preparing;
+  // What each open transaction level has changed (for the change notices).
   std::vector<QSet<QString>> changed;
-
-  // Another file attached for the layer's own copies: its path and the
-  // name it is attached under (empty: none), and how many links use it.
-  QString attachedPath;
-  QString attachedAs;
-  int attachedUses = 0;
-
-  // The row filter of the copy running on this connection (kv_copy_row).
-  std::function<int(int argc, sqlite3_value** argv)> copyFilter;
-
   KvStatementWatch watch;
 
-  ~Connection();
+  virtual ~Connection();
+
+  virtual void Rekey(const QByteArray& newKey) = 0;
+  // A reading statement with its values bound; throws when it fails to
+  // prepare or would change the data.
+  virtual std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) = 0;
+  // One statement without results; the rows it changed. Without
+  // dbFailOnError a row the engine refuses is skipped quietly (0 rows).
+  // `writes` gets the tables it wrote when it changed any row.
+  virtual int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) = 0;
+  // A prepared insert; `writes` gets the tables it writes.
+  virtual std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) = 0;
+
+  // The outermost transaction takes the write lock at once; the levels
+  // inside it are savepoints numbered from 1.
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void RollbackAll() = 0;
+  virtual void Savepoint(int level) = 0;
+  virtual void Release(int level) = 0;
+  virtual void RollbackTo(int level) = 0;
+  // Whether the engine has rolled the open transaction back on its own (a
+  // full disk, a trigger's abort, a lost connection) while levels are open.
+  virtual bool TransactionLost() const = 0;
+
+  virtual QStringList TableNames() = 0;
+  virtual std::vector<CKvFieldInfo> Fields(const QString& table) = 0;
+  virtual bool HasObject(KvSchemaObject kind, const QString& name, const QString& table) = 0;
+  virtual QStringList IndexSignatures() = 0;
+  virtual void SetWatch(KvStatementWatch watch) = 0;
+
+  // Copies in one statement of the engine. LinkSource makes `src` readable
+  // on this connection and returns the name its tables are read under
+  // (empty: the engine cannot; copies then go row by row); UnlinkSource
+  // ends one such use.
+  virtual QString LinkSource(Connection* src) { return QString(); }
+  virtual void UnlinkSource() {}
+  // The rows of `table` read under `schema` into the same table here, in
+  // one statement; a key already here (or earlier in the copy) is skipped.
+  // Throws on failure. Only after LinkSource gave `schema`.
+  virtual void EngineCopy(const QString& table, const QString& schema, const std::vector<CopyColumn>& cols,
+                          bool sameDefinition, const KvCopyProgress& progress) {}
 };
 
 struct Access {
-  static sqlite3* Handle(const CKvDatabase* db) { return db->Handle(); }
   static Connection* Conn(const CKvDatabase* db) { return db->m_conn.get(); }
 };
 
-// The layer's own statements pass the fence while one of these lives.
-struct OwnWork {
-  explicit OwnWork(Connection* c) : c(c) { ++c->ownWork; }
-  ~OwnWork() { --c->ownWork; }
-  OwnWork(const OwnWork&) = delete;
-  OwnWork& operator=(const OwnWork&) = delete;
-  Connection* c;
-};
-
-// Runs one statement of the layer's own (SQLite SQL, no dialect); throws.
-void ExecOwn(Connection* c, const QByteArray& sql);
-// Prepares a statement of the layer's own (SQLite SQL, no dialect); throws.
-KvStatement PrepareOwn(Connection* c, const QByteArray& sql);
-// Records that `tables` of the file changed: said at once outside a
-// transaction, else at the outermost commit.
+// Records that `tables` of the connection's file changed: said at once
+// outside a transaction, else at the outermost commit.
 void RecordChanges(Connection* c, const QSet<QString>& tables);
+
+// A lock on a data file (shared or exclusive, never waiting) held by the
+// descriptor returned: -1 when the file cannot be opened, -2 when another
+// holder keeps a lock that conflicts.
+int TakeFileLock(const QString& path, bool exclusive);
+
+// Throws the misuse of a database that is not open.
+[[noreturn]] void ThrowNotOpen();
 
 }  // namespace kvdata_detail

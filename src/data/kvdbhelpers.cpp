@@ -7,9 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "data/jetsql.h"
 #include "data/kvdatabase_p.h"
-#include "sqlite3.h"
 #include "util/kvsettings.h"
 
 // ---- Password list -------------------------------------------------------------
@@ -89,7 +87,7 @@ bool OpenDataFile(CKvDatabase* pDb, const QString& sPath, bool* pInUse) {
       return true;
     } catch (const CKvDbException& e) {
       // Busy under one key is busy under every key: no use waiting again.
-      if (e.Code() == SQLITE_BUSY) {
+      if (e.Code() == kvdbBusy) {
         if (pInUse) *pInUse = true;
         return false;
       }
@@ -149,70 +147,20 @@ bool CreateDataFile(CKvDatabase* pDb, const QString& sPath) {
 
 using kvdata_detail::Access;
 using kvdata_detail::Connection;
+using kvdata_detail::CopyColumn;
+using kvdata_detail::CopyKind;
 
 namespace {
-
-enum class ColKind { Long, Double, Text };
-
-struct CopyColumn {
-  QString name;
-  ColKind kind;
-  bool key;
-};
-
-// A key value as compared by the engine (texts ignore ASCII case and
-// trailing blanks), appended to `out` in a form that only equal keys share.
-// Keys are short: held as std::string they mostly stay off the heap.
-void AppendKeyBytes(ColKind kind, qint64 i, double d, const char* t, int bytes, std::string* out) {
-  switch (kind) {
-    case ColKind::Long: out->append(reinterpret_cast<const char*>(&i), sizeof i); break;
-    case ColKind::Double: out->append(reinterpret_cast<const char*>(&d), sizeof d); break;
-    default: {
-      const qsizetype n = t ? KvRTrimmedLength(t, bytes) : 0;
-      for (qsizetype k = 0; k < n; ++k) out->push_back((t[k] >= 'a' && t[k] <= 'z') ? char(t[k] - 32) : t[k]);
-      break;
-    }
-  }
-  out->push_back('\0');
-}
-
-void AppendKeyPart(sqlite3_stmt* stmt, int col, ColKind kind, std::string* out) {
-  if (kind == ColKind::Text)
-    AppendKeyBytes(kind, 0, 0, reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                   sqlite3_column_bytes(stmt, col), out);
-  else
-    AppendKeyBytes(kind, sqlite3_column_int64(stmt, col), sqlite3_column_double(stmt, col), nullptr, 0, out);
-}
-
-void AppendKeyPart(sqlite3_value* v, ColKind kind, std::string* out) {
-  if (kind == ColKind::Text)
-    AppendKeyBytes(kind, 0, 0, reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), out);
-  else
-    AppendKeyBytes(kind, sqlite3_value_int64(v), sqlite3_value_double(v), nullptr, 0, out);
-}
-
-// A key value as a person reads it (as KvColumnText reads a column).
-QString KeyText(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return QString();
-    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return kvjet::NumberText(sqlite3_value_double(v));
-    default: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      return QString::fromUtf8(t, KvRTrimmedLength(t, sqlite3_value_bytes(v)));
-    }
-  }
-}
 
 // Long columns first, then doubles, then texts, each in definition order;
 // false when a field of another type makes the table uncopyable.
 bool CopyColumns(const std::vector<CKvFieldInfo>& fields, const QStringList& keys, std::vector<CopyColumn>* cols) {
   for (int pass = 0; pass < 3; ++pass) {
     for (const CKvFieldInfo& f : fields) {
-      ColKind kind;
-      if (f.type == dbInteger || f.type == dbLong) kind = ColKind::Long;
-      else if (f.type == dbDouble) kind = ColKind::Double;
-      else if (f.type == dbText) kind = ColKind::Text;
+      CopyKind kind;
+      if (f.type == dbInteger || f.type == dbLong) kind = CopyKind::Long;
+      else if (f.type == dbDouble) kind = CopyKind::Double;
+      else if (f.type == dbText) kind = CopyKind::Text;
       else return false;  // any other type cannot be copied
       if (static_cast<int>(kind) != pass) continue;
       bool isKey = false;
@@ -234,105 +182,34 @@ bool SameDefinition(const std::vector<CKvFieldInfo>& a, const std::vector<CKvFie
   return true;
 }
 
+void AppendKeyPart(const CKvCursor& rows, int col, CopyKind kind, std::string* out) {
+  if (kind == CopyKind::Text) {
+    const QByteArrayView t = rows.Utf8(col);
+    kvdata_detail::AppendKeyBytes(kind, 0, 0, t.data(), t.size(), out);
+  } else {
+    kvdata_detail::AppendKeyBytes(kind, rows.Int64(col), rows.Double(col), nullptr, 0, out);
+  }
+}
+
 // Keys already in the destination, read once: testing each row with a query
 // of its own would make the copy quadratic on an unindexed table.
-std::unordered_set<std::string> PresentKeys(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable,
+std::unordered_set<std::string> PresentKeys(CKvDatabase* pDst, const QString& sTable,
                                             const std::vector<CopyColumn>& cols, const std::vector<int>& keyCols) {
   std::unordered_set<std::string> present;
   if (keyCols.empty()) return present;
-  // Room for every key at once (the last row number bounds the source's
-  // rows): a large copy then never rehashes.
-  const qint64 sourceRows =
-      QueryText(pSrc, QStringLiteral("Select Max(rowid) From %1").arg(SqlQuoteName(sTable))).toLongLong();
-  present.reserve(static_cast<size_t>(std::clamp<qint64>(sourceRows, 0, 8000000)));
   QStringList keyNames;
   for (int i : keyCols) keyNames << SqlQuoteName(cols[i].name);
-  const KvStatement existing =
-      pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), SqlQuoteName(sTable)));
-  while (sqlite3_step(existing.get()) == SQLITE_ROW) {
+  CKvCursor existing = pDst->PrepareQuery(QStringLiteral("Select %1 From %2").arg(keyNames.join(u','), SqlQuoteName(sTable)));
+  while (existing.Next()) {
     std::string k;
-    for (int j = 0; j < static_cast<int>(keyCols.size()); ++j) AppendKeyPart(existing.get(), j, cols[keyCols[j]].kind, &k);
+    for (int j = 0; j < static_cast<int>(keyCols.size()); ++j) AppendKeyPart(existing, j, cols[keyCols[j]].kind, &k);
     present.insert(k);
   }
   return present;
 }
 
-// The copy as one statement of the engine, reading the source under
-// `schema` on the destination's connection. With keys, each source row goes
-// through the connection's row filter (kv_copy_row) in the same statement,
-// which tells the progress and skips a key that is there already.
-void EngineCopy(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const QString& schema,
-                const std::vector<CopyColumn>& cols, bool sameDefinition, const KvCopyProgress& progress) {
-  Connection* c = Access::Conn(pDst);
-  CKvTransaction trans(pDst);
-  std::vector<int> keyCols;
-  for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-    if (cols[i].key) keyCols.push_back(i);
-  std::unordered_set<std::string> present = PresentKeys(pSrc, pDst, sTable, cols, keyCols);
-
-  const QString table = SqlQuoteName(sTable);
-  const QString from = SqlQuoteName(schema) + u'.' + table;
-  QString sql;
-  // Without keys the progress has nothing to show but the count: it hears
-  // each row once the engine has copied them, so that the copy stays the
-  // engine's own.
-  const bool filtered = !keyCols.empty();
-  if (!filtered && sameDefinition && schema != u"main") {
-    // Same definition on both sides: the engine moves whole records (and
-    // their index entries) without decoding them; the width checks of the
-    // columns are the source's own, which its rows passed.
-    sql = QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2").arg(table, from);
-  } else {
-    QStringList names, values, keyArgs;
-    for (const CopyColumn& col : cols) {
-      const QString n = SqlQuoteName(col.name);
-      names << n;
-      // Texts go across right-trimmed, as the program reads them.
-      values << (col.kind == ColKind::Text ? QStringLiteral("rtrim(%1,' ')").arg(n) : n);
-    }
-    for (int i : keyCols) keyArgs << SqlQuoteName(cols[i].name);
-    sql = QStringLiteral("INSERT INTO main.%1(%2) SELECT %3 FROM %4")
-              .arg(table, names.join(u','), values.join(u','), from);
-    if (filtered) sql += QStringLiteral(" WHERE kv_copy_row(%1)").arg(keyArgs.join(u','));
-  }
-
-  bool failed = false;
-  std::string keyValue;
-  c->copyFilter = [&](int argc, sqlite3_value** argv) -> int {
-    try {
-      if (progress) {
-        QString keyText;
-        for (int i = 0; i < argc; ++i) keyText += KeyText(argv[i]) + QStringLiteral("  ");
-        progress(keyText);
-      }
-      if (argc == 0) return 1;
-      keyValue.clear();
-      for (int i = 0; i < argc; ++i) AppendKeyPart(argv[i], cols[keyCols[i]].kind, &keyValue);
-      return present.insert(keyValue).second ? 1 : 0;
-    } catch (...) {
-      failed = true;
-      return -1;
-    }
-  };
-  struct ClearFilter {
-    Connection* c;
-    ~ClearFilter() { c->copyFilter = nullptr; }
-  } clear{c};
-
-  const KvStatement stmt = kvdata_detail::PrepareOwn(c, sql.toUtf8());
-  const QSet<QString> writes = std::move(c->preparing);
-  c->preparing.clear();
-  const int rc = sqlite3_step(stmt.get());
-  if (rc != SQLITE_DONE || failed) throw CKvDbException(rc, QString::fromUtf8(sqlite3_errmsg(c->db)));
-  const int copied = sqlite3_changes(c->db);
-  if (copied > 0) kvdata_detail::RecordChanges(c, writes);
-  if (!filtered && progress)
-    for (int i = 0; i < copied; ++i) progress(QString());
-  trans.Commit();
-}
-
-// The copy row by row through the API, when the engine cannot read the
-// source on the destination's connection.
+// The copy row by row through the cursor and one prepared insert, when the
+// engine cannot read the source on the destination's connection.
 bool RowCopy(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const std::vector<CopyColumn>& cols,
              const KvCopyProgress& progress) {
   QStringList names, marks;
@@ -343,51 +220,34 @@ bool RowCopy(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const 
     if (cols[i].key) keyCols.push_back(i);
 
   CKvTransaction trans(pDst);
-  std::unordered_set<std::string> present = PresentKeys(pSrc, pDst, sTable, cols, keyCols);
-  const KvStatement readStmt =
-      pSrc->PrepareQuery(QStringLiteral("Select %1 From %2").arg(columnList, SqlQuoteName(sTable)));
-  sqlite3_stmt* read = readStmt.get();
-  Connection* c = Access::Conn(pDst);
-  const KvStatement insertStmt = kvdata_detail::PrepareOwn(
-      c, QStringLiteral("INSERT INTO main.%1(%2) VALUES(%3)").arg(SqlQuoteName(sTable), columnList, marks.join(u','))
-             .toUtf8());
-  const QSet<QString> writes = std::move(c->preparing);
-  c->preparing.clear();
-  sqlite3_stmt* insert = insertStmt.get();
-
-  int rc;
+  std::unordered_set<std::string> present = PresentKeys(pDst, sTable, cols, keyCols);
+  CKvCursor read = pSrc->PrepareQuery(QStringLiteral("Select %1 From %2").arg(columnList, SqlQuoteName(sTable)));
+  CKvBulkInsert insert(pDst, QStringLiteral("Insert Into %1(%2) Values(%3)")
+                                 .arg(SqlQuoteName(sTable), columnList, marks.join(u',')));
   std::string keyValue;
-  bool inserted = false;
-  while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+  while (read.Next()) {
     keyValue.clear();
     for (int i : keyCols) AppendKeyPart(read, i, cols[i].kind, &keyValue);
     if (progress) {
       QString keyText;
-      for (int i : keyCols) keyText += KvColumnText(read, i) + QStringLiteral("  ");
+      for (int i : keyCols) keyText += read.Text(i) + QStringLiteral("  ");
       progress(keyText);
     }
     if (!keyCols.empty() && !present.insert(keyValue).second) continue;
-    sqlite3_reset(insert);
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-      const int p = i + 1;
       switch (cols[i].kind) {
-        case ColKind::Long: sqlite3_bind_int64(insert, p, sqlite3_column_int64(read, i)); break;
-        case ColKind::Double: sqlite3_bind_double(insert, p, sqlite3_column_double(read, i)); break;
-        case ColKind::Text: {
+        case CopyKind::Long: insert.BindLong(i, read.Int64(i)); break;
+        case CopyKind::Double: insert.BindDouble(i, read.Double(i)); break;
+        case CopyKind::Text: {
           // Texts go across as the engine's own bytes, right-trimmed.
-          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(read, i));
-          const int n = static_cast<int>(KvRTrimmedLength(t, sqlite3_column_bytes(read, i)));
-          sqlite3_bind_text(insert, p, t ? t : "", n, SQLITE_TRANSIENT);
+          const QByteArrayView t = read.Utf8(i);
+          insert.BindUtf8(i, t.data(), KvRTrimmedLength(t.data(), t.size()));
           break;
         }
       }
     }
-    if (sqlite3_step(insert) != SQLITE_DONE) return false;  // the transaction rolls back
-    inserted = true;
+    if (!insert.Insert()) return false;  // the transaction rolls back
   }
-  if (rc != SQLITE_DONE) return false;
-  sqlite3_reset(insert);
-  if (inserted) kvdata_detail::RecordChanges(c, writes);
   trans.Commit();
   return true;
 }
@@ -406,65 +266,30 @@ bool CopyRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const
     // transaction; none inside a transaction.
     const CKvCopyLink link(pSrc, pDst);
     if (link.SchemaName().isEmpty()) return RowCopy(pSrc, pDst, sTable, cols, progress);
-    EngineCopy(pSrc, pDst, sTable, link.SchemaName(), cols, same, progress);
+    CKvTransaction trans(pDst);
+    Access::Conn(pDst)->EngineCopy(sTable, link.SchemaName(), cols, same, progress);
+    trans.Commit();
     return true;
   } catch (const CKvDbException&) {
     return false;
   }
 }
 
-constexpr char kAttachedName[] = "kv_src";
-
 }  // namespace
 
 CKvCopyLink::CKvCopyLink(CKvDatabase* pSrc, CKvDatabase* pDst) {
   if (!pSrc || !pDst || !pSrc->IsOpen() || !pDst->IsOpen()) return;
   Connection* d = Access::Conn(pDst);
-  const Connection* s = Access::Conn(pSrc);
-  if (d == s) {
-    m_strName = QStringLiteral("main");
-    return;
-  }
-  if (!d->attachedAs.isEmpty()) {
-    if (d->attachedPath != s->path) return;  // one other file at a time
-    ++d->attachedUses;
-    m_pDst = pDst;
-    m_bAttached = true;
-    m_strName = d->attachedAs;
-    return;
-  }
-  // The engine attaches outside a transaction only.
-  if (d->depth > 0) return;
-  try {
-    const KvStatement attach =
-        kvdata_detail::PrepareOwn(d, QByteArray("ATTACH DATABASE ? AS ") + kAttachedName + " KEY ?");
-    const QByteArray path = s->path.toUtf8();
-    sqlite3_bind_text(attach.get(), 1, path.constData(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(attach.get(), 2, s->key.constData(), static_cast<int>(s->key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(attach.get()) != SQLITE_DONE) return;
-    d->attachedPath = s->path;
-    d->attachedAs = QString::fromLatin1(kAttachedName);
-    d->attachedUses = 1;
-    m_pDst = pDst;
-    m_bAttached = true;
-    m_strName = d->attachedAs;
-  } catch (const CKvDbException&) {
-    // Copies go row by row.
-  }
+  Connection* s = Access::Conn(pSrc);
+  m_strName = d->LinkSource(s);
+  // The same connection needs no link of its own to end.
+  m_bAttached = !m_strName.isEmpty() && d != s;
+  if (m_bAttached) m_pDst = pDst;
 }
 
 CKvCopyLink::~CKvCopyLink() {
   if (!m_bAttached || !m_pDst->IsOpen()) return;
-  Connection* d = Access::Conn(m_pDst);
-  if (--d->attachedUses > 0) return;
-  try {
-    kvdata_detail::ExecOwn(d, QByteArray("DETACH DATABASE ") + kAttachedName);
-    d->attachedPath.clear();
-    d->attachedAs.clear();
-  } catch (const CKvDbException&) {
-    // Still inside a transaction: the file stays attached, unused, until
-    // the next link to it or the connection's end.
-  }
+  Access::Conn(m_pDst)->UnlinkSource();
 }
 
 bool CopyTableRows(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const KvCopyProgress& progress,
@@ -502,25 +327,22 @@ namespace {
 
 template <typename T, typename Read>
 T QueryFirst(CKvDatabase* pDb, const QString& sql, const QVariantList& params, T none, Read read) {
-  const KvStatement stmt = pDb->PrepareQuery(sql, params);
-  const int rc = sqlite3_step(stmt.get());
-  if (rc == SQLITE_ROW) return read(stmt.get());
-  if (rc != SQLITE_DONE) throw CKvDbException(rc, QString::fromUtf8(sqlite3_errmsg(Access::Handle(pDb))));
-  return none;
+  CKvCursor rows = pDb->PrepareQuery(sql, params);
+  return rows.Next() ? read(rows) : none;
 }
 
 }  // namespace
 
 long QueryLong(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
-  return QueryFirst<long>(pDb, sSql, params, 0L, [](sqlite3_stmt* s) { return KvColumnLong(s, 0); });
+  return QueryFirst<long>(pDb, sSql, params, 0L, [](const CKvCursor& r) { return r.Long(0); });
 }
 
 double QueryDouble(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
-  return QueryFirst<double>(pDb, sSql, params, 0.0, [](sqlite3_stmt* s) { return KvColumnDouble(s, 0); });
+  return QueryFirst<double>(pDb, sSql, params, 0.0, [](const CKvCursor& r) { return r.Double(0); });
 }
 
 QString QueryText(CKvDatabase* pDb, const QString& sSql, const QVariantList& params) {
-  return QueryFirst<QString>(pDb, sSql, params, QString(), [](sqlite3_stmt* s) { return KvColumnText(s, 0); });
+  return QueryFirst<QString>(pDb, sSql, params, QString(), [](const CKvCursor& r) { return r.Text(0); });
 }
 
 long QueryLong(CKvDatabase* pDb, const QString& sSql) { return QueryLong(pDb, sSql, QVariantList()); }

@@ -1,6 +1,5 @@
 #include "data/kvdbset.h"
 
-#include "sqlite3.h"
 
 KV_Dbset::KV_Dbset(int nLongs, int nDoubles, int nTexts, CKvDatabase* pDatabase) {
   SetColumns(nLongs, nDoubles, nTexts, pDatabase);
@@ -29,12 +28,12 @@ void KV_Dbset::Open(const QString& sql) { Open(sql, QVariantList()); }
 
 void KV_Dbset::Open(const QString& sql, const QVariantList& params) {
   Close();
-  if (!m_pDatabase) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("数据库未打开"));
-  m_stmt = m_pDatabase->PrepareQuery(sql, params);
+  if (!m_pDatabase) throw CKvDbException(kvdbMisuse, QStringLiteral("数据库未打开"));
+  m_rows = m_pDatabase->PrepareQuery(sql, params);
   // Columns by name, ignoring case, in any select order.
-  const int count = sqlite3_column_count(m_stmt.get());
+  const int count = m_rows.ColumnCount();
   QStringList names;
-  for (int i = 0; i < count; ++i) names << QString::fromUtf8(sqlite3_column_name(m_stmt.get(), i));
+  for (int i = 0; i < count; ++i) names << m_rows.ColumnName(i);
   auto resolve = [&](const QStringList& wanted, std::vector<int>* cols) {
     cols->clear();
     for (const QString& w : wanted) {
@@ -43,7 +42,7 @@ void KV_Dbset::Open(const QString& sql, const QVariantList& params) {
         if (names[i].compare(w, Qt::CaseInsensitive) == 0) found = i;
       if (found < 0) {
         Close();
-        throw CKvDbException(SQLITE_ERROR, QStringLiteral("在此集合中找不到项目“%1”").arg(w));
+        throw CKvDbException(kvdbError, QStringLiteral("在此集合中找不到项目“%1”").arg(w));
       }
       cols->push_back(found);
     }
@@ -55,34 +54,29 @@ void KV_Dbset::Open(const QString& sql, const QVariantList& params) {
 }
 
 void KV_Dbset::Fetch() {
-  const int rc = sqlite3_step(m_stmt.get());
-  if (rc == SQLITE_ROW) {
-    m_bEOF = false;
-    ReadRow();
-    return;
-  }
-  m_bEOF = true;
-  if (rc != SQLITE_DONE) {
-    sqlite3* db = sqlite3_db_handle(m_stmt.get());
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+  bool row = false;
+  try {
+    row = m_rows.Next();
+  } catch (...) {
     Close();
-    throw CKvDbException(rc, msg);
+    throw;
   }
+  m_bEOF = !row;
+  if (row) ReadRow();
 }
 
 void KV_Dbset::ReadRow() {
-  sqlite3_stmt* stmt = m_stmt.get();
-  for (size_t i = 0; i < m_longCols.size(); ++i) m_lValues[i] = KvColumnLong(stmt, m_longCols[i]);
-  for (size_t i = 0; i < m_doubleCols.size(); ++i) m_dValues[i] = KvColumnDouble(stmt, m_doubleCols[i]);
-  for (size_t i = 0; i < m_textCols.size(); ++i) m_sValues[i] = KvColumnText(stmt, m_textCols[i]);
+  for (size_t i = 0; i < m_longCols.size(); ++i) m_lValues[i] = m_rows.Long(m_longCols[i]);
+  for (size_t i = 0; i < m_doubleCols.size(); ++i) m_dValues[i] = m_rows.Double(m_doubleCols[i]);
+  for (size_t i = 0; i < m_textCols.size(); ++i) m_sValues[i] = m_rows.Text(m_textCols[i]);
 }
 
 void KV_Dbset::MoveNext() {
-  if (!m_stmt || m_bEOF) throw CKvDbException(SQLITE_MISUSE, QStringLiteral("没有当前记录"));
+  if (!m_rows.IsValid() || m_bEOF) throw CKvDbException(kvdbMisuse, QStringLiteral("没有当前记录"));
   Fetch();
 }
 
 void KV_Dbset::Close() {
-  m_stmt.reset();
+  m_rows = CKvCursor();
   m_bEOF = true;
 }

@@ -20,8 +20,6 @@
 
 #include "data/kvdatabase.h"
 
-struct sqlite3_stmt;
-
 class KV_Dbset {
  public:
   KV_Dbset(int nLongs, int nDoubles, int nTexts, CKvDatabase* pDatabase);
@@ -37,7 +35,7 @@ class KV_Dbset {
   // or a declared column name is not in the result.
   void Open(const QString& sql);
   void Open(const QString& sql, const QVariantList& params);
-  bool IsOpen() const { return m_stmt != nullptr; }
+  bool IsOpen() const { return m_rows.IsValid(); }
   bool IsEOF() const { return m_bEOF; }
   void MoveNext();
   void Close();
@@ -58,7 +56,7 @@ class KV_Dbset {
   void ReadRow();
 
   CKvDatabase* m_pDatabase = nullptr;
-  KvStatement m_stmt;
+  CKvCursor m_rows;
   bool m_bEOF = true;
   std::vector<int> m_longCols, m_doubleCols, m_textCols;
 };

@@ -13,7 +13,6 @@
 #include "fee/wtdatatype.h"
 #include "fee/wtlistdlg.h"
 #include "fee/wtpds.h"
-#include "sqlite3.h"
 #include "ui/kvwaitsplash.h"
 #include "util/kvdates.h"
 #include "util/numbertext.h"
@@ -58,20 +57,17 @@ class CWtListRows : public CKvRowSource {
       all.loaded = true;
       if (all.count > 0) m_groups.push_back(std::move(all));
     } else {
-      const KvStatement groups = pDb->PrepareQuery(groupSql, params);
-      int rc;
+      CKvCursor groups = pDb->PrepareQuery(groupSql, params);
       int first = 0;
-      while ((rc = sqlite3_step(groups.get())) == SQLITE_ROW) {
+      while (groups.Next()) {
         Group g;
         // The value as stored (not trimmed), to find the group's rows again.
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(groups.get(), 0));
-        g.value = QString::fromUtf8(text, sqlite3_column_bytes(groups.get(), 0));
+        g.value = groups.RawText(0);
         g.first = first;
-        g.count = static_cast<int>(KvColumnLong(groups.get(), 1));
+        g.count = static_cast<int>(groups.Long(1));
         first += g.count;
         m_groups.push_back(std::move(g));
       }
-      if (rc != SQLITE_DONE) Fail(groups.get());
     }
     for (const Group& g : m_groups) m_nRows += g.count;
   }
@@ -88,10 +84,9 @@ class CWtListRows : public CKvRowSource {
     while (i < m_sumColumns.size() && m_sumColumns[i].first != column) ++i;
     if (i == m_sumColumns.size()) return false;
     if (m_sums.isEmpty()) {
-      const KvStatement stmt = m_pDb->PrepareQuery(m_sumSql, m_sumParams);
-      const int rc = sqlite3_step(stmt.get());
-      if (rc != SQLITE_ROW) Fail(stmt.get());
-      for (int k = 0; k < m_sumColumns.size(); ++k) m_sums.append(KvColumnDouble(stmt.get(), k));
+      CKvCursor sums = m_pDb->PrepareQuery(m_sumSql, m_sumParams);
+      if (!sums.Next()) throw CKvDbException(kvdbError, QStringLiteral("合计查询没有结果"));
+      for (int k = 0; k < m_sumColumns.size(); ++k) m_sums.append(sums.Double(k));
     }
     *pSum = m_sums[i];
     *pDecimals = m_sumColumns[i].second;
@@ -105,34 +100,32 @@ class CWtListRows : public CKvRowSource {
   }
   void FetchRows(int first, QList<QStringList>& rows, QStringList&) override {
     const int count = static_cast<int>(rows.size());
-    KvStatement& stmt = m_statements[count];
-    if (!stmt) {
-      QStringList marks(count, QStringLiteral("?"));
-      QVariantList zeros(count, qint64(0));
-      stmt = m_pDb->PrepareQuery(m_rowSql.arg(marks.join(u',')), zeros);
-    }
-    sqlite3_stmt* s = stmt.get();
-    sqlite3_reset(s);
+    CKvCursor& rowsOfKeys = m_statements[count];
+    QVariantList keys;
+    keys.reserve(count);
     QHash<qint64, int> at;
     for (int i = 0; i < count; ++i) {
       // A row its day no longer has (payments deleted since the count)
       // binds no key.
       qint64 key = 0;
       if (!KeyAt(first + i, &key)) {
-        sqlite3_bind_null(s, i + 1);
+        keys.append(QVariant());
         continue;
       }
-      sqlite3_bind_int64(s, i + 1, key);
+      keys.append(key);
       at.insert(key, i);
     }
-    // A row deleted since the list was opened stays empty.
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-      const auto it = at.constFind(sqlite3_column_int64(s, 0));
-      if (it != at.constEnd()) m_fill(s, rows[*it]);
+    if (!rowsOfKeys.IsValid()) {
+      QStringList marks(count, QStringLiteral("?"));
+      rowsOfKeys = m_pDb->PrepareQuery(m_rowSql.arg(marks.join(u',')), keys);
+    } else {
+      rowsOfKeys.Rebind(keys);
     }
-    if (rc != SQLITE_DONE) Fail(s);
-    sqlite3_reset(s);
+    // A row deleted since the list was opened stays empty.
+    while (rowsOfKeys.Next()) {
+      const auto it = at.constFind(rowsOfKeys.Int64(0));
+      if (it != at.constEnd()) m_fill(rowsOfKeys, rows[*it]);
+    }
   }
 
  private:
@@ -143,16 +136,10 @@ class CWtListRows : public CKvRowSource {
     bool loaded = false;
     std::vector<qint64> keys;
   };
-  [[noreturn]] static void Fail(sqlite3_stmt* stmt) {
-    throw CKvDbException(sqlite3_errcode(sqlite3_db_handle(stmt)),
-                         QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
-  }
   std::vector<qint64> ReadKeys(const QString& sql, const QVariantList& params) {
     std::vector<qint64> keys;
-    const KvStatement stmt = m_pDb->PrepareQuery(sql, params);
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(stmt.get(), 0));
-    if (rc != SQLITE_DONE) Fail(stmt.get());
+    CKvCursor rows = m_pDb->PrepareQuery(sql, params);
+    while (rows.Next()) keys.push_back(rows.Int64(0));
     return keys;
   }
   // The key of row `index`; false when its group holds fewer rows than
@@ -179,7 +166,7 @@ class CWtListRows : public CKvRowSource {
   std::vector<Group> m_groups;
   int m_nRows = 0;
   // One statement per block size (the last block is shorter).
-  std::map<int, KvStatement> m_statements;
+  std::map<int, CKvCursor> m_statements;
   CWtFeeListDoc::RowFiller m_fill;
   QString m_sumSql;
   QVariantList m_sumParams;
@@ -201,17 +188,17 @@ const QString kPaymentRow = QStringLiteral(
     "Select rowid,Rtrim(T),Rtrim(T0),Rtrim(T1),Rtrim(SFDW),Rtrim(OPR),NU,MN,MY,ZN,"
     "(Select Rtrim(Na) From KH Where KH.KNO=PDS.KNO) From PDS Where rowid In (%1)");
 
-CWtPdsRec ReadPayment(sqlite3_stmt* row) {
+CWtPdsRec ReadPayment(const CKvCursor& row) {
   CWtPdsRec p;
-  p.m_sT = KvColumnText(row, 1);
-  p.m_sT0 = KvColumnText(row, 2);
-  p.m_sT1 = KvColumnText(row, 3);
-  p.m_sSfdw = KvColumnText(row, 4);
-  p.m_sOpr = KvColumnText(row, 5);
-  p.m_nNu = static_cast<int>(KvColumnLong(row, 6));
-  p.m_nMn = static_cast<int>(KvColumnLong(row, 7));
-  p.m_dMy = KvColumnDouble(row, 8);
-  p.m_dZn = KvColumnDouble(row, 9);
+  p.m_sT = row.Text(1);
+  p.m_sT0 = row.Text(2);
+  p.m_sT1 = row.Text(3);
+  p.m_sSfdw = row.Text(4);
+  p.m_sOpr = row.Text(5);
+  p.m_nNu = static_cast<int>(row.Long(6));
+  p.m_nMn = static_cast<int>(row.Long(7));
+  p.m_dMy = row.Double(8);
+  p.m_dZn = row.Double(9);
   return p;
 }
 
@@ -395,9 +382,9 @@ void CWtQfDoc::LoadRows() {
   const int cutMonth = TextToInt(m_strCutoff.mid(4, 2), 0);
   LoadListRows(QStringLiteral("Select rowid From KH Where T1<? And XH='0' Order By T1,KNO"), {m_strCutoff},
                QStringLiteral("Select rowid,Rtrim(KNO),Rtrim(Na),Rtrim(ADR),Rtrim(TEL),Rtrim(T1) From KH Where rowid In (%1)"),
-               [pos, cutYear, cutMonth](sqlite3_stmt* row, QStringList& cells) {
-                 const QString paid = KvColumnText(row, 5);
-                 for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], KvColumnText(row, i + 1));
+               [pos, cutYear, cutMonth](const CKvCursor& row, QStringList& cells) {
+                 const QString paid = row.Text(5);
+                 for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], row.Text(i + 1));
                  Put(cells, pos.at[5], paid.left(4) + u'.' + paid.mid(4, 2));
                  const int owed = (cutYear - TextToInt(paid.left(4), 0)) * 12 + cutMonth -
                                   TextToInt(paid.mid(4, 2), 0);
@@ -539,11 +526,11 @@ void CWtSheetDoc::LoadRows() {
   // the first of them is read.
   LoadListRows(
       QStringLiteral("Select rowid From PDS Where %1 And T=? Order By KNO,T1").arg(where), params, kPaymentRow,
-      [pos](sqlite3_stmt* row, QStringList& cells) {
+      [pos](const CKvCursor& row, QStringList& cells) {
         const CWtPdsRec p = ReadPayment(row);
         Put(cells, pos.at[1], p.m_sT.mid(4, 2));
         Put(cells, pos.at[2], p.m_sT.mid(6, 2));
-        Put(cells, pos.at[3], KvColumnText(row, 10));
+        Put(cells, pos.at[3], row.Text(10));
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
       QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
@@ -630,7 +617,7 @@ void CWtBookDoc::LoadRows() {
   const QString select = PaymentSums(pos, 3, 4, &sums);
   LoadListRows(
       QStringLiteral("Select rowid From PDS Where KNO=? Order By T,T1"), {m_customer.m_sKno}, kPaymentRow,
-      [pos](sqlite3_stmt* row, QStringList& cells) {
+      [pos](const CKvCursor& row, QStringList& cells) {
         const CWtPdsRec p = ReadPayment(row);
         Put(cells, pos.at[1], p.m_sT.mid(4, 2) + u'.' + p.m_sT.mid(6));
         PutPaymentCells(pos, p, cells, 3, 4, 2);

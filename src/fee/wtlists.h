@@ -25,8 +25,8 @@
 #include "fee/wtrecords.h"
 #include "forms/kvdoc.h"
 
+class CKvCursor;
 class CKvDatabase;
-struct sqlite3_stmt;
 
 // Messages of the open parameters.
 inline constexpr char16_t kWtMsgYearTooSmall[] = u"年份太小！";
@@ -60,7 +60,7 @@ class CWtFeeListDoc : public CKvDoc {
   // Set by tests and tools that work without the application's file.
   int m_nYear = 0;
   // Writes the cells of one row read by the list's row statement.
-  using RowFiller = std::function<void(sqlite3_stmt* row, QStringList& cells)>;
+  using RowFiller = std::function<void(const CKvCursor& row, QStringList& cells)>;
 
  protected:
   void AddNote(CFormDefine* pDef, int isTail, int row, int percent, const QString& prompt,

@@ -10,7 +10,6 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
-#include "data/jetsql.h"
 #include "data/kvtablewrite.h"
 #include "fee/wtoplog.h"
 #include "fee/wtparams.h"
@@ -436,8 +435,7 @@ void CWtPdsRec::ComputeLateFee(double monthlyFee) {
 }
 
 bool WtHasPaymentTotalsIndex(CKvDatabase* pDb) {
-  return QueryLong(pDb, QStringLiteral("Select Count(*) From sqlite_master Where type='index' And name=?"),
-                   {kvjet::StoredIndexName(QStringLiteral("PDS"), QStringLiteral("PDS2")).mid(1).chopped(1)}) > 0;
+  return pDb->HasSchemaObject(KvSchemaObject::Index, QStringLiteral("PDS2"), QStringLiteral("PDS"));
 }
 
 const char kWtPaymentDaysTable[] = "kv__PDSDAY";
@@ -496,13 +494,10 @@ QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
 }  // namespace
 
 bool WtHasPaymentDays(CKvDatabase* pDb) {
-  QStringList names{QString::fromLatin1(kWtPaymentDaysTable)};
-  for (const auto& trigger : kPaymentDayTriggers) names << QString::fromLatin1(trigger.name);
-  QStringList marks(names.size(), QStringLiteral("?"));
-  return QueryLong(pDb,
-                   QStringLiteral("Select Count(*) From sqlite_master Where type In ('table','trigger') And name In (%1)")
-                       .arg(marks.join(u',')),
-                   QVariantList(names.cbegin(), names.cend())) == names.size();
+  if (!pDb->HasSchemaObject(KvSchemaObject::Table, QString::fromLatin1(kWtPaymentDaysTable))) return false;
+  for (const auto& trigger : kPaymentDayTriggers)
+    if (!pDb->HasSchemaObject(KvSchemaObject::Trigger, QString::fromLatin1(trigger.name))) return false;
+  return true;
 }
 
 void WtDropPaymentDays(CKvDatabase* pDb) {

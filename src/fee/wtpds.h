@@ -117,6 +117,9 @@ class CWtPdsRec {
   // first month. What its receipt prints and the form shows for it, and
   // what posting requires of the customer.
   QString PaidUpBefore() const { return AddMonths(m_sT0, -1); }
+  // The charge per month, the quantity included: the fee standard its
+  // receipt prints and the form shows for it. 0 without months.
+  double ChargePerMonth() const { return m_nMn == 0 ? 0.0 : m_dMy / m_nMn; }
   // The paid months as a short text: "01～03" within the date's year,
   // "2015.11～12" within another year, "2015.11～2016.02" across years.
   QString GetPeriodText() const;

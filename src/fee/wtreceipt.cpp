@@ -91,8 +91,7 @@ QList<QPair<QString, QString>> CWtPdsRec::ReceiptValues(CKvDatabase* pDb) const 
 
   const QString before = PaidUpBefore();
   const double total = m_dMy + m_dZn;
-  // The charge per month has nothing to divide by without months.
-  const QString perMonth = m_nMn == 0 ? QString() : Money(m_dMy / m_nMn);
+  const QString perMonth = Money(ChargePerMonth());  // blank without months
   return {
       {QStringLiteral("#wtyt"), m_sT.left(4)},
       {QStringLiteral("#wtmt"), m_sT.mid(4, 2)},

@@ -221,12 +221,12 @@ bool CWtywDoc::LoadReceipt(const QString& kno, const QString& t0) {
   m_strMonths = QString::number(m_payment.m_nMn);
   m_strPeriodUnit = WtywPeriodWord(period);
   m_strCharge = Money(m_payment.m_dMy);
-  // Shown as while the payment was typed: the late fee with two decimals,
-  // the fee standard per unit and month (the charge over months and quantity).
+  // The late fee with two decimals, as while the payment was typed; the fee
+  // standard as the receipt prints it: the charge per month, the quantity
+  // included.
   m_strLateFee = EditMoney(m_payment.m_dZn, 2);
   m_strTotal = Money(m_payment.m_dMy + m_payment.m_dZn);
-  const qint64 units = qint64(m_payment.m_nMn) * m_payment.m_nNu;
-  m_strFeeStandard = units > 0 ? Money(m_payment.m_dMy / double(units)) : QString();
+  m_strFeeStandard = Money(m_payment.ChargePerMonth());
   return true;
 }
 

@@ -170,7 +170,8 @@ bool KvExportDocText(CKvDoc* pDoc, const QString& path) {
 }
 
 bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& format,
-                      const KvDocSheetLayout& layout) {
+                      const KvDocSheetLayout& layout, QString* pNote) {
+  if (pNote) pNote->clear();
   CExcelApplication app;
   CExcelWorkbook book;
   CExcelWorksheet sheet;
@@ -296,6 +297,7 @@ bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& f
     WriteFieldRow(sheet, FieldRowTexts(pDoc, 1, r, widths, layout), h + f + s + n + r + 2, true, foot);
 
   const bool saved = book.SaveAs(path);
+  if (saved && pNote) *pNote = book.AlteredTextsNote();
   book.Close();
   app.Quit();
   return saved;
@@ -305,11 +307,12 @@ bool KvDocExportFile(CKvDoc* pDoc, int kind, const QString& path, const KvDocShe
   CKvApp* app = GetKvApp();
   if (!app || !app->HasExportRight()) return false;
   bool written = false;
+  QString note;
   if (kind == kDocExportExcel) {
     CKvPrintFormat format;
     if (pDoc->m_pDb && pDoc->m_pDb->IsOpen())
       format.Load(pDoc->m_pDb, pDoc->m_nModuleId, FormFieldMode(pDoc->m_entry.nEntryId));
-    written = KvExportDocExcel(pDoc, path, format, layout);
+    written = KvExportDocExcel(pDoc, path, format, layout, &note);
   } else {
     written = KvExportDocText(pDoc, path);
   }
@@ -318,6 +321,7 @@ bool KvDocExportFile(CKvDoc* pDoc, int kind, const QString& path, const KvDocShe
     return false;
   }
   app->LogExport(QStringLiteral("“%1”导出：“%2”").arg(DocTitle(pDoc), path));
+  if (!note.isEmpty()) KvMessageBox(KvWorkbookWrittenWithNote(path, note), QString(), KVMB_ICONWARNING);
   return true;
 }
 

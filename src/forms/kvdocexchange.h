@@ -43,14 +43,17 @@ bool KvExportDocText(CKvDoc* pDoc, const QString& path);
 // The document as a workbook: title, head fields, column-header blocks, data
 // rows (numeric columns as numbers), totals, borders, foot fields, column
 // widths and fonts from the print format. False when it cannot be written.
+// *pNote (when given) receives the words on texts the workbook could not
+// hold as they were ("" for none).
 bool KvExportDocExcel(CKvDoc* pDoc, const QString& path, const CKvPrintFormat& format,
-                      const KvDocSheetLayout& layout);
+                      const KvDocSheetLayout& layout, QString* pNote = nullptr);
 
 // Kinds of KvDocExportFile.
 enum { kDocExportText = 0, kDocExportExcel = 1 };
 // Writes the document to `path` as `kind` for the logged-in operator: false
 // without the export right (nothing written), and a message when the file
 // cannot be written; the export is logged only once the file is written.
+// A workbook written with texts it could not hold as they were says which.
 // The print format is the document's stored one.
 bool KvDocExportFile(CKvDoc* pDoc, int kind, const QString& path, const KvDocSheetLayout& layout);
 // "另存为": asks for the file and its kind, then KvDocExportFile behind the

@@ -86,7 +86,7 @@ void CKvVarTable::Save(CKvDatabase* pDb) const {
   // variable is too long rather than the engine's column message.
   for (const CKvFormulaVar& v : m_vars) {
     const QString why = CheckFits(v);
-    if (!why.isEmpty()) throw CKvDbException(18 /* SQLITE_TOOBIG */, why);
+    if (!why.isEmpty()) throw CKvDbException(kvdbTooBig, why);
   }
   CKvTransaction trans(pDb);
   pDb->Execute(QStringLiteral("DELETE FROM KVVAR Where nSoft=%1 And nNo=%2").arg(m_nModule).arg(m_nDocument),

@@ -2,10 +2,15 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
 
+#include <utility>
+
+#include "framework/kvbeep.h"
 #include "res/kvresid.h"
 #include "ui/kvcalcdlg.h"
+#include "util/kvgbk.h"
 #include "util/kvinputmask.h"
 #include "util/numbertext.h"
 
@@ -33,6 +38,37 @@ bool CKvMaskRule::TakeChange(const QString& text) {
     return true;
   }
   return text == m_strLastValid;
+}
+
+bool CKvMaskRule::RefusesLengthOnly(const QString& text) const {
+  return !m_strMask.isEmpty() && IsRefusedForLengthOnly(text, m_strMask, m_nLimit1, m_nLimit2);
+}
+
+bool CKvMaskRule::FitInsertion(const QString& before, int at, int removed, const QString& inserted, QString* pText,
+                               int* pCaret) const {
+  if (at < 0 || removed < 0 || at + removed > before.size()) return false;
+  const QString head = before.left(at);
+  const QString tail = before.mid(at + removed);
+  if (!RefusesLengthOnly(head + inserted + tail)) return false;
+  // The ends of the starts of the insertion that fit in the room left.
+  const int room = MaskByteLimit(m_strMask, m_nLimit1, m_nLimit2) - kvgbk::Length(head) - kvgbk::Length(tail);
+  QList<qsizetype> ends;
+  int bytes = 0;
+  for (qsizetype i = 0; i < inserted.size();) {
+    bytes += kvgbk::CharLength(inserted, i);
+    if (bytes > room) break;
+    i += kvgbk::CharUnits(inserted, i);
+    ends.append(i);
+  }
+  // The longest that passes (a class number may not end in its separator).
+  for (qsizetype k = ends.size(); k-- > 0;) {
+    const QString text = head + inserted.left(ends[k]) + tail;
+    if (!Accepts(text)) continue;
+    *pText = text;
+    *pCaret = int(at + ends[k]);
+    return true;
+  }
+  return false;
 }
 
 namespace {
@@ -81,21 +117,56 @@ bool RunCalculator(QWidget* field, const QString& text, bool canReceive, QString
 // ============================================================================
 
 CKvEdit::CKvEdit(QWidget* parent) : QLineEdit(parent) {
+  // A change the user made is told before the change of the text, and the
+  // new selection and caret after it.
+  connect(this, &QLineEdit::textEdited, this, [this] { m_bEdited = true; });
   connect(this, &QLineEdit::textChanged, this, &CKvEdit::OnTextChanged);
   connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int now) {
-    if (!m_bRestoring) m_nLastCursor = now;
+    if (m_bRestoring) return;
+    m_nLastCursor = now;
+    NoteSelection();
+  });
+  connect(this, &QLineEdit::selectionChanged, this, [this] {
+    if (!m_bRestoring) NoteSelection();
   });
 }
 
+void CKvEdit::NoteSelection() {
+  m_nSelStart = hasSelectedText() ? selectionStart() : cursorPosition();
+  m_nSelLength = hasSelectedText() ? int(selectedText().size()) : 0;
+}
+
 void CKvEdit::OnTextChanged(const QString& text) {
+  const bool edited = std::exchange(m_bEdited, false);
   if (m_bRestoring || m_rule.TakeChange(text)) return;
-  // Undo the change: back to the last text that passed, caret where it was.
+  // What the user put in (a paste, a drop) too long for the field goes in
+  // as far as it fits, with a beep: none of it disappears without a word.
+  // It went in at the selection, in the last text that passed.
+  const QString before = m_rule.GetLastValid();
+  const int at = m_nSelStart, removed = m_nSelLength;
+  const qsizetype inserted = text.size() - (before.size() - removed);
+  const bool placed = edited && at >= 0 && at + removed <= before.size() && inserted > 0 &&
+                      QStringView(text).left(at) == QStringView(before).left(at) &&
+                      QStringView(text).sliced(at + inserted) == QStringView(before).sliced(at + removed);
+  const bool tooLong = placed && m_rule.RefusesLengthOnly(text);
+  QString fitted;
+  int caret = 0;
+  const bool fits = tooLong && m_rule.FitInsertion(before, at, removed, text.mid(at, inserted), &fitted, &caret);
   m_bRestoring = true;
-  const int cursor = m_nLastCursor;
-  setText(m_rule.GetLastValid());
-  setCursorPosition(qMin(cursor, int(m_rule.GetLastValid().size())));
+  if (fits) {
+    setText(fitted);
+    m_rule.TakeChange(fitted);
+    setCursorPosition(caret);
+  } else {
+    // Undo the change: back to the last text that passed, caret where it was.
+    const int cursor = m_nLastCursor;
+    setText(before);
+    setCursorPosition(qMin(cursor, int(before.size())));
+  }
   m_bRestoring = false;
   m_nLastCursor = cursorPosition();
+  NoteSelection();
+  if (tooLong) KvBeep();
 }
 
 void CKvEdit::keyPressEvent(QKeyEvent* event) {
@@ -202,6 +273,30 @@ void CKvTextEdit::inputMethodEvent(QInputMethodEvent* event) {
     return;
   }
   QPlainTextEdit::inputMethodEvent(event);
+}
+
+void CKvTextEdit::insertFromMimeData(const QMimeData* source) {
+  // A paste or a drop too long for the field goes in as far as it fits,
+  // with a beep.
+  if (!isReadOnly() && source && source->hasText()) {
+    const QTextCursor c = textCursor();
+    const QString before = toPlainText();
+    const QString inserted = source->text();
+    const int at = c.selectionStart(), removed = c.selectionEnd() - c.selectionStart();
+    QString after = before;
+    after.replace(at, removed, inserted);
+    if (m_rule.RefusesLengthOnly(after)) {
+      KvBeep();
+      QString fitted;
+      int caret = 0;
+      if (!m_rule.FitInsertion(before, at, removed, inserted, &fitted, &caret)) return;
+      QMimeData part;
+      part.setText(fitted.mid(at, caret - at));
+      QPlainTextEdit::insertFromMimeData(&part);
+      return;
+    }
+  }
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 void CKvTextEdit::OpenCalculator() {

@@ -3,7 +3,8 @@
 // input mask (util/kvinputmask.h), undoes any other change that breaks it
 // (a paste, an input-method commit, a text set by the program) by restoring
 // the last text that passed, and opens the calculator on F12, preloaded with
-// the field's number and sending the result back.
+// the field's number and sending the result back. A paste (or a drop) too
+// long for the field's length goes in as far as it fits, with a beep.
 //
 // While the user types, a date field accepts every text that can still
 // become a valid date; IsInputComplete tells whether the text is finished,
@@ -34,6 +35,15 @@ class CKvMaskRule {
   // must go back to GetLastValid().
   bool TakeChange(const QString& text);
   const QString& GetLastValid() const { return m_strLastValid; }
+  // Whether the mask refuses `text` for its length alone.
+  bool RefusesLengthOnly(const QString& text) const;
+  // An insertion the mask refuses for its length alone, cut to what fits:
+  // `inserted` at QChar index `at` of `before`, in place of the `removed`
+  // units there. The text with the longest start of `inserted` (at least one
+  // whole character) that passes, and the caret after it; false when none
+  // does or the whole text is refused for more than its length.
+  bool FitInsertion(const QString& before, int at, int removed, const QString& inserted, QString* pText,
+                    int* pCaret) const;
 
  private:
   QString m_strMask;
@@ -67,9 +77,15 @@ class CKvEdit : public QLineEdit {
 
  private:
   void OnTextChanged(const QString& text);
+  void NoteSelection();
 
   CKvMaskRule m_rule;
   int m_nLastCursor = 0;
+  // The selection (or the caret) before the change being judged: where a
+  // paste went and what it replaced.
+  int m_nSelStart = 0;
+  int m_nSelLength = 0;
+  bool m_bEdited = false;  // the change being judged is the user's own
   bool m_bRestoring = false;
 };
 
@@ -87,6 +103,7 @@ class CKvTextEdit : public QPlainTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void OnTextChanged();

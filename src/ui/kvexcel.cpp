@@ -61,7 +61,10 @@ struct Look {
 
 struct Cell {
   enum Kind : uint8_t { Empty, Number, Text, Formula };
+  // What became of its text on the way in.
+  enum Altered : uint8_t { Replaced = 1, Cut = 2 };
   Kind kind = Empty;
+  uint8_t altered = 0;
   int look = 0;
   double number = 0;
   QString text;
@@ -134,6 +137,44 @@ namespace {
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
 
+// The text with every character that XML cannot hold replaced by U+FFFD:
+// U+FFFE, U+FFFF and a surrogate without its partner. The writer itself
+// writes control characters in the workbook's escaped form. True in
+// *pReplaced when anything was replaced.
+QString XmlChars(const QString& text, bool* pReplaced) {
+  QString out = text;
+  const qsizetype n = out.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = out[i].unicode();
+    const bool pair = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(out[i + 1].unicode());
+    if (pair) {
+      ++i;
+      continue;
+    }
+    if (u == 0xFFFE || u == 0xFFFF || QChar::isSurrogate(u)) {
+      out[i] = QChar(QChar::ReplacementCharacter);
+      *pReplaced = true;
+    }
+  }
+  return out;
+}
+
+// A cell's text as the workbook holds it: XmlChars, and no longer than a
+// cell takes (never splitting a surrogate pair). Its alterations go to
+// *pAltered.
+QString CellText(const QString& text, uint8_t* pAltered) {
+  bool replaced = false;
+  QString out = XmlChars(text, &replaced);
+  *pAltered = replaced ? kvxls::Cell::Replaced : 0;
+  if (out.size() > CExcelWorkbook::kMaxCellText) {
+    qsizetype end = CExcelWorkbook::kMaxCellText;
+    if (QChar::isHighSurrogate(out[end - 1].unicode())) --end;
+    out.truncate(end);
+    *pAltered |= kvxls::Cell::Cut;
+  }
+  return out;
+}
+
 // "B3" → row 2, column 1 (0-based); false when it is no cell reference.
 bool ParseCell(const QString& text, int* row, int* col) {
   qsizetype i = 0;
@@ -192,7 +233,8 @@ lxw_format* MakeFormat(lxw_workbook* wb, const kvxls::Look& l) {
   if (l.hAlign) format_set_align(f, LxwAlign(l.hAlign, false));
   if (l.vAlign) format_set_align(f, LxwAlign(l.vAlign, true));
   if (l.wrap) format_set_text_wrap(f);
-  if (!l.fontName.isEmpty()) format_set_font_name(f, l.fontName.toUtf8().constData());
+  bool replaced = false;
+  if (!l.fontName.isEmpty()) format_set_font_name(f, XmlChars(l.fontName, &replaced).toUtf8().constData());
   if (l.fontSize > 0) format_set_font_size(f, l.fontSize);
   if (l.bold) format_set_bold(f);
   if (l.italic) format_set_italic(f);
@@ -547,11 +589,12 @@ void CExcelRange::SetValue(const QVariant& v) {
             cell.kind = kvxls::Cell::Number;
             cell.number = v.toDouble();
             cell.text.clear();
+            cell.altered = 0;
             break;
           }
           [[fallthrough]];
         default: {
-          cell.text = v.toString();
+          cell.text = CellText(v.toString(), &cell.altered);
           cell.kind = cell.text.isEmpty() ? kvxls::Cell::Empty : kvxls::Cell::Text;
           break;
         }
@@ -571,7 +614,9 @@ void CExcelRange::SetFormula(const QVariant& v) {
     for (int c = m_c1; c <= m_c2; ++c) {
       kvxls::Cell& cell = m_sheet->At(r, c);
       cell.kind = kvxls::Cell::Formula;
-      cell.text = f;
+      bool replaced = false;
+      cell.text = XmlChars(f, &replaced);
+      cell.altered = replaced ? kvxls::Cell::Replaced : 0;
     }
 }
 
@@ -661,6 +706,38 @@ bool CExcelWorkbook::SaveAs(const QString& fileName) {
 }
 
 void CExcelWorkbook::Close() { m_book.reset(); }
+
+QString CExcelWorkbook::AlteredTextsNote() const {
+  if (!m_book) return QString();
+  // The cells by what became of them, named as the sheet names them (with
+  // the sheet when it is not the first).
+  QStringList replaced, cut;
+  int n = 0;
+  for (const kvxls::Sheet& s : m_book->sheets) {
+    ++n;
+    for (int r = 0; r < int(s.rows.size()); ++r)
+      for (int c = 0; c < int(s.rows[r].size()); ++c) {
+        const uint8_t altered = s.rows[r][c].altered;
+        if (!altered) continue;
+        QString name = ColumnIndexToLetters(c) + QString::number(r + 1);
+        if (n > 1) name = QStringLiteral("Sheet%1!").arg(n) + name;
+        if (altered & kvxls::Cell::Replaced) replaced.append(name);
+        if (altered & kvxls::Cell::Cut) cut.append(name);
+      }
+  }
+  const auto cells = [](const QStringList& names) {
+    constexpr int kNamed = 10;
+    QString text = names.mid(0, kNamed).join(QStringLiteral("、"));
+    if (names.size() > kNamed) text += QStringLiteral(" 等%1个单元格").arg(names.size());
+    return text;
+  };
+  QStringList lines;
+  if (!replaced.isEmpty())
+    lines << QStringLiteral("工作簿不能存放的字符已替换为“%1”：%2").arg(QChar(QChar::ReplacementCharacter), cells(replaced));
+  if (!cut.isEmpty())
+    lines << QStringLiteral("超过%1个字符的文字已截断：%2").arg(kMaxCellText).arg(cells(cut));
+  return lines.join(u'\n');
+}
 
 CExcelWorkbook CExcelWorkbooks::Add() {
   CExcelWorkbook wb;
@@ -765,6 +842,10 @@ bool KvExportRowsToText(const QString& path, int nRows, const std::function<void
   }
   if (file.write(buf) != buf.size()) return false;
   return file.commit();
+}
+
+QString KvWorkbookWrittenWithNote(const QString& path, const QString& note) {
+  return QStringLiteral("文件“%1”已写入，但有的文字未能照原样写入：\n%2").arg(path, note);
 }
 
 bool KvStartWorkbook(CExcelApplication& app, CExcelWorkbook* pBook, CExcelWorksheet* pSheet) {

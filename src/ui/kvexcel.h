@@ -136,6 +136,13 @@ class CExcelWorkbook {
   // Writes the workbook as .xlsx; false when the file cannot be written.
   bool SaveAs(const QString& fileName);
   void Close();
+  // The texts the workbook could not hold as they were given: characters
+  // that a workbook's XML cannot hold (U+FFFE, U+FFFF, a lone surrogate)
+  // replaced by U+FFFD, and a text past a cell's kMaxCellText characters
+  // cut there. The words an export adds to its result, naming the cells;
+  // "" when every text went in as it was.
+  QString AlteredTextsNote() const;
+  static constexpr int kMaxCellText = 32767;
 
  private:
   friend class CExcelWorkbooks;
@@ -157,6 +164,10 @@ class CExcelApplication {
   void SetUserControl(bool) {}
   void Quit() {}
 };
+
+// The result an export shows when its workbook was written with texts it
+// could not hold as they were (`note`: CExcelWorkbook::AlteredTextsNote).
+QString KvWorkbookWrittenWithNote(const QString& path, const QString& note);
 
 // Starts the spreadsheet service for an export: user control on, alerts
 // off, a new workbook and its first sheet. False, after the message that

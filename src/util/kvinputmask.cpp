@@ -196,6 +196,21 @@ bool IsValidInput(const QString& insertIn, const QString& current, int caret, co
 
 bool IsDateMask(const QString& mask) { return KindOf(NormaliseMask(mask, nullptr)) == MaskKind::Date; }
 
+int MaskByteLimit(const QString& mask, int limit1, int limit2) {
+  switch (KindOf(NormaliseMask(mask, nullptr))) {
+    case MaskKind::String: return std::max(limit1, 0);
+    case MaskKind::ClassNo: return std::max(limit2, 0);
+    default: return 0;
+  }
+}
+
+bool IsRefusedForLengthOnly(const QString& text, const QString& mask, int limit1, int limit2) {
+  const int limit = MaskByteLimit(mask, limit1, limit2);
+  if (limit <= 0 || kvgbk::Length(text) <= limit) return false;
+  const bool classNo = KindOf(NormaliseMask(mask, nullptr)) == MaskKind::ClassNo;
+  return IsValidTypingInput(text, mask, classNo ? limit1 : -1, classNo ? -1 : limit2);
+}
+
 bool IsValidTypingInput(const QString& text, const QString& mask, int limit1, int limit2) {
   if (IsDateMask(mask)) return text.isEmpty() || CanCompleteDate(text, limit1);
   return IsValidInput(text, QString(), 0, mask, limit1, limit2);

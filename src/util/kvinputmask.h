@@ -45,6 +45,14 @@ bool IsCompleteInput(const QString& text, const QString& mask, int limit1, int l
 // Whether `mask` is a date mask (after leading white space).
 bool IsDateMask(const QString& mask);
 
+// The most GBK bytes a text of `mask` may hold: the length limit of a
+// STRING mask (limit1) or of a CLASSNOSTRING mask (limit2); 0 when the mask
+// sets none.
+int MaskByteLimit(const QString& mask, int limit1, int limit2);
+// Whether the mask refuses `text` (the typing check) for its length alone:
+// it holds more than MaskByteLimit bytes and passes without that limit.
+bool IsRefusedForLengthOnly(const QString& text, const QString& mask, int limit1, int limit2);
+
 // Whether the one character `ch` belongs to the class or literal set `word`.
 bool IsCharInMaskClass(const QString& word, const QString& ch);
 

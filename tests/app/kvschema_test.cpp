@@ -7,7 +7,6 @@
 #include "data/syscsrecord.h"
 #include "yearfixture.h"
 
-#include "sqlite3.h"
 
 namespace {
 
@@ -23,17 +22,7 @@ QStringList Column(CKvDatabase* db, const QString& sql) {
 
 // The engine's indexes as "table:name(columns)", sorted.
 QStringList Indexes(CKvDatabase* db) {
-  QStringList out;
-  const KvStatement query = db->PrepareQuery(
-      "Select tbl_name, name, sql From sqlite_master Where type='index' And sql Is Not Null");
-  sqlite3_stmt* stmt = query.get();
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const QString sql = KvColumnText(stmt, 2);
-    out << KvColumnText(stmt, 0).toUpper() + ':' + KvColumnText(stmt, 1) +
-               sql.mid(sql.lastIndexOf('('));
-  }
-  out.sort();
-  return out;
+  return db->IndexSignatures();
 }
 
 QStringList Sorted(QStringList list) {

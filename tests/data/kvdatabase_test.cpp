@@ -152,7 +152,7 @@ TEST_F(DataFileTest, SharedConnectionPerFile) {
   CKvDatabase a, b;
   ASSERT_TRUE(OpenDataFile(&a, path));
   ASSERT_TRUE(OpenDataFile(&b, path));
-  EXPECT_EQ(kvdata_detail::Access::Handle(&a), kvdata_detail::Access::Handle(&b));
+  EXPECT_EQ(kvdata_detail::Access::Conn(&a), kvdata_detail::Access::Conn(&b));
   a.BeginTrans();
   a.Execute("Insert Into T(A) Values(8)");
   EXPECT_EQ(QueryLong(&b, "Select Count(*) From T"), 2);  // one connection: b sees a's work
@@ -245,10 +245,10 @@ TEST_F(DbTest, QueriesAreReadOnlyAndOneStatementAtATime) {
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
 }
 
-// Statements own themselves and a transaction guard is one level: neither
+// Cursors own their statements and a transaction guard is one level: neither
 // can be copied.
-static_assert(std::is_same_v<decltype(std::declval<CKvDatabase&>().PrepareQuery(QString())), KvStatement>);
-static_assert(!std::is_copy_constructible_v<KvStatement>);
+static_assert(std::is_same_v<decltype(std::declval<CKvDatabase&>().PrepareQuery(QString())), CKvCursor>);
+static_assert(!std::is_copy_constructible_v<CKvCursor>);
 static_assert(!std::is_copy_constructible_v<CKvTransaction> && !std::is_copy_assignable_v<CKvTransaction>);
 
 // The recordset and the single-value queries read a column the same way.

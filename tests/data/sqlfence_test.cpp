@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "data/kvdatabase.h"
-#include "data/kvdatabase_p.h"
+#include "data/kvsqlite_p.h"
 #include "data/kvdbhelpers.h"
 #include "sqlite3.h"
 #include "support/testsupport.h"
@@ -83,8 +83,8 @@ TEST_F(SqlFenceTest, AuthorizerOnTheConnectionDeniesTheEnginesOwnStatements) {
     SCOPED_TRACE(sql.toStdString());
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    EXPECT_EQ(sqlite3_prepare_v2(kvdata_detail::Access::Handle(&db), utf8.constData(), -1, &stmt, nullptr), SQLITE_AUTH);
-    EXPECT_STREQ(sqlite3_errmsg(kvdata_detail::Access::Handle(&db)), "not authorized");
+    EXPECT_EQ(sqlite3_prepare_v2(kvdata_detail::SqliteHandle(&db), utf8.constData(), -1, &stmt, nullptr), SQLITE_AUTH);
+    EXPECT_STREQ(sqlite3_errmsg(kvdata_detail::SqliteHandle(&db)), "not authorized");
     sqlite3_finalize(stmt);
   }
   EXPECT_FALSE(QFile::exists(dir + "/x.db"));

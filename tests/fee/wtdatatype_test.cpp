@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "data/jetsql.h"
-#include "data/kvdatabase_p.h"
+#include "data/kvsqlite_p.h"
 #include "data/kvdbset.h"
 #include "app/kvyearenddlg.h"
 #include "feefixture.h"
@@ -21,16 +21,7 @@ namespace {
 
 // "TABLE:index(columns)" of the engine's indexes, sorted.
 QStringList Indexes(CKvDatabase* db) {
-  QStringList out;
-  const KvStatement query = db->PrepareQuery(
-      "Select tbl_name, name, sql From sqlite_master Where type='index' And sql Is Not Null");
-  sqlite3_stmt* stmt = query.get();
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    const QString sql = KvColumnText(stmt, 2);
-    out << KvColumnText(stmt, 0).toUpper() + ':' + KvColumnText(stmt, 1) + sql.mid(sql.lastIndexOf('('));
-  }
-  out.sort();
-  return out;
+  return db->IndexSignatures();
 }
 
 QString Stored(const char* table, const char* index) {
@@ -315,10 +306,11 @@ namespace {
 QString Plan(CKvDatabase* db, const QString& sql) {
   const QByteArray explain = ("EXPLAIN QUERY PLAN " + kvjet::Translate(sql)).toUtf8();
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(kvdata_detail::Access::Handle(db), explain.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(kvdata_detail::SqliteHandle(db), explain.constData(), -1, &stmt, nullptr) != SQLITE_OK)
     return "cannot prepare: " + sql;
   QString plan;
-  while (sqlite3_step(stmt) == SQLITE_ROW) plan += KvColumnText(stmt, 3) + ';';
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + ';';
   sqlite3_finalize(stmt);
   return plan;
 }
@@ -326,13 +318,11 @@ QString Plan(CKvDatabase* db, const QString& sql) {
 // The rows of a statement, values joined by "|", money to the fen.
 QStringList Rows(CKvDatabase* db, const QString& sql) {
   QStringList rows;
-  const KvStatement query = db->PrepareQuery(sql);
-  while (sqlite3_step(query.get()) == SQLITE_ROW) {
+  CKvCursor query = db->PrepareQuery(sql);
+  while (query.Next()) {
     QStringList values;
-    for (int c = 0; c < sqlite3_column_count(query.get()); ++c)
-      values << (sqlite3_column_type(query.get(), c) == SQLITE_FLOAT
-                     ? QString::number(sqlite3_column_double(query.get(), c), 'f', 2)
-                     : KvColumnText(query.get(), c));
+    for (int c = 0; c < query.ColumnCount(); ++c)
+      values << (query.Type(c) == KvValueType::Real ? QString::number(query.Double(c), 'f', 2) : query.Text(c));
     rows << values.join('|');
   }
   return rows;

@@ -16,7 +16,6 @@
 #include "fee/wtlists.h"
 #include "fee/wtlistview.h"
 #include "fee/wtpds.h"
-#include "sqlite3.h"
 #include "forms/kvformchildfrm.h"
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
@@ -354,12 +353,12 @@ TEST_F(WtListsTest, DetailSheetKeepsItsOrderAndTotalsAcrossDaysAndBlocks) {
     QString sql = "Select Rtrim(T),Rtrim(KNO),Rtrim(T1),MY,ZN,Rtrim(OPR) From PDS Where T>='2026" + from +
                   "' And T<='20261231'";
     if (!opr.isEmpty()) sql += " And OPR='" + opr + "'";
-    const KvStatement stmt = Db()->PrepareQuery(sql + " Order By T,KNO,T1");
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-      const QString t = KvColumnText(stmt.get(), 0);
-      rows << QStringList{t.mid(4, 2), t.mid(6, 2), QString("客户%1").arg(KvColumnText(stmt.get(), 1).toInt()),
-                          QString::number(KvColumnDouble(stmt.get(), 3), 'f', 2),
-                          QString::number(KvColumnDouble(stmt.get(), 4), 'f', 2), KvColumnText(stmt.get(), 5)};
+    CKvCursor stmt = Db()->PrepareQuery(sql + " Order By T,KNO,T1");
+    while (stmt.Next()) {
+      const QString t = stmt.Text(0);
+      rows << QStringList{t.mid(4, 2), t.mid(6, 2), QString("客户%1").arg(stmt.Text(1).toInt()),
+                          QString::number(stmt.Double(3), 'f', 2), QString::number(stmt.Double(4), 'f', 2),
+                          stmt.Text(5)};
     }
     return rows;
   };

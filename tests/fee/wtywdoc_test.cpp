@@ -371,8 +371,8 @@ TEST_F(WtywAmountTest, ReceiptShowsPeriodsAsStored) {
   EXPECT_EQ(doc.m_customer.m_sT[1], "202611");
   EXPECT_EQ(doc.m_strCharge, "105.00");
   EXPECT_EQ(doc.m_strFeeStandard, "15.00");
-  // Shown by the same rules as while typing: the fee per unit and month,
-  // the late fee with two decimals.
+  // The late fee with two decimals as while typing; the fee standard as the
+  // receipt prints it, the charge per month with the quantity.
   Prepare(0);
   doc.m_payment.m_sKno = "0002";  // quantity 2, 15.00 a month
   doc.TakeCustomerCode();
@@ -380,11 +380,9 @@ TEST_F(WtywAmountTest, ReceiptShowsPeriodsAsStored) {
   doc.ComputeAmounts();
   doc.m_strLateFee = "40.5";
   doc.TakeLateFee();
-  const QString typedStandard = doc.m_strFeeStandard;
   ASSERT_TRUE(doc.SavePayment(&focus, &message));
   ASSERT_TRUE(doc.LoadReceipt("0002", "202610"));
-  EXPECT_EQ(doc.m_strFeeStandard, typedStandard);
-  EXPECT_EQ(doc.m_strFeeStandard, "15.00");
+  EXPECT_EQ(doc.m_strFeeStandard, "30.00");
   EXPECT_EQ(doc.m_strLateFee, "40.50");
   EXPECT_FALSE(doc.LoadReceipt("0001", "202701"));
   EXPECT_EQ(doc.m_payment.m_sT, "20261214");

@@ -6,12 +6,15 @@
 // browsing and entry, F6 between the panes, the window opened again for
 // another unit, for a closed day or under the other payment period, and a
 // customer's quantity changed in 客户目录 between payments or while one is
-// typed. Each step passes its own test elsewhere; what
-// goes wrong is the order and the state. After every step:
+// typed, a customer record gone behind the window's back. Each step passes
+// its own test elsewhere; what goes wrong is the order and the state. After
+// every step:
 // - the message boxes that came up are the ones the step expects;
 // - the keyboard is in the entry form or in the receipt list;
 // - in browse mode, the form shows what the selected receipt's own record
-//   says (the paid-up month before it is the month before its first month);
+//   says (the paid-up month before it is the month before its first month,
+//   the fee standard is the charge per month), whether its customer is
+//   still there or not;
 // - the list shows exactly the stored payments of its cashier, unit and
 //   date, and its amounts add up to theirs.
 // The runs come from fixed seeds of a small generator, so each is the same
@@ -174,6 +177,12 @@ class BusinessSequence : public WindowManagedTest {
     if (step == "Delete") return Delete(expected);
     if (step == "Ctrl+Q" || step == "Alt+P") return PrintReceipt(step == "Ctrl+Q");
     if (step.startsWith("改客户")) return EditCustomer(step.section(' ', 1, 1), expected);
+    if (step.startsWith("删客户")) {
+      // The customer record gone behind the window's back (another program,
+      // the SQL window): 客户目录 itself keeps a customer with payments.
+      owned->GetYearDatabase()->Execute("Delete From KH Where KNO=?", {step.section(' ', 1, 1)});
+      return {};
+    }
     if (step == "另一单位") {
       unit = unit == "01" ? "02" : "01";
       return OpenWindow() ? QString() : QStringLiteral("the window did not open");
@@ -389,7 +398,9 @@ class BusinessSequence : public WindowManagedTest {
       return QStringLiteral("the list adds up to %1 + %2 = %3, stored %4 + %5").arg(my).arg(zn).arg(total).arg(
           storedMy).arg(storedZn);
 
-    // Browse mode: the form shows the selected receipt as stored.
+    // Browse mode: the form shows the selected receipt as stored, its fee
+    // standard as its receipt prints it (the charge per month, the quantity
+    // included).
     if (doc->m_bEntryMode) return {};
     if (List()->GetSelectedCount() > 1) return {};
     if (List()->GetSelectedCount() == 0)
@@ -397,14 +408,15 @@ class BusinessSequence : public WindowManagedTest {
     const CWtPdsRec& p = stored[List()->GetFirstSelectedItem()];
     const QStringList shown = {Shown(WTYW_DATE),     Shown(WTYW_CUSTOMER), Shown(WTYW_PAID_UP),
                                Shown(WTYW_QUANTITY), Shown(WTYW_MONTHS),   QString::number(Amount(Shown(WTYW_CHARGE))),
-                               QString::number(Amount(Shown(WTYW_TOTAL)))};
+                               QString::number(Amount(Shown(WTYW_TOTAL))), QString::number(Amount(Shown(WTYW_FEE_STANDARD)))};
     const QStringList own = {p.m_sT,
                              p.m_sKno,
                              MonthBefore(p.m_sT0),
                              QString::number(p.m_nNu),
                              QString::number(p.m_nMn),
                              QString::number(std::round(p.m_dMy * 100) / 100),
-                             QString::number(std::round((p.m_dMy + p.m_dZn) * 100) / 100)};
+                             QString::number(std::round((p.m_dMy + p.m_dZn) * 100) / 100),
+                             QString::number(std::round(p.m_dMy / p.m_nMn * 100) / 100)};
     if (shown != own)
       return "the form shows {" + shown.join(", ") + "}, the receipt of " + p.m_sT0 + " says {" + own.join(", ") + "}";
     return {};
@@ -457,6 +469,10 @@ TEST_F(BusinessSequence, TheSequencesThatFoundAFault) {
       // of its quantity after a payment.
       {"a quantity changed after a payment of a customer paid ahead", {"收费 0004 1", "改客户 0004"}},
       {"a quantity changed after a payment of a customer paid into next year", {"收费 0002 2", "改客户 0002"}},
+      // The fee standard of a receipt for two units: twice the category's.
+      {"browsing a receipt of quantity 2", {"收费 0002 1", "Alt+M", "Up", "Down"}},
+      // A receipt keeps its own paid-up month when its customer is gone.
+      {"browsing receipts whose customer is gone", {"收费 0001 1", "收费 0003 1", "删客户 0001", "删客户 0003", "Alt+M", "Up", "Down", "另一日", "Alt+M", "Down"}},
   };
   for (const auto& c : found) Run(c.name, c.steps);
 }

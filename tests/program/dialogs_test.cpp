@@ -44,7 +44,6 @@
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresources.h"
-#include "sqlite3.h"
 #include "ui/kvdlg.h"
 #include "ui/kvedit.h"
 #include "ui/kvfolderdlg.h"
@@ -976,10 +975,10 @@ QStringList ReportRows(CKvDatabase* db, int no) {
                                "KVVAR"}) {
     const int columns = int(db->GetFields(table).size());
     const QString sql = table == "KVVAR" ? "Select * From KVVAR Where nSoft=3 And nNo=?" : "Select * From " + table + " Where nNo=?";
-    KvStatement st = db->PrepareQuery(sql, {no});
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    CKvCursor st = db->PrepareQuery(sql, {no});
+    while (st.Next()) {
       QStringList values;
-      for (int c = 0; c < columns; ++c) values << KvColumnText(st.get(), c);
+      for (int c = 0; c < columns; ++c) values << st.Text(c);
       rows << table + ':' + values.join('|');
     }
   }
@@ -1100,8 +1099,8 @@ QString DamagedArchiveIn(const QString& media, const char* name) {
 // The version stamps (SysCsTab 9133/1) of a data file.
 QStringList VersionStamps(CKvDatabase* db) {
   QStringList stamps;
-  KvStatement st = db->PrepareQuery("Select CsVal From SysCsTab Where Cs=9133 And CsN=1");
-  while (sqlite3_step(st.get()) == SQLITE_ROW) stamps << KvColumnText(st.get(), 0);
+  CKvCursor st = db->PrepareQuery("Select CsVal From SysCsTab Where Cs=9133 And CsN=1");
+  while (st.Next()) stamps << st.Text(0);
   return stamps;
 }
 
@@ -1267,10 +1266,10 @@ TEST_F(ProgramDialogs, RestoreLeavesOutWholeAFormWhoseDescriptorCannotBeStored) 
 QStringList SubTableRows(CKvDatabase* db, int no, const QString& sub) {
   QStringList rows;
   for (const QString& table : {"qrInfo6", "qrInfo7"}) {
-    KvStatement st = db->PrepareQuery("Select * From " + table + " Where nNo=? And sSubNo=?", {no, sub});
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    CKvCursor st = db->PrepareQuery("Select * From " + table + " Where nNo=? And sSubNo=?", {no, sub});
+    while (st.Next()) {
       QStringList values;
-      for (int c = 0; c < sqlite3_column_count(st.get()); ++c) values << KvColumnText(st.get(), c);
+      for (int c = 0; c < st.ColumnCount(); ++c) values << st.Text(c);
       rows << table + ':' + values.join('|');
     }
   }

@@ -8,6 +8,7 @@
 #include "windowmanager.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -34,11 +35,13 @@
 #include "forms/kvfinddlg.h"
 #include "forms/kvforthview.h"
 #include "forms/kvlogdoc.h"
+#include "framework/kvbeep.h"
 #include "framework/kvcmdtarget.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
 #include "res/kvresid.h"
+#include "ui/kvedit.h"
 #include "ui/kvprinterpaper.h"
 
 using namespace programtest;
@@ -209,6 +212,73 @@ TEST_F(Keyboard, TheNextPaneOfAReportIsASheetPaneThatTakesTyping) {
     Settle();
     EXPECT_TRUE(doc->m_qrData.m_arCell[0].contains(step.typed)) << doc->m_qrData.m_arCell[0].toStdString();
   }
+}
+
+// ---- A paste into a field with a length ---------------------------------------------
+
+// 客户目录, 修改 张三: 名称 takes 12 bytes, six Chinese characters. A name
+// pasted with Ctrl+V goes in as far as it fits, at the caret or over the
+// selection, with a beep; one that fits goes in whole without one; where
+// nothing fits the name stays, with a beep. 确认 stores the name shown.
+TEST_F(Keyboard, ANameTooLongForItsFieldIsPastedAsFarAsItFits) {
+  int beeps = 0;
+  const KvBeepHook before = KvSetBeepHook([&] { ++beeps; });
+  const struct {
+    const char* name;
+    QString text;
+    int selStart, selLength;  // the caret alone when the length is 0
+    QString pasted;
+    QString shown;
+    int beeps;
+  } cases[] = {
+      {"all selected, eight characters", "张三", 0, 2, "欧阳诸葛司马上官", "欧阳诸葛司马", 1},
+      {"at the caret inside", "张三", 1, 0, "李四王五赵六", "张李四王五三", 1},
+      {"at the end, fits", "张三", 2, 0, "李四", "张三李四", 0},
+      {"a full name", "欧阳诸葛司马", 6, 0, "甲", "欧阳诸葛司马", 1},
+      {"letters and characters", "", 0, 0, "ab欧阳诸葛司马", "ab欧阳诸葛司", 1},
+  };
+  QString fault = "no customer edit dialog";
+  uitest::WhenModal([&](QWidget* w) {
+    auto* list = qobject_cast<CWtKhDlg*>(w);
+    ASSERT_TRUE(list);
+    QApplication::setActiveWindow(list);
+    list->GetList()->SelectOnly(0);  // 0001 张三
+    CKvIdle::RunNow();
+    uitest::WhenModal([&](QWidget* e) {
+      auto* dlg = qobject_cast<CWtKhEditDlg*>(e);
+      ASSERT_TRUE(dlg);
+      QApplication::setActiveWindow(dlg);
+      CKvEdit* name = dlg->GetEdit(IDC_WT_KH_NAME);
+      name->setFocus();
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        name->setText(c.text);
+        name->setSelection(c.selStart, c.selLength);
+        if (c.selLength == 0) name->setCursorPosition(c.selStart);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        beeps = 0;
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(name->text(), c.shown);
+        EXPECT_EQ(beeps, c.beeps);
+      }
+      // The first case again, and 确认.
+      name->selectAll();
+      QGuiApplication::clipboard()->setText("欧阳诸葛司马上官");
+      QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+      QTest::mouseClick(qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
+      fault = dlg->isVisible() ? "确认 did not close the dialog" : "";
+      if (dlg->isVisible()) dlg->reject();
+    });
+    QTest::mouseClick(list->GetOkButton(), Qt::LeftButton);  // &M.修改
+    list->reject();
+  });
+  CKvIdle::RunNow();
+  main->RouteCommand(ID_WT_CUSTOMERS);
+  Settle();
+  KvSetBeepHook(before);
+  EXPECT_EQ(fault, "");
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(QueryText(owned->GetYearDatabase(), "Select Rtrim(Na) From KH Where KNO='0001'"), "欧阳诸葛司马");
 }
 
 // ---- The customer list's OK ---------------------------------------------------------

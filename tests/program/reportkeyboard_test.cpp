@@ -530,9 +530,9 @@ TEST_F(ReportKeyboard, TheFormatBarsBoxesGiveTheKeyboardBackToTheSheet) {
 }
 
 // A report opened read-only: its cells never change, and its boxes are not
-// refreshed from the current cell when the sheet takes the keyboard. Text typed into the face or size
-// box and not chosen shows no longer once its list has closed, and the
-// keyboard is back in the sheet.
+// refreshed from the current cell when the sheet takes the keyboard. Text
+// typed into the face or size box and not chosen shows no longer once its
+// list has closed, and the keyboard is back in the sheet.
 TEST_F(ReportKeyboard, TypedTextGoesWithTheListOfAReadOnlyReportsBox) {
   CKvqrData t = qrtest::MakeTable(4, 3);
   t.m_sNa = t.m_sTableNa = QStringLiteral("月报");
@@ -568,6 +568,90 @@ TEST_F(ReportKeyboard, TypedTextGoesWithTheListOfAReadOnlyReportsBox) {
     EXPECT_EQ(c.box->currentText().toStdString(), shown.toStdString());
     EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
   }
+  CloseAll();
+}
+
+// A face or size chosen at a caret with nothing selected stores no codes in
+// a text that shows something: C4 holding "3." stays a number, shown 3.00.
+// The size waits for what is typed at that caret (the size box shows it
+// meanwhile) and goes once the caret moves; in an empty cell it is stored
+// ahead of what is typed; over a selected range it applies at once.
+TEST_F(ReportKeyboard, ASizeChosenAtTheCaretWaitsForWhatIsTypedThere) {
+  auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));  // 4 rows x 3 columns, number format (2, 2)
+  ASSERT_TRUE(doc);
+  CKvqrView* pane = IntoSheet();
+  ASSERT_TRUE(pane);
+  CKvqrFormatBar* bar = Frame()->GetFormatBar();
+  const QString p16 = QString(QChar(27)) + "P16" + QChar(28);
+  const int cols = doc->m_qrData.m_nColNum;
+  doc->m_qrData.m_arCell[3 * cols + 2] = "3.";   // C4
+  doc->m_qrData.m_arCell[3 * cols + 1] = "3.5";  // B4
+  pane->RedrawAllPanes();
+  // A click into the cell, the caret to the end of its text.
+  const auto into = [&](int col, int row) {
+    const QRect cell = pane->Geometry().GetCellRect(col, row);
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, pane->Geometry().ToClient(cell.center()));
+    Settle();
+    Key(Qt::Key_End);
+  };
+  // 16 chosen in the size box from the keyboard: Alt+Down, Down, Enter.
+  const auto size16 = [&] {
+    QWidget* at = bar->FontSizeBox()->lineEdit();
+    QTest::mouseClick(at, Qt::LeftButton, Qt::NoModifier, QPoint(5, at->height() / 2));
+    Settle();
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Down, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                    std::pair{Qt::Key_Down, Qt::KeyboardModifiers()},
+                                    std::pair{Qt::Key_Return, Qt::KeyboardModifiers()}}) {
+      PressKey(key, mods);
+      Settle();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+  };
+  const auto cell = [&](int col, int row) { return doc->GetCellString(col, row); };
+  // What the sheet shows: the text with its codes, numbers formatted.
+  const auto shown = [&](int col, int row) {
+    return CKvqrDoc::GetPlainText(doc->GetCellDisplayText(col, row, true, true));
+  };
+
+  into(2, 3);
+  const qsizetype records = doc->m_undoStack.size();
+  size16();
+  EXPECT_EQ(cell(2, 3), "3.");
+  EXPECT_EQ(shown(2, 3), "3.00");
+  EXPECT_EQ(bar->FontSizeBox()->currentText(), "16");
+  EXPECT_EQ(doc->m_undoStack.size(), records);  // nothing changed, nothing to undo
+  Type("5");
+  EXPECT_EQ(cell(2, 3), "3." + p16 + "5");  // the 5 at 16, the rest as it was
+  EXPECT_EQ(shown(2, 3), "3.5");
+  EXPECT_EQ(bar->FontSizeBox()->currentText(), "16");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(cell(2, 3), "3.");
+  EXPECT_EQ(shown(2, 3), "3.00");
+
+  // The caret moved away and back: the size is gone.
+  into(2, 3);
+  size16();
+  Key(Qt::Key_Left);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(bar->FontSizeBox()->currentText(), "14");
+  Type("0");
+  EXPECT_EQ(cell(2, 3), "3.0");
+  EXPECT_EQ(shown(2, 3), "3.00");
+
+  // An empty cell keeps the size ahead of what is typed: still a number.
+  into(2, 2);
+  size16();
+  EXPECT_EQ(cell(2, 2), p16);
+  Type("7");
+  EXPECT_EQ(cell(2, 2), p16 + "7");
+  EXPECT_EQ(shown(2, 2), "7.00");
+
+  // ".5" selected in B4: the size applies to it at once.
+  into(1, 3);
+  Key(Qt::Key_Left, Qt::ShiftModifier);
+  Key(Qt::Key_Left, Qt::ShiftModifier);
+  size16();
+  EXPECT_EQ(cell(1, 3), "3" + p16 + ".5");
   CloseAll();
 }
 

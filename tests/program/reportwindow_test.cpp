@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@
 #include "res/kvresid.h"
 #include "support/pdftext.h"
 #include "ui/kvprinterpaper.h"
+#include "ui/kvsaveasdlg.h"
 
 namespace {
 
@@ -844,6 +846,75 @@ TEST_F(ReportWindow, LettersTypedOverAMastersLabelInASubTableAreNoChange) {
   EXPECT_EQ(Frame(), nullptr);
 }
 
+
+// The texts of a workbook part's elements named `element` ("si" of the
+// shared strings: each string whole), read as an XML reader reads them;
+// *pError tells why the part is not XML.
+QStringList XmlTexts(const QString& xml, const QString& element, QString* pError) {
+  QStringList texts;
+  QXmlStreamReader r(xml);
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement() && r.name() == element) texts.append(QString());
+    if (r.isCharacters() && !texts.isEmpty()) texts.last() += r.text();
+  }
+  *pError = r.hasError() ? r.errorString() : QString();
+  return texts;
+}
+
+// 另存为 as a workbook: a cell goes over as a number exactly where the
+// sheet shows a number (its number format reads it); what the sheet shows
+// as typed ("1e5", "12,345", " 42", "+5") goes over as text. A text with
+// characters a workbook's XML cannot hold, and one past a cell's 32,767
+// characters, goes over altered, and the export says so and where; the
+// file reads back as XML.
+TEST_F(ReportWindow, SaveAsWritesAWorkbookOfTheCellsAsTheSheetShowsThem) {
+  const QString longText(40000, u'a');
+  const QString odd = QStringLiteral("甲") + QChar(0xFFFE) + QStringLiteral("乙") + QChar(0xFFFF);
+  CKvqrData t = qrtest::MakeTable(3, 4);  // number format (2, 2) everywhere
+  t.m_sNa = QStringLiteral("月报");
+  t.m_arCell = {"1e5", "12,345", " 42", "+5",                                  //
+                "3.", "-7.25", QString(QChar(27)) + "P16" + QChar(28) + "8", "0012",  //
+                odd, longText, "x", ""};
+  CKvqrDoc* doc = OpenTable(t);
+  ASSERT_TRUE(doc);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(CKvqrDoc::GetPlainText(doc->GetCellDisplayText(c, 0, true, true)), t.m_arCell[c]);
+  EXPECT_EQ(doc->GetCellDisplayText(0, 1, true, true), "3.00");
+
+  const QString file = dir + "/月报.xlsx";
+  CKvSaveAsDlg::s_runHook = [&](CKvSaveAsDlg* dlg) {
+    dlg->selectNameFilter(CKvSaveAsDlg::FilterEntry(CKvSaveAsDlg::kExcel));
+    dlg->OnTypeChange(dlg->selectedNameFilter());
+    dlg->selectFile(file);
+    return int(QDialog::Accepted);
+  };
+  boxes.Queue(KVID_OK);
+  Command(57604);
+  CKvSaveAsDlg::s_runHook = nullptr;
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("文件“%1”已写入，但有的文字未能照原样写入：\n"
+                                                     "工作簿不能存放的字符已替换为“%2”：A3\n"
+                                                     "超过32767个字符的文字已截断：B3")
+                                          .arg(file, QChar(QChar::ReplacementCharacter))});
+
+  QString error;
+  const QString sheet = kvtest::ZipPart(file, "xl/worksheets/sheet1.xml");
+  XmlTexts(sheet, "c", &error);
+  EXPECT_EQ(error, "");
+  const QStringList strings = XmlTexts(kvtest::ZipPart(file, "xl/sharedStrings.xml"), "si", &error);
+  EXPECT_EQ(error, "");
+  // Numbers where the sheet shows numbers, texts where it shows texts.
+  for (const char* number : {"A2\"[^>]*><v>3</v>", "B2\"[^>]*><v>-7.25</v>", "C2\"[^>]*><v>8</v>",
+                             "D2\"[^>]*><v>12</v>"})
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"") + number))) << number;
+  for (const char* text : {"A1", "B1", "C1", "D1", "A3", "B3", "C3"})
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]* t=\"s\"").arg(text)))) << text;
+  for (const QString& text : {QStringLiteral("1e5"), QStringLiteral("12,345"), QStringLiteral(" 42"), QStringLiteral("+5")})
+    EXPECT_TRUE(strings.contains(text)) << text.toStdString();
+  const QChar r(QChar::ReplacementCharacter);
+  EXPECT_TRUE(strings.contains(QStringLiteral("甲") + r + QStringLiteral("乙") + r));
+  EXPECT_TRUE(strings.contains(longText.left(32767)));
+  CloseAll();
+}
 
 // The tree opens reports for an operator other than the administrator.
 class ReportWindowAsClerk : public ReportWindow {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "formula/caculate.h"
+#include "framework/kvbeep.h"
 #include "support/testsupport.h"
 #include "ui/kvcalcdlg.h"
 #include "ui/kvdlg.h"
@@ -80,6 +81,39 @@ TEST_F(EditTest, PasteAndProgramTextThatBreakTheMaskAreUndone) {
   edit->paste();  // 71
   EXPECT_EQ(edit->text(), "7");
   EXPECT_EQ(edit->cursorPosition(), 1);
+}
+
+// A paste too long for the field's length goes in as far as it fits, with
+// a beep, in a field of one line and of several; a paste refused for its
+// characters and a text the program sets are undone quietly, as before.
+TEST_F(EditTest, APasteTooLongForTheFieldGoesInAsFarAsItFits) {
+  int beeps = 0;
+  const KvBeepHook before = KvSetBeepHook([&] { ++beeps; });
+  edit->SetInputMask("STRING DIGIT", 3, -1);
+  QApplication::clipboard()->setText("12345");
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit->text(), "123");
+  EXPECT_EQ(edit->cursorPosition(), 3);
+  EXPECT_EQ(beeps, 1);
+  QApplication::clipboard()->setText("9a");
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit->text(), "123");
+  edit->setText("4567");
+  EXPECT_EQ(edit->text(), "123");
+  EXPECT_EQ(beeps, 1);
+
+  auto* text = new CKvTextEdit(&dlg);
+  text->show();
+  text->SetInputMask("STRING", 5, -1);
+  text->setFocus();
+  text->setPlainText("ab");
+  text->moveCursor(QTextCursor::End);
+  QApplication::clipboard()->setText("cdefg");
+  QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text->toPlainText(), "abcde");
+  EXPECT_EQ(beeps, 2);
+  KvSetBeepHook(before);
 }
 
 TEST_F(EditTest, InitialTextThatBreaksTheMaskIsClearedByTheFirstChange) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 #include "support/testsupport.h"
 #include "ui/kvexcel.h"
@@ -85,6 +86,54 @@ TEST(SpreadsheetOutput, CellsMergesFormatsAndWidthsReachTheFile) {
   EXPECT_TRUE(styles.contains("黑体"));
   EXPECT_TRUE(styles.contains("<bottom style=\"medium\">"));
   EXPECT_TRUE(styles.contains("horizontal=\"center\""));
+}
+
+// Texts a workbook's XML cannot hold go in with U+FFFD for the characters
+// it cannot hold, texts past a cell's limit cut there (never inside a
+// surrogate pair), and the workbook names those cells; characters it can
+// hold (a pair outside the BMP, a control character, which the writer
+// escapes) go in as they are. The parts read back as XML.
+TEST(SpreadsheetOutput, TextsAWorkbookCannotHoldGoInAlteredAndNamed) {
+  const QString file = kvtest::NewTempDir("xlsodd") + "/book.xlsx";
+  const QChar r(QChar::ReplacementCharacter);
+  const QString pair = QString::fromUcs4(U"\U0001F600");
+  const QString nearLimit = QString(CExcelWorkbook::kMaxCellText - 1, u'a') + pair;  // the pair would straddle it
+  const struct {
+    const char* cell;
+    QString text;
+    QString held;
+  } cases[] = {
+      {"A1", QString("a") + QChar(0xFFFE) + "b", QString("a") + r + "b"},
+      {"A2", QString(QChar(0xFFFF)), QString(r)},
+      {"A3", QString("x") + QChar(0xD800) + "y" + QChar(0xDC00), QString("x") + r + "y" + r},  // lone halves
+      {"A4", pair + QChar(1), pair + QChar(1)},
+      {"A5", nearLimit, nearLimit.left(CExcelWorkbook::kMaxCellText - 1)},
+      {"A6", QString(CExcelWorkbook::kMaxCellText + 1, u'b') + QChar(0xFFFE),
+       QString(CExcelWorkbook::kMaxCellText, u'b')},
+  };
+  CExcelApplication app;
+  CExcelWorkbook book = app.GetWorkbooks().Add();
+  CExcelWorksheet sheet = book.GetSheets().GetItem(1);
+  for (const auto& c : cases) sheet.GetRange(c.cell).SetValue(c.text);
+  sheet.GetRange("B1").SetValue(QString(QChar(0xFFFE)));
+  sheet.GetRange("B1").SetValue(1.5);  // a number written over it: nothing altered there
+  ASSERT_TRUE(book.SaveAs(file));
+  EXPECT_EQ(book.AlteredTextsNote(), QString("工作簿不能存放的字符已替换为“%1”：A1、A2、A3、A6\n"
+                                             "超过32767个字符的文字已截断：A5、A6")
+                                         .arg(r));
+  QXmlStreamReader xml(kvtest::ZipPart(file, "xl/sharedStrings.xml"));
+  QStringList held;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == u"si") held.append(QString());
+    if (xml.isCharacters() && !held.isEmpty()) held.last() += xml.text();
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  for (const auto& c : cases) {
+    // The writer's escape of a control character reads as itself.
+    const QString expected = QString(c.held).replace(QChar(1), "_x0001_");
+    EXPECT_TRUE(held.contains(expected)) << c.cell;
+  }
 }
 
 TEST(SpreadsheetOutput, TablesAsWorkbookAndAsText) {

@@ -183,14 +183,17 @@ class CKvqrData {
   // Asks for a file and its kind (text or workbook) and writes part nPart
   // of the cells: a cell's master text without codes, or part nPart when the
   // master text is blank. Logged only once the file was written; a failure
-  // is shown. False when cancelled or not written.
+  // is shown, and so are texts a workbook could not hold as they were.
+  // False when cancelled or not written.
   bool Export(int nPart) const;
   // Cells separated by TAB, rows by CR LF, no break after the last row
   // (GBK). Written through a temporary file; false when it cannot be.
   bool ExportText(const QString& sPath, int nPart) const;
   // Heights, widths, merged blocks, borders, alignment, number formats and
-  // the leading font of each cell; number cells as numbers.
-  bool ExportExcel(const QString& sPath, int nPart) const;
+  // the leading font of each cell; a cell the sheet shows as a number as
+  // its value, any other as its text. *pNote (when given) receives the
+  // words on texts the workbook could not hold as they were ("" for none).
+  bool ExportExcel(const QString& sPath, int nPart, QString* pNote = nullptr) const;
   // The exported text of one cell.
   QString ExportCellText(int nCol, int nRow, int nPart) const;
   // Tests answer the file question here: path in and out, kind out.

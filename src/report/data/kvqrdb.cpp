@@ -2,7 +2,6 @@
 // and written part by part. A save is one transaction with every text
 // checked against its column first, so a save that fails leaves the stored
 // report as it was.
-#include <sqlite3.h>
 
 #include <QStringEncoder>
 
@@ -74,12 +73,15 @@ void ScanInts(QStringView text, int* const* out, int n) {
 
 // The same on a column of numbers in text, read without building a text
 // (an attribute value is at most 30 bytes).
-void ScanIntsOfColumn(sqlite3_stmt* st, int col, int* const* out, int n) {
-  const unsigned char* p = sqlite3_column_text(st, col);
-  const int len = qMin(sqlite3_column_bytes(st, col), 64);
+void ScanIntsOfColumn(const CKvCursor& st, int col, int* const* out, int n) {
+  const QByteArrayView text = st.Utf8(col);
+  const int len = static_cast<int>(qMin<qsizetype>(text.size(), 64));
   char16_t buf[64];
-  for (int i = 0; i < len; ++i) buf[i] = p[i] < 0x80 ? char16_t(p[i]) : char16_t(0xFFFD);
-  ScanInts(QStringView(buf, p ? len : 0), out, n);
+  for (int i = 0; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    buf[i] = b < 0x80 ? char16_t(b) : char16_t(0xFFFD);
+  }
+  ScanInts(QStringView(buf, len), out, n);
 }
 
 QString PairText(int a, int b) { return QString::number(a) + u' ' + QString::number(b); }
@@ -178,7 +180,7 @@ class RowInserter {
     return *this;
   }
   void Insert() {
-    if (!m_ins.Insert()) throw CKvDbException(SQLITE_CONSTRAINT, m_ins.LastError());
+    if (!m_ins.Insert()) throw CKvDbException(kvdbConstraint, m_ins.LastError());
   }
 
  private:
@@ -205,14 +207,6 @@ qsizetype GridIndex(qint64 nx, qint64 ny, int cols, int rows) {
 QString PartAsRead(QString part) {
   if (part.contains(QChar(CKvqrData::kPartSep))) part.remove(QChar(CKvqrData::kPartSep));
   return CKvqrData::DropCutFormatCodes(part);
-}
-
-// Steps through the rows of a query.
-bool NextRow(const KvStatement& st) {
-  const int rc = sqlite3_step(st.get());
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  throw CKvDbException(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 }  // namespace
@@ -314,11 +308,11 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
   }
   // The rows of a cell are joined first: the value is the part.
   QList<QString> values(cells);
-  KvStatement st = pDb->PrepareQuery(
+  CKvCursor st = pDb->PrepareQuery(
       QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
-  while (NextRow(st)) {
-    const qsizetype index = GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), m_nColNum, m_nRowNum);
-    if (index >= 0 && index < cells) values[index] += KvColumnText(st.get(), 2);
+  while (st.Next()) {
+    const qsizetype index = GridIndex(st.Long(0), st.Long(1), m_nColNum, m_nRowNum);
+    if (index >= 0 && index < cells) values[index] += st.Text(2);
   }
   for (qsizetype i = 0; i < cells; ++i)
     if (!values[i].isEmpty()) m_arCell[i] += PartAsRead(std::move(values[i]));
@@ -326,11 +320,11 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
 }
 
 bool CKvqrData::SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
-  KvStatement st = pDb->PrepareQuery(
+  CKvCursor st = pDb->PrepareQuery(
       QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
-  while (NextRow(st)) {
-    if (KvColumnText(st.get(), 2).isEmpty()) continue;  // nothing to lose
-    if (GridIndex(KvColumnLong(st.get(), 0), KvColumnLong(st.get(), 1), cols, rows) < 0) return false;
+  while (st.Next()) {
+    if (st.Text(2).isEmpty()) continue;  // nothing to lose
+    if (GridIndex(st.Long(0), st.Long(1), cols, rows) < 0) return false;
   }
   return true;
 }
@@ -405,22 +399,22 @@ void CKvqrData::WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly,
 // ---- qrInfo: name, tag, passwords, counts -----------------------------------------------
 
 bool CKvqrData::ReadHeaderFromDb(int nNo, CKvDatabase* pDb) {
-  KvStatement st = pDb->PrepareQuery(
+  CKvCursor st = pDb->PrepareQuery(
       QStringLiteral("Select sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum From qrInfo Where nNo=?"), {nNo});
-  if (!NextRow(st)) return false;
+  if (!st.Next()) return false;
   // The counts are stored negated. A count no table can have (checked
   // before it is turned back: the negation of the smallest number has no
   // value) means a damaged file, and nothing is taken.
-  const qint64 storedRows = KvColumnLong(st.get(), 4);
-  const qint64 storedCols = KvColumnLong(st.get(), 5);
+  const qint64 storedRows = st.Long(4);
+  const qint64 storedCols = st.Long(5);
   if (storedRows < -kMaxRows || storedRows > kMaxRows || storedCols < -kMaxCols || storedCols > kMaxCols)
     throw CKvRefusal(QStringLiteral("报表的行数或列数超出范围！"));
   const int rows = int(qAbs(storedRows));
   const int cols = int(qAbs(storedCols));
-  m_sNa = KvColumnText(st.get(), 0);
-  m_sFormatTag = KvColumnText(st.get(), 1);
-  m_sWritePsd = KvColumnText(st.get(), 2);
-  m_sReadPsd = KvColumnText(st.get(), 3);
+  m_sNa = st.Text(0);
+  m_sFormatTag = st.Text(1);
+  m_sWritePsd = st.Text(2);
+  m_sReadPsd = st.Text(3);
   m_nRowNum = rows;
   m_nColNum = cols;
   m_sTableNa = m_sNa;
@@ -461,20 +455,20 @@ bool CKvqrData::IsHeaderEqual(const CKvqrData* pOther) const {
 // ---- qrInfo1: layout ---------------------------------------------------------------------
 
 bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
-  KvStatement st = pDb->PrepareQuery(
+  CKvCursor st = pDb->PrepareQuery(
       QStringLiteral("Select rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact From qrInfo1 Where nNo=?"),
       {nNo});
-  if (!NextRow(st)) return false;
-  m_nPrintFlags = SaturatedInt(KvColumnLong(st.get(), 3));
-  m_nZoom = SaturatedInt(KvColumnLong(st.get(), 4));
-  m_nPrintZoom = SaturatedInt(KvColumnLong(st.get(), 5));
+  if (!st.Next()) return false;
+  m_nPrintFlags = SaturatedInt(st.Long(3));
+  m_nZoom = SaturatedInt(st.Long(4));
+  m_nPrintZoom = SaturatedInt(st.Long(5));
   {
     int* const bound[] = {&m_rectBound.left, &m_rectBound.top, &m_rectBound.right, &m_rectBound.bottom};
-    ScanInts(KvColumnText(st.get(), 0), bound, 4);
+    ScanInts(st.Text(0), bound, 4);
     int* const fixed[] = {&m_rectStatic.left, &m_rectStatic.top, &m_rectStatic.right, &m_rectStatic.bottom};
-    ScanInts(KvColumnText(st.get(), 1), fixed, 4);
+    ScanInts(st.Text(1), fixed, 4);
     int* const paper[] = {&m_sizePaper.cx, &m_sizePaper.cy};
-    ScanInts(KvColumnText(st.get(), 2), paper, 2);
+    ScanInts(st.Text(2), paper, 2);
   }
   m_nCurCol = m_nCurRow = m_nTextScroll = m_nCaretChar = m_nSelMode = 0;
   m_nSelAnchorCol = m_nSelAnchorRow = m_nSelEndCol = m_nSelEndRow = 0;
@@ -511,13 +505,13 @@ int CKvqrData::ReadBreaksFromDb(int nNo, CKvDatabase* pDb) {
   m_arColBreaks.clear();
   m_arRowBreaks.clear();
   m_arSelAreas.clear();
-  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sFlg,sValue From qrInfo2 Where nNo=?"), {nNo});
+  CKvCursor st = pDb->PrepareQuery(QStringLiteral("Select sFlg,sValue From qrInfo2 Where nNo=?"), {nNo});
   int n = 0;
-  while (NextRow(st)) {
+  while (st.Next()) {
     int value = 0;
     int* const out[] = {&value};
-    ScanInts(KvColumnText(st.get(), 1), out, 1);
-    if (KvColumnText(st.get(), 0) == Flag(0))
+    ScanInts(st.Text(1), out, 1);
+    if (st.Text(0) == Flag(0))
       m_arColBreaks.append(value);
     else
       m_arRowBreaks.append(value);
@@ -549,14 +543,14 @@ bool CKvqrData::IsBreaksEqual(const CKvqrData* pOther) const {
 int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
   m_arRowHeight.resize(m_nRowNum);
   m_arColWidth.resize(m_nColNum);
-  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sFlg,nxy,nValue From qrInfo3 Where nNo=?"), {nNo});
+  CKvCursor st = pDb->PrepareQuery(QStringLiteral("Select sFlg,nxy,nValue From qrInfo3 Where nNo=?"), {nNo});
   int n = 0;
-  while (NextRow(st)) {
+  while (st.Next()) {
     ++n;
-    const long nxy = KvColumnLong(st.get(), 1);
+    const long nxy = st.Long(1);
     if (nxy <= 0) continue;
-    const int value = SaturatedInt(KvColumnLong(st.get(), 2));
-    if (KvColumnText(st.get(), 0) == Flag(1)) {
+    const int value = SaturatedInt(st.Long(2));
+    if (st.Text(0) == Flag(1)) {
       if (nxy <= m_nRowNum) m_arRowHeight[nxy - 1] = value;
     } else if (nxy <= m_nColNum) {
       m_arColWidth[nxy - 1] = value;
@@ -599,23 +593,23 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
   m_sSumProgram.clear();
   int n = 0;
   {
-    KvStatement st = pDb->PrepareQuery(
+    CKvCursor st = pDb->PrepareQuery(
         QStringLiteral("Select sValue From qrInfo4 Where nNo=? And sFlg='7' Order By nx,ny"), {nNo});
-    while (NextRow(st)) {
+    while (st.Next()) {
       ++n;
-      m_sSumProgram += ReplaceAll(KvColumnText(st.get(), 0), QString(u' ') + QChar(kQuoteMark), QString());
+      m_sSumProgram += ReplaceAll(st.Text(0), QString(u' ') + QChar(kQuoteMark), QString());
     }
   }
   // The flag is one digit: read as a number, once the rows of other kinds
   // (and empty flags) are left out.
-  KvStatement st = pDb->PrepareQuery(
+  CKvCursor st = pDb->PrepareQuery(
       QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6')"),
       {nNo});
-  while (NextRow(st)) {
+  while (st.Next()) {
     ++n;
-    const int kind = int(KvColumnLong(st.get(), 0));
+    const int kind = int(st.Long(0));
     if (kind < 0 || kind > 6) continue;
-    const qint64 nx = KvColumnLong(st.get(), 1), ny = KvColumnLong(st.get(), 2);
+    const qint64 nx = st.Long(1), ny = st.Long(2);
     // Skipped outside the table: a node's column runs to nc + 1 and its row
     // to nr + 1, a cell's to nc and nr.
     const qsizetype node = kind <= 1 ? GridIndex(nx, ny, nc + 1, nr + 1) : -1;
@@ -626,21 +620,21 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
       case 0: {
         a = m_arLineStyle[node].first, b = m_arLineStyle[node].second;
         int* const out[] = {&a, &b};
-        ScanIntsOfColumn(st.get(), 3, out, 2);
+        ScanIntsOfColumn(st, 3, out, 2);
         m_arLineStyle[node] = {a, b};
         break;
       }
       case 1: {
         a = int(m_arLineColor[node].first), b = int(m_arLineColor[node].second);
         int* const out[] = {&a, &b};
-        ScanIntsOfColumn(st.get(), 3, out, 2);
+        ScanIntsOfColumn(st, 3, out, 2);
         m_arLineColor[node] = {KvColorRef(a), KvColorRef(b)};
         break;
       }
       case 2: {
         a = int(m_arBkColor[cell]);
         int* const out[] = {&a};
-        ScanIntsOfColumn(st.get(), 3, out, 1);
+        ScanIntsOfColumn(st, 3, out, 1);
         m_arBkColor[cell] = KvColorRef(a);
         break;
       }
@@ -648,7 +642,7 @@ int CKvqrData::ReadAttributesFromDb(int nNo, CKvDatabase* pDb) {
         QList<KvqrPair>& list = kind == 3 ? m_arAlign : kind == 4 ? m_arSpanStart : kind == 5 ? m_arSpanEnd : m_arNumFormat;
         a = list[cell].first, b = list[cell].second;
         int* const out[] = {&a, &b};
-        ScanIntsOfColumn(st.get(), 3, out, 2);
+        ScanIntsOfColumn(st, 3, out, 2);
         list[cell] = {a, b};
         break;
       }
@@ -786,14 +780,14 @@ void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
   const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
   QList<QString> parts[3];
   for (auto& p : parts) p.resize(cells);
-  KvStatement st = pDb->PrepareQuery(
+  CKvCursor st = pDb->PrepareQuery(
       QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"), {nNo});
-  while (NextRow(st)) {
-    const int part = int(KvColumnLong(st.get(), 0));
+  while (st.Next()) {
+    const int part = int(st.Long(0));
     if (part < 0 || part > 2) continue;
-    const qsizetype index = GridIndex(KvColumnLong(st.get(), 1), KvColumnLong(st.get(), 2), m_nColNum, m_nRowNum);
+    const qsizetype index = GridIndex(st.Long(1), st.Long(2), m_nColNum, m_nRowNum);
     if (index < 0 || index >= cells) continue;
-    QString value = KvColumnText(st.get(), 3);
+    QString value = st.Text(3);
     if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
     if (parts[part][index].isEmpty())
       parts[part][index] = std::move(value);
@@ -905,11 +899,11 @@ void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOn
 }
 
 void CKvqrData::ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {
-  KvStatement st = pDb->PrepareQuery(QStringLiteral("Select sNa,srptNo From qrInfo7 Where nNo=? And sSubNo=?"),
+  CKvCursor st = pDb->PrepareQuery(QStringLiteral("Select sNa,srptNo From qrInfo7 Where nNo=? And sSubNo=?"),
                                      {nNo, StoredSubNo(sSubNo)});
-  if (!NextRow(st)) return;
-  m_sTableNa = sSubNo.isEmpty() ? m_sNa : KvColumnText(st.get(), 0);
-  m_srptNo = KvColumnText(st.get(), 1);
+  if (!st.Next()) return;
+  m_sTableNa = sSubNo.isEmpty() ? m_sNa : st.Text(0);
+  m_srptNo = st.Text(1);
 }
 
 void CKvqrData::WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {

@@ -1,6 +1,8 @@
 // A report table leaves the program as a text file or as a workbook.
 #include <QApplication>
 
+#include <cmath>
+
 #include "app/kvapp.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/kvqrdata.h"
@@ -23,12 +25,30 @@ QString PlainText(QString text) {
   return text;
 }
 
+// The part a cell exports, with its codes: its master text, or part nPart
+// when the master text shows nothing.
+QString ExportedPart(const QString& cell, const QString& master, int nPart) {
+  QString probe = PlainText(master);
+  return IsBlankText(probe, 0) ? GetDelimitedField(cell, nPart, CKvqrData::kPartSep, 0) : master;
+}
+
 // The exported text of a cell whose master text (with its codes) is given.
 QString CellText(const QString& cell, const QString& master, int nPart) {
-  QString text = PlainText(master);
-  QString probe = text;
-  if (IsBlankText(probe, 0)) text = PlainText(GetDelimitedField(cell, nPart, CKvqrData::kPartSep, 0));
-  return text;
+  return PlainText(ExportedPart(cell, master, nPart));
+}
+
+// The value of a cell that the sheet shows as a number: the text after its
+// leading codes is a number text (a "-", digits and one "." at most), which
+// its number format reads. Anything else the sheet shows as typed ("1e5",
+// "12,345", " 42", "+5"), and so does the workbook.
+bool ShownNumber(const QString& part, double* pValue) {
+  QString probe = part;
+  int width = 0;
+  const QString body = part.mid(CKvReportTool::StripFormatCodes(probe, width));
+  if (body.isEmpty() || !IsNumberText(body)) return false;
+  bool ok = false;
+  *pValue = kvnum::FromText(body, &ok);
+  return ok && std::isfinite(*pValue);
 }
 
 }  // namespace
@@ -59,7 +79,8 @@ void SetEdge(CExcelRange& range, int edge, int style) {
 
 }  // namespace
 
-bool CKvqrData::ExportExcel(const QString& sPath, int nPart) const {
+bool CKvqrData::ExportExcel(const QString& sPath, int nPart, QString* pNote) const {
+  if (pNote) pNote->clear();
   if (!CheckShape().isEmpty()) return false;
   CExcelApplication app;
   CExcelWorkbook book;
@@ -84,7 +105,7 @@ bool CKvqrData::ExportExcel(const QString& sPath, int nPart) const {
     for (int c = 0; c < m_nColNum; ++c) {
       const int i = r * m_nColNum + c;
       const QString master = GetDelimitedField(m_arCell[i], 0, kPartSep, 0);
-      const QString text = CellText(m_arCell[i], master, nPart);
+      const QString part = ExportedPart(m_arCell[i], master, nPart);
       // The font of the leading codes (the default one without codes).
       KvLogFont font = defaultFont;
       if (master.startsWith(QChar(27))) {
@@ -126,21 +147,17 @@ bool CKvqrData::ExportExcel(const QString& sPath, int nPart) const {
       if (font.lfWeight == 700) f.SetBold(1);
       if (font.lfItalic) f.SetItalic(1);
       if (font.lfUnderline) f.SetUnderline(xlUnderlineStyleSingle);
-      // A number cell's text goes over as its value, so the workbook can
-      // calculate with it; anything else stays a string.
-      bool isNumber = false;
+      // What the sheet shows as a number goes over as its value, so the
+      // workbook can calculate with it; anything else stays a string.
       double value = 0;
-      if (minDecimals >= 0) {
-        const QString bare = QString(text).remove(u',').trimmed();
-        if (!bare.isEmpty()) value = kvnum::FromText(bare, &isNumber);
-      }
-      if (isNumber)
+      if (minDecimals >= 0 && ShownNumber(part, &value))
         range.SetValue(value);
       else
-        range.SetValue(text);
+        range.SetValue(PlainText(part));
     }
   }
   const bool saved = book.SaveAs(sPath);
+  if (saved && pNote) *pNote = book.AlteredTextsNote();
   book.Close();
   app.GetWorkbooks().Close();
   app.Quit();
@@ -159,14 +176,16 @@ bool CKvqrData::Export(int nPart) const {
     return false;
   }
   bool written = false;
+  QString note;
   {
     CKvWaitSplash splash;
-    written = exportType == CKvSaveAsDlg::kExcel ? ExportExcel(path, nPart) : ExportText(path, nPart);
+    written = exportType == CKvSaveAsDlg::kExcel ? ExportExcel(path, nPart, &note) : ExportText(path, nPart);
   }
   if (!written) {
     KvMessageBox(QStringLiteral("文件“%1”写入失败！").arg(path), QString(), KVMB_ICONERROR);
     return false;
   }
   if (app) app->LogExport(QStringLiteral("“%1”导出：“%2”").arg(name, path));
+  if (!note.isEmpty()) KvMessageBox(KvWorkbookWrittenWithNote(path, note), QString(), KVMB_ICONWARNING);
   return true;
 }

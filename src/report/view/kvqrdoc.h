@@ -385,8 +385,16 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
                                    const QString& codes);
   // Applies codes to the selection (text range, caret or areas) with one
   // undo record; true when cells of an area were changed. Nothing on a
-  // read-only report.
+  // read-only report. At a caret in a text that shows something, nothing is
+  // stored: the change waits for the characters typed there next
+  // (TypeAtCaret), and the selection's format is the one waiting.
   bool ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& codes);
+  // chars inserted into text (the current cell's text in the edit state) at
+  // the current caret *caret, which advances, with the font change waiting
+  // at that caret applied to them.
+  void TypeAtCaret(QString* text, const QString& chars, int* caret) const;
+  // Forgets a font change waiting at a caret once the caret is elsewhere.
+  void DropLapsedCaretFormat();
   // The undo record of ApplyFormat on a text range or at the caret (areas
   // get one block record of the strings that changed).
   void PushFormatUndo();
@@ -406,6 +414,27 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   }
   // The normalised current area.
   KvqrRect CurrentArea() const;
+ private:
+  // A font change at a caret in a text that shows something waits for the
+  // characters typed there: stored there, its codes would change nothing
+  // visible, govern nothing typed (a typed character takes the look of the
+  // one before it) and make a number read as text. Its codes with their
+  // values and the font they make, and where it waits; it lapses once the
+  // cell, its string, the edit state or the caret is another.
+  struct CaretFormat {
+    QString codes;
+    KvLogFont font;
+    KvColorRef colour = 0;
+    int col = -1;
+    int row = -1;
+    int state = -1;
+    int caret = -1;
+    QString cell;
+  };
+  CaretFormat m_caretFormat;
+  // The change waiting at the current caret, or null.
+  const CaretFormat* WaitingCaretFormat() const;
+ public:
   // The extra areas and the normalised current area.
   QList<KvqrRect> SelectedAreas() const;
   // By the modifiers: forgets the extra areas, or keeps the current area and

@@ -445,7 +445,7 @@ bool CKvqrView::OnChar(const QString& ch) {
   }
   QString text = doc->GetCellText(d.m_nCurCol, d.m_nCurRow, doc->m_nEditState);
   int caret = d.m_nCaretChar;
-  CKvqrDoc::InsertAtCaret(&text, m_strTyped, &caret);
+  doc->TypeAtCaret(&text, m_strTyped, &caret);
   m_strTyped.clear();
   // A cell that takes no text here (a master label in a sub table) stays
   // as it is, caret included; what changes nothing is no change to undo

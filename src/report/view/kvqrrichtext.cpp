@@ -375,12 +375,45 @@ bool CKvqrDoc::ApplyFormat(const KvLogFont& lf, KvColorRef cr, const QString& co
     PushBlockRecord(before, UNDO_BLOCK);
     return true;
   }
-  PushFormatUndo();
   const int col = m_qrData.m_nCurCol, row = m_qrData.m_nCurRow;
-  SetCellText(col, row,
-              ApplyFormatToText(GetCellText(col, row, m_nEditState), m_qrData.m_nTextSelStart,
-                                m_qrData.m_nTextSelEnd, lf, cr, codes));
+  const QString text = GetCellText(col, row, m_nEditState);
+  const int start = m_qrData.m_nTextSelStart;
+  if (start == m_qrData.m_nTextSelEnd && !GetPlainText(text).isEmpty()) {
+    // A caret: the change waits for what is typed there, on top of one
+    // waiting already.
+    const QString full = FillCodeValues(lf, cr, codes);
+    const CaretFormat* waiting = WaitingCaretFormat();
+    const QString all = waiting ? RemoveCoveredCodes(waiting->codes, full) + full : full;
+    m_caretFormat = {all, lf, cr, col, row, m_nEditState, m_qrData.m_nCaretChar, GetCellString(col, row)};
+    return false;
+  }
+  PushFormatUndo();
+  SetCellText(col, row, ApplyFormatToText(text, start, m_qrData.m_nTextSelEnd, lf, cr, codes));
   return false;
+}
+
+const CKvqrDoc::CaretFormat* CKvqrDoc::WaitingCaretFormat() const {
+  const CaretFormat& w = m_caretFormat;
+  const CKvqrData& d = m_qrData;
+  if (w.col != d.m_nCurCol || w.row != d.m_nCurRow || w.state != m_nEditState || w.caret != d.m_nCaretChar ||
+      d.m_nSelMode == 2 || d.m_nTextSelStart != d.m_nTextSelEnd || w.cell != GetCellString(w.col, w.row))
+    return nullptr;
+  return &w;
+}
+
+void CKvqrDoc::DropLapsedCaretFormat() {
+  if (!WaitingCaretFormat()) m_caretFormat = CaretFormat();
+}
+
+void CKvqrDoc::TypeAtCaret(QString* text, const QString& chars, int* caret) const {
+  const int start = *caret;
+  const CaretFormat* waiting = start == m_qrData.m_nCaretChar ? WaitingCaretFormat() : nullptr;
+  InsertAtCaret(text, chars, caret);
+  if (!waiting) return;
+  KvLogFont fD;
+  KvColorRef cD;
+  DefaultFormat(&fD, &cD);
+  *text = ApplyFilledCodes(*text, start, *caret, waiting->codes, fD, cD);
 }
 
 // ---- The mixed set ---------------------------------------------------------------------
@@ -426,6 +459,11 @@ void CKvqrDoc::GetSelectionFormat(KvLogFont* font, KvColorRef* colour, QString* 
     col = m_qrData.m_nSelAnchorCol;
     row = m_qrData.m_nSelAnchorRow;
     p = 0;
+  }
+  if (const CaretFormat* waiting = WaitingCaretFormat()) {
+    *font = waiting->font;
+    *colour = waiting->colour;
+    return;
   }
   const QString text = GetCellDisplayText(col, row, true, false);
   ApplyFormatCodes(text, p, font, colour);

@@ -252,6 +252,7 @@ void CKvqrView::PlaceCaretAt(const QRect& cell, const QPoint& point, bool bFromP
   const KvqrCaret caret = KvqrPlaceCaret(PaneState(), cell, point, bFromPoint);
   if (d.m_nSelMode == 0) d.m_nTextSelStart = d.m_nTextSelEnd = d.m_nCaretChar;
   else if (d.m_nSelMode == 1 && bFromPoint) d.m_nTextSelEnd = d.m_nCaretChar;
+  doc->DropLapsedCaretFormat();
   if (doc->m_bReadOnly) {
     // A report that cannot be changed has no caret (one placed before it
     // became read-only goes).

@@ -3,7 +3,6 @@
 // report as it was.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <climits>
 
@@ -26,10 +25,10 @@ class QrDb : public ::testing::Test {
   // Every row of a query, its columns joined by "|".
   QStringList Rows(const QString& sql, const QVariantList& params = {}) {
     QStringList rows;
-    KvStatement st = db.PrepareQuery(sql, params);
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    CKvCursor st = db.PrepareQuery(sql, params);
+    while (st.Next()) {
       QStringList cols;
-      for (int i = 0; i < sqlite3_column_count(st.get()); ++i) cols << KvColumnText(st.get(), i);
+      for (int i = 0; i < st.ColumnCount(); ++i) cols << st.Text(i);
       rows << cols.join(u'|');
     }
     return rows;

@@ -23,7 +23,6 @@
 #include "report/view/qrexchangedlg.h"
 #include "report/view/qrtree.h"
 #include "res/kvresid.h"
-#include "sqlite3.h"
 #include "util/kvpathname.h"
 
 namespace {
@@ -932,9 +931,8 @@ TEST_F(ExchangeTest, ASubTableArrivesOnlyUnderItsOwnMastersLayout) {
       EXPECT_EQ(result.toStdString(), ("下列报表未能载入（原表号 → 上报表号）：\n" + c.leftOut +
                                        (c.rest ? "其余报表已载入。" : "")).toStdString());
     QStringList values;
-    KvStatement st = receiver.PrepareQuery("Select nx,ny,sValue From qrInfo6 Where nNo=12 And sSubNo='7' Order By ny,nx");
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
-      values << QString("%1|%2|%3").arg(KvColumnLong(st.get(), 0)).arg(KvColumnLong(st.get(), 1)).arg(KvColumnText(st.get(), 2));
+    CKvCursor st = receiver.PrepareQuery("Select nx,ny,sValue From qrInfo6 Where nNo=12 And sSubNo='7' Order By ny,nx");
+    while (st.Next()) values << QString("%1|%2|%3").arg(st.Long(0)).arg(st.Long(1)).arg(st.Text(2));
     EXPECT_EQ(values.join(' ').toStdString(), c.values.join(' ').toStdString());
     EXPECT_EQ(QueryText(&receiver, "Select sNa From qrInfo7 Where nNo=12 And sSubNo='7'"), "旧子表");
   }

@@ -64,10 +64,11 @@ TEST(QrExport, WorkbookKeepsSizesBlocksBordersAlignmentFormatsAndFonts) {
   EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"C1\" s=\"\\d+\"/>"))) << xml.toStdString();  // no value of its own
   EXPECT_TRUE(xml.contains("ht=\"22\"")) << xml.toStdString();      // 80 x 28 / 100
   EXPECT_TRUE(xml.contains(QRegularExpression("<col min=\"1\" max=\"1\" width=\"9")));  // 200 x 46 / 1000
-  EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"A2\" s=\"\\d+\"><v>1234.5</v>"))) << xml.toStdString();
+  // "1,234.50" the sheet shows as typed, not as a number.
+  EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"A2\" s=\"\\d+\" t=\"s\">"))) << xml.toStdString();
   EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"B2\" s=\"\\d+\" t=\"s\">")));  // "0012" in a text cell
   EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"D2\" s=\"\\d+\"><v>12</v>")));
-  for (const char* s : {"标题", "块", "0012", "x"}) EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
+  for (const char* s : {"标题", "块", "1,234.50", "0012", "x"}) EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
   EXPECT_TRUE(styles.contains("黑体"));
   EXPECT_TRUE(styles.contains("<b/>")) << styles.toStdString();
   EXPECT_TRUE(styles.contains("#,##0.00")) << styles.toStdString();

@@ -211,12 +211,15 @@ TEST_F(QrWindowTest, AReportIsMadeSavedAndCalculatedThroughTheWindowsCommands) {
   EXPECT_EQ(doc->GetCellText(0, 0, 0), "12");
   EXPECT_EQ(doc->GetCellText(0, 1, 0), "30");
 
-  // Bold from the format bar's button on the current cell.
+  // Bold from the format bar's button at the caret after "30": what is
+  // typed there next is bold.
   QAction* bold = frame->GetFormatBar()->ActionOf(32787);
   ASSERT_TRUE(bold);
   EXPECT_TRUE(Enabled(32787));
   bold->trigger();
-  EXPECT_TRUE(doc->GetCellText(0, 1, 0).contains(QChar(27)));
+  EXPECT_EQ(doc->GetCellText(0, 1, 0), "30");
+  QTest::keyClicks(pane, "5");
+  EXPECT_EQ(doc->GetCellText(0, 1, 0), "30\x1bG5");
 
   // Ctrl+S's command saves into the yearly file under a new number.
   CKvqrDoc::s_saveTableHook = [](CKvqrSaveTableDlg& dlg) {
