@@ -223,7 +223,9 @@ class CKvDatabase {
 
 // Many rows into one table through one prepared statement (an archive's
 // restore, fixtures): `sql` is one Jet INSERT with "?" placeholders, bound
-// per row by position (from 0). The caller holds the transaction.
+// per row by position (from 0); a DELETE of many rows by their key runs the
+// same way, Insert running it once per bound row. The caller holds the
+// transaction.
 class CKvBulkInsert {
  public:
   // Throws when the statement cannot be prepared.

@@ -249,7 +249,7 @@ void CKvChildFrameBase::OnUpdateFrameTitle() {
   CKvDocumentBase* doc = GetActiveDocument();
   if (!doc) return;
   QString title = doc->GetTitle();
-  const QList<CKvChildFrameBase*> frames = doc->GetFrames();
+  const QList<CKvChildFrameBase*> frames = doc->GetTitleFrames();
   if (frames.size() > 1) title += QStringLiteral(":%1").arg(frames.indexOf(this) + 1);
   if (windowTitle() == title) return;
   setWindowTitle(title);

@@ -60,6 +60,12 @@ class CKvDocumentBase : public QObject, public CKvCmdTarget {
   void UpdateAllViews(CKvViewBase* sender, int hint = 0, QObject* hintObject = nullptr);
   // The child frames that show this document's views.
   QList<CKvChildFrameBase*> GetFrames() const;
+  // The frames that show the same title as this document's, in the order of
+  // their numbers: with more than one, each frame's title ends in ":1",
+  // ":2", … so that the user can tell them apart. Here this document's
+  // frames; a document of which two can show one storage adds the frames
+  // of the others.
+  virtual QList<CKvChildFrameBase*> GetTitleFrames() const { return GetFrames(); }
 
   // A new, empty document: DeleteContents, not modified. True to go on.
   virtual bool OnNewDocument();

@@ -10,12 +10,20 @@
 //   next key goes where the user was;
 // - a report whose cells differ from what the data file holds counts as
 //   modified, so that closing it asks (asking once too often is harmless,
-//   never asking loses what was typed);
-// - no message box came up.
+//   never asking loses what was typed), and of a modified one every cell it
+//   has not changed itself shows what the file holds: also where the report
+//   is open in two windows, each a document of its own, and the other one
+//   saved;
+// - no message box came up but the question a save asks when a cell it
+//   would write was saved meanwhile by the other window of the report: the
+//   step expects it where the window, what it last read or saved and the
+//   file say it must come, answers it (是, 否 and 取消 in turn) and checks
+//   that it names those cells.
 // Two steps depend on the state: Ctrl+O is pressed only while the tree is
 // hidden (with the tree shown it opens the tree's report in one more
 // window), and the first step to the other window opens report 2 as the
-// tree opens a report.
+// tree opens a report. "点树1 Enter" opens report 1, open already, in a
+// second document.
 // Runs with sub tables have four steps more: 子表 opens sub table 1 of
 // report 3 as the tree opens it (later it chooses its window from 窗口),
 // 母表 goes back to report 1's window by 窗口, and F2 and F3 switch the
@@ -87,20 +95,21 @@ class ReportSequence : public WindowManagedTest {
     WindowManagedTest::SetUp();
     if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
-    boxes.fallback = KVID_CANCEL;  // an unexpected question changes nothing
   }
   void TearDown() override {
     CKvAppPrinter::Instance().Reset();
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
 
 
   // The start of every run: reports 1 and 2 stored afresh, report 1 open in
   // its window as the tree opens it, with the keyboard in its sheet; the
-  // tree hidden.
+  // tree hidden. The reports are written behind the program's back: the
+  // tree is filled again, as its 刷新 does, so that it lists them whatever
+  // the runs before did.
   bool Start() {
     CloseAll();
+    nextAnswer = 0;
     CKvDatabase* db = owned->GetYearDatabase();
     Numbered(6, 5, QStringLiteral("月报")).SaveAllToDb(1, QString(), false, db);
     Numbered(6, 4, QStringLiteral("季报")).SaveAllToDb(2, QString(), false, db);
@@ -108,6 +117,7 @@ class ReportSequence : public WindowManagedTest {
     withSubs.SaveAllToDb(3, QString(), false, db);
     withSubs.SaveAllToDb(3, "1", false, db);
     main->GetTemplateBox()->SelectModule(1);  // 报表: the reports come from its tree
+    if (CKvqrTree* tree = GetQrDataType()->GetTree()) tree->Refill();
     auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 1, QString(), false));
     Settle();
     CKvqrChildFrm* frame = Frame();
@@ -117,6 +127,11 @@ class ReportSequence : public WindowManagedTest {
     boxes.Clear();
     return QApplication::focusWidget() == frame->GetPanes()->Pane(0, 0);
   }
+
+  // The answer to the next question of a save, in turn; the questions
+  // asked.
+  int nextAnswer = 0;
+  int questions = 0;
 
   CKvqrChildFrm* Frame() const { return dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive()); }
   static CKvqrDoc* DocOf(const CKvqrChildFrm* frame) {
@@ -158,6 +173,7 @@ class ReportSequence : public WindowManagedTest {
       return {};
     }
     if (step == "Ctrl+O" && owned->IsTemplateBoxVisible()) return {};  // shown already: it would open the tree's report
+    if (step == "Ctrl+S") return Save();
     if (keys.contains(step)) {
       Press(keys[step].first, keys[step].second);
       return {};
@@ -175,6 +191,42 @@ class ReportSequence : public WindowManagedTest {
     if (step == "子表") return SubTable();
     if (step == "母表") return Master();
     return "no such step";
+  }
+
+  // The parts of the active report a save would write where the file holds
+  // neither what the window last read or saved nor what it shows: the
+  // cells the question must name.
+  QList<KvqrStoredCell> ExpectedConflicts() {
+    CKvqrDoc* doc = DocOf(Frame());
+    QList<KvqrStoredCell> cells;
+    if (!doc || !doc->m_bDatabase || doc->m_nTableNo < 0 || doc->m_bReadOnly) return cells;
+    CKvqrData stored;
+    if (!stored.LoadFromDb(doc->m_nTableNo, doc->m_strSubNo, false, owned->GetYearDatabase())) return cells;
+    const CKvqrData& shown = doc->m_qrData;
+    if (stored.m_arCell.size() != shown.m_arCell.size() || doc->m_qrSaved.m_arCell.size() != shown.m_arCell.size())
+      return cells;
+    for (qsizetype i = 0; i < shown.m_arCell.size(); ++i) {
+      const QStringList mine = Parts(shown.m_arCell[i]), base = Parts(doc->m_qrSaved.m_arCell[i]),
+                        now = Parts(stored.m_arCell[i]);
+      for (int p = 0; p < (doc->m_bSubTable ? 4 : 3); ++p)
+        if (mine[p] != base[p] && now[p] != base[p] && now[p] != mine[p]) cells.append({i, p, now[p]});
+    }
+    return cells;
+  }
+  // Ctrl+S, with the answer to its question queued where one must come.
+  QString Save() {
+    const QList<KvqrStoredCell> expected = ExpectedConflicts();
+    static const int answers[] = {KVID_YES, KVID_NO, KVID_CANCEL};
+    if (!expected.isEmpty()) boxes.Queue(answers[nextAnswer++ % 3]);
+    if (!expected.isEmpty()) ++questions;
+    const int cols = DocOf(Frame()) ? DocOf(Frame())->m_qrData.m_nColNum : 1;
+    Press(Qt::Key_S, Qt::ControlModifier);
+    if (expected.isEmpty()) return {};
+    if (boxes.Calls().size() != 1) return QStringLiteral("%1 questions, not one").arg(boxes.Calls().size());
+    const QString names = CKvqrStoredConflict::CellNames(expected, cols);
+    if (!boxes.Calls()[0].text.contains(names)) return "the question does not name " + names + ": " + boxes.Texts()[0];
+    boxes.Clear();
+    return {};
   }
 
   // "点树1 Enter", "点树2 Enter": the tree shown (Ctrl+O while it is not), a
@@ -329,31 +381,36 @@ class ReportSequence : public WindowManagedTest {
     if (!pane || !frame->GetPanes()->Panes().contains(pane))
       return "the keyboard is in " + Name(focus) + ", not in a sheet pane of the active report";
     // A report the tree opened once more is a document of its own, read
-    // from the data file then: of two documents of one report, the data file
-    // holds what the one saved last shows, and the other shows what it read
-    // or saved. Only a report open in one document is held to the file.
-    QMap<QString, QSet<CKvqrDoc*>> docsOfReport;
+    // from the data file then: a document that is not modified shows what
+    // the file holds, a modified one too in every part it has not changed
+    // since it last read or saved it.
+    QList<CKvqrDoc*> docs;
     for (CKvqrChildFrm* f : ReportFrames())
-      if (CKvqrDoc* doc = DocOf(f)) docsOfReport[QString::number(doc->m_nTableNo) + '\\' + doc->m_strSubNo] << doc;
-    for (CKvqrChildFrm* f : ReportFrames()) {
-      CKvqrDoc* doc = DocOf(f);
-      if (!doc || doc->IsModified()) continue;
-      if (docsOfReport[QString::number(doc->m_nTableNo) + '\\' + doc->m_strSubNo].size() > 1) continue;
+      if (CKvqrDoc* doc = DocOf(f); doc && !docs.contains(doc)) docs << doc;
+    for (CKvqrDoc* doc : std::as_const(docs)) {
       CKvqrData stored;
       if (!stored.LoadFromDb(doc->m_nTableNo, doc->m_strSubNo, false, owned->GetYearDatabase()))
         return QStringLiteral("report %1 cannot be read back").arg(doc->m_nTableNo);
       const CKvqrData& shown = doc->m_qrData;
-      if (shown.m_nRowNum != stored.m_nRowNum || shown.m_nColNum != stored.m_nColNum)
+      const bool modified = doc->IsModified();
+      if (shown.m_nRowNum != stored.m_nRowNum || shown.m_nColNum != stored.m_nColNum) {
+        if (modified) continue;
         return QStringLiteral("report %1 does not count as modified, but its size differs from the stored one")
             .arg(doc->m_nTableNo);
-      QString differs;
-      for (qsizetype i = 0; i < shown.m_arCell.size() && differs.isEmpty(); ++i)
-        if (Parts(shown.m_arCell[i]) != Parts(stored.m_arCell.value(i)))
-          differs = QStringLiteral("cell %1 shows \"%2\", stored \"%3\"")
-                        .arg(i)
-                        .arg(Readable(shown.m_arCell[i]), Readable(stored.m_arCell.value(i)));
-      if (!differs.isEmpty())
-        return QStringLiteral("report %1 does not count as modified, but %2").arg(doc->m_nTableNo).arg(differs);
+      }
+      for (qsizetype i = 0; i < shown.m_arCell.size(); ++i) {
+        const QStringList mine = Parts(shown.m_arCell[i]), now = Parts(stored.m_arCell.value(i)),
+                          base = Parts(doc->m_qrSaved.m_arCell.value(i));
+        for (int p = 0; p < 4; ++p) {
+          if (mine[p] == now[p] || (modified && mine[p] != base[p])) continue;
+          return QStringLiteral("report %1%2 %3 cell %4 shows \"%5\", stored \"%6\"")
+              .arg(doc->m_nTableNo)
+              .arg(doc->m_bSubTable ? "\\" + doc->m_strSubNo : QString(),
+                   modified ? QStringLiteral("has not changed its") : QStringLiteral("does not count as modified, but"))
+              .arg(i)
+              .arg(Readable(shown.m_arCell[i]), Readable(stored.m_arCell.value(i)));
+        }
+      }
     }
     return {};
   }
@@ -379,7 +436,7 @@ class ReportSequence : public WindowManagedTest {
         {"Ctrl+Z", 8}, {"Ctrl+Y", 6}, {"拆分", 5},   {"Ctrl+O", 4}, {"Ctrl+Tab", 4}, {"窗口", 4},
         {"打印", 2},
         // The mouse among the keys.
-        {"点树1 Enter", 1}, {"点树2 Enter", 1}, {"字体框 Alt+Down Esc", 1}, {"字体框 Esc", 1},
+        {"点树1 Enter", 3}, {"点树2 Enter", 1}, {"字体框 Alt+Down Esc", 1}, {"字体框 Esc", 1},
         {"字号框 Enter", 1}, {"字号框 Alt+Down Esc", 1}, {"比例框 Esc", 1},
         // Only in runs with sub tables, which weigh them in.
         {"子表", 10},  {"母表", 2},   {"F2", 2},     {"F3", 4},
@@ -435,8 +492,28 @@ TEST_F(ReportSequence, TheSequencesThatFoundAFault) {
   for (const auto& c : found) Run(c.name, c.steps);
 }
 
+// Report 1 in two windows, each a document of its own: cells of their own
+// saved in turn, one cell changed in both and saved in turn (the later save
+// asks: 是, 否, 取消 and again 是), and a change undone after the other
+// window saved the cell.
+TEST_F(ReportSequence, TwoWindowsOfOneReport) {
+  const struct {
+    const char* name;
+    QStringList steps;
+  } runs[] = {
+      {"a cell each, saved in turn", {"点树1 Enter", "Down", "b", "窗口", "a", "Ctrl+S", "窗口", "Ctrl+S", "Up", "c"}},
+      {"one cell in both, saved in turn",
+       {"点树1 Enter", "x", "窗口", "y", "Ctrl+S", "窗口", "Ctrl+S", "w", "窗口", "v", "Ctrl+S", "窗口", "Ctrl+S",
+        "u", "窗口", "t", "Ctrl+S", "窗口", "Ctrl+S", "Ctrl+S"}},
+      {"a change undone after the other window saved its cell",
+       {"点树1 Enter", "x", "窗口", "y", "Ctrl+S", "窗口", "Ctrl+Z", "Ctrl+Y", "Ctrl+S"}},
+  };
+  for (const auto& r : runs) Run(r.name, r.steps);
+  EXPECT_EQ(questions, 4);
+}
+
 TEST_F(ReportSequence, RunsFromFixedSeedsKeepTheKeyboardAndTheModifiedState) {
-  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
     const QStringList steps = Generate(seed, 60);
     Run("seed " + std::to_string(seed), steps);
   }
@@ -445,7 +522,7 @@ TEST_F(ReportSequence, RunsFromFixedSeedsKeepTheKeyboardAndTheModifiedState) {
 // The same through a sub table: typed into in both edit states, saved,
 // undone and redone there, and left for report 1 and come back to.
 TEST_F(ReportSequence, RunsThroughASubTableKeepTheKeyboardAndTheModifiedState) {
-  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
     const QStringList steps = Generate(seed, 60, true);
     Run("sub tables, seed " + std::to_string(seed), steps);
   }

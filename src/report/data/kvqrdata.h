@@ -47,6 +47,7 @@
 #include <functional>
 
 #include "formula/kvvartable.h"
+#include "util/kvexception.h"
 #include "util/kvlogfont.h"
 #include "util/kvreporttool.h"
 
@@ -77,6 +78,33 @@ struct KvqrSize {
   int cx = 0;
   int cy = 0;
   bool operator==(const KvqrSize&) const = default;
+};
+
+// A part of a cell that another document or program stored since the copy
+// a save compares with was read, with a text other than the one the save
+// would write: part 0 to 2 of the master's cell string or 3, the sub
+// table's value.
+struct KvqrStoredCell {
+  qsizetype nCell = 0;  // index of the cell (row * columns + column)
+  int nPart = 0;
+  QString stored;       // the text stored now, as a load reads it
+  bool operator==(const KvqrStoredCell&) const = default;
+};
+
+// The refusal of a save that would write over such cells: nothing was
+// written. Its words name the cells; a caller that can ask the user catches
+// it, takes the stored texts into its copy (or into the table) and saves
+// again.
+class CKvqrStoredConflict : public CKvRefusal {
+ public:
+  CKvqrStoredConflict(QList<KvqrStoredCell> cells, int cols);
+  const QList<KvqrStoredCell>& Cells() const { return m_cells; }
+  // "C4", "C4（取数公式）", "C4（审核公式）": the cells as the user reads
+  // them, at most `most` of them and then how many more.
+  static QString CellNames(const QList<KvqrStoredCell>& cells, int cols, int most = 10);
+
+ private:
+  QList<KvqrStoredCell> m_cells;
 };
 
 class CKvqrData {
@@ -215,12 +243,23 @@ class CKvqrData {
   // that does not exist.
   bool LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb);
   // Writes the parts that differ from *pSaved (all when !bCompare or pSaved
-  // is null), then the sub table's values when sSubNo is given, then the
-  // variables: one transaction. *pSaved must be what is stored (the copy
-  // last loaded or saved): of a part that differs only the cells and nodes
-  // that changed are rewritten. A sub table's save keeps the master's
+  // is null), then the sub table's values that differ when sSubNo is given,
+  // then the variables: one transaction. *pSaved is what the caller last
+  // read or saved: of a part that differs only the cells and nodes that
+  // changed are rewritten, so what another document or program stored in
+  // other cells stays, and a table equal to it writes nothing. A changed
+  // cell text that the file holds otherwise than *pSaved and than this
+  // table (another saved it meanwhile) is not written over: the save
+  // throws CKvqrStoredConflict naming every such cell and writes nothing.
+  // The stored texts are read once per save, in the save's transaction,
+  // whatever the number of cells. A sub table's save keeps the master's
   // reporting number.
   void SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const QString& sSubNo, CKvDatabase* pDb);
+  // The cell strings report nNo holds in the data file now, as LoadFromDb
+  // reads them: three parts, and the value of sub table sSubNo as the
+  // fourth when it is given. Empty when the stored report has no header row
+  // or other rows or columns than this table.
+  QStringList ReadStoredCells(int nNo, const QString& sSubNo, CKvDatabase* pDb) const;
   // Writes every part (copying a report into another file or number).
   void SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
   void WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
@@ -334,8 +373,16 @@ class CKvqrData {
   void WriteBreakRows(int nNo, CKvDatabase* pDb);
   void WriteSizeRows(int nNo, CKvDatabase* pDb);
   void WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
-  void WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
+  void WriteCellTextRows(int nNo, CKvDatabase* pDb);
+  // Of the cells whose part differs from *pSaved (of the same shape), only
+  // those parts.
+  void WriteChangedCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData& saved);
   void WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+  void WriteChangedSubValueRows(int nNo, const QString& sSubNo, CKvDatabase* pDb, const CKvqrData& saved);
+  // The parts this table changed against `saved` (of the same shape) that
+  // the file holds otherwise than both.
+  QList<KvqrStoredCell> FindStoredConflicts(int nNo, const QString& sSubNo, CKvDatabase* pDb,
+                                            const CKvqrData& saved) const;
   void WriteTableNameRow(int nNo, const QString& sSubNo, CKvDatabase* pDb);
   void ConvertPasswords();
 };

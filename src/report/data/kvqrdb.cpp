@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -32,7 +33,7 @@ constexpr int kPaperBytes = 12;
 // split; with the space and character 15 behind it, it fits Char(30).
 constexpr int kPieceBytes = 27;
 constexpr int kPieceMaxBytes = 28;
-// Above this many changed cells a part is rewritten whole.
+// Above this many changed nodes the attributes are rewritten whole.
 constexpr int kMaxCellUpdates = 2000;
 
 const QString& Flag(int n) {
@@ -145,41 +146,44 @@ QStringList SumProgramPieces(const QString& text) {
   return pieces;
 }
 
-// Binds every text as UTF-8, the engine's own encoding, converted into one
-// reused buffer: a report writes a hundred thousand rows and more.
-class RowInserter {
+// One prepared statement run once per row: the inserts of a part, and the
+// deletes of changed cells by their key, so that a save prepares the same
+// statements whatever number of cells it writes. Binds every text as
+// UTF-8, the engine's own encoding, converted into one reused buffer: a
+// report writes a hundred thousand rows and more.
+class RowWriter {
  public:
-  RowInserter(CKvDatabase* pDb, const QString& sql) : m_ins(pDb, sql) {}
-  RowInserter& Long(int i, qint64 v) {
+  RowWriter(CKvDatabase* pDb, const QString& sql) : m_ins(pDb, sql) {}
+  RowWriter& Long(int i, qint64 v) {
     m_ins.BindLong(i, v);
     return *this;
   }
-  RowInserter& Text(int i, QStringView v) {
+  RowWriter& Text(int i, QStringView v) {
     m_buf.resize(m_encoder.requiredSpace(v.size()));
     char* end = m_encoder.appendToBuffer(m_buf.data(), v);
     m_ins.BindUtf8(i, m_buf.constData(), end - m_buf.constData());
     return *this;
   }
   // A kind or part flag, one digit.
-  RowInserter& Flag(int i, int digit) {
+  RowWriter& Flag(int i, int digit) {
     static const char digits[] = "0123456789";
     m_ins.BindUtf8(i, digits + digit, 1);
     return *this;
   }
   // Two signed decimals separated by a blank ("%d %d").
-  RowInserter& Pair(int i, int a, int b) {
+  RowWriter& Pair(int i, int a, int b) {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%d %d", a, b);
     m_ins.BindUtf8(i, text, n);
     return *this;
   }
-  RowInserter& Number(int i, int a) {
+  RowWriter& Number(int i, int a) {
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%d", a);
     m_ins.BindUtf8(i, text, n);
     return *this;
   }
-  void Insert() {
+  void Run() {
     if (!m_ins.Insert()) throw CKvDbException(kvdbConstraint, m_ins.LastError());
   }
 
@@ -209,7 +213,72 @@ QString PartAsRead(QString part) {
   return CKvqrData::DropCutFormatCodes(part);
 }
 
+
+// Parts 0 to 2 of every cell of a grid of `cols` x `rows` as report nNo
+// stores them (the rows of a part joined, as the reader makes them).
+void ReadStoredParts(int nNo, int cols, int rows, CKvDatabase* pDb, QList<QString> parts[3]) {
+  const qsizetype cells = qsizetype(rows) * cols;
+  for (int p = 0; p < 3; ++p) parts[p] = QList<QString>(cells);
+  CKvCursor st = pDb->PrepareQuery(
+      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"), {nNo});
+  while (st.Next()) {
+    const int part = int(st.Long(0));
+    if (part < 0 || part > 2) continue;
+    const qsizetype index = GridIndex(st.Long(1), st.Long(2), cols, rows);
+    if (index < 0 || index >= cells) continue;
+    QString value = st.Text(3);
+    if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
+    if (parts[part][index].isEmpty())
+      parts[part][index] = std::move(value);
+    else
+      parts[part][index] += value;
+  }
+  for (int p = 0; p < 3; ++p)
+    for (QString& part : parts[p])
+      if (!part.isEmpty()) part = PartAsRead(std::move(part));
+}
+
+// The values of sub table sSubNo of report nNo in a grid of `cols` x
+// `rows` ("" where it has none).
+QList<QString> ReadStoredValues(int nNo, const QString& sSubNo, int cols, int rows, CKvDatabase* pDb) {
+  const qsizetype cells = qsizetype(rows) * cols;
+  // The rows of a cell are joined first: the value is the part.
+  QList<QString> values(cells);
+  CKvCursor st = pDb->PrepareQuery(
+      QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
+  while (st.Next()) {
+    const qsizetype index = GridIndex(st.Long(0), st.Long(1), cols, rows);
+    if (index >= 0 && index < cells) values[index] += st.Text(2);
+  }
+  for (QString& value : values)
+    if (!value.isEmpty()) value = PartAsRead(std::move(value));
+  return values;
+}
+
+
 }  // namespace
+
+// ---- Cells stored meanwhile ----------------------------------------------------------
+
+CKvqrStoredConflict::CKvqrStoredConflict(QList<KvqrStoredCell> cells, int cols)
+    : CKvRefusal(QStringLiteral("下列单元格已被其他窗口或程序存盘：\n\n  %1\n\n报表未存盘！").arg(CellNames(cells, cols)),
+                 KV_REFUSAL_ICONWARNING),
+      m_cells(std::move(cells)) {}
+
+QString CKvqrStoredConflict::CellNames(const QList<KvqrStoredCell>& cells, int cols, int most) {
+  QStringList names;
+  for (const KvqrStoredCell& cell : cells) {
+    if (names.size() == most) {
+      names.append(QStringLiteral("等%1处").arg(cells.size()));
+      break;
+    }
+    QString name = CellName(cell.nCell, qMax(cols, 1));
+    if (cell.nPart == 1) name += QStringLiteral("（取数公式）");
+    if (cell.nPart == 2) name += QStringLiteral("（审核公式）");
+    names.append(name);
+  }
+  return names.join(QStringLiteral("、"));
+}
 
 // ---- Lengths ---------------------------------------------------------------------
 
@@ -306,17 +375,65 @@ void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, 
     else
       cell += QChar(kPartSep);
   }
-  // The rows of a cell are joined first: the value is the part.
-  QList<QString> values(cells);
-  CKvCursor st = pDb->PrepareQuery(
-      QStringLiteral("Select nx,ny,sValue From qrInfo6 Where nNo=? And sSubNo=?"), {nNo, StoredSubNo(sSubNo)});
-  while (st.Next()) {
-    const qsizetype index = GridIndex(st.Long(0), st.Long(1), m_nColNum, m_nRowNum);
-    if (index >= 0 && index < cells) values[index] += st.Text(2);
-  }
+  const QList<QString> values = ReadStoredValues(nNo, sSubNo, m_nColNum, m_nRowNum, pDb);
   for (qsizetype i = 0; i < cells; ++i)
-    if (!values[i].isEmpty()) m_arCell[i] += PartAsRead(std::move(values[i]));
+    if (!values[i].isEmpty()) m_arCell[i] += values[i];
   ReadTableNameFromDb(nNo, sSubNo, pDb);
+}
+
+QStringList CKvqrData::ReadStoredCells(int nNo, const QString& sSubNo, CKvDatabase* pDb) const {
+  CKvqrData header;
+  if (!header.ReadHeaderFromDb(nNo, pDb) || header.m_nRowNum != m_nRowNum || header.m_nColNum != m_nColNum)
+    return {};
+  QList<QString> parts[3];
+  ReadStoredParts(nNo, m_nColNum, m_nRowNum, pDb, parts);
+  const QList<QString> values =
+      sSubNo.isEmpty() ? QList<QString>() : ReadStoredValues(nNo, sSubNo, m_nColNum, m_nRowNum, pDb);
+  const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
+  const QChar sep(kPartSep);
+  QStringList out;
+  out.reserve(cells);
+  for (qsizetype i = 0; i < cells; ++i) {
+    QString cell = parts[0][i] + sep + parts[1][i] + sep + parts[2][i];
+    if (!sSubNo.isEmpty()) cell += sep + values[i];
+    out.append(std::move(cell));
+  }
+  return out;
+}
+
+QList<KvqrStoredCell> CKvqrData::FindStoredConflicts(int nNo, const QString& sSubNo, CKvDatabase* pDb,
+                                                     const CKvqrData& saved) const {
+  QList<KvqrStoredCell> found;
+  const qsizetype cells = m_arCell.size();
+  // A part conflicts where this table changed it and the file holds neither
+  // the text it was changed from nor the one it was changed to.
+  auto check = [&found](qsizetype cell, int part, QStringView mine, QStringView theirs, const QString& stored) {
+    if (mine != theirs && stored != theirs && stored != mine) found.append({cell, part, stored});
+  };
+  if (m_arCell != saved.m_arCell) {
+    QList<QString> stored[3];
+    ReadStoredParts(nNo, m_nColNum, m_nRowNum, pDb, stored);
+    for (qsizetype i = 0; i < cells; ++i) {
+      if (m_arCell[i] == saved.m_arCell[i]) continue;
+      QStringView mine[3], theirs[3];
+      SplitParts(m_arCell[i], mine);
+      SplitParts(saved.m_arCell[i], theirs);
+      for (int p = 0; p < 3; ++p) check(i, p, mine[p], theirs[p], stored[p][i]);
+    }
+  }
+  if (!sSubNo.isEmpty()) {
+    QList<qsizetype> changed;
+    for (qsizetype i = 0; i < cells; ++i)
+      if (SubValueOf(m_arCell[i]) != SubValueOf(saved.m_arCell[i])) changed.append(i);
+    if (!changed.isEmpty()) {
+      const QList<QString> stored = ReadStoredValues(nNo, sSubNo, m_nColNum, m_nRowNum, pDb);
+      for (qsizetype i : changed) check(i, 3, SubValueOf(m_arCell[i]), SubValueOf(saved.m_arCell[i]), stored[i]);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const KvqrStoredCell& a, const KvqrStoredCell& b) {
+    return a.nCell != b.nCell ? a.nCell < b.nCell : a.nPart < b.nPart;
+  });
+  return found;
 }
 
 bool CKvqrData::SubValuesFit(int nNo, const QString& sSubNo, int rows, int cols, CKvDatabase* pDb) {
@@ -356,16 +473,34 @@ bool CKvqrData::LoadByReportPath(const QString& sPath, CKvDatabase* pCurrentDb) 
 void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const QString& sSubNo,
                          CKvDatabase* pDb) {
   const bool compare = bCompare && pSaved;
+  // Cell by cell against a copy of the same shape; a table of another
+  // shape is written whole.
+  const bool byCell = compare && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
+                      pSaved->m_arCell.size() == m_arCell.size();
   ConvertPasswords();
   CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, false);
+  // The write lock is taken first: what is read here stays what is stored
+  // until the save's commit, for two documents or two programs alike.
   CKvTransaction trans(pDb);
+  if (byCell) {
+    QList<KvqrStoredCell> conflicts = FindStoredConflicts(nNo, sSubNo, pDb, *pSaved);
+    if (!conflicts.isEmpty()) throw CKvqrStoredConflict(std::move(conflicts), m_nColNum);
+  }
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
   if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb);
   if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb);
   if (!compare || !IsAttributesEqual(pSaved)) WriteAttributeRows(nNo, pDb, compare ? pSaved : nullptr);
-  if (!compare || !IsCellTextsEqual(pSaved)) WriteCellTextRows(nNo, pDb, compare ? pSaved : nullptr);
-  if (!sSubNo.isEmpty()) WriteSubValueRows(nNo, sSubNo, false, pDb);
+  if (byCell)
+    WriteChangedCellTextRows(nNo, pDb, *pSaved);
+  else if (!compare || !IsCellTextsEqual(pSaved))
+    WriteCellTextRows(nNo, pDb);
+  if (!sSubNo.isEmpty()) {
+    if (byCell)
+      WriteChangedSubValueRows(nNo, sSubNo, pDb, *pSaved);
+    else
+      WriteSubValueRows(nNo, sSubNo, false, pDb);
+  }
   m_varTable.m_nModule = 3;
   m_varTable.m_nDocument = nNo;
   if (!compare || !IsVariablesEqual(pSaved)) m_varTable.Save(pDb);
@@ -381,7 +516,7 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
   WriteBreakRows(nNo, pDb);
   WriteSizeRows(nNo, pDb);
   WriteAttributeRows(nNo, pDb, nullptr);
-  WriteCellTextRows(nNo, pDb, nullptr);
+  WriteCellTextRows(nNo, pDb);
   if (!sSubNo.isEmpty()) WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
   m_varTable.m_nModule = 3;
   m_varTable.m_nDocument = nNo;
@@ -529,9 +664,9 @@ void CKvqrData::WriteBreaksToDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), QVariantList{nNo});
   if (m_arColBreaks.isEmpty() && m_arRowBreaks.isEmpty()) return;
-  RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
-  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Insert();
-  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Insert();
+  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
+  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Run();
+  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Run();
 }
 
 bool CKvqrData::IsBreaksEqual(const CKvqrData* pOther) const {
@@ -568,9 +703,9 @@ void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
   pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
-  RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
-  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Insert();
-  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Insert();
+  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
+  for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Run();
+  for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Run();
 }
 
 bool CKvqrData::IsSizesEqual(const CKvqrData* pOther) const {
@@ -693,13 +828,13 @@ bool AttributeValue(const CKvqrData& t, int kind, int r, int c, int* a, int* b) 
 }
 
 // One attribute row.
-void InsertAttribute(RowInserter& ins, int nNo, int kind, int c, int r, int a, int b) {
+void InsertAttribute(RowWriter& ins, int nNo, int kind, int c, int r, int a, int b) {
   ins.Long(0, nNo).Flag(1, kind).Long(2, c + 1).Long(3, r + 1);
   if (kind == 2)
     ins.Number(4, a);
   else
     ins.Pair(4, a, b);
-  ins.Insert();
+  ins.Run();
 }
 
 bool SameNodeAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype node) {
@@ -716,10 +851,10 @@ bool SameCellAttributes(const CKvqrData& a, const CKvqrData& b, qsizetype cell) 
 
 void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
   const QString insertSql = QStringLiteral("Insert Into qrInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
-  auto insertPieces = [&](RowInserter& ins) {
+  auto insertPieces = [&](RowWriter& ins) {
     const QStringList pieces = SumProgramPieces(m_sSumProgram);
     for (int i = 0; i < pieces.size(); ++i)
-      ins.Long(0, nNo).Flag(1, 7).Long(2, 0).Long(3, i).Text(4, pieces[i]).Insert();
+      ins.Long(0, nNo).Flag(1, 7).Long(2, 0).Long(3, i).Text(4, pieces[i]).Run();
   };
   int a = 0, b = 0;
   // Against a saved copy of the same shape whose stored rows are known,
@@ -737,15 +872,16 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
       }
     }
     if (changed.size() <= kMaxCellUpdates) {
-      RowInserter ins(pDb, insertSql);
+      RowWriter ins(pDb, insertSql);
       if (m_sSumProgram != pSaved->m_sSumProgram) {
         pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg='7'"), QVariantList{nNo});
         insertPieces(ins);
       }
+      if (changed.isEmpty()) return;
+      RowWriter del(pDb, QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
+                                        "And nx=? And ny=?"));
       for (const auto& [c, r] : changed) {
-        pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
-                                    "And nx=? And ny=?"),
-                     QVariantList{nNo, c + 1, r + 1});
+        del.Long(0, nNo).Long(1, c + 1).Long(2, r + 1).Run();
         for (int kind = 0; kind <= 6; ++kind)
           if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
       }
@@ -755,7 +891,7 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
   pDb->Execute(QStringLiteral("Delete From qrInfo4 Where nNo=?"), QVariantList{nNo});
   // In the order of the table's index (kind, column, row): every row lands
   // at the end of the index.
-  RowInserter ins(pDb, insertSql);
+  RowWriter ins(pDb, insertSql);
   for (int kind = 0; kind <= 6; ++kind) {
     const int cols = kind <= 1 ? m_nColNum + 1 : m_nColNum;
     const int rows = kind <= 1 ? m_nRowNum + 1 : m_nRowNum;
@@ -776,102 +912,86 @@ bool CKvqrData::IsAttributesEqual(const CKvqrData* pOther) const {
 
 // ---- qrInfo5: cell strings --------------------------------------------------------------------
 
+
 void CKvqrData::ReadCellTextsFromDb(int nNo, CKvDatabase* pDb) {
   const qsizetype cells = qsizetype(m_nRowNum) * m_nColNum;
   QList<QString> parts[3];
-  for (auto& p : parts) p.resize(cells);
-  CKvCursor st = pDb->PrepareQuery(
-      QStringLiteral("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=? And sFlg In ('0','1','2')"), {nNo});
-  while (st.Next()) {
-    const int part = int(st.Long(0));
-    if (part < 0 || part > 2) continue;
-    const qsizetype index = GridIndex(st.Long(1), st.Long(2), m_nColNum, m_nRowNum);
-    if (index < 0 || index >= cells) continue;
-    QString value = st.Text(3);
-    if (value.contains(QChar(kQuoteMark))) value.replace(QChar(kQuoteMark), QChar(kApostrophe));
-    if (parts[part][index].isEmpty())
-      parts[part][index] = std::move(value);
-    else
-      parts[part][index] += value;
-  }
+  ReadStoredParts(nNo, m_nColNum, m_nRowNum, pDb, parts);
   m_arCell.resize(cells);
   const QChar sep(kPartSep);
   for (qsizetype i = 0; i < cells; ++i) {
     QString& cell = m_arCell[i];
     cell.clear();
     cell.reserve(parts[0][i].size() + parts[1][i].size() + parts[2][i].size() + 2);
-    cell += PartAsRead(std::move(parts[0][i]));
+    cell += parts[0][i];
     cell += sep;
-    cell += PartAsRead(std::move(parts[1][i]));
+    cell += parts[1][i];
     cell += sep;
-    cell += PartAsRead(std::move(parts[2][i]));
+    cell += parts[2][i];
   }
 }
 
 void CKvqrData::WriteCellTextsToDb(int nNo, CKvDatabase* pDb) {
   CheckFitsDb(kCheckCells, QString(), false);
   CKvTransaction trans(pDb);
-  WriteCellTextRows(nNo, pDb, nullptr);
+  WriteCellTextRows(nNo, pDb);
   trans.Commit();
 }
 
-void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
-  const QString insertSql = QStringLiteral("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
+namespace {
+
+const QString& CellTextInsertSql() {
+  static const QString sql = QStringLiteral("Insert Into qrInfo5(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
+  return sql;
+}
+
+// One part of a cell as qrInfo5 stores it, an apostrophe as character 15.
+void InsertCellPart(RowWriter& ins, int nNo, int part, int c, int r, QStringView text) {
+  ins.Long(0, nNo).Flag(1, part).Long(2, c + 1).Long(3, r + 1);
+  if (text.contains(QChar(kApostrophe)))
+    ins.Text(4, StoredCellPart(text));
+  else
+    ins.Text(4, text);
+  ins.Run();
+}
+
+}  // namespace
+
+void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb) {
   const qsizetype cells = m_arCell.size();
-  auto insertParts = [&](RowInserter& ins, qsizetype i, const bool* only) {
-    QStringView parts[3];
-    SplitParts(m_arCell[i], parts);
-    const int c = int(i % m_nColNum), r = int(i / m_nColNum);
-    for (int p = 0; p < 3; ++p) {
-      if (parts[p].isEmpty() || (only && !only[p])) continue;
-      ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
-      if (parts[p].contains(QChar(kApostrophe)))
-        ins.Text(4, StoredCellPart(parts[p]));
-      else
-        ins.Text(4, parts[p]);
-      ins.Insert();
-    }
-  };
-  // Against a saved copy of the same shape, only the parts that changed.
-  if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum && pSaved->m_arCell.size() == cells) {
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < cells && changed.size() <= kMaxCellUpdates; ++i)
-      if (m_arCell[i] != pSaved->m_arCell[i]) changed.append(i);
-    if (changed.size() <= kMaxCellUpdates) {
-      RowInserter ins(pDb, insertSql);
-      for (qsizetype i : changed) {
-        QStringView mine[3], theirs[3];
-        SplitParts(m_arCell[i], mine);
-        SplitParts(pSaved->m_arCell[i], theirs);
-        bool differs[3];
-        for (int p = 0; p < 3; ++p) {
-          differs[p] = mine[p] != theirs[p];
-          if (differs[p])
-            pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"),
-                         QVariantList{nNo, Flag(p), int(i % m_nColNum) + 1, int(i / m_nColNum) + 1});
-        }
-        insertParts(ins, i, differs);
-      }
-      return;
-    }
-  }
   pDb->Execute(QStringLiteral("Delete From qrInfo5 Where nNo=?"), QVariantList{nNo});
   // In the order of the table's index (part, column, row).
   QList<QStringView> parts(cells * 3);
   for (qsizetype i = 0; i < cells; ++i) SplitParts(m_arCell[i], parts.data() + 3 * i);
-  RowInserter ins(pDb, insertSql);
+  RowWriter ins(pDb, CellTextInsertSql());
   for (int p = 0; p < 3; ++p) {
     for (int c = 0; c < m_nColNum; ++c) {
       for (int r = 0; r < m_nRowNum; ++r) {
         const QStringView part = parts[3 * (qsizetype(r) * m_nColNum + c) + p];
-        if (part.isEmpty()) continue;
-        ins.Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1);
-        if (part.contains(QChar(kApostrophe)))
-          ins.Text(4, StoredCellPart(part));
-        else
-          ins.Text(4, part);
-        ins.Insert();
+        if (!part.isEmpty()) InsertCellPart(ins, nNo, p, c, r, part);
       }
+    }
+  }
+}
+
+void CKvqrData::WriteChangedCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData& saved) {
+  const qsizetype cells = m_arCell.size();
+  std::unique_ptr<RowWriter> del, ins;
+  for (qsizetype i = 0; i < cells; ++i) {
+    if (m_arCell[i] == saved.m_arCell[i]) continue;
+    QStringView mine[3], theirs[3];
+    SplitParts(m_arCell[i], mine);
+    SplitParts(saved.m_arCell[i], theirs);
+    const int c = int(i % m_nColNum), r = int(i / m_nColNum);
+    for (int p = 0; p < 3; ++p) {
+      if (mine[p] == theirs[p]) continue;
+      if (!del) {
+        del = std::make_unique<RowWriter>(
+            pDb, QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"));
+        ins = std::make_unique<RowWriter>(pDb, CellTextInsertSql());
+      }
+      del->Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1).Run();
+      if (!mine[p].isEmpty()) InsertCellPart(*ins, nNo, p, c, r, mine[p]);
     }
   }
 }
@@ -885,17 +1005,41 @@ bool CKvqrData::IsCellTextsEqual(const CKvqrData* pOther) const {
 void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
   const QString subNo = StoredSubNo(sSubNo);
   pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
-  RowInserter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
+  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
   // In the order of the table's index (column, row).
   for (int c = 0; c < m_nColNum; ++c) {
     for (int r = 0; r < m_nRowNum; ++r) {
       const QString& cell = m_arCell[qsizetype(r) * m_nColNum + c];
       const QStringView value = bValuesOnly ? QStringView(cell) : SubValueOf(cell);
       if (value.isEmpty()) continue;
-      ins.Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Insert();
+      ins.Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Run();
     }
   }
   WriteTableNameRow(nNo, sSubNo, pDb);
+}
+
+void CKvqrData::WriteChangedSubValueRows(int nNo, const QString& sSubNo, CKvDatabase* pDb, const CKvqrData& saved) {
+  const QString subNo = StoredSubNo(sSubNo);
+  const qsizetype cells = m_arCell.size();
+  std::unique_ptr<RowWriter> del, ins;
+  for (qsizetype i = 0; i < cells; ++i) {
+    const QStringView value = SubValueOf(m_arCell[i]);
+    if (value == SubValueOf(saved.m_arCell[i])) continue;
+    if (!del) {
+      del = std::make_unique<RowWriter>(
+          pDb, QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=? And nx=? And ny=?"));
+      ins = std::make_unique<RowWriter>(pDb,
+                                        QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
+    }
+    const int c = int(i % m_nColNum), r = int(i / m_nColNum);
+    del->Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Run();
+    if (!value.isEmpty()) ins->Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Run();
+  }
+  // The catalogue's row of the sub table: when its name or number changed,
+  // or when it has none yet (a sub table saved for the first time).
+  if (m_sTableNa != saved.m_sTableNa || m_srptNo != saved.m_srptNo ||
+      QueryLong(pDb, QStringLiteral("Select Count(*) From qrInfo7 Where nNo=? And sSubNo=?"), {nNo, subNo}) == 0)
+    WriteTableNameRow(nNo, sSubNo, pDb);
 }
 
 void CKvqrData::ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase* pDb) {

@@ -6,11 +6,13 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 
 #include "app/kvapp.h"
 #include "app/kvmainfrm.h"
 #include "data/kvdbhelpers.h"
+#include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/qrsavetabledlg.h"
@@ -60,6 +62,17 @@ CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
   MapUpdate(32850, [this](CKvCmdUI& ui) { ui.SetCheck(m_bDatabase); });
   // Close: the report's window goes, after the question Ctrl+F4 asks.
   MapCommand(57602, [this] { OnFileClose(); });
+  // What other documents and programs store in the report's cells.
+  m_storeChanges = CKvChangeSubscription([this](const KvChangeNotice& notice) {
+    if (m_bSavingToDb || !m_bDatabase || m_nTableNo < 0) return;
+    if (!notice.Touches(QStringLiteral("qrInfo5")) && !notice.Touches(QStringLiteral("qrInfo6"))) return;
+    CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+    if (!notice.IsAbout(pDb)) return;
+    KvRunGuarded(QString(), [this] { TakeStoredCells(); });
+  });
+  connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] {
+    if (!m_storedAhead.isEmpty()) SettleStoredAhead();
+  });
 }
 
 void CKvqrDoc::OnFileClose() {
@@ -187,11 +200,13 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
       }
       m_nTableNo = nTableNo;
     }
-    CKvWaitSplash wait;
-    m_qrData.SaveToDb(&m_qrSaved, m_bCompareOnSave, m_nTableNo, m_strSubNo, pDb);
+    if (!SaveToDatabase(pDb)) return false;
     AfterDatabaseSave();
     keepSaved();
     m_bCompareOnSave = true;
+    // The cells it did not write show what the file holds now, also what
+    // another program saved there since this document read them.
+    KvRunGuarded(QString(), [this] { TakeStoredCells(); });
     return true;
   }
   if (path.isEmpty()) {
@@ -219,6 +234,145 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
   const bool ok = SaveToFiles();
   if (ok) keepSaved();
   return ok;
+}
+
+bool CKvqrDoc::SaveToDatabase(CKvDatabase* pDb) {
+  // A part back at the text it was changed from takes the stored one now:
+  // the save leaves it alone.
+  SettleStoredAhead();
+  for (;;) {
+    try {
+      CKvWaitSplash wait;
+      const QScopedValueRollback<bool> saving(m_bSavingToDb, true);
+      m_qrData.SaveToDb(&m_qrSaved, m_bCompareOnSave, m_nTableNo, m_strSubNo, pDb);
+      return true;
+    } catch (const CKvqrStoredConflict& conflict) {
+      if (!AnswerStoredConflict(conflict.Cells())) return false;
+    }
+  }
+}
+
+QString CKvqrDoc::StoredConflictText(const QList<KvqrStoredCell>& cells, int cols) {
+  return QStringLiteral(
+             "下列单元格在本窗口读出或存盘以后，已被其他窗口或程序改变并存盘：\n\n  %1\n\n"
+             "用本窗口的内容覆盖它们吗？\n\n是：覆盖；否：保留已存盘的内容；取消：不存盘。")
+      .arg(CKvqrStoredConflict::CellNames(cells, cols));
+}
+
+bool CKvqrDoc::AnswerStoredConflict(const QList<KvqrStoredCell>& cells) {
+  const int answer = KvMessageBox(StoredConflictText(cells, m_qrData.m_nColNum), QString(),
+                                  KVMB_YESNOCANCEL | KVMB_ICONQUESTION);
+  if (answer != KVID_YES && answer != KVID_NO) return false;
+  // 是: the stored texts become what this document was changed from, so
+  // that the next try writes over them; 否: the document takes them.
+  for (const KvqrStoredCell& cell : cells) {
+    if (cell.nCell < 0 || cell.nCell >= m_qrSaved.m_arCell.size() || cell.nCell >= m_qrData.m_arCell.size()) continue;
+    if (answer == KVID_YES)
+      m_qrSaved.m_arCell[cell.nCell] = SetStoredCellPart(m_qrSaved.m_arCell[cell.nCell], cell.nPart, cell.stored);
+    else
+      TakeStoredPart(cell.nCell, cell.nPart, cell.stored);
+    m_storedAhead.remove(qint64(cell.nCell) * 4 + cell.nPart);
+  }
+  if (answer == KVID_NO) {
+    KeepTextPositionsInText();
+    UpdateAllViews(nullptr);
+  }
+  return true;
+}
+
+namespace {
+
+// Part `part` of a cell string (0 to 3; a missing part is empty).
+QStringView CellPart(const QString& cell, int part) {
+  QStringView rest(cell);
+  for (int p = 0; p < part; ++p) {
+    const qsizetype sep = rest.indexOf(QChar(CKvqrData::kPartSep));
+    if (sep < 0) return QStringView();
+    rest = rest.mid(sep + 1);
+  }
+  const qsizetype end = part < 3 ? rest.indexOf(QChar(CKvqrData::kPartSep)) : -1;
+  return end < 0 ? rest : rest.left(end);
+}
+
+}  // namespace
+
+void CKvqrDoc::TakeStoredPart(qsizetype cell, int part, const QString& text) {
+  m_qrSaved.m_arCell[cell] = SetStoredCellPart(m_qrSaved.m_arCell[cell], part, text);
+  m_qrData.m_arCell[cell] = SetStoredCellPart(m_qrData.m_arCell[cell], part, text);
+}
+
+void CKvqrDoc::TakeStoredCells() {
+  CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+  // Rows or columns inserted or deleted here: the cells no longer meet the
+  // stored ones one to one (the save carries them over).
+  if (!pDb || !m_rowColChanges.isEmpty() || m_qrSaved.m_nRowNum != m_qrData.m_nRowNum ||
+      m_qrSaved.m_nColNum != m_qrData.m_nColNum || m_qrSaved.m_arCell.size() != m_qrData.m_arCell.size())
+    return;
+  const QStringList stored = m_qrSaved.ReadStoredCells(m_nTableNo, m_bSubTable ? m_strSubNo : QString(), pDb);
+  if (stored.size() != m_qrData.m_arCell.size()) return;
+  const int parts = m_bSubTable ? 4 : 3;
+  bool taken = false;
+  for (qsizetype i = 0; i < stored.size(); ++i) {
+    const QString& base = m_qrSaved.m_arCell[i];
+    for (int p = 0; p < parts; ++p) {
+      const QStringView now = CellPart(stored[i], p);
+      const qint64 key = qint64(i) * 4 + p;
+      if (now == CellPart(base, p)) {
+        m_storedAhead.remove(key);
+        continue;
+      }
+      if (CellPart(m_qrData.m_arCell[i], p) == CellPart(base, p)) {
+        TakeStoredPart(i, p, now.toString());
+        m_storedAhead.remove(key);
+        taken = true;
+      } else {
+        m_storedAhead.insert(key, now.toString());
+      }
+    }
+  }
+  if (!taken) return;
+  KeepTextPositionsInText();
+  UpdateAllViews(nullptr);
+}
+
+void CKvqrDoc::SettleStoredAhead() {
+  bool taken = false;
+  for (auto it = m_storedAhead.begin(); it != m_storedAhead.end();) {
+    const qsizetype cell = qsizetype(it.key() / 4);
+    const int part = int(it.key() % 4);
+    if (cell >= m_qrData.m_arCell.size() || cell >= m_qrSaved.m_arCell.size() || !m_rowColChanges.isEmpty()) {
+      it = m_storedAhead.erase(it);
+      continue;
+    }
+    if (CellPart(m_qrData.m_arCell[cell], part) != CellPart(m_qrSaved.m_arCell[cell], part)) {
+      ++it;
+      continue;
+    }
+    TakeStoredPart(cell, part, it.value());
+    it = m_storedAhead.erase(it);
+    taken = true;
+  }
+  if (!taken) return;
+  KeepTextPositionsInText();
+  UpdateAllViews(nullptr);
+}
+
+bool CKvqrDoc::ShowsSameTable(const CKvqrDoc& other) const {
+  if (other.m_bDatabase != m_bDatabase || other.m_bSubTable != m_bSubTable) return false;
+  if (m_bDatabase) return m_nTableNo >= 0 && other.m_nTableNo == m_nTableNo && other.m_strSubNo == m_strSubNo;
+  return !m_strFilePath.isEmpty() && other.m_strFilePath == m_strFilePath &&
+         (!m_bSubTable || other.m_strSubFilePath == m_strSubFilePath);
+}
+
+QList<CKvChildFrameBase*> CKvqrDoc::GetTitleFrames() const {
+  CKvDocTemplateBase* t = GetDocTemplate();
+  if (!t || !t->GetDocuments().contains(const_cast<CKvqrDoc*>(this))) return GetFrames();
+  QList<CKvChildFrameBase*> frames;
+  for (CKvDocumentBase* d : t->GetDocuments()) {
+    const auto* other = qobject_cast<const CKvqrDoc*>(d);
+    if (other && (other == this || ShowsSameTable(*other))) frames += other->GetFrames();
+  }
+  return frames;
 }
 
 void CKvqrDoc::ShowProcessing(const QString& label) {
@@ -261,6 +415,9 @@ void CKvqrDoc::AfterDatabaseSave() {
 
 void CKvqrDoc::ChangesSaved() {
   CKvqrDocStore::ChangesSaved();
+  // Every part this document changed is stored now, or took the stored
+  // text at the question.
+  m_storedAhead.clear();
   CloseTypingRecord();
 }
 

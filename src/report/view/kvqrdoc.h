@@ -11,12 +11,14 @@
 // the audit formula and the sub-table text. A missing part reads as empty.
 // Single-cell functions expect a cell inside the table; outside it they
 // read "" and write nothing.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtCore/qnamespace.h>
 
 #include <functional>
 
+#include "data/kvdatabase.h"
 #include "framework/kvdocview.h"
 #include "report/data/kvqrdata.h"
 #include "report/data/qrdocstore.h"
@@ -75,6 +77,28 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   virtual bool SaveReport(const QString& path, int nTableNo);
   // Not a new report: a data-file table with a number, a file with a path.
   bool IsStored() const { return m_bDatabase ? m_nTableNo >= 0 : !m_strFilePath.isEmpty(); }
+  // Whether the other document shows the same table of the same report
+  // (the same number and sub-table number, or the same files).
+  bool ShowsSameTable(const CKvqrDoc& other) const;
+  // The frames of every document of this table, in the order the
+  // documents opened: two windows of one report read "…:1" and "…:2".
+  QList<CKvChildFrameBase*> GetTitleFrames() const override;
+
+  // ---- Other documents and programs on the same data file -----------------
+  // A report in the data file follows what others store: after each commit
+  // that touched the report tables, the cell parts this document has not
+  // changed since it last read or saved them take the text stored now; a
+  // part it changed keeps its text, and the stored one waits beside it
+  // until the part is back at the text it was changed from (an undo), then
+  // takes it. A save that finds a part stored meanwhile where this document
+  // changed it (CKvqrStoredConflict) names the cells in a question: 是
+  // writes this document's texts over them, 否 keeps the stored ones (the
+  // document takes them), 取消 saves nothing.
+  void TakeStoredCells();
+  // The question before a save that found such parts; false after 取消.
+  bool AnswerStoredConflict(const QList<KvqrStoredCell>& cells);
+  // The question's text.
+  static QString StoredConflictText(const QList<KvqrStoredCell>& cells, int cols);
 
   // ---- Titles and the save question ----------------------------------------
   // A title of more than 30 GBK bytes cut to 28 (never half a character)
@@ -191,6 +215,22 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   void ShowProcessing(const QString& label) override;
   // SaveWithSubTables, the status bar cleared after it.
   bool SaveWithSubTablesShown();
+  // The save into the data file with the question of AnswerStoredConflict
+  // until it goes through; false after 取消.
+  bool SaveToDatabase(CKvDatabase* pDb);
+  // The parts waiting beside changes of this document whose part is back at
+  // the text it was changed from take the stored text (at idle time).
+  void SettleStoredAhead();
+  // Part `part` of both copies of cell `cell` set to `text`.
+  void TakeStoredPart(qsizetype cell, int part, const QString& text);
+
+ private:
+  CKvChangeSubscription m_storeChanges;
+  // Stored texts waiting beside parts this document changed, by cell * 4 +
+  // part.
+  QHash<qint64, QString> m_storedAhead;
+  // While this document's own save runs: its commit's notice is its own.
+  bool m_bSavingToDb = false;
 
  public:
 

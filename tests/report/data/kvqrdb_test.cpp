@@ -9,6 +9,7 @@
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "report/data/kvqrdata.h"
+#include "report/data/qrdocstore.h"
 #include "report/data/qrfixture.h"
 
 namespace {
@@ -359,10 +360,12 @@ TEST_F(QrDb, SavingOnlyWhatChanged) {
 
   // An unchanged master writes nothing.
   EXPECT_EQ(Writes([&] { doc.SaveToDb(&saved, true, 10, QString(), &db); }), QStringList());
-  // An unchanged sub table rewrites only its values and its name row.
+  // A sub table saved for the first time writes its catalogue row; saved
+  // again unchanged, nothing.
   const QStringList subWrites = Writes([&] { doc.SaveToDb(&saved, true, 10, QStringLiteral("3"), &db); });
-  for (const QString& w : subWrites) EXPECT_TRUE(w.contains("qrInfo6") || w.contains("qrInfo7")) << w.toStdString();
+  for (const QString& w : subWrites) EXPECT_TRUE(w.contains("qrInfo7")) << w.toStdString();
   EXPECT_FALSE(subWrites.isEmpty());
+  EXPECT_EQ(Writes([&] { doc.SaveToDb(&saved, true, 10, QStringLiteral("3"), &db); }), QStringList());
 
   // One cell: only its parts; one colour: only its node.
   const QStringList before = AllRows(10);
@@ -376,6 +379,122 @@ TEST_F(QrDb, SavingOnlyWhatChanged) {
   EXPECT_NE(incremental, before);
   doc.SaveAllToDb(10, QString(), false, &db);
   EXPECT_EQ(AllRows(10), incremental);
+}
+
+// Two copies of one report read at the same time (two windows, or two
+// programs on one file), saved one after the other: in the master's parts
+// as in a sub table's values, each save writes only the cells its copy
+// changed, and a cell both changed is not written over by the later save.
+TEST_F(QrDb, TwoCopiesOfOneReportKeepEachOthersCells) {
+  const struct {
+    const char* what;
+    QString subNo;
+    int part;
+  } cases[] = {
+      {"master texts", QString(), 0},
+      {"fetch formulas", QString(), 1},
+      {"a sub table's values", QStringLiteral("2"), 3},
+  };
+  const qsizetype c4 = 3 * 5 + 2, d6 = 5 * 5 + 3, d2 = 1 * 5 + 3;  // a 6 x 5 table
+  int no = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++no;
+    CKvqrData t = qrtest::MakeTable(6, 5);
+    t.m_sNa = t.m_sTableNa = QStringLiteral("金额表");
+    for (qsizetype i = 0; i < t.m_arCell.size(); ++i)
+      t.m_arCell[i] = CKvqrDocStore::SetStoredCellPart(QString(), c.part, QStringLiteral("v%1").arg(i));
+    t.SaveAllToDb(no, QString(), false, &db);
+    if (!c.subNo.isEmpty()) t.SaveAllToDb(no, c.subNo, false, &db);
+    auto read = [&] {
+      CKvqrData r;
+      EXPECT_TRUE(r.LoadFromDb(no, c.subNo, false, &db));
+      return r;
+    };
+    auto set = [&](CKvqrData& d, qsizetype cell, const QString& text) {
+      d.m_arCell[cell] = CKvqrDocStore::SetStoredCellPart(d.m_arCell[cell], c.part, text);
+    };
+    auto stored = [&](qsizetype cell) { return read().m_arCell[cell].split(QChar(1)).value(c.part); };
+
+    // A in C4 and B in D6: both stay.
+    const CKvqrData base = read();
+    CKvqrData a = base, b = base;
+    set(a, c4, "SA4");
+    set(b, d6, "SB6");
+    a.SaveToDb(&base, true, no, c.subNo, &db);
+    b.SaveToDb(&base, true, no, c.subNo, &db);
+    EXPECT_EQ(stored(c4), "SA4");
+    EXPECT_EQ(stored(d6), "SB6");
+    // A again in D2; B, unchanged since its save, writes nothing.
+    const CKvqrData aSaved = a, bSaved = b;
+    set(a, d2, "SA2");
+    a.SaveToDb(&aSaved, true, no, c.subNo, &db);
+    EXPECT_EQ(Writes([&] { b.SaveToDb(&bSaved, true, no, c.subNo, &db); }), QStringList());
+    EXPECT_EQ(stored(d2), "SA2");
+    EXPECT_EQ(stored(c4), "SA4");
+
+    // Both in C4: the later save writes nothing and names the cell with the
+    // text stored meanwhile; the same text typed in both is no conflict.
+    const CKvqrData again = read();
+    CKvqrData x = again, y = again;
+    set(x, c4, "X");
+    set(y, c4, "Y");
+    set(y, d6, "SB6 too");
+    x.SaveToDb(&again, true, no, c.subNo, &db);
+    const QStringList before = AllRows(no);
+    try {
+      y.SaveToDb(&again, true, no, c.subNo, &db);
+      ADD_FAILURE() << "the later save went through";
+    } catch (const CKvqrStoredConflict& conflict) {
+      EXPECT_EQ(conflict.Cells(), (QList<KvqrStoredCell>{{c4, c.part, QStringLiteral("X")}}));
+      EXPECT_TRUE(conflict.Message().contains(c.part == 1 ? QStringLiteral("C4（取数公式）") : QStringLiteral("C4")))
+          << conflict.Message().toStdString();
+    }
+    EXPECT_EQ(AllRows(no), before);
+    // Its copy told what is stored now, the save writes over it.
+    CKvqrData told = again;
+    set(told, c4, "X");
+    y.SaveToDb(&told, true, no, c.subNo, &db);
+    EXPECT_EQ(stored(c4), "Y");
+    EXPECT_EQ(stored(d6), "SB6 too");
+    CKvqrData same = again;
+    set(same, c4, "Y");
+    EXPECT_NO_THROW(same.SaveToDb(&again, true, no, c.subNo, &db));
+  }
+}
+
+// A save prepares the same statements whether it changed one cell or a
+// hundred: the stored texts are read once, the changed ones written through
+// one statement each for deleting and inserting, so that a save on a
+// server is not a round trip per cell.
+TEST_F(QrDb, ASavePreparesTheSameStatementsWhateverTheNumberOfCells) {
+  for (const QString& subNo : {QString(), QStringLiteral("1")}) {
+    SCOPED_TRACE(subNo.toStdString());
+    CKvqrData t = qrtest::MakeTable(20, 10);
+    t.SaveAllToDb(50, QString(), false, &db);
+    if (!subNo.isEmpty()) t.SaveAllToDb(50, subNo, false, &db);
+    auto prepared = [&](int cells) {
+      CKvqrData saved;
+      EXPECT_TRUE(saved.LoadFromDb(50, subNo, false, &db));
+      CKvqrData d = saved;
+      d.m_varTable = saved.m_varTable;
+      for (int i = 0; i < cells; ++i)
+        d.m_arCell[i] = CKvqrDocStore::SetStoredCellPart(d.m_arCell[i], subNo.isEmpty() ? 0 : 3,
+                                                          QStringLiteral("n%1-%2").arg(i).arg(cells));
+      d.m_arBkColor[cells] = 0x00FF00 + cells;
+      int asked = 0;  // the engine asks for every table and column a statement uses while preparing it
+      KvWatchStatements(&db, {{}, [&] {
+                                ++asked;
+                                return false;
+                              }});
+      d.SaveToDb(&saved, true, 50, subNo, &db);
+      KvWatchStatements(&db, {});
+      return asked;
+    };
+    const int one = prepared(1);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(prepared(100), one);
+  }
 }
 
 TEST_F(QrDb, FailingSaveLeavesTheStoredReport) {
@@ -404,13 +523,16 @@ TEST_F(QrDb, FailingSaveLeavesTheStoredReport) {
     EXPECT_THROW(d.SaveAllToDb(11, QString(), false, &db), CKvRefusal) << c.what;
     EXPECT_EQ(AllRows(11), before) << c.what;
   }
-  // An engine failure inside the save rolls the whole save back too.
+  // An engine failure inside the save rolls the whole save back too: here
+  // at its last step, after the cells and the sub table's values.
   CKvqrData d = t;
   d.m_arCell[0] = QStringLiteral("new");
   d.m_arCell[1] = QStringLiteral("new too");
-  db.Execute("Drop Table qrInfo6");
+  d.m_arCell[2] = QString(QChar(1)) + QChar(1) + QChar(1) + QStringLiteral("value");
+  db.Execute("Drop Table qrInfo7");
   EXPECT_THROW(d.SaveToDb(&t, true, 11, QStringLiteral("1"), &db), CKvDbException);
   EXPECT_EQ(Rows("Select sFlg,nx,ny,sValue From qrInfo5 Where nNo=11"), QStringList{"0|1|1|old"});
+  EXPECT_EQ(Rows("Select sValue From qrInfo6 Where nNo=11"), QStringList());
 }
 
 TEST_F(QrDb, MasterReportingNumberSurvivesASubTableSave) {
