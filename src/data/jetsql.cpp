@@ -5,22 +5,16 @@
 
 #include <vector>
 
+#include "data/jetsql_p.h"
 #include "data/kvdatabase.h"
 #include "sqlite3.h"
 
 namespace kvjet {
 
-namespace {
+namespace detail {
 
 // ---------------------------------------------------------------------------
 // Tokens
-
-enum class Kind { Space, Word, Quoted, String, Number, Param, Op };
-
-struct Token {
-  Kind kind;
-  QString text;
-};
 
 bool IsWordStart(QChar c) { return c.isLetter() || c == u'_' || c.unicode() >= 0x80; }
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
@@ -243,7 +237,7 @@ QString ColumnDefinition(const std::vector<Token>& tokens, size_t begin, size_t 
   } else {
     if (jetType == dbText && size <= 0) size = 255;
     def += DeclaredTypeFor(jetType, size);
-    if (jetType == dbText || jetType == dbMemo) def += QStringLiteral(" COLLATE NOCASE");
+    if (jetType == dbText || jetType == dbMemo) def += u' ' + QLatin1String(FileDialect().textCollation);
     if (jetType == dbText)
       def += QStringLiteral(" CHECK (jet_gbklen(%1) <= %2)").arg(name.text).arg(size);
   }
@@ -380,14 +374,6 @@ bool IsKeyword(const Token& t) {
   return t.kind == Kind::Word && Keywords().contains(t.text.toLower());
 }
 
-struct Node {
-  Token tok;
-  bool group = false;
-  bool closed = false;
-  std::vector<Node> kids;
-  QString limit;  // a group's "Top n" as a Limit at its end
-};
-
 // Select [Distinct] Top n: n becomes a Limit at the end of the level (the
 // statement or the sub-query) whose first Select says it.
 QString TakeTop(std::vector<Node>& seq) {
@@ -470,15 +456,55 @@ bool IsBoundary(const std::vector<Node>& seq, size_t i) {
   return false;
 }
 
+std::vector<std::vector<SegmentTerm>> SplitSegmentTerms(const std::vector<SegmentUnit>& units) {
+  // Which operators are binary: those that follow an operand.
+  std::vector<std::vector<SegmentTerm>> concatParts(1);
+  bool lastWasOperand = false;
+  QString current;
+  QChar pendingOp;
+  auto flushTerm = [&](QChar nextOp) {
+    concatParts.back().push_back({pendingOp, current.trimmed()});
+    current.clear();
+    pendingOp = nextOp;
+  };
+  for (const SegmentUnit& u : units) {
+    if (u.isOperator && lastWasOperand && (u.op == u'&' || u.op == u'+' || u.op == u'-')) {
+      if (u.op == u'&') {
+        flushTerm(QChar());
+        concatParts.emplace_back();
+      } else {
+        flushTerm(u.op);
+      }
+      lastWasOperand = false;
+      continue;
+    }
+    current += u.text;
+    if (u.isOperator) lastWasOperand = false;
+    else if (u.isOperand || !u.text.trimmed().isEmpty()) lastWasOperand = true;
+  }
+  flushTerm(QChar());
+  return concatParts;
+}
+
+QString AdditiveTerms(const std::vector<SegmentTerm>& terms) {
+  QString acc = terms[0].text;
+  for (size_t k = 1; k < terms.size(); ++k) {
+    if (terms[k].op == u'+') acc = QStringLiteral("jet_add(%1,%2)").arg(acc, terms[k].text);
+    else acc = acc + QStringLiteral(" - ") + terms[k].text;
+  }
+  return acc;
+}
+
+QString WithSegmentBlanks(const std::vector<Node>& seq, size_t begin, size_t end, const QString& out) {
+  QString lead, trail;
+  for (size_t i = begin; i < end && !seq[i].group && seq[i].tok.kind == Kind::Space; ++i) lead += seq[i].tok.text;
+  if (end > begin && !seq[end - 1].group && seq[end - 1].tok.kind == Kind::Space) trail = QStringLiteral(" ");
+  return lead + out + trail;
+}
+
 // A segment holds no boundary; it is rewritten for "&" and "+".
 QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
-  // Units: operands and the operators that split them.
-  struct Unit {
-    QString text;
-    QChar op;  // '+', '-', '&' when this unit is such an operator, else null
-    bool isOperator = false;
-  };
-  std::vector<Unit> units;
+  std::vector<SegmentUnit> units;
   bool hasSplit = false;
   for (size_t i = begin; i < end; ++i) {
     const Node& n = seq[i];
@@ -502,62 +528,20 @@ QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end) {
   }
   if (!hasSplit) {
     QString out;
-    for (const Unit& u : units) out += u.text;
+    for (const SegmentUnit& u : units) out += u.text;
     return out;
   }
-  // Which operators are binary: those that follow an operand.
-  struct Part {
-    QChar op;  // operator before this term (null for the first)
-    QString text;
-  };
-  std::vector<std::vector<Part>> concatParts(1);
-  bool lastWasOperand = false;
-  QString current;
-  QChar pendingOp;
-  auto flushTerm = [&](QChar nextOp) {
-    concatParts.back().push_back({pendingOp, current.trimmed()});
-    current.clear();
-    pendingOp = nextOp;
-  };
-  for (const Unit& u : units) {
-    if (u.isOperator && lastWasOperand && (u.op == u'&' || u.op == u'+' || u.op == u'-')) {
-      if (u.op == u'&') {
-        flushTerm(QChar());
-        concatParts.emplace_back();
-      } else {
-        flushTerm(u.op);
-      }
-      lastWasOperand = false;
-      continue;
-    }
-    current += u.text;
-    if (u.isOperator) lastWasOperand = false;
-    else if (!u.text.trimmed().isEmpty()) lastWasOperand = true;
-  }
-  flushTerm(QChar());
-
-  auto additive = [](const std::vector<Part>& terms) {
-    QString acc = terms[0].text;
-    for (size_t k = 1; k < terms.size(); ++k) {
-      if (terms[k].op == u'+') acc = QStringLiteral("jet_add(%1,%2)").arg(acc, terms[k].text);
-      else acc = acc + QStringLiteral(" - ") + terms[k].text;
-    }
-    return acc;
-  };
+  const std::vector<std::vector<SegmentTerm>> concatParts = SplitSegmentTerms(units);
   QString out;
   if (concatParts.size() == 1) {
-    out = additive(concatParts[0]);
+    out = AdditiveTerms(concatParts[0]);
   } else {
     QStringList args;
-    for (const auto& p : concatParts) args << additive(p);
+    for (const auto& p : concatParts) args << AdditiveTerms(p);
     out = QStringLiteral("(jet_concat(") + args.join(u',') + QStringLiteral(") COLLATE NOCASE)");
   }
   // Keep the blanks around the segment so neighbouring keywords stay apart.
-  QString lead, trail;
-  for (size_t i = begin; i < end && !seq[i].group && seq[i].tok.kind == Kind::Space; ++i)
-    lead += seq[i].tok.text;
-  if (end > begin && !seq[end - 1].group && seq[end - 1].tok.kind == Kind::Space) trail = QStringLiteral(" ");
-  return lead + out + trail;
+  return WithSegmentBlanks(seq, begin, end, out);
 }
 
 // Whether the select item seq[begin, end) already has a name: a plain column,
@@ -678,7 +662,7 @@ void CollateTextResults(std::vector<Node>& seq) {
 // Token-level rewrites that need no structure: function names, Mod,
 // True/False, DistinctRow.
 void RewriteWords(std::vector<Token>& tokens) {
-  const auto& names = FunctionNames();
+  const auto& names = FileDialect().functions();
   for (size_t i = 0; i < tokens.size(); ++i) {
     Token& t = tokens[i];
     if (t.kind != Kind::Word) continue;
@@ -707,7 +691,21 @@ void RewriteWords(std::vector<Token>& tokens) {
   }
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+const QStringList& RefusedStatements() {
+  static const QStringList words = {"PRAGMA", "ATTACH",   "DETACH",    "BEGIN",   "COMMIT",
+                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "EXPLAIN"};
+  return words;
+}
+
+const JetDialectTable& FileDialect() {
+  static const JetDialectTable table = {DeclaredTypeFor, JetTypeFromDeclared, QuoteName, "COLLATE NOCASE",
+                                        FunctionNames,   RefusedStatements};
+  return table;
+}
 
 QString StoredIndexName(const QString& table, const QString& index) {
   return QuoteName(QStringLiteral("jetidx_%1_%2").arg(table, index).toLower());
@@ -776,11 +774,8 @@ QString Translate(const QString& jetSql) {
     // Statements the engine knows but Jet never had: they would re-key the
     // file, reach other files or end the program's transactions behind its
     // back (typed SQL reaches this layer too).
-    static const char* refused[] = {"PRAGMA", "ATTACH",   "DETACH",    "BEGIN",   "COMMIT",
-                                    "END",    "ROLLBACK", "SAVEPOINT", "RELEASE", "EXPLAIN"};
-    for (const char* w : refused)
-      if (WordIs(tokens[first], w))
-        throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
+    if (FileDialect().refused().contains(tokens[first].text, Qt::CaseInsensitive))
+      throw CKvDbException(SQLITE_AUTH, QStringLiteral("不支持的 SQL 语句: %1").arg(tokens[first].text));
     const size_t second = NextSolid(tokens, first + 1);
     const Token* t2 = second < tokens.size() ? &tokens[second] : nullptr;
     QString ddl;

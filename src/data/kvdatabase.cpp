@@ -11,7 +11,9 @@
 #include <map>
 
 #include "data/kvdatabase_p.h"
+#include "data/kvpgsql_p.h"
 #include "data/kvsqlite_p.h"
+#include "util/kvlocation.h"
 
 // ---------------------------------------------------------------------------
 // Connections
@@ -28,6 +30,7 @@ std::map<QString, std::weak_ptr<Connection>>& Registry() {
 }
 
 QString CanonicalPath(const QString& path) {
+  if (KvIsServerLocation(path)) return KvLocationKey(path);
   const QFileInfo info(path);
   const QString canonical = info.canonicalFilePath();
   return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
@@ -153,6 +156,17 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
     m_conn = shared;
     return;
   }
+  if (KvIsServerLocation(path)) {
+    CKvServerLocator loc;
+    QString why;
+    if (!KvParseServerLocation(path, &loc, &why) || loc.name.isEmpty())
+      throw CKvDbException(kvdbCantOpen, why.isEmpty() ? QStringLiteral("服务器地址中没有年度数据") : why);
+    auto conn = kvdata_detail::OpenServerYear(loc, exclusive);
+    conn->key = keyBytes;
+    Registry()[conn->path] = conn;
+    m_conn = std::move(conn);
+    return;
+  }
   const QFileInfo info(canonical);
   if (!info.isFile()) throw CKvDbException(kvdbCantOpen, QStringLiteral("文件“%1”不存在").arg(path));
   // The engine takes a file shorter than its smallest page (512 bytes) for a
@@ -166,6 +180,17 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
 
 void CKvDatabase::Create(const QString& path, const QString& key) {
   Close();
+  if (KvIsServerLocation(path)) {
+    CKvServerLocator loc;
+    QString why;
+    if (!KvParseServerLocation(path, &loc, &why) || loc.name.isEmpty())
+      throw CKvDbException(kvdbCantOpen, why.isEmpty() ? QStringLiteral("服务器地址中没有年度数据") : why);
+    auto conn = kvdata_detail::CreateServerYear(loc);
+    conn->key = key.toUtf8();
+    Registry()[conn->path] = conn;
+    m_conn = std::move(conn);
+    return;
+  }
   const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   if (QFileInfo::exists(abs)) throw CKvDbException(kvdbCantOpen, QStringLiteral("文件“%1”已存在").arg(path));
   auto conn = kvdata_detail::CreateSqliteFile(abs, path, key.toUtf8());
@@ -193,6 +218,7 @@ void CKvDatabase::Close() {
 bool CKvDatabase::HasKey(const QString& key) const { return m_conn && m_conn->key == key.toUtf8(); }
 
 QString CKvDatabase::GetName() const { return m_conn ? m_conn->path : QString(); }
+bool CKvDatabase::IsOnServer() const { return m_conn && KvIsServerLocation(m_conn->path); }
 bool CKvDatabase::IsReadOnly() const { return m_conn && m_conn->readOnly; }
 
 void CKvDatabase::Rekey(const QString& newKey) {
@@ -348,7 +374,16 @@ QString SqlQuote(const QString& text) {
   return out;
 }
 
+namespace {
+bool ServerLocator(const QString& location, CKvServerLocator* pLoc) {
+  return KvIsServerLocation(location) && KvParseServerLocation(location, pLoc) && !pLoc->name.isEmpty();
+}
+}  // namespace
+
 bool IsDataFileReadOnly(const QString& path) {
+  // A server year is written by whoever may connect; the server refuses in
+  // its own words where its rights say no.
+  if (KvIsServerLocation(path)) return false;
   // The owner's write bit decides even for root, whom the access test never
   // stops; the access test adds a file or folder somebody else owns.
   const QFileInfo file(path);
@@ -360,6 +395,8 @@ bool IsDataFileReadOnly(const QString& path) {
 
 bool IsDataFileInUse(const QString& path) {
   const QString canonical = CanonicalPath(path);
+  CKvServerLocator loc;
+  if (ServerLocator(path, &loc)) return FindOpen(canonical) || kvdata_detail::IsServerYearInUse(loc);
   // Never open and close a second descriptor on a file this process has
   // open: closing it would drop the engine's own locks on the file.
   if (FindOpen(canonical)) return true;
@@ -373,6 +410,8 @@ bool IsDataFileInUse(const QString& path) {
 bool DeleteDataFile(const QString& path) {
   const QString canonical = CanonicalPath(path);
   if (FindOpen(canonical)) return false;
+  CKvServerLocator loc;
+  if (ServerLocator(path, &loc)) return kvdata_detail::DropServerYear(loc);
   const int fd = kvdata_detail::TakeFileLock(canonical, true);
   if (fd < 0) return false;
   const bool ok = QFile::remove(canonical);
@@ -384,6 +423,9 @@ bool DeleteDataFile(const QString& path) {
 bool ReplaceDataFile(const QString& source, const QString& target) {
   const QString canonical = CanonicalPath(target);
   if (FindOpen(canonical) || FindOpen(CanonicalPath(source))) return false;
+  CKvServerLocator from, to;
+  if (ServerLocator(source, &from) != ServerLocator(target, &to)) return false;  // no move between the kinds
+  if (!from.name.isEmpty()) return kvdata_detail::ReplaceServerYear(from, to);
   int fd = -1;
   if (QFileInfo::exists(canonical)) {
     fd = kvdata_detail::TakeFileLock(canonical, true);
@@ -471,4 +513,27 @@ void KvWatchStatements(CKvDatabase* pDb, KvStatementWatch watch) {
   Connection* c = kvdata_detail::Access::Conn(pDb);
   if (!c) return;
   c->SetWatch(std::move(watch));
+}
+
+// ---------------------------------------------------------------------------
+// Years on a server
+
+QStringList KvListServerYears(const QString& serverLocation) {
+  CKvServerLocator loc;
+  QString why;
+  if (!KvParseServerLocation(serverLocation, &loc, &why)) throw CKvDbException(kvdbCantOpen, why);
+  return kvdata_detail::ListServerYears(loc);
+}
+
+bool DataFileExists(const QString& location) {
+  CKvServerLocator loc;
+  if (ServerLocator(location, &loc)) {
+    if (FindOpen(CanonicalPath(location))) return true;
+    try {
+      return kvdata_detail::ServerYearExists(loc);
+    } catch (const CKvDbException&) {
+      return false;
+    }
+  }
+  return QFileInfo(location).isFile();
 }

@@ -151,7 +151,9 @@ class CKvDatabase {
   CKvDatabase(const CKvDatabase&) = delete;
   CKvDatabase& operator=(const CKvDatabase&) = delete;
 
-  // Opens an existing data file with `key` (never creates a file). Throws
+  // Opens an existing data file with `key` (never creates a file); `path`
+  // may be a server year's locator (util/kvlocation.h), whose data has no
+  // key (`key` is not looked at). Throws
   // CKvDbException when the file is missing, is not a database, or the key is
   // wrong (the key is probed with a read). When this object is open already
   // it is closed first. `exclusive` fails when any other holder (this process
@@ -160,12 +162,16 @@ class CKvDatabase {
   // with the code kvdbBusy: in use, not damaged.
   void Open(const QString& path, const QString& key, bool exclusive = false);
   // Creates a new data file keyed with `key` before its first write and
-  // leaves it open. Throws when the file exists or cannot be made.
+  // leaves it open; for a locator, the year's schema on its server. Throws
+  // when the file or year exists or cannot be made.
   void Create(const QString& path, const QString& key);
   void Close();
   bool IsOpen() const { return m_conn != nullptr; }
-  // Absolute path of the open file; empty when closed.
+  // Absolute path of the open file (a locator's written form for a server
+  // year); empty when closed.
   QString GetName() const;
+  // Whether the open data lives on a server.
+  bool IsOnServer() const;
   // True when the connection is read-only (IsDataFileReadOnly at opening).
   bool IsReadOnly() const;
 
@@ -334,6 +340,20 @@ bool IsDataFileInUse(const QString& path);
 bool DeleteDataFile(const QString& path);
 // Replaces `target` by `source` with a rename, when nobody has `target` open.
 bool ReplaceDataFile(const QString& source, const QString& target);
+
+// ---- Years on a server ------------------------------------------------------
+// The server's password when libpq's own sources (its password file, the
+// environment) give none: asked once per server in a run and kept in memory
+// only; the application installs the question (false: not given). Without
+// one, a server that wants a password refuses the connection.
+using KvServerPasswordQuestion = std::function<bool(const QString& server, QString* password)>;
+void KvSetServerPasswordQuestion(KvServerPasswordQuestion question);
+// The names ("2027.wtd", ...) of the years the server `serverLocation`
+// holds, sorted. Throws CKvDbException when the server cannot be reached.
+QStringList KvListServerYears(const QString& serverLocation);
+// Whether a data file or server year exists (a server that cannot be
+// reached: false).
+bool DataFileExists(const QString& location);
 
 // Watching the statements the engine runs on a connection (tests of the
 // layers above: counting statements, failing one, probing locks between

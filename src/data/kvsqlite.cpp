@@ -296,6 +296,7 @@ void SqliteConnection::Exec(const QByteArray& sql) {
 }
 
 Stmt SqliteConnection::Prepare(const QString& jetSql) {
+  kvjet::RecordStatement(jetSql);
   QString sql;
   auto it = translated.constFind(jetSql);
   if (it != translated.constEnd()) {

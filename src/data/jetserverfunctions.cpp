@@ -1,0 +1,566 @@
+// The SQL functions, operators and aggregates that the server's translated
+// statements call (jet_*): the server's twins of jetfunctions.cpp, with the
+// file's results and its words for each failure. Installed in each year's
+// schema by ServerSchemaSql; none needs a superuser.
+//
+// Most are SQL functions of one expression, which the server's planner
+// inlines (they run on a million rows); those that can fail are STABLE,
+// so that a failure in a branch not taken is never raised while planning.
+// Texts compare in the "C" collation: ASCII letters alone fold, as in the
+// file's NOCASE, whatever the database's own locale.
+#include <QString>
+#include <QStringList>
+
+#include "data/jetsql.h"
+
+namespace kvjet {
+
+namespace {
+
+// "@." stands for the schema; statements are parted by a line holding ";;".
+const char kSchemaSql[] = R"SQL(
+CREATE FUNCTION @.jet_fail_text(text) RETURNS citext LANGUAGE plpgsql STABLE AS
+$$BEGIN RAISE EXCEPTION '%', $1 USING ERRCODE = '22023'; END$$
+;;
+CREATE FUNCTION @.jet_fail_num(text) RETURNS double precision LANGUAGE plpgsql STABLE AS
+$$BEGIN RAISE EXCEPTION '%', $1 USING ERRCODE = '22023'; END$$
+;;
+CREATE FUNCTION @.jet_fail_int(text) RETURNS bigint LANGUAGE plpgsql STABLE AS
+$$BEGIN RAISE EXCEPTION '%', $1 USING ERRCODE = '22023'; END$$
+;;
+-- A real in an exponent form as %.15g writes it (beyond the plain range).
+CREATE FUNCTION @.jet_gtext(double precision) RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE n numeric; e int; m numeric;
+BEGIN
+  IF $1 IS NULL THEN RETURN NULL; END IF;
+  IF $1 = 'Infinity' THEN RETURN 'inf'; END IF;
+  IF $1 = '-Infinity' THEN RETURN '-inf'; END IF;
+  IF $1 = 'NaN' THEN RETURN 'nan'; END IF;
+  n := $1::numeric;  -- the server converts with 15 significant digits
+  IF n = 0 THEN RETURN '0'; END IF;
+  e := floor(log(abs(n)));
+  IF e >= -4 AND e < 15 THEN RETURN trim_scale(n)::text; END IF;
+  m := trim_scale(n / power(10::numeric, e));
+  IF abs(m) >= 10 THEN m := trim_scale(m / 10); e := e + 1; END IF;
+  RETURN m::text || 'e' || CASE WHEN e < 0 THEN '-' ELSE '+' END || lpad(abs(e)::text, 2, '0');
+END$$
+;;
+-- A value as the file writes it into a text: whole numbers without a
+-- point, reals with 15 significant digits.
+CREATE FUNCTION @.jet_text(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_text(text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_text(bigint) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1::text::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_text(integer) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1::text::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_text(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (CASE WHEN $1 = trunc($1) AND abs($1) < 1e15 THEN trunc($1)::bigint::text
+   WHEN abs($1) >= 0.0001 AND abs($1) < 999999999999999.5 THEN $1::numeric::text
+   ELSE jet_gtext($1) END)::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_text(numeric) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_text($1::double precision)$$
+;;
+CREATE FUNCTION @.jet_text(boolean) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (CASE WHEN $1 THEN '1' WHEN NOT $1 THEN '0' END)::citext COLLATE "C"$$
+;;
+-- A number from a text that reads whole as one, else the file's mismatch.
+CREATE FUNCTION @.jet_num(citext) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL
+   WHEN $1::text ~ '^[ \t\n\r\v\f]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\r\v\f]*$'
+     THEN btrim($1::text, E' \t\n\r\v\f')::double precision
+   ELSE jet_fail_num('数据类型不匹配') END$$
+;;
+-- "+": texts concatenate, numbers add.
+CREATE FUNCTION @.jet_add(bigint, bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 + $2$$
+;;
+CREATE FUNCTION @.jet_add(integer, integer) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1::bigint + $2$$
+;;
+CREATE FUNCTION @.jet_add(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 + $2$$
+;;
+CREATE FUNCTION @.jet_add(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT ($1::text || $2::text)::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_add(citext, double precision) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT jet_num($1) + $2$$
+;;
+CREATE FUNCTION @.jet_add(double precision, citext) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT $1 + jet_num($2)$$
+;;
+-- The file's Ifnull and Coalesce take any two values; the server's want
+-- one type: a number beside a text reads as the file writes it.
+CREATE FUNCTION @.jet_coalesce(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, $2)$$
+;;
+CREATE FUNCTION @.jet_coalesce(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, $2)$$
+;;
+CREATE FUNCTION @.jet_coalesce(bigint, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce(jet_text($1), $2::citext COLLATE "C")$$
+;;
+CREATE FUNCTION @.jet_coalesce(double precision, text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce(jet_text($1), $2::citext COLLATE "C")$$
+;;
+CREATE FUNCTION @.jet_coalesce(citext, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, jet_text($2))$$
+;;
+CREATE FUNCTION @.jet_coalesce(text, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1::citext COLLATE "C", jet_text($2))$$
+;;
+-- "||": texts joined, Null if either is Null.
+CREATE FUNCTION @.jet_cat(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT ($1::text || $2::text)::citext COLLATE "C"$$
+;;
+-- "&": Null counts as "" unless both are Null.
+CREATE FUNCTION @.jet_concat(citext, citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL AND $2 IS NULL THEN NULL
+   ELSE (coalesce($1::text, '') || coalesce($2::text, ''))::citext COLLATE "C" END$$
+;;
+-- Mod of reals: whole parts, as the file's engine takes them.
+CREATE FUNCTION @.jet_mod(double precision, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (trunc($1)::bigint % nullif(trunc($2)::bigint, 0))::double precision$$
+;;
+CREATE OPERATOR @.% (LEFTARG = double precision, RIGHTARG = double precision, FUNCTION = @.jet_mod)
+;;
+-- A whole number argument: reals rounded half away from zero, texts by
+-- their leading number.
+CREATE FUNCTION @.jet_intarg(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL WHEN abs($1) > 9e18 THEN (sign($1) * 9e18)::bigint
+   ELSE round($1::numeric)::bigint END$$
+;;
+CREATE FUNCTION @.jet_intarg(citext) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_intarg(coalesce(substring($1::text FROM
+   '^[ \t\n\r\v\f]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)'), '0')::double precision)$$
+;;
+CREATE FUNCTION @.jet_mid(citext, double precision, double precision) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL
+   WHEN jet_intarg($2) < 1 OR jet_intarg($3) < 0 THEN jet_fail_text('无效的过程调用或参数')
+   ELSE substr($1::text, least(jet_intarg($2), 2147483647)::int, least(jet_intarg($3), 2147483647)::int)::citext COLLATE "C" END$$
+;;
+CREATE FUNCTION @.jet_mid(citext, double precision) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL
+   WHEN jet_intarg($2) < 1 THEN jet_fail_text('无效的过程调用或参数')
+   ELSE substr($1::text, least(jet_intarg($2), 2147483647)::int)::citext COLLATE "C" END$$
+;;
+CREATE FUNCTION @.jet_left(citext, double precision) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL WHEN jet_intarg($2) < 0 THEN jet_fail_text('无效的过程调用或参数')
+   ELSE left($1::text, least(jet_intarg($2), 2147483647)::int)::citext COLLATE "C" END$$
+;;
+CREATE FUNCTION @.jet_right(citext, double precision) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL WHEN jet_intarg($2) < 0 THEN jet_fail_text('无效的过程调用或参数')
+   ELSE right($1::text, least(jet_intarg($2), 2147483647)::int)::citext COLLATE "C" END$$
+;;
+CREATE FUNCTION @.jet_len(citext) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT char_length($1::text)::bigint$$
+;;
+-- The file engine's substr: positions from 1, from the end when below 0,
+-- a negative length takes the characters before the position.
+CREATE FUNCTION @.jet_substr_at(s text, y bigint, z bigint, whole boolean) RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE len bigint := char_length(s); p1 bigint := y; p2 bigint := CASE WHEN whole THEN 2147483647 ELSE abs(z) END;
+BEGIN
+  IF p1 < 0 THEN
+    p1 := p1 + len;
+    IF p1 < 0 THEN p2 := greatest(p2 + p1, 0); p1 := 0; END IF;
+  ELSIF p1 > 0 THEN p1 := p1 - 1;
+  ELSIF p2 > 0 THEN p2 := p2 - 1;
+  END IF;
+  IF NOT whole AND z < 0 THEN
+    p1 := p1 - p2;
+    IF p1 < 0 THEN p2 := p2 + p1; p1 := 0; END IF;
+  END IF;
+  RETURN substr(s, (p1 + 1)::int, least(p2, 2147483647)::int);
+END$$
+;;
+CREATE FUNCTION @.jet_substr(citext, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL THEN NULL ELSE jet_substr_at($1::text, trunc($2)::bigint, 0, true) END$$
+;;
+CREATE FUNCTION @.jet_substr(citext, double precision, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN NULL
+   ELSE jet_substr_at($1::text, trunc($2)::bigint, trunc($3)::bigint, false) END$$
+;;
+-- Val: blanks, tabs and line feeds anywhere are skipped; the leading number
+-- is read; &H and &O read hexadecimal and octal; "D" is an exponent letter.
+CREATE FUNCTION @.jet_val_radix(text) RETURNS double precision LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE base int := CASE WHEN upper(substr($1, 2, 1)) = 'H' THEN 16 ELSE 8 END; v bigint := 0; d int;
+BEGIN
+  FOR i IN 3 .. char_length($1) LOOP
+    d := strpos('0123456789ABCDEF', upper(substr($1, i, 1))) - 1;
+    EXIT WHEN d < 0 OR d >= base;
+    v := v * base + d;
+  END LOOP;
+  RETURN v;
+END$$
+;;
+CREATE FUNCTION @.jet_val(citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL
+   WHEN translate($1::text, E' \t\n', '') ~* '^&[ho]' THEN jet_val_radix(translate($1::text, E' \t\n', ''))
+   ELSE coalesce(substring(translate($1::text, E'dD \t\n', 'EE') FROM
+     '^[\r\v\f]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)')::double precision, 0) END$$
+;;
+CREATE FUNCTION @.jet_val(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+-- IIf: a condition, a number (not 0) or a text ("true", or a number).
+CREATE FUNCTION @.jet_truth(citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN false
+   WHEN $1::text ~ '^[ \t\n\r\v\f]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\r\v\f]*$'
+     THEN btrim($1::text, E' \t\n\r\v\f')::double precision <> 0
+   ELSE lower(btrim($1::text) COLLATE "C") = 'true' END$$
+;;
+CREATE FUNCTION @.jet_iif(boolean, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 THEN $2 ELSE $3 END$$
+;;
+CREATE FUNCTION @.jet_iif(double precision, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 <> 0 THEN $2 ELSE $3 END$$
+;;
+CREATE FUNCTION @.jet_iif(citext, anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN jet_truth($1) THEN $2 ELSE $3 END$$
+;;
+-- Instr([start,] s1, s2 [, compare]): compare 0 is binary, else ASCII case is ignored.
+CREATE FUNCTION @.jet_instr(double precision, citext, citext, double precision) RETURNS bigint LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN NULL
+   WHEN jet_intarg($1) < 1 THEN jet_fail_int('无效的过程调用或参数')
+   WHEN jet_intarg($1) > char_length($2::text)
+     THEN CASE WHEN $3::text = '' AND jet_intarg($1) = char_length($2::text) + 1 THEN jet_intarg($1) ELSE 0 END
+   WHEN $3::text = '' THEN jet_intarg($1)
+   ELSE coalesce(nullif(CASE WHEN $4 IS NOT NULL AND jet_intarg($4) = 0
+       THEN strpos(substr($2::text, jet_intarg($1)::int), $3::text)
+       ELSE strpos(lower(substr($2::text, jet_intarg($1)::int) COLLATE "C"), lower($3::text COLLATE "C")) END, 0)
+     + jet_intarg($1) - 1, 0) END$$
+;;
+CREATE FUNCTION @.jet_instr(double precision, citext, citext) RETURNS bigint LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT jet_instr($1, $2, $3, NULL::double precision)$$
+;;
+CREATE FUNCTION @.jet_instr(citext, citext) RETURNS bigint LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT jet_instr(1::double precision, $1, $2, NULL::double precision)$$
+;;
+-- Bytes of a text in GBK (GB18030 for characters outside it): the width
+-- rule of Text(n) columns.
+CREATE FUNCTION @.jet_gbklen(citext) RETURNS integer LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN 0 WHEN octet_length($1::text) = char_length($1::text) THEN octet_length($1::text)
+   ELSE octet_length(convert_to(translate($1::text, E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030')) END$$
+;;
+CREATE FUNCTION @.jet_str(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (CASE WHEN $1 >= 0 THEN ' ' ELSE '' END || jet_text($1)::text)::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_str(citext) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT jet_str(jet_num($1))$$
+;;
+CREATE FUNCTION @.jet_cstr(citext) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_text('数据类型不匹配') ELSE $1 END$$
+;;
+CREATE FUNCTION @.jet_cstr(double precision) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_text('数据类型不匹配') ELSE jet_text($1) END$$
+;;
+CREATE FUNCTION @.jet_cstr(bigint) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_text('数据类型不匹配') ELSE jet_text($1) END$$
+;;
+-- CLng and CInt: halves to the even neighbour; a Long holds 32 bits.
+CREATE FUNCTION @.jet_clng(bigint) RETURNS bigint LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_int('数据类型不匹配')
+   WHEN $1 < -2147483648 OR $1 > 2147483647 THEN jet_fail_int('溢出') ELSE $1 END$$
+;;
+CREATE FUNCTION @.jet_clng(double precision) RETURNS bigint LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_int('数据类型不匹配')
+   WHEN NOT (round($1) >= -2147483648 AND round($1) <= 2147483647) THEN jet_fail_int('溢出')
+   ELSE round($1)::bigint END$$
+;;
+CREATE FUNCTION @.jet_clng(citext) RETURNS bigint LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_int('数据类型不匹配')
+   WHEN $1::text ~ '^[ \t\n\r\v\f]*[+-]?[0-9]{1,18}[ \t\n\r\v\f]*$' THEN jet_clng(btrim($1::text, E' \t\n\r\v\f')::bigint)
+   ELSE jet_clng(jet_num($1)) END$$
+;;
+CREATE FUNCTION @.jet_cdbl(double precision) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_num('数据类型不匹配') ELSE $1 END$$
+;;
+CREATE FUNCTION @.jet_cdbl(citext) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN jet_fail_num('数据类型不匹配') ELSE jet_num($1) END$$
+;;
+CREATE FUNCTION @.jet_int(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_int(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT floor($1)$$
+;;
+CREATE FUNCTION @.jet_int(citext) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT floor(jet_num($1))$$
+;;
+CREATE FUNCTION @.jet_fix(bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_fix(double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT trunc($1)$$
+;;
+CREATE FUNCTION @.jet_fix(citext) RETURNS double precision LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT trunc(jet_num($1))$$
+;;
+CREATE FUNCTION @.jet_nz(anycompatible, anycompatible) RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, $2)$$
+;;
+CREATE FUNCTION @.jet_nz(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT coalesce($1, ''::citext COLLATE "C")$$
+;;
+-- Space: at most the longest text a stored field holds.
+CREATE FUNCTION @.jet_space(double precision) RETURNS citext LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN jet_intarg($1) < 0 OR jet_intarg($1) > 65535 THEN jet_fail_text('无效的过程调用或参数')
+   ELSE repeat(' ', jet_intarg($1)::int)::citext COLLATE "C" END$$
+;;
+CREATE FUNCTION @.jet_sgn(double precision) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT sign($1)::integer$$
+;;
+CREATE FUNCTION @.jet_sgn(citext) RETURNS integer LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT sign(jet_num($1))::integer$$
+;;
+CREATE FUNCTION @.jet_isnull(anyelement) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN 1 ELSE 0 END$$
+;;
+CREATE FUNCTION @.jet_isnull(text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN 1 ELSE 0 END$$
+;;
+CREATE FUNCTION @.jet_ucase(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT upper($1::text COLLATE "C")::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_lcase(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT lower($1::text COLLATE "C")::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_trim(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT btrim($1::text, ' ')::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_ltrim(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT ltrim($1::text, ' ')::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_rtrim(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT rtrim($1::text, ' ')::citext COLLATE "C"$$
+;;
+-- Date(): the day of the clock's value that the engine binds.
+CREATE FUNCTION @.jet_date(citext) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT left($1::text, 10)::citext COLLATE "C"$$
+;;
+-- Like with Jet's patterns ("*", "?", "#", "[..]", "[!..]"): the pattern as
+-- a regular expression over the text with ASCII letters upper-cased.
+CREATE FUNCTION @.jet_like_regex(text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+DECLARE p text := upper($1 COLLATE "C"); n int := char_length($1); i int := 1; c text; out text := '';
+  j int; lo text; hi text; neg boolean; ranges text; closed boolean;
+BEGIN
+  WHILE i <= n LOOP
+    c := substr(p, i, 1);
+    IF c = '*' THEN out := out || '.*';
+    ELSIF c = '?' THEN out := out || '.';
+    ELSIF c = '#' THEN out := out || '[0-9]';
+    ELSIF c = '[' THEN
+      j := i + 1; neg := false; ranges := ''; closed := false;
+      IF j <= n AND substr(p, j, 1) = '!' THEN neg := true; j := j + 1; END IF;
+      -- "]" always ends the brackets: it cannot stand for itself inside them.
+      WHILE j <= n LOOP
+        IF substr(p, j, 1) = ']' THEN closed := true; EXIT; END IF;
+        lo := substr(p, j, 1); hi := lo;
+        IF j + 2 <= n AND substr(p, j + 1, 1) = '-' AND substr(p, j + 2, 1) <> ']' THEN
+          hi := substr(p, j + 2, 1); j := j + 2;
+        END IF;
+        ranges := ranges || '\U' || lpad(to_hex(ascii(lo)), 8, '0') || '-\U' || lpad(to_hex(ascii(hi)), 8, '0');
+        j := j + 1;
+      END LOOP;
+      IF NOT closed THEN
+        out := out || '\[';  -- a lone "[" matches itself
+      ELSE
+        IF ranges = '' THEN
+          IF neg THEN out := out || '.'; END IF;  -- "[]" matches the empty text
+        ELSE
+          out := out || '[' || CASE WHEN neg THEN '^' ELSE '' END || ranges || ']';
+        END IF;
+        i := j;
+      END IF;
+    ELSIF c ~ '^[A-Za-z0-9]$' OR ascii(c) >= 128 THEN out := out || c;
+    ELSE out := out || '\' || c;
+    END IF;
+    i := i + 1;
+  END LOOP;
+  RETURN '^(?:' || out || ')$';
+END$$
+;;
+CREATE FUNCTION @.jet_like(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT upper($1::text COLLATE "C") ~ jet_like_regex($2::text)$$
+;;
+CREATE FUNCTION @.jet_not_like(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT NOT (upper($1::text COLLATE "C") ~ jet_like_regex($2::text))$$
+;;
+CREATE FUNCTION @.jet_like(double precision, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_like(jet_text($1), $2)$$
+;;
+CREATE FUNCTION @.jet_not_like(double precision, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_not_like(jet_text($1), $2)$$
+;;
+CREATE OPERATOR @.~~~ (LEFTARG = citext, RIGHTARG = citext, FUNCTION = @.jet_like)
+;;
+CREATE OPERATOR @.!~~~ (LEFTARG = citext, RIGHTARG = citext, FUNCTION = @.jet_not_like)
+;;
+CREATE OPERATOR @.~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION = @.jet_like)
+;;
+CREATE OPERATOR @.!~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION = @.jet_not_like)
+;;
+-- The file's order: texts by their GBK bytes (GB18030 outside GBK) with
+-- ASCII letters upper-cased, numbers as they are. IMMUTABLE so that an
+-- index can hold it (the conversion's table never changes). The server's
+-- GB18030 and the program's differ in one pair of characters (U+1E3F and
+-- U+E7C7 trade their codes), which change places before the conversion.
+-- (An ASCII text's GBK bytes are its own: it needs no conversion.)
+CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  IF octet_length($1::text) = char_length($1::text) THEN RETURN convert_to(upper($1::text COLLATE "C"), 'UTF8'); END IF;
+  RETURN convert_to(translate(upper($1::text COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+END$$
+;;
+CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  IF octet_length($1) = char_length($1) THEN RETURN convert_to(upper($1 COLLATE "C"), 'UTF8'); END IF;
+  RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
+END$$
+;;
+CREATE FUNCTION @.jet_ord(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_lt(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) < jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_gt(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) > jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_le(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) <= jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_ge(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) >= jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_between(citext, citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_ord($1) BETWEEN jet_ord($2) AND jet_ord($3)$$
+;;
+CREATE FUNCTION @.jet_lt(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) < jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_gt(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) > jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_le(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) <= jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_ge(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) >= jet_ord($2)$$
+;;
+CREATE FUNCTION @.jet_between(text, text, text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_ord($1) BETWEEN jet_ord($2) AND jet_ord($3)$$
+;;
+CREATE FUNCTION @.jet_lt(bigint, bigint) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 < $2$$
+;;
+CREATE FUNCTION @.jet_gt(bigint, bigint) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 > $2$$
+;;
+CREATE FUNCTION @.jet_le(bigint, bigint) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 <= $2$$
+;;
+CREATE FUNCTION @.jet_ge(bigint, bigint) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 >= $2$$
+;;
+CREATE FUNCTION @.jet_between(bigint, bigint, bigint) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 BETWEEN $2 AND $3$$
+;;
+CREATE FUNCTION @.jet_lt(double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 < $2$$
+;;
+CREATE FUNCTION @.jet_gt(double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 > $2$$
+;;
+CREATE FUNCTION @.jet_le(double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 <= $2$$
+;;
+CREATE FUNCTION @.jet_ge(double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT $1 >= $2$$
+;;
+CREATE FUNCTION @.jet_between(double precision, double precision, double precision) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 BETWEEN $2 AND $3$$
+;;
+-- The index over the sort keys of an index's columns (see the server's
+-- CREATE INDEX), when one of them is a text: "<index>__ord".
+CREATE FUNCTION @.jet_order_index(name text, tbl text, cols text[], descs boolean[]) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE rel regclass := to_regclass(format('%I.%I', current_schema(), tbl)); keys text := ''; texts boolean;
+BEGIN
+  SELECT bool_or(format_type(a.atttypid, NULL) IN ('citext', 'text')) INTO texts
+    FROM pg_attribute a WHERE a.attrelid = rel AND a.attname = ANY (cols);
+  IF NOT coalesce(texts, false) THEN RETURN; END IF;
+  FOR i IN 1 .. array_length(cols, 1) LOOP
+    keys := keys || CASE WHEN i > 1 THEN ',' ELSE '' END || format('jet_ord(%I)', cols[i])
+            || CASE WHEN descs[i] THEN ' DESC NULLS LAST' ELSE ' NULLS FIRST' END;
+  END LOOP;
+  EXECUTE format('CREATE INDEX %I ON %s (%s)', name || '__ord', rel, keys);
+END$$
+;;
+-- Min and Max of texts in the file's order: the greatest of keys that carry
+-- their text (hex of the sort key, a blank, the text; a blank sorts before
+-- any hex digit), then the text again. Numbers pass as they are, so that
+-- the server's own Min and Max (and their index) serve them.
+CREATE FUNCTION @.jet_maxkey(citext) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (encode(jet_ord($1), 'hex') || ' ' || $1::text) COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_maxkey(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT (encode(jet_ord($1), 'hex') || ' ' || $1) COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_maxkey(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_keyof(text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT substr($1, strpos($1, ' ') + 1)::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_keyof(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+-- Sum of whole numbers is a whole number (the server's own would be exact
+-- decimal); Avg a real, as on the file.
+CREATE AGGREGATE @.jet_sum(bigint) (SFUNC = int8pl, STYPE = bigint, COMBINEFUNC = int8pl, PARALLEL = SAFE)
+;;
+CREATE AGGREGATE @.jet_sum(double precision) (SFUNC = float8pl, STYPE = double precision, COMBINEFUNC = float8pl, PARALLEL = SAFE)
+;;
+CREATE AGGREGATE @.jet_avg(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = float8_avg,
+  COMBINEFUNC = float8_combine, INITCOND = '{0,0,0}', PARALLEL = SAFE)
+;;
+-- The file's catalog as the data layer reads it: its tables (as created),
+-- indexes (with their columns as the Jet text gave them) and triggers.
+CREATE VIEW @.sqlite_master AS
+  SELECT c.oid::bigint AS kv_rowid, 'table'::citext AS type, coalesce(obj_description(c.oid, 'pg_class'), c.relname)::citext AS name,
+         coalesce(obj_description(c.oid, 'pg_class'), c.relname)::citext AS tbl_name, NULL::citext AS sql
+    FROM pg_class c WHERE c.relnamespace = '@S'::regnamespace AND c.relkind = 'r'
+  UNION ALL
+  SELECT i.oid::bigint, 'index'::citext, i.relname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
+         ('CREATE INDEX ' || i.relname || ' ON ' || t.relname || coalesce(obj_description(i.oid, 'pg_class'), ''))::citext
+    FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid
+    WHERE i.relnamespace = '@S'::regnamespace AND i.relname LIKE 'jetidx\_%' AND i.relname NOT LIKE '%\_\_ord'
+  UNION ALL
+  SELECT g.oid::bigint, 'trigger'::citext, g.tgname::citext, coalesce(obj_description(t.oid, 'pg_class'), t.relname)::citext,
+         pg_get_triggerdef(g.oid)::citext
+    FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid
+    WHERE t.relnamespace = '@S'::regnamespace AND NOT g.tgisinternal
+)SQL";
+
+QString QuoteIdentifier(const QString& name) {
+  QString n = name;
+  n.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + n + u'"';
+}
+
+}  // namespace
+
+QStringList ServerDatabaseSql() {
+  return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public")};
+}
+
+QString ServerSearchPath(const QString& schema) { return QuoteIdentifier(schema) + QStringLiteral(", public"); }
+
+QStringList ServerSchemaSql(const QString& schema) {
+  QString sql = QString::fromUtf8(kSchemaSql);
+  // The schema's name in a text literal (the view's catalog test) and as a name.
+  QString literal = QuoteIdentifier(schema);
+  literal.replace(u'\'', QStringLiteral("''"));
+  sql.replace(QStringLiteral("'@S'"), u'\'' + literal + u'\'');
+  sql.replace(QStringLiteral("@."), QuoteIdentifier(schema) + u'.');
+  QStringList out{QStringLiteral("SELECT set_config('search_path', %1, true)")
+                      .arg(u'\'' + QString(ServerSearchPath(schema)).replace(u'\'', QStringLiteral("''")) + u'\'')};
+  for (const QString& part : sql.split(QStringLiteral("\n;;\n"))) {
+    const QString statement = part.trimmed();
+    if (!statement.isEmpty()) out << statement;
+  }
+  return out;
+}
+
+}  // namespace kvjet

@@ -1,0 +1,1147 @@
+// The server engine: a year on the office's PostgreSQL server, one schema of
+// its database, spoken to in the Jet dialect through kvjet::Translate's
+// server table, over libpq.
+//
+// Writes take turns: every write transaction first takes the year's lock
+// (an advisory lock per year, held to its end) and waits for it at most
+// kLockWaitMs, then fails as busy, as a file kept busy does. Reads never
+// wait. A holder of the year keeps a shared session lock on it, so that
+// exclusive work (a restore, a compaction, the year's end, deleting the
+// year) is refused while anybody has it open, and an open waits for none.
+#include "data/kvpgsql_p.h"
+
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/jetsql.h"
+#include "libpq-fe.h"
+#include "util/kvclock.h"
+
+namespace kvdata_detail {
+
+namespace {
+
+// How long a statement waits for the year's lock (or any lock) before it
+// fails as busy; the connection attempt's own bound.
+constexpr int kLockWaitMs = 4000;
+constexpr int kConnectTimeoutSeconds = 5;
+
+// The two numbers of the year's advisory locks: the first says which lock,
+// the second which year (a hash of the schema name, the same on every PC).
+constexpr int kWriteLockClass = 0x4B560001;
+constexpr int kHolderLockClass = 0x4B560002;
+
+qint32 YearKey(const QString& schema) {
+  // FNV-1a over the UTF-8 name: a number every PC computes alike.
+  quint32 h = 2166136261u;
+  for (char c : schema.toUtf8()) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619u;
+  }
+  return static_cast<qint32>(h);
+}
+
+struct ResultFree {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+// ---- Passwords --------------------------------------------------------------
+
+struct Passwords {
+  QMutex lock;
+  KvServerPasswordQuestion question;
+  QHash<QString, QString> known;  // server and user -> password, this run only
+};
+
+Passwords& ThePasswords() {
+  static auto* p = new Passwords;
+  return *p;
+}
+
+// ---- Errors -------------------------------------------------------------------
+
+// The program's code for a server's failure, by its SQLSTATE class.
+int CodeOf(const char* state) {
+  if (!state) return kvdbIoErr;
+  const QByteArray s(state);
+  if (s.startsWith("23")) return kvdbConstraint;
+  if (s == "55P03" || s == "40P01" || s == "40001" || s == "57014") return kvdbBusy;
+  if (s.startsWith("08") || s.startsWith("57P")) return kvdbIoErr;
+  if (s == "25P02") return kvdbAbort;
+  if (s == "42501") return kvdbAuth;
+  if (s == "53100") return kvdbFull;
+  if (s == "22001") return kvdbTooBig;
+  return kvdbError;
+}
+
+QString MessageOf(const PGresult* r, PGconn* conn) {
+  const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  QString msg = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+  if (msg.isEmpty()) msg = QStringLiteral("服务器没有回答");
+  return msg;
+}
+
+// The first word of a text and, for a write, the table it writes (for the
+// change notices): "INSERT INTO t", "UPDATE t", "DELETE FROM t".
+QString WrittenTable(const QString& jetSql) {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*(?:insert\s+into|update|delete\s+from|delete\s+\S+\s+from)\s+(\[[^\]]+\]|`(?:[^`]|``)+`|[^\s(,;]+))"),
+      QRegularExpression::CaseInsensitiveOption);
+  const auto m = re.match(jetSql);
+  if (!m.hasMatch()) return QString();
+  QString t = m.captured(1);
+  if (t.startsWith(u'[')) t = t.mid(1, t.size() - 2);
+  else if (t.startsWith(u'`')) t = t.mid(1, t.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+  return t;
+}
+
+// ---- Values -----------------------------------------------------------------------
+
+// The type of a result column by the way the server sends it.
+enum class Wire { Bool, Int2, Int4, Int8, Float4, Float8, Numeric, Text, Bytes };
+
+quint16 Be16(const char* p) { return qFromBigEndian<quint16>(p); }
+quint32 Be32(const char* p) { return qFromBigEndian<quint32>(p); }
+quint64 Be64(const char* p) { return qFromBigEndian<quint64>(p); }
+
+// A numeric in the server's binary form: a whole number (when it has no
+// fraction and fits) or a real.
+bool DecodeNumeric(const char* p, int len, qint64* pInt, double* pReal) {
+  if (len < 8) {
+    *pReal = 0;
+    return false;
+  }
+  const int ndigits = static_cast<qint16>(Be16(p));
+  const int weight = static_cast<qint16>(Be16(p + 2));
+  const quint16 sign = Be16(p + 4);
+  const int dscale = Be16(p + 6);
+  if (sign == 0xC000 || len < 8 + 2 * ndigits) {  // NaN
+    *pReal = std::numeric_limits<double>::quiet_NaN();
+    return false;
+  }
+  const bool negative = sign == 0x4000;
+  bool whole = dscale == 0;
+  // Exact whole numbers first: digits are base 10000, the first at weight.
+  if (whole) {
+    qint64 v = 0;
+    bool fits = true;
+    for (int k = 0; k <= weight && fits; ++k) {
+      const qint64 digit = k < ndigits ? static_cast<qint16>(Be16(p + 8 + 2 * k)) : 0;
+      fits = !__builtin_mul_overflow(v, qint64(10000), &v) && !__builtin_add_overflow(v, digit, &v);
+    }
+    for (int k = std::max(weight + 1, 0); k < ndigits && fits; ++k)
+      if (Be16(p + 8 + 2 * k) != 0) fits = false;
+    if (fits) {
+      *pInt = negative ? -v : v;
+      *pReal = static_cast<double>(*pInt);
+      return true;
+    }
+    whole = false;
+  }
+  // Otherwise through the decimal text, which strtod reads exactly rounded.
+  QByteArray text = negative ? "-" : "";
+  if (weight < 0) text += "0";
+  for (int k = 0; k <= weight; ++k) {
+    const int digit = k < ndigits ? static_cast<qint16>(Be16(p + 8 + 2 * k)) : 0;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, k == 0 ? "%d" : "%04d", digit);
+    text += buf;
+  }
+  text += '.';
+  for (int k = std::max(weight + 1, 0) - std::min(weight + 1, 0); k < ndigits + std::max(0, -(weight + 1)); ++k) {
+    const int index = k + std::min(weight + 1, 0);
+    const int digit = index >= 0 && index < ndigits ? static_cast<qint16>(Be16(p + 8 + 2 * index)) : 0;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04d", digit);
+    text += buf;
+  }
+  *pReal = std::strtod(text.constData(), nullptr);
+  return false;
+}
+
+// The leading number of a text, as the file engine reads a text column
+// asked for a number.
+double LeadingReal(const char* p, int len) {
+  const QByteArray s(p, len);
+  return std::strtod(s.constData(), nullptr);
+}
+qint64 LeadingInt(const char* p, int len) {
+  const QByteArray s(p, len);
+  return std::strtoll(s.constData(), nullptr, 10);
+}
+
+long SaturatedLong(double v) {
+  v = std::trunc(v);
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<long>::min())) return std::numeric_limits<long>::min();
+  if (v >= static_cast<double>(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
+  return static_cast<long>(v);
+}
+
+struct PgConnection;
+
+class PgCursor : public CursorImpl {
+ public:
+  PgCursor(PgConnection* c, QString jetSql, Result result);
+  bool Next() override {
+    if (m_row + 1 >= PQntuples(m_result.get())) {
+      m_row = PQntuples(m_result.get());
+      return false;
+    }
+    ++m_row;
+    return true;
+  }
+  int ColumnCount() const override { return static_cast<int>(m_columns.size()); }
+  QString ColumnName(int col) const override { return m_names.value(col); }
+  KvValueType Type(int col) const override {
+    if (Null(col)) return KvValueType::Null;
+    switch (m_wire[col]) {
+      case Wire::Float4:
+      case Wire::Float8: return KvValueType::Real;
+      case Wire::Numeric: {
+        qint64 i;
+        double d;
+        return DecodeNumeric(Raw(col), Len(col), &i, &d) ? KvValueType::Integer : KvValueType::Real;
+      }
+      case Wire::Text: return KvValueType::Text;
+      case Wire::Bytes: return KvValueType::Blob;
+      default: return KvValueType::Integer;
+    }
+  }
+  long Long(int col) const override {
+    if (Null(col)) return 0;
+    switch (m_wire[col]) {
+      case Wire::Float4:
+      case Wire::Float8:
+      case Wire::Numeric: return SaturatedLong(Double(col));
+      case Wire::Text:
+      case Wire::Bytes: return static_cast<long>(LeadingInt(Raw(col), Len(col)));
+      default: return static_cast<long>(Int64(col));
+    }
+  }
+  qint64 Int64(int col) const override {
+    if (Null(col)) return 0;
+    const char* p = Raw(col);
+    switch (m_wire[col]) {
+      case Wire::Bool: return *p ? 1 : 0;
+      case Wire::Int2: return static_cast<qint16>(Be16(p));
+      case Wire::Int4: return static_cast<qint32>(Be32(p));
+      case Wire::Int8: return static_cast<qint64>(Be64(p));
+      case Wire::Float4:
+      case Wire::Float8: {
+        const double d = Double(col);
+        if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
+      }
+      case Wire::Numeric: {
+        qint64 i = 0;
+        double d = 0;
+        if (DecodeNumeric(p, Len(col), &i, &d)) return i;
+        if (!(d > -9.2e18 && d < 9.2e18)) return d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
+      }
+      default: return LeadingInt(p, Len(col));
+    }
+  }
+  double Double(int col) const override {
+    if (Null(col)) return 0.0;
+    const char* p = Raw(col);
+    switch (m_wire[col]) {
+      case Wire::Float4: {
+        const quint32 bits = Be32(p);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+      }
+      case Wire::Float8: {
+        const quint64 bits = Be64(p);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+      }
+      case Wire::Numeric: {
+        qint64 i = 0;
+        double d = 0;
+        DecodeNumeric(p, Len(col), &i, &d);
+        return d;
+      }
+      case Wire::Text:
+      case Wire::Bytes: return LeadingReal(p, Len(col));
+      default: return static_cast<double>(Int64(col));
+    }
+  }
+  QString Text(int col) const override { return TextOf(col, true); }
+  QString RawText(int col) const override { return TextOf(col, false); }
+  QByteArrayView Utf8(int col) const override {
+    if (Null(col)) return QByteArrayView("", 0);
+    if (m_wire[col] == Wire::Text || m_wire[col] == Wire::Bytes) return QByteArrayView(Raw(col), Len(col));
+    m_scratch[col] = TextOf(col, false).toUtf8();
+    return QByteArrayView(m_scratch[col]);
+  }
+  void Rebind(const QVariantList& params) override;
+
+ private:
+  bool Null(int col) const { return m_row < 0 || PQgetisnull(m_result.get(), m_row, m_columns[col]); }
+  const char* Raw(int col) const { return PQgetvalue(m_result.get(), m_row, m_columns[col]); }
+  int Len(int col) const { return PQgetlength(m_result.get(), m_row, m_columns[col]); }
+  QString TextOf(int col, bool trimmed) const {
+    switch (Type(col)) {
+      case KvValueType::Null: return QString();
+      case KvValueType::Integer: return QString::number(Int64(col));
+      case KvValueType::Real: return kvjet::NumberText(Double(col));
+      default: {
+        const char* p = Raw(col);
+        const int n = Len(col);
+        return QString::fromUtf8(p, trimmed ? KvRTrimmedLength(p, n) : n);
+      }
+    }
+  }
+  void Describe();
+
+  PgConnection* m_c;
+  QString m_jet;
+  Result m_result;
+  int m_row = -1;
+  std::vector<int> m_columns;
+  std::vector<Wire> m_wire;
+  QStringList m_names;
+  mutable std::vector<QByteArray> m_scratch;
+};
+
+// The values of "?"s as the server reads them: texts, each NULL as a null
+// pointer; the server gives each its type from where it stands.
+struct Params {
+  std::vector<QByteArray> values;
+  std::vector<const char*> pointers;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+  explicit Params(const QVariantList& list) {
+    values.reserve(list.size());
+    for (const QVariant& v : list) {
+      if (v.isNull() || !v.isValid()) {
+        values.emplace_back();
+        continue;
+      }
+      switch (v.typeId()) {
+        case QMetaType::Bool: values.push_back(v.toBool() ? "1" : "0"); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short: values.push_back(QByteArray::number(v.toLongLong())); break;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+          // The shortest text that reads back as the same double.
+          const double d = v.toDouble();
+          values.push_back(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+          break;
+        }
+        default: values.push_back(v.toString().toUtf8()); break;
+      }
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      const bool null = list[static_cast<qsizetype>(i)].isNull() || !list[static_cast<qsizetype>(i)].isValid();
+      pointers.push_back(null ? nullptr : values[i].constData());
+      lengths.push_back(static_cast<int>(values[i].size()));
+      formats.push_back(0);
+    }
+  }
+};
+
+struct PgConnection : Connection {
+  PGconn* pg = nullptr;
+  CKvServerLocator locator;
+  QString schema;          // the year's schema
+  qint32 yearKey = 0;
+  bool lost = false;       // the connection went while levels were open
+  // Statements by Jet text: the server's form; a single statement is
+  // prepared once under `name`, several (a table's definition, a trigger)
+  // run one after another as they are.
+  struct Prepared {
+    QByteArray name;
+    QList<QByteArray> texts;  // when not prepared
+    int params = 0;           // the "?"s the caller binds
+    int clock = 0;            // the $n the program's clock fills, or 0
+    bool readsOnly = false;
+  };
+  QHash<QString, Prepared> prepared;
+  int nextStatement = 0;
+  // Result column types by the server's type number.
+  QHash<unsigned, Wire> wires;
+
+  ~PgConnection() override {
+    if (pg) PQfinish(pg);
+  }
+
+  void Rekey(const QByteArray&) override {
+    throw CKvDbException(kvdbMisuse, QStringLiteral("服务器上的年度数据没有文件口令"));
+  }
+  std::unique_ptr<CursorImpl> Query(const QString& jetSql, const QVariantList& params) override;
+  int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) override;
+  std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) override;
+  void Begin() override;
+  void Commit() override;
+  void RollbackAll() override;
+  void Savepoint(int level) override { Own(QStringLiteral("SAVEPOINT kv_sp%1").arg(level).toLatin1()); }
+  void Release(int level) override { Own(QStringLiteral("RELEASE SAVEPOINT kv_sp%1").arg(level).toLatin1()); }
+  void RollbackTo(int level) override {
+    if (lost) return;
+    Own(QStringLiteral("ROLLBACK TO SAVEPOINT kv_sp%1; RELEASE SAVEPOINT kv_sp%1").arg(level).toLatin1());
+  }
+  bool TransactionLost() const override { return lost && depth > 0; }
+  QStringList TableNames() override;
+  std::vector<CKvFieldInfo> Fields(const QString& table) override;
+  bool HasObject(KvSchemaObject kind, const QString& name, const QString& table) override;
+  QStringList IndexSignatures() override;
+  void SetWatch(KvStatementWatch w) override { watch = std::move(w); }
+  QString LinkSource(Connection* src) override;
+  void EngineCopy(const QString& table, const QString& schema, const std::vector<CopyColumn>& cols,
+                  bool sameDefinition, const KvCopyProgress& progress) override;
+
+  // The layer's own statements (simple protocol, several at once); throws.
+  Result Own(const QByteArray& sql);
+  // Own statements with values.
+  Result OwnWith(const QByteArray& sql, const QList<QByteArray>& values);
+  // A result that failed: throws its error (and notes a lost connection).
+  [[noreturn]] void Fail(PGresult* r);
+  // Connects again after a lost connection, when no level is open.
+  void EnsureConnected();
+  const Prepared& PrepareJet(const QString& jetSql);
+  Result Run(const Prepared& p, const QVariantList& params, int resultFormat);
+  // Runs the statement as the file's engine would inside a transaction: a
+  // statement that fails undoes itself alone and the transaction goes on.
+  // The server would give the whole transaction up, so the statement gets
+  // a savepoint of its own, sent with it in one round trip. Outside a
+  // transaction it runs as it is. The result is the statement's own.
+  Result Statement(const Prepared& p, const QVariantList& params, int resultFormat);
+  Wire WireOf(unsigned oid);
+  void Told(const QString& sql) {
+    if (watch.ran) watch.ran(sql);
+  }
+  // Runs `work` inside a transaction that holds the year's lock when none
+  // is open.
+  template <typename F>
+  auto InWrite(F&& work);
+};
+
+// ---- Connecting ----------------------------------------------------------------
+
+PGconn* Connect(const CKvServerLocator& loc, const QString& password) {
+  QList<QByteArray> keys, values;
+  auto put = [&](const char* k, const QString& v) {
+    keys << k;
+    values << v.toUtf8();
+  };
+  if (!loc.host.isEmpty()) put("host", loc.host);
+  if (loc.port > 0) put("port", QString::number(loc.port));
+  if (!loc.user.isEmpty()) put("user", loc.user);
+  put("dbname", loc.database);
+  bool timeout = false, ssl = false;
+  for (const auto& [k, v] : loc.params) {
+    if (k == u"connect_timeout") timeout = true;
+    if (k == u"sslmode") ssl = true;
+    keys << k.toUtf8();
+    values << v.toUtf8();
+  }
+  // Never a hang: a server that does not answer is a message within seconds.
+  if (!timeout) put("connect_timeout", QString::number(kConnectTimeoutSeconds));
+  // TLS wherever the server offers it.
+  if (!ssl) put("sslmode", QStringLiteral("prefer"));
+  put("application_name", QStringLiteral("qcfee"));
+  put("client_encoding", QStringLiteral("UTF8"));
+  if (!password.isNull()) put("password", password);
+  // The server's notices (a cascade, an object already there) are no one's
+  // business here.
+  std::vector<const char*> k, v;
+  for (int i = 0; i < keys.size(); ++i) k.push_back(keys[i].constData()), v.push_back(values[i].constData());
+  k.push_back(nullptr);
+  v.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(k.data(), v.data(), 0);
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  return conn;
+}
+
+QString PasswordKey(const CKvServerLocator& loc) {
+  CKvServerLocator server = loc.WithName(QString());
+  return server.ToString();
+}
+
+// Connects to the server of `loc`, asking for the password once per run
+// when libpq's own sources have none.
+PGconn* ConnectAsking(const CKvServerLocator& loc) {
+  Passwords& pw = ThePasswords();
+  const QString key = PasswordKey(loc);
+  QString known;
+  {
+    QMutexLocker l(&pw.lock);
+    known = pw.known.value(key);
+  }
+  PGconn* conn = Connect(loc, known.isEmpty() ? QString() : known);
+  if (PQstatus(conn) == CONNECTION_OK) return conn;
+  if (PQconnectionNeedsPassword(conn)) {
+    KvServerPasswordQuestion question;
+    {
+      QMutexLocker l(&pw.lock);
+      question = pw.question;
+      pw.known.remove(key);  // a known one that failed is wrong now
+    }
+    QString answer;
+    if (question && question(key, &answer)) {
+      PQfinish(conn);
+      conn = Connect(loc, answer);
+      if (PQstatus(conn) == CONNECTION_OK) {
+        QMutexLocker l(&pw.lock);
+        pw.known.insert(key, answer);
+        return conn;
+      }
+    }
+  }
+  const QString why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+  PQfinish(conn);
+  throw CKvDbException(kvdbCantOpen, QStringLiteral("无法连接服务器“%1”：%2").arg(key, why));
+}
+
+QByteArray QuoteIdent(const QString& name) {
+  QString q = name;
+  q.replace(u'"', QStringLiteral("\"\""));
+  return ('"' + q + '"').toUtf8();
+}
+
+// Sets up a fresh connection for the year: its settings, the year's
+// search path and the holder's lock.
+void SetUpSession(PgConnection* c, bool exclusive) {
+  QByteArray sql = "SET extra_float_digits = 0; SET lock_timeout = " + QByteArray::number(kLockWaitMs) +
+                   "; SET search_path TO " + kvjet::ServerSearchPath(c->schema).toUtf8() + "; ";
+  Result r(PQexec(c->pg, sql.constData()));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) c->Fail(r.release());
+  const QByteArray take = QByteArray(exclusive ? "SELECT pg_try_advisory_lock(" : "SELECT pg_try_advisory_lock_shared(") +
+                          QByteArray::number(kHolderLockClass) + "," + QByteArray::number(c->yearKey) + ")";
+  Result t(PQexec(c->pg, take.constData()));
+  if (PQresultStatus(t.get()) != PGRES_TUPLES_OK) c->Fail(t.release());
+  if (std::strcmp(PQgetvalue(t.get(), 0, 0), "t") != 0)
+    throw CKvDbException(kvdbBusy, exclusive ? QStringLiteral("年度数据“%1”正在使用").arg(c->path)
+                                             : QStringLiteral("年度数据“%1”正在进行独占操作，请稍候再试").arg(c->path));
+}
+
+bool SchemaExists(PGconn* pg, const QString& schema) {
+  const QByteArray name = schema.toUtf8();
+  const char* values[1] = {name.constData()};
+  Result r(PQexecParams(pg, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, values, nullptr, nullptr, 0));
+  return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+}
+
+}  // namespace
+
+// ---- The connection's work -----------------------------------------------------------
+
+void PgConnection::Fail(PGresult* raw) {
+  Result r(raw);
+  const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+  const QString msg = MessageOf(r.get(), pg);
+  if (PQstatus(pg) != CONNECTION_OK) {
+    // Whatever was not committed is gone with the connection.
+    if (depth > 0) lost = true;
+    prepared.clear();
+    throw CKvDbException(kvdbIoErr, QStringLiteral("与服务器的连接已断开，未提交的操作已撤销：%1").arg(msg));
+  }
+  throw CKvDbException(CodeOf(state), msg);
+}
+
+void PgConnection::EnsureConnected() {
+  if (PQstatus(pg) == CONNECTION_OK) return;
+  if (depth > 0) {
+    lost = true;
+    throw CKvDbException(kvdbIoErr, QStringLiteral("与服务器的连接已断开，未提交的操作已撤销"));
+  }
+  PGconn* fresh = ConnectAsking(locator);
+  PQfinish(pg);
+  pg = fresh;
+  prepared.clear();
+  lost = false;
+  SetUpSession(this, exclusive);
+}
+
+Result PgConnection::Own(const QByteArray& sql) {
+  EnsureConnected();
+  Told(QString::fromUtf8(sql));
+  Result r(PQexec(pg, sql.constData()));
+  const ExecStatusType st = PQresultStatus(r.get());
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
+  return r;
+}
+
+Result PgConnection::OwnWith(const QByteArray& sql, const QList<QByteArray>& values) {
+  EnsureConnected();
+  Told(QString::fromUtf8(sql));
+  std::vector<const char*> v;
+  for (const QByteArray& b : values) v.push_back(b.constData());
+  Result r(PQexecParams(pg, sql.constData(), static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+  const ExecStatusType st = PQresultStatus(r.get());
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
+  return r;
+}
+
+const PgConnection::Prepared& PgConnection::PrepareJet(const QString& jetSql) {
+  EnsureConnected();
+  auto it = prepared.constFind(jetSql);
+  if (it != prepared.constEnd()) return it.value();
+  kvjet::RecordStatement(jetSql);
+  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql);
+  Prepared p;
+  p.params = st.parameters;
+  p.clock = st.clockParameter;
+  p.readsOnly = st.readOnly;
+  if (st.sql.size() != 1) {
+    for (const QString& text : st.sql) p.texts << text.toUtf8();
+    return prepared.insert(jetSql, p).value();
+  }
+  if (prepared.size() > 400) {
+    Own("DEALLOCATE ALL");
+    prepared.clear();
+  }
+  p.name = "kv" + QByteArray::number(++nextStatement);
+  Result r(PQprepare(pg, p.name.constData(), st.sql.first().toUtf8().constData(), 0, nullptr));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.release());
+  return prepared.insert(jetSql, p).value();
+}
+
+Result PgConnection::Run(const Prepared& p, const QVariantList& params, int resultFormat) {
+  if (params.size() != p.params)
+    throw CKvDbException(kvdbRange,
+                         QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(p.params).arg(params.size()));
+  if (p.name.isEmpty()) {
+    // Several statements of one definition, none with values.
+    if (p.params > 0) throw CKvDbException(kvdbMisuse, QStringLiteral("定义语句不能带参数"));
+    Result last;
+    for (const QByteArray& text : p.texts) {
+      last.reset(PQexec(pg, text.constData()));
+      const ExecStatusType st = PQresultStatus(last.get());
+      if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) return last;
+    }
+    return last;
+  }
+  QVariantList all = params;
+  // Now() and Date() read the program's clock, never the server's.
+  if (p.clock > 0) all << KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  const Params values(all);
+  return Result(PQexecPrepared(pg, p.name.constData(), static_cast<int>(all.size()), values.pointers.data(),
+                               values.lengths.data(), values.formats.data(), resultFormat));
+}
+
+namespace {
+
+bool Succeeded(const PGresult* r) {
+  const ExecStatusType st = PQresultStatus(r);
+  return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+}
+
+}  // namespace
+
+Result PgConnection::Statement(const Prepared& p, const QVariantList& params, int resultFormat) {
+  if (depth == 0) return Run(p, params, resultFormat);
+  if (params.size() != p.params)
+    throw CKvDbException(kvdbRange,
+                         QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(p.params).arg(params.size()));
+  QVariantList all = params;
+  if (p.clock > 0) all << KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  const Params values(all);
+  if (!PQenterPipelineMode(pg)) Fail(nullptr);
+  auto send = [&](const char* sql) { return PQsendQueryParams(pg, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
+  bool sent = send("SAVEPOINT kv_stmt");
+  int commands = 1;
+  if (p.name.isEmpty()) {
+    for (const QByteArray& text : p.texts) sent = sent && send(text.constData()), ++commands;
+  } else {
+    sent = sent && PQsendQueryPrepared(pg, p.name.constData(), static_cast<int>(all.size()), values.pointers.data(),
+                                       values.lengths.data(), values.formats.data(), resultFormat);
+    ++commands;
+  }
+  sent = sent && send("RELEASE SAVEPOINT kv_stmt") && PQpipelineSync(pg);
+  ++commands;
+  // Each command's results end in a null; the sync's own result ends the
+  // round trip. After a failure the commands left come back aborted.
+  std::vector<Result> results(static_cast<size_t>(commands));
+  int k = 0, extraNulls = 0;
+  while (sent) {
+    PGresult* r = PQgetResult(pg);
+    if (!r) {
+      if (PQstatus(pg) != CONNECTION_OK) break;
+      if (k >= commands && ++extraNulls > 1) break;
+      ++k;
+      continue;
+    }
+    if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (k < commands) results[static_cast<size_t>(k)].reset(r);
+    else PQclear(r);
+  }
+  PQexitPipelineMode(pg);
+  Result failed, statement;
+  for (int i = 0; i < commands - 1; ++i) {
+    Result& r = results[static_cast<size_t>(i)];
+    if (r && !Succeeded(r.get()) && PQresultStatus(r.get()) != PGRES_PIPELINE_ABORTED && !failed)
+      failed = std::move(r);
+    else if (i > 0 && r)
+      statement = std::move(r);
+  }
+  if (!sent || PQstatus(pg) != CONNECTION_OK) Fail(failed.release());
+  if (failed) {
+    // Only the statement is undone; the transaction goes on.
+    Own("ROLLBACK TO SAVEPOINT kv_stmt; RELEASE SAVEPOINT kv_stmt");
+    return failed;
+  }
+  return statement;
+}
+
+Wire PgConnection::WireOf(unsigned oid) {
+  switch (oid) {
+    case 16: return Wire::Bool;
+    case 21: return Wire::Int2;
+    case 23: return Wire::Int4;
+    case 20: return Wire::Int8;
+    case 700: return Wire::Float4;
+    case 701: return Wire::Float8;
+    case 1700: return Wire::Numeric;
+    case 17: return Wire::Bytes;
+    case 25:
+    case 1043:
+    case 1042:
+    case 19:
+    case 705: return Wire::Text;
+    default: break;
+  }
+  auto it = wires.constFind(oid);
+  if (it != wires.constEnd()) return it.value();
+  // A type of the schema's own (a domain, citext): sent as its send
+  // function sends it.
+  Result r = OwnWith("SELECT typsend::text FROM pg_type WHERE oid = $1", {QByteArray::number(oid)});
+  const QByteArray send = PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
+  Wire w = Wire::Text;
+  if (send == "int2send") w = Wire::Int2;
+  else if (send == "int4send") w = Wire::Int4;
+  else if (send == "int8send") w = Wire::Int8;
+  else if (send == "float4send") w = Wire::Float4;
+  else if (send == "float8send") w = Wire::Float8;
+  else if (send == "numeric_send") w = Wire::Numeric;
+  else if (send == "boolsend") w = Wire::Bool;
+  else if (send == "byteasend") w = Wire::Bytes;
+  wires.insert(oid, w);
+  return w;
+}
+
+template <typename F>
+auto PgConnection::InWrite(F&& work) {
+  if (depth > 0) return work();
+  // A statement of its own: the year's lock, the statement, the commit. Its
+  // failure leaves nothing behind.
+  Begin();
+  try {
+    auto result = work();
+    // A row the server refused (skipped as the file skips it) left the
+    // transaction failed: nothing of it is kept.
+    if (PQtransactionStatus(pg) == PQTRANS_INERROR) Own("ROLLBACK");
+    else Commit();
+    return result;
+  } catch (...) {
+    if (PQstatus(pg) == CONNECTION_OK) Result r(PQexec(pg, "ROLLBACK"));
+    throw;
+  }
+}
+
+void PgConnection::Begin() {
+  if (readOnly) {
+    Own("BEGIN");
+    return;
+  }
+  // The year's lock first, in the same round trip as BEGIN; past the wait
+  // the statement fails as busy and nothing was begun.
+  const QByteArray sql = "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," +
+                         QByteArray::number(yearKey) + ")";
+  EnsureConnected();
+  Told(QString::fromUtf8(sql));
+  Result r(PQexec(pg, sql.constData()));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    const bool connected = PQstatus(pg) == CONNECTION_OK;
+    if (connected) Result back(PQexec(pg, "ROLLBACK"));
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    if (connected && state && std::strcmp(state, "55P03") == 0)
+      throw CKvDbException(kvdbBusy, QStringLiteral("年度数据“%1”正被其他用户写入，请稍候再试").arg(path));
+    Fail(r.release());
+  }
+}
+
+void PgConnection::Commit() {
+  if (lost) throw CKvDbException(kvdbAbort, QStringLiteral("事务已被数据库引擎回滚，请先回滚事务"));
+  Result r = Own("COMMIT");
+  // A transaction that failed inside ends in a rollback, never a commit.
+  if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+    throw CKvDbException(kvdbAbort, QStringLiteral("事务中有语句失败，已回滚"));
+}
+
+void PgConnection::RollbackAll() {
+  if (lost) {
+    lost = false;
+    return;
+  }
+  if (PQstatus(pg) != CONNECTION_OK) return;
+  Told(QStringLiteral("ROLLBACK"));
+  Result r(PQexec(pg, "ROLLBACK"));
+}
+
+std::unique_ptr<CursorImpl> PgConnection::Query(const QString& jetSql, const QVariantList& params) {
+  const Prepared& p = PrepareJet(jetSql);
+  if (!p.readsOnly) throw CKvDbException(kvdbMisuse, QStringLiteral("查询语句不能修改数据"));
+  Told(jetSql);
+  Result r = Statement(p, params, 1);
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) Fail(r.release());
+  return std::make_unique<PgCursor>(this, jetSql, std::move(r));
+}
+
+int PgConnection::Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) {
+  const Prepared p = PrepareJet(jetSql);
+  Told(jetSql);
+  const int changed = InWrite([&]() -> int {
+    Result r = Statement(p, params, 0);
+    if (!Succeeded(r.get())) {
+      // Without fail-on-error a row the server refuses is skipped, as the
+      // file's engine skips it; the statement has undone itself.
+      const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+      if (!(options & dbFailOnError) && PQstatus(pg) == CONNECTION_OK && CodeOf(state) == kvdbConstraint) return 0;
+      Fail(r.release());
+    }
+    return std::atoi(PQcmdTuples(r.get()));
+  });
+  if (changed <= 0) return 0;
+  const QString table = WrittenTable(jetSql);
+  if (!table.isEmpty()) writes->insert(table);
+  return changed;
+}
+
+// ---- Bulk inserts ------------------------------------------------------------------
+
+class PgBulk : public BulkImpl {
+ public:
+  PgBulk(PgConnection* c, QString jetSql) : m_c(c), m_sql(std::move(jetSql)) {
+    m_count = m_c->PrepareJet(m_sql).params;
+    m_values.resize(m_count);
+  }
+  void BindLong(int i, qint64 v) override { Put(i, v); }
+  void BindDouble(int i, double v) override { Put(i, v); }
+  void BindText(int i, const QString& v) override { Put(i, v); }
+  void BindUtf8(int i, const char* p, qsizetype n) override { Put(i, QString::fromUtf8(p ? p : "", n)); }
+  void BindNull(int i) override { Put(i, QVariant()); }
+  void Bind(const QVariantList& values) override {
+    if (values.size() != m_count)
+      throw CKvDbException(kvdbRange,
+                           QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(m_count).arg(values.size()));
+    m_values = values;
+  }
+  bool Insert(QString* error) override {
+    const PgConnection::Prepared p = m_c->PrepareJet(m_sql);
+    return m_c->InWrite([&]() -> bool {
+      // A row the server refuses is skipped and the transaction goes on.
+      Result r = m_c->Statement(p, m_values, 0);
+      if (!Succeeded(r.get())) {
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        if (PQstatus(m_c->pg) == CONNECTION_OK && CodeOf(state) == kvdbConstraint) {
+          *error = MessageOf(r.get(), m_c->pg);
+          return false;
+        }
+        m_c->Fail(r.release());
+      }
+      return true;
+    });
+  }
+
+ private:
+  void Put(int i, const QVariant& v) {
+    if (i >= 0 && i < m_values.size()) m_values[i] = v;
+  }
+  PgConnection* m_c;
+  QString m_sql;
+  int m_count = 0;
+  QVariantList m_values;
+};
+
+std::unique_ptr<BulkImpl> PgConnection::Bulk(const QString& jetSql, QSet<QString>* writes) {
+  auto bulk = std::make_unique<PgBulk>(this, jetSql);
+  const QString table = WrittenTable(jetSql);
+  if (!table.isEmpty()) writes->insert(table);
+  return bulk;
+}
+
+// ---- The cursor ------------------------------------------------------------------------
+
+PgCursor::PgCursor(PgConnection* c, QString jetSql, Result result)
+    : m_c(c), m_jet(std::move(jetSql)), m_result(std::move(result)) {
+  Describe();
+}
+
+void PgCursor::Describe() {
+  const int n = PQnfields(m_result.get());
+  m_columns.clear();
+  m_wire.clear();
+  m_names.clear();
+  for (int i = 0; i < n; ++i) {
+    const QString name = QString::fromUtf8(PQfname(m_result.get(), i));
+    // The hidden row number the server's tables carry stays out of "*".
+    if (name == QLatin1String(kvjet::kServerRowIdColumn) && !m_jet.contains(name, Qt::CaseInsensitive)) continue;
+    m_columns.push_back(i);
+  }
+  // Columns are read by the cursor's own numbering: keep only the shown.
+  m_wire.resize(m_columns.size());
+  for (size_t k = 0; k < m_columns.size(); ++k) {
+    m_wire[k] = m_c->WireOf(PQftype(m_result.get(), m_columns[k]));
+    m_names << QString::fromUtf8(PQfname(m_result.get(), m_columns[k]));
+  }
+  m_scratch.assign(m_columns.size(), QByteArray());
+  m_row = -1;
+}
+
+void PgCursor::Rebind(const QVariantList& params) {
+  const PgConnection::Prepared p = m_c->PrepareJet(m_jet);
+  m_c->Told(m_jet);
+  Result r = m_c->Run(p, params, 1);
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) m_c->Fail(r.release());
+  m_result = std::move(r);
+  m_row = -1;
+}
+
+// ---- The schema ---------------------------------------------------------------------
+
+QStringList PgConnection::TableNames() {
+  Result r = Own(kvjet::ServerTableNamesSql().toUtf8());
+  QStringList names;
+  for (int i = 0; i < PQntuples(r.get()); ++i) names << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+  return names;
+}
+
+std::vector<CKvFieldInfo> PgConnection::Fields(const QString& table) {
+  Result r = OwnWith(kvjet::ServerFieldsSql().toUtf8(), {kvjet::ServerName(table).toUtf8()});
+  std::vector<CKvFieldInfo> fields;
+  for (int i = 0; i < PQntuples(r.get()); ++i)
+    fields.push_back(kvjet::ServerFieldFromCatalog(QString::fromUtf8(PQgetvalue(r.get(), i, 0)),
+                                                   QString::fromUtf8(PQgetvalue(r.get(), i, 1)),
+                                                   QString::fromUtf8(PQgetvalue(r.get(), i, 2))));
+  if (fields.empty()) throw CKvDbException(kvdbError, QStringLiteral("表“%1”不存在").arg(table));
+  return fields;
+}
+
+// The year's catalogue as the file keeps it (the schema's view
+// sqlite_master): tables as created, the Jet indexes and the triggers.
+bool PgConnection::HasObject(KvSchemaObject kind, const QString& name, const QString& table) {
+  const char* type = kind == KvSchemaObject::Table ? "table" : kind == KvSchemaObject::Index ? "index" : "trigger";
+  const QString wanted = kind == KvSchemaObject::Index ? kvjet::ServerName(QStringLiteral("jetidx_%1_%2").arg(table, name))
+                                                       : name;
+  Result r = OwnWith("SELECT 1 FROM sqlite_master WHERE type = $1 AND name = $2", {type, wanted.toUtf8()});
+  return PQntuples(r.get()) > 0;
+}
+
+QStringList PgConnection::IndexSignatures() {
+  Result r = Own("SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'index'");
+  QStringList out;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    QString columns = QString::fromUtf8(PQgetvalue(r.get(), i, 2));
+    columns = columns.mid(columns.lastIndexOf(u'('));
+    // The columns as the definition named them: the server's own words for
+    // the order of empty values and its quotes are no part of them.
+    columns.remove(QStringLiteral(" NULLS FIRST")).remove(QStringLiteral(" NULLS LAST")).remove(u'"');
+    out << QString::fromUtf8(PQgetvalue(r.get(), i, 0)).toUpper() + u':' + QString::fromUtf8(PQgetvalue(r.get(), i, 1)) +
+               columns;
+  }
+  out.sort();
+  return out;
+}
+
+// ---- Copies between years of one server ------------------------------------------------
+
+QString PgConnection::LinkSource(Connection* src) {
+  auto* s = dynamic_cast<PgConnection*>(src);
+  if (!s) return QString();
+  // Two years of one database: one statement reads the other schema.
+  const CKvServerLocator a = locator.WithName(QString()), b = s->locator.WithName(QString());
+  if (a.ToString() != b.ToString()) return QString();
+  return s->schema;
+}
+
+void PgConnection::EngineCopy(const QString& table, const QString& from, const std::vector<CopyColumn>& cols,
+                              bool sameDefinition, const KvCopyProgress& progress) {
+  QStringList names, values, keys;
+  for (const CopyColumn& col : cols) {
+    const QString n = QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name)));
+    names << n;
+    // Texts go across right-trimmed, as the program reads them.
+    values << (col.kind == CopyKind::Text ? QStringLiteral("rtrim(s.%1,' ')").arg(n) : QStringLiteral("s.") + n);
+    if (col.key) keys << QStringLiteral("d.%1 = s.%1").arg(n);
+  }
+  const QString target =
+      QString::fromUtf8(QuoteIdent(schema)) + u'.' + QString::fromUtf8(QuoteIdent(kvjet::ServerName(table)));
+  const QString source =
+      QString::fromUtf8(QuoteIdent(from)) + u'.' + QString::fromUtf8(QuoteIdent(kvjet::ServerName(table)));
+  QString sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4 s").arg(target, names.join(u','), values.join(u','), source);
+  // A key already there (or earlier in the copy) is skipped: the first row
+  // of each key goes, in the source's order.
+  if (!keys.isEmpty()) {
+    QStringList keyCols;
+    for (const CopyColumn& col : cols)
+      if (col.key) keyCols << QStringLiteral("s.") + QString::fromUtf8(QuoteIdent(kvjet::ServerName(col.name)));
+    sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM (SELECT DISTINCT ON (%5) * FROM %4 s ORDER BY %5, s.kv_rowid) s "
+                         "WHERE NOT EXISTS (SELECT 1 FROM %1 d WHERE %6)")
+              .arg(target, names.join(u','), values.join(u','), source, keyCols.join(u','), keys.join(QStringLiteral(" AND ")));
+  }
+  Q_UNUSED(sameDefinition);
+  Result r = Own(sql.toUtf8());
+  const int copied = std::atoi(PQcmdTuples(r.get()));
+  if (copied > 0) RecordChanges(this, {table});
+  if (progress)
+    for (int i = 0; i < copied; ++i) progress(QString());
+}
+
+// ---- Opening, making and listing years --------------------------------------------------
+
+namespace {
+
+std::shared_ptr<PgConnection> ConnectYear(const CKvServerLocator& loc) {
+  auto conn = std::make_shared<PgConnection>();
+  conn->locator = loc;
+  conn->schema = loc.name;
+  conn->yearKey = YearKey(loc.name);
+  conn->path = loc.ToString();
+  conn->pg = ConnectAsking(loc);
+  return conn;
+}
+
+// A connection to the server alone (listing, dropping, testing years).
+struct ServerOnly {
+  PGconn* pg = nullptr;
+  explicit ServerOnly(const CKvServerLocator& loc) : pg(ConnectAsking(loc)) {}
+  ~ServerOnly() { PQfinish(pg); }
+  ServerOnly(const ServerOnly&) = delete;
+  ServerOnly& operator=(const ServerOnly&) = delete;
+  Result Exec(const char* sql, const QList<QByteArray>& values = {}) {
+    std::vector<const char*> v;
+    for (const QByteArray& b : values) v.push_back(b.constData());
+    Result r(PQexecParams(pg, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+      throw CKvDbException(CodeOf(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)), MessageOf(r.get(), pg));
+    return r;
+  }
+  // Takes the year's holder lock exclusively for this connection's life;
+  // false when anybody holds the year.
+  bool TakeExclusive(const QString& name) {
+    Result r = Exec("SELECT pg_try_advisory_lock($1::int, $2::int)",
+                    {QByteArray::number(kHolderLockClass), QByteArray::number(YearKey(name))});
+    return std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Connection> OpenServerYear(const CKvServerLocator& loc, bool exclusive) {
+  auto conn = ConnectYear(loc);
+  if (!SchemaExists(conn->pg, loc.name))
+    throw CKvDbException(kvdbCantOpen, QStringLiteral("服务器上没有年度数据“%1”").arg(loc.name));
+  conn->exclusive = exclusive;
+  SetUpSession(conn.get(), exclusive);
+  return conn;
+}
+
+std::shared_ptr<Connection> CreateServerYear(const CKvServerLocator& loc) {
+  auto conn = ConnectYear(loc);
+  if (SchemaExists(conn->pg, loc.name))
+    throw CKvDbException(kvdbCantOpen, QStringLiteral("服务器上已有年度数据“%1”").arg(loc.name));
+  // The database's own needs (the case-blind text type) once, then the
+  // year's schema with the functions its statements call, whole or not at
+  // all.
+  for (const QString& sql : kvjet::ServerDatabaseSql()) conn->Own(sql.toUtf8());
+  conn->Own("BEGIN");
+  try {
+    conn->Own("CREATE SCHEMA " + QuoteIdent(loc.name));
+    for (const QString& sql : kvjet::ServerSchemaSql(loc.name)) conn->Own(sql.toUtf8());
+    conn->Own("COMMIT");
+  } catch (...) {
+    if (PQstatus(conn->pg) == CONNECTION_OK) Result r(PQexec(conn->pg, "ROLLBACK"));
+    throw;
+  }
+  SetUpSession(conn.get(), false);
+  return conn;
+}
+
+QStringList ListServerYears(const CKvServerLocator& loc) {
+  ServerOnly server(loc);
+  // A year is a schema that holds the file's catalogue view.
+  Result r = server.Exec(
+      "SELECT n.nspname FROM pg_namespace n WHERE EXISTS (SELECT 1 FROM pg_class c WHERE c.relnamespace = n.oid "
+      "AND c.relname = 'sqlite_master' AND c.relkind = 'v')");
+  QStringList names;
+  for (int i = 0; i < PQntuples(r.get()); ++i) names << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+  names.sort();
+  return names;
+}
+
+bool ServerYearExists(const CKvServerLocator& loc) {
+  ServerOnly server(loc);
+  return SchemaExists(server.pg, loc.name);
+}
+
+bool IsServerYearInUse(const CKvServerLocator& loc) {
+  try {
+    ServerOnly server(loc);
+    return !server.TakeExclusive(loc.name);
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+bool DropServerYear(const CKvServerLocator& loc) {
+  try {
+    ServerOnly server(loc);
+    if (!server.TakeExclusive(loc.name)) return false;
+    server.Exec(("DROP SCHEMA " + QuoteIdent(loc.name) + " CASCADE").constData());
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+bool ReplaceServerYear(const CKvServerLocator& source, const CKvServerLocator& target) {
+  try {
+    if (source.WithName(QString()).ToString() != target.WithName(QString()).ToString()) return false;
+    ServerOnly server(target);
+    if (!server.TakeExclusive(target.name) || !server.TakeExclusive(source.name)) return false;
+    // The old year goes and the new one takes its name in one transaction:
+    // a PC that opens the year finds one or the other, whole.
+    server.Exec("BEGIN");
+    try {
+      server.Exec(("DROP SCHEMA IF EXISTS " + QuoteIdent(target.name) + " CASCADE").constData());
+      server.Exec(("ALTER SCHEMA " + QuoteIdent(source.name) + " RENAME TO " + QuoteIdent(target.name)).constData());
+      server.Exec("COMMIT");
+    } catch (...) {
+      Result r(PQexec(server.pg, "ROLLBACK"));
+      throw;
+    }
+    return true;
+  } catch (const CKvDbException&) {
+    return false;
+  }
+}
+
+}  // namespace kvdata_detail
+
+void KvSetServerPasswordQuestion(KvServerPasswordQuestion question) {
+  auto& pw = kvdata_detail::ThePasswords();
+  QMutexLocker l(&pw.lock);
+  pw.question = std::move(question);
+}
