@@ -309,7 +309,7 @@ TEST_F(LoginTest, VersionStampDecidesWhetherAFileOpens) {
     stamp(c.na, c.val, c.product);
     auto dlg = Dialog("101", path, dir);
     boxes.Clear();
-    boxes.fallback = c.answer;
+    if (!c.texts.isEmpty()) boxes.Queue(c.answer);
     EXPECT_EQ(LogIn(*dlg, ""), c.opens) << c.val.toStdString();
     EXPECT_EQ(Texts(), T(c.texts)) << c.val.toStdString();
   }
@@ -396,7 +396,8 @@ TEST_F(LoginTest, DeletingAFileWithoutAdministratorIsRefused) {
 TEST_F(LoginTest, FirstStartCreatesAYearFileAndLogsInAsAdministrator) {
   const QString data = GetDefaultDataFolder();
   QDir(data).removeRecursively();
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // "真的要在：…位置下建立2026年的数据文件吗？"
+  boxes.Queue(KVID_OK);   // "年度文件…创建成功！"
   bool sawDialog = false;
   uitest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
@@ -579,7 +580,8 @@ TEST(ProgramLogin, FreshUserStartsCreatesTheFirstYearAndWorks) {
   QFile::remove(CKvApp::EngineTestDatabasePath());
   QDir(GetDefaultDataFolder()).removeRecursively();
   kvtest::MessageBoxRecorder boxes;
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // "真的要在：…位置下建立2026年的数据文件吗？"
+  boxes.Queue(KVID_OK);   // "年度文件…创建成功！"
   CKvwtApp app;
   app.SetExePath(kvtest::NewTempDir("prog") + "/qcfee");
   uitest::WhenModal([&](QWidget* w) {

@@ -110,15 +110,15 @@ TEST_F(MainFrmTest, BarsMenusAndTabs) {
 
   // A right click in the document area opens it.
   QList<int> shown;
-  QTimer::singleShot(50, [&] {
-    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+  {
+    uitest::MenuWatch watch([&](QMenu* popup) {
       shown = Ids(popup->actions());
       popup->close();
-    }
-  });
-  QWidget* area = frame->GetMdiArea()->viewport();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
-  QApplication::sendEvent(area, &event);
+    });
+    QWidget* area = frame->GetMdiArea()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(area, &event);
+  }
   shown.removeAll(0);
   EXPECT_EQ(shown, ids);
 

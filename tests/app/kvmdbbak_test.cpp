@@ -193,8 +193,9 @@ TEST_F(BackupArchiveTest, HandBuiltArchiveWithLongTextsReadsAllLengthForms) {
   // Into a scratch file: the yearly file would refuse an archive without an
   // environment.
   CKvMDBBak r(db);
-  boxes.fallback = KVID_YES;  // the table count differs: restore anyway
+  boxes.Queue(KVID_YES);  // the table count differs: restore anyway
   ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
+  EXPECT_EQ(boxes.Calls().size(), 1) << boxes.Texts().join("|").toStdString();
   EXPECT_EQ(Rows("PDS"), 2);
   EXPECT_EQ(Rows("SYSTAB"), 0);
   EXPECT_EQ(QueryText(db, "Select OPR From PDS Where JE<0"), "甲");
@@ -292,19 +293,27 @@ TEST_F(BackupArchiveTest, DamagedArchivesAreRefusedWithoutHarm) {
   ASSERT_TRUE(bak.Backup(archive));
   const QByteArray good = ReadAll(archive);
   db->Execute("DELETE FROM PDS WHERE JE>1");
-  boxes.fallback = KVID_NO;
 
-  // Every truncation of the header, then a stride through the blocks.
+  // Every truncation of the header, then a stride through the blocks: each
+  // is refused in one box, before any question (an empty file is no archive
+  // at all, and the restore says nothing of it).
   std::vector<int> cuts;
   for (int n = 0; n < good.size(); n += (n < 160 ? 1 : 97)) cuts.push_back(n);
   const QString file = dir + "/bad.bak";
   for (int n : cuts) {
     WriteAll(file, good.left(n));
     CKvMDBBak r(db);
+    boxes.Clear();
+    if (n > 0) boxes.Queue(KVID_OK);
     EXPECT_FALSE(r.Restore(file, CKvMDBBak::modeRestoreYear)) << n;
+    EXPECT_EQ(boxes.Texts(), n > 0 ? QStringList{"打开文档失败。"} : QStringList()) << n;
     ASSERT_TRUE(db->IsOpen()) << n;
   }
   // Single-byte changes: any answer, never a crash, hang or huge allocation.
+  // A changed byte lands anywhere, so what it brings up (a question about
+  // the identification, the table count or a row the engine refuses, or a
+  // refusal in words of its own) is the damage's; whatever it is, answered
+  // yes to go as far as the archive lets, the file must stay whole.
   QRandomGenerator rng(7);
   boxes.fallback = KVID_YES;
   for (int i = 0; i < 80; ++i) {
@@ -359,29 +368,40 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
   WriteAll(handDir + "/empty.bak", empty.b);
   WriteAll(handDir + "/opr.bak", operatorsOnly.b);
 
+  // The archives another file made carry its identification, the file's
+  // own is "ID-1": the restore asks first (answered 是: restore anyway),
+  // and so for a table count that differs.
   const struct {
     const char* what;
     QString archive;
     QString message;
+    bool otherId;
+    bool otherTables;
   } cases[] = {
-      {"another year", archiveOf({"UPDATE SYSTAB SET PY=2017"}), "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！"},
-      {"year 0", archiveOf({"UPDATE SYSTAB SET PY=0"}), "备份件中的账务年度为0，与当前年度2016不相符，不能恢复！"},
-      {"year -1", archiveOf({"UPDATE SYSTAB SET PY=-1"}), "备份件中的账务年度为-1，与当前年度2016不相符，不能恢复！"},
-      {"no environment row", archiveOf({"DELETE FROM SYSTAB"}), "备份件中无环境信息，不能恢复！"},
+      {"another year", archiveOf({"UPDATE SYSTAB SET PY=2017"}), "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！",
+       true, false},
+      {"year 0", archiveOf({"UPDATE SYSTAB SET PY=0"}), "备份件中的账务年度为0，与当前年度2016不相符，不能恢复！", true,
+       false},
+      {"year -1", archiveOf({"UPDATE SYSTAB SET PY=-1"}), "备份件中的账务年度为-1，与当前年度2016不相符，不能恢复！",
+       true, false},
+      {"no environment row", archiveOf({"DELETE FROM SYSTAB"}), "备份件中无环境信息，不能恢复！", true, false},
       // The log-in reads the first row: a second of the right year does not help.
       {"first of two rows of another year",
        archiveOf({"UPDATE SYSTAB SET PY=2017", "INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2016,0)"}),
-       "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！"},
-      {"no operator", archiveOf({"DELETE FROM OPR"}), "备份件中无操作员，不能恢复！"},
-      {"no operator table", archiveOf({"DROP TABLE OPR"}), "备份件中无操作员，不能恢复！"},
-      {"no table", handDir + "/empty.bak", "备份件中无环境信息，不能恢复！"},
-      {"no environment table", handDir + "/opr.bak", "备份件中无环境信息，不能恢复！"},
+       "备份件中的账务年度为2017，与当前年度2016不相符，不能恢复！", true, false},
+      {"no operator", archiveOf({"DELETE FROM OPR"}), "备份件中无操作员，不能恢复！", true, false},
+      {"no operator table", archiveOf({"DROP TABLE OPR"}), "备份件中无操作员，不能恢复！", true, true},
+      {"no table", handDir + "/empty.bak", "备份件中无环境信息，不能恢复！", false, true},
+      {"no environment table", handDir + "/opr.bak", "备份件中无环境信息，不能恢复！", false, true},
   };
-  boxes.fallback = KVID_YES;  // another identification, another table count: restore anyway
   for (const auto& c : cases) {
     boxes.Clear();
+    const int questions = int(c.otherId) + int(c.otherTables);
+    boxes.Queue(KVID_YES, questions);
+    boxes.Queue(KVID_OK);  // the refusal
     CKvMDBBak restore(db);
     EXPECT_FALSE(restore.Restore(c.archive, CKvMDBBak::modeRestoreYear)) << c.what;
+    EXPECT_EQ(boxes.Texts().size(), questions + 1) << c.what << ": " << boxes.Texts().join("|").toStdString();
     EXPECT_EQ(boxes.Texts().value(boxes.Texts().size() - 1), c.message) << c.what;
     EXPECT_FALSE(restore.m_bReplaced) << c.what;
     ASSERT_TRUE(db->IsOpen()) << c.what;
@@ -397,6 +417,7 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
   login.Close();
   const QString good = archiveOf({});
   boxes.Clear();
+  boxes.Queue(KVID_YES);  // another identification: restore anyway
   EXPECT_TRUE(CKvMDBBak(db).Restore(good, CKvMDBBak::modeRestoreYear));
   EXPECT_EQ(Rows("PDS"), 0);
 }
@@ -405,7 +426,9 @@ TEST_F(BackupArchiveTest, ArchiveNobodyCouldLogInToIsRefusedAndTheFileKept) {
 // takes the same log-in: a second environment row (a typed statement can add
 // one) is left as the log-in leaves it, whatever year it names.
 TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
-  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  // The first restore asks about the other file's identification (answered
+  // 是: restore anyway); the file then carries it, and the second asks nothing.
+  bool first = true;
   for (const char* second : {"INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2016,0)",
                              "INSERT INTO SYSTAB(NA,PY,MM) VALUES('另',2017,0)"}) {
     QString file;
@@ -414,6 +437,8 @@ TEST_F(BackupArchiveTest, ArchiveOfAFileTheLogInTakesRestores) {
     ASSERT_TRUE(before.Open(file, "101", false, "wtd")) << second;
     before.Close();
     boxes.Clear();
+    if (first) boxes.Queue(KVID_YES);
+    first = false;
     CKvMDBBak restore(db);
     EXPECT_TRUE(restore.Restore(archive, CKvMDBBak::modeRestoreYear)) << second;
     EXPECT_TRUE(restore.m_bReplaced) << second;

@@ -111,8 +111,9 @@ TEST_F(NewYearTest, EmptyFolderGetsTheFirstRows) {
   boxes.Queue(KVID_NO);
   EXPECT_FALSE(dlg->CreateYear());
   EXPECT_FALSE(QDir(folder).exists());
-  boxes.fallback = KVID_YES;
   boxes.Clear();
+  boxes.Queue(KVID_YES);  // the question
+  boxes.Queue(KVID_OK);   // the file made
   ASSERT_TRUE(dlg->CreateYear());
   EXPECT_EQ(Join(boxes.Texts()), Join({"真的要在：\n" + folder + "\n位置下建立2026年的数据文件吗？",
                                       "年度文件“" + folder + "/2026.wtd” 创建成功！"}));
@@ -140,11 +141,17 @@ TEST_F(NewYearTest, NewYearTakesTheBaseDataOfTheNearestEarlierYear) {
 
   auto dlg = Dialog(Where());
   dlg->GetYearEdit()->setText("2017");
-  boxes.fallback = KVID_YES;
+  // Where to make it, then whether to carry the year before over (answered
+  // yes: the year-end transfer of every item), then its end.
+  const auto answerCreation = [&] {
+    boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_OK);
+  };
+  answerCreation();
   ASSERT_TRUE(dlg->CreateYear());
-  // The question, then (answered yes) the year-end transfer of every item.
-  ASSERT_GE(boxes.Calls().size(), 2);
-  const KvMessageBoxCall question = boxes.Calls()[boxes.Calls().size() - 2];
+  ASSERT_EQ(boxes.Calls().size(), 3);
+  const KvMessageBoxCall question = boxes.Calls()[1];
   EXPECT_EQ(question.text.toStdString(),
             ("年度文件“" + At("2017.wtd") + "” 创建成功！\n\n要执行2016─→2017年数据结转吗？").toStdString());
   EXPECT_EQ(question.type, unsigned(KVMB_YESNOCANCEL | KVMB_ICONQUESTION));
@@ -166,7 +173,10 @@ TEST_F(NewYearTest, NewYearTakesTheBaseDataOfTheNearestEarlierYear) {
 
   // 2015 comes from 2014.
   dlg->GetYearEdit()->setText("2015");
+  boxes.Clear();
+  answerCreation();
   ASSERT_TRUE(dlg->CreateYear());
+  EXPECT_EQ(boxes.Texts().size(), 3) << boxes.Texts().join('|').toStdString();
   ASSERT_TRUE(OpenDataFile(&db, At("2015.wtd")));
   EXPECT_EQ(QueryText(&db, "Select NA From SYSTAB"), "旧单位");
 }
@@ -178,7 +188,8 @@ TEST_F(NewYearTest, AFailedCopyLeavesNoFileBehind) {
   ExecuteOn(y2016, "Create Table KvFormList(nFlag Long,nForm Long,sFna Char(200),nOpen Long,nTopNum Long,d DateTime)");
   auto dlg = Dialog(Where());
   dlg->GetYearEdit()->setText("2017");
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // where to make it
+  boxes.Queue(KVID_OK);   // the copy failed
   EXPECT_FALSE(dlg->CreateYear());
   EXPECT_EQ(boxes.Texts().last().toStdString(), ("从年度文件“" + At("2016.wtd") + "”拷贝信息失败！").toStdString());
   EXPECT_EQ(Leftovers(Where()), QStringList({"2016.wtd"}));
@@ -191,6 +202,8 @@ TEST_F(NewYearTest, AFailedCopyLeavesNoFileBehind) {
   junk.write("mine");
   junk.close();
   dlg->GetYearEdit()->setText("2018");
+  boxes.Queue(KVID_YES);  // where to make it
+  boxes.Queue(KVID_OK);   // the file could not be made
   EXPECT_FALSE(dlg->CreateYear());
   EXPECT_EQ(boxes.Texts().last().toStdString(), ("创建年度文件“" + dir + "/2018.wtd” 失败！").toStdString());
   QFile check(dir + "/2018.wtd");
@@ -204,8 +217,9 @@ TEST_F(NewYearTest, DeletingAYearNeedsTheAdministratorsPassword) {
   ExecuteOn(y2016, "Update OPR Set PSD='" + CKvOperatorRec::MakeStoredPassword("adm") + "' Where OPNO='101'");
   auto dlg = Dialog(Where());
   dlg->GetList()->setCurrentIndex(dlg->GetList()->model()->index(1, 0));
-  boxes.fallback = KVID_YES;
   dlg->password = "bad";
+  boxes.Queue(KVID_YES);  // the question
+  boxes.Queue(KVID_OK);   // the password refused
   EXPECT_FALSE(dlg->DeleteSelectedYear());
   EXPECT_EQ(Join(boxes.Texts()), Join({y2016 + "\n真的要删除此年度数据文件吗？", "系统操作员口令有误，请重输！"}));
   EXPECT_TRUE(DataFileExists(y2016));
@@ -216,11 +230,14 @@ TEST_F(NewYearTest, DeletingAYearNeedsTheAdministratorsPassword) {
     CKvDatabase holder;
     ASSERT_TRUE(OpenDataFile(&holder, y2016));
     boxes.Clear();
+    boxes.Queue(KVID_YES);
+    boxes.Queue(KVID_OK);  // the file in use
     EXPECT_FALSE(dlg->DeleteSelectedYear());
     ASSERT_FALSE(boxes.Texts().isEmpty());
     EXPECT_EQ(boxes.Texts().last().toStdString(), "删除数据文件失败，可能是别人正在使用该数据文件！");
     EXPECT_TRUE(DataFileExists(y2016));
   }
+  boxes.Queue(KVID_YES);
   EXPECT_TRUE(dlg->DeleteSelectedYear());
   EXPECT_FALSE(DataFileExists(y2016));
   EXPECT_EQ(dlg->GetListedYears(), QStringList({"2015"}));

@@ -53,7 +53,6 @@ TEST_F(SqlDlgTest, CommitQuestionDecides) {
 TEST_F(SqlDlgTest, RefusedTextsChangeNothing) {
   CKvSqlDlg dlg(db);
   kvtest::MessageBoxRecorder boxes;
-  boxes.fallback = KVID_YES;  // a commit question would be answered Yes
   const char* texts[] = {
       "Update SYSTAB Set NA='甲'; Update SYSTAB Set KJ='乙'",  // two statements
       "",                                                       // nothing
@@ -63,6 +62,7 @@ TEST_F(SqlDlgTest, RefusedTextsChangeNothing) {
   };
   for (const char* sql : texts) {
     boxes.Clear();
+    boxes.Queue(KVID_OK);  // the refusal
     EXPECT_EQ(Run(dlg, QString::fromUtf8(sql)), CKvSqlDlg::kFailed) << sql;
     ASSERT_EQ(boxes.Calls().size(), 1) << sql;
     EXPECT_NE(boxes.Calls()[0].text, "SQL语句处理完毕！提交吗？") << sql;
@@ -75,6 +75,7 @@ TEST_F(SqlDlgTest, RefusedTextsChangeNothing) {
   EXPECT_EQ(QueryLong(db, "Select Count(*) From SYSTAB"), 1);
   // The engine's own message is what the operator sees.
   boxes.Clear();
+  boxes.Queue(KVID_OK);
   Run(dlg, "Update NoSuchTable Set X=1");
   EXPECT_TRUE(boxes.Texts().first().contains("NoSuchTable", Qt::CaseInsensitive)) << boxes.Texts().first().toStdString();
 }

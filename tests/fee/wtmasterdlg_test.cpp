@@ -408,7 +408,6 @@ TEST_F(MasterDlgTest, PickModeReturnsTheWholeCustomer) {
 TEST_F(MasterDlgTest, SettingsCommandsOpenTheDialogs) {
   CKvwtApp app;
   RegisterFeeModule(app);
-  boxes.fallback = KVID_OK;  // the closed yearly file cannot be read: told, not fatal
   const struct {
     int id;
     const char* title;
@@ -422,9 +421,13 @@ TEST_F(MasterDlgTest, SettingsCommandsOpenTheDialogs) {
       title = w ? w->windowTitle() : QString();
       if (w) QTest::keyClick(w, Qt::Key_Escape);
     });
+    // No yearly file is open: its rows cannot be read, which is told, not fatal.
+    boxes.Clear();
+    boxes.Queue(KVID_OK);
     EXPECT_TRUE(app.IsSettingsCommandEnabled(c.id));
     EXPECT_TRUE(app.OnSettingsCommand(c.id));
     EXPECT_EQ(title, c.title);
+    EXPECT_EQ(boxes.Texts(), QStringList{"数据库未打开"}) << c.title;
   }
 }
 

@@ -124,19 +124,21 @@ TEST_F(WtParamsTest, LongerAndShorterCustomerCodesInCustomersAndPayments) {
   AddCustomer("0305");
   AddPayment("0012", "20261201");
   AddPayment("0305", "20261202");
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // "系统参数值不要随意改动…继续吗？"
   ASSERT_TRUE(CWtParamEditor(&db, &params).CheckAndApply(0, WT_CUSTOMER_CODE_LEN, "6"));
   EXPECT_EQ(Column("Select Rtrim(KNO) From KH Order By KNO"), QStringList({"000012", "000305"}));
   EXPECT_EQ(Column("Select Rtrim(KNO) From PDS Order By KNO"), QStringList({"000012", "000305"}));
   EXPECT_EQ(Stored(1), "6");
   EXPECT_EQ(params.Int(WT_CUSTOMER_CODE_LEN), 6);
 
+  boxes.Queue(KVID_YES);
   ASSERT_TRUE(CWtParamEditor(&db, &params).CheckAndApply(0, WT_CUSTOMER_CODE_LEN, "3"));
   EXPECT_EQ(Column("Select Rtrim(KNO) From KH Order By KNO"), QStringList({"012", "305"}));
   EXPECT_EQ(Column("Select Rtrim(KNO) From PDS Order By KNO"), QStringList({"012", "305"}));
   EXPECT_EQ(Stored(1), "3");
 
   boxes.Clear();
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(CWtParamEditor(&db, &params).CheckAndApply(0, WT_CUSTOMER_CODE_LEN, "2"));
   EXPECT_EQ(boxes.Texts(), QStringList({"客户码长值过小！"}));
   EXPECT_EQ(Column("Select Rtrim(KNO) From KH Order By KNO"), QStringList({"012", "305"}));
@@ -170,7 +172,8 @@ TEST_F(WtParamsTest, ARecodingThatFailsHalfWayChangesNothing) {
   AddCustomer("0012");
   AddPayment("0012", "20261201");
   Exec("Create Trigger NoLong Before Update On PDS When length(NEW.KNO)>4 Begin Select Raise(Abort,'拒绝'); End");
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // the question
+  boxes.Queue(KVID_OK);   // the failure
   EXPECT_FALSE(CWtParamEditor(&db, &params).CheckAndApply(0, WT_CUSTOMER_CODE_LEN, "6"));
   EXPECT_EQ(boxes.Texts().size(), 2);  // the question, then the failure
   EXPECT_EQ(Text("Select KNO From KH"), "0012");
@@ -185,11 +188,14 @@ TEST_F(WtParamsTest, ARecodingThatFailsHalfWayChangesNothing) {
 TEST_F(WtParamsTest, AParameterRowTheFileRefusesIsNoSuccess) {
   AddCustomer("0012");
   Exec("Create Trigger NoRow Before Insert On SysCsTab When NEW.Cs=9150 Begin Select Raise(Abort,'拒绝'); End");
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // the question
+  boxes.Queue(KVID_OK);   // the failure
   EXPECT_FALSE(CWtParamEditor(&db, &params).CheckAndApply(1, 0, "0.5"));
   EXPECT_EQ(boxes.Texts().size(), 2);  // the question, then the failure
   EXPECT_DOUBLE_EQ(params.Double(WT_DAILY_LATE_FEE), 0.09);
   boxes.Clear();
+  boxes.Queue(KVID_YES);
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(CWtParamEditor(&db, &params).CheckAndApply(0, WT_CUSTOMER_CODE_LEN, "6"));
   EXPECT_EQ(boxes.Texts().size(), 2);
   EXPECT_EQ(Text("Select KNO From KH"), "0012");

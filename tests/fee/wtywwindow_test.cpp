@@ -266,7 +266,7 @@ TEST_F(WtywWindowTest, BrowseModeShowsTheSelectedReceipt) {
   CWtywFrmView* form = Form(doc);
   CWtywListView* list = List(doc);
   kvtest::MessageBoxRecorder boxes;
-  boxes.fallback = KVID_NO;  // no receipts printed
+  boxes.Queue(KVID_NO, 2);  // "存盘成功，要套打收据吗？": no receipts printed
   for (const char* code : {"0001", "0003"}) {
     QTest::keyClicks(form->Control(WTYW_CUSTOMER), code);
     QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
@@ -394,9 +394,11 @@ TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
 
   // Not the customer's last payment: refused, the list as it was.
   kvtest::MessageBoxRecorder boxes;
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);  // the question
+  boxes.Queue(KVID_OK);   // the refusal
   list->GetListCtrl()->SelectOnly(0);
   list->OnDeleteItem();
+  EXPECT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(boxes.Texts().value(1), "此次收费不是末次收费！");
   EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 4);
 }
@@ -411,7 +413,7 @@ TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
   ASSERT_TRUE(doc);
   CWtywListView* list = List(doc);
   kvtest::MessageBoxRecorder boxes;
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES, 2);  // "真的要删除<…>的收费单吗？", for each of the two
   list->GetListCtrl()->SelectOnly(1);
   // Delete with the list active: the window's key for the command.
   list->setFocus();
@@ -421,6 +423,7 @@ TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
   ASSERT_EQ(list->GetListCtrl()->GetItemCount(), 1);
   EXPECT_TRUE(list->GetListCtrl()->IsItemSelected(0));
   list->OnDeleteItem();
+  EXPECT_EQ(boxes.Texts().value(1), "真的要删除<张三>的收费单吗？");
   EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 0);
   EXPECT_EQ(list->GetListCtrl()->GetSelectedCount(), 0);
 }

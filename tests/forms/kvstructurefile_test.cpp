@@ -198,16 +198,17 @@ TEST_F(StructureFileTest, EveryTruncationOfAStructureFileIsRefusedCleanly) {
   Db()->Execute("Delete From KvFormList");
   const QString cut = dir + "/cut.wtdtempl";
   kvtest::MessageBoxRecorder boxes;
-  boxes.fallback = KVID_YES;
   for (qsizetype n = 0; n < whole.size(); ++n) {
     QFile out(cut);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(whole.left(n));
     out.close();
+    // Refused in one box: no archive at all, or one that does not open.
+    boxes.Queue(KVID_OK);
     EXPECT_FALSE(logic.ImportStructureFile(cut)) << n;
-    // The refusal says so, unless the file is too short to be recognised at all.
-    for (const QString& text : boxes.Texts()) EXPECT_FALSE(text.startsWith("已成功")) << n;
-    if (n > 64) EXPECT_EQ(boxes.Texts().size(), 1) << n;
+    ASSERT_EQ(boxes.Texts().size(), 1) << n;
+    EXPECT_TRUE(boxes.Texts()[0] == "所选择源文件，不是可用备份件！" || boxes.Texts()[0] == "打开文档失败。")
+        << n << ": " << boxes.Texts()[0].toStdString();
     boxes.Clear();
     ASSERT_EQ(QueryLong(Db(), "Select Count(*) From KvFormList"), 0) << n;
   }

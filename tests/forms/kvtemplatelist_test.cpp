@@ -500,10 +500,12 @@ TEST_F(TemplateListTest, ImportAnsweringNoMakesCopies) {
   EXPECT_EQ(Rows(502, 0), 0);
   EXPECT_EQ(logic.FindItem(501, 9), 4);
 
-  // Yes replaces the stored form of the key whole.
+  // Yes replaces the stored form of the key whole: every form of the file
+  // is there now, the copy made by No among them.
   boxes.Clear();
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES, 4);
   ASSERT_TRUE(logic.ImportStructures(&from, Db()));
+  EXPECT_EQ(boxes.Texts().size(), 4) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(Rows(501, 0), 1);
   EXPECT_EQ(QueryText(Db(), "Select sFna From KvFormList Where nFlag=501 And nForm=0"), "导入零");
   EXPECT_EQ(QueryLong(Db(), "Select nOpen From KvFormList Where nFlag=501 And nForm=0"), 0);
@@ -511,6 +513,7 @@ TEST_F(TemplateListTest, ImportAnsweringNoMakesCopies) {
   CKvDatabase empty;
   ASSERT_TRUE(OpenDataFile(&empty, OtherFile(2024)));
   boxes.Clear();
+  boxes.Queue(KVID_OK);
   EXPECT_FALSE(logic.ImportStructures(&empty, Db()));
   EXPECT_EQ(boxes.Texts(), QStringList({"没有可载入的文档结构！"}));
 }

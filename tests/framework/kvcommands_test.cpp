@@ -113,9 +113,12 @@ TEST(CommandSet, ActionsRouteAndRefreshAtIdle) {
 
   // A change made by an event shows at the event loop's next idle pass,
   // without being asked; with nothing happening the idle work rests.
+  // The loop ends when the action changes; the long timer only ends a wait
+  // for a pass that never comes, which the checks below then fail.
   QEventLoop loop;
+  QObject::connect(a, &QAction::enabledChanged, &loop, &QEventLoop::quit);
   QTimer::singleShot(10, &loop, [&] { enabled = true; });
-  QTimer::singleShot(60, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_TRUE(a->isEnabled());
   EXPECT_TRUE(a->isCheckable());

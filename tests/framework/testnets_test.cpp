@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -23,7 +24,8 @@ void ExecDialog() { g_result = g_dialog->exec(); }
 
 class ModalWatch : public ::testing::Test {
  protected:
-  // The watch's patience cut short: the first case waits for it.
+  // The watch's patience cut short, and with it the limit of a window's
+  // time up (twelve times the patience): the cases wait for them.
   void SetUp() override { saved = kvtest::SetModalPatienceMs(500); }
   void TearDown() override {
     kvtest::SetModalPatienceMs(saved);
@@ -67,6 +69,26 @@ TEST_F(ModalWatch, ADialogDrivenSlowerThanThePatienceIsLeftToItsDriver) {
   });
   EXPECT_EQ(dialog.exec(), QDialog::Accepted);
   EXPECT_EQ(steps, 2);
+}
+
+TEST_F(ModalWatch, ADialogDrivenWithoutEndIsClosedAtTheLimit) {
+  // A driver that presses a key every moment and never ends the dialog
+  // keeps the patience from running out; the window's time up ends it all
+  // the same, as it ends one a faulty count would leave open.
+  QDialog dialog;
+  dialog.setWindowTitle("汇总");
+  g_dialog = &dialog;
+  g_result = -1;
+  QTimer driver;
+  driver.setInterval(50);
+  QObject::connect(&driver, &QTimer::timeout, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_A); });
+  driver.start();
+  QElapsedTimer up;
+  up.start();
+  EXPECT_NONFATAL_FAILURE(ExecDialog(), "modal window \"汇总\" (QDialog) still open after 6000 ms, however it was driven");
+  EXPECT_GE(up.elapsed(), 6000);
+  EXPECT_EQ(g_result, QDialog::Rejected);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(ModalWatch, AModalWindowLeftOpenAtTheTestsEndFailsItNamedAndIsClosed) {

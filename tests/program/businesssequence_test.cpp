@@ -68,7 +68,6 @@ class BusinessSequence : public WindowManagedTest {
     WindowManagedTest::SetUp();
     if (HasFatalFailure()) return;
     CKvAppPrinter::Instance().Reset();
-    boxes.fallback = KVID_CANCEL;  // an unexpected question changes nothing
     CWtywDoc::SetOpenDialogRunner([this](CKvDatabase*, QString* pDate, QString* pUnit) {
       *pDate = date;
       *pUnit = unit;
@@ -77,7 +76,6 @@ class BusinessSequence : public WindowManagedTest {
   }
   void TearDown() override {
     CKvAppPrinter::Instance().Reset();
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
 

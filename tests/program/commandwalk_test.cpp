@@ -499,7 +499,6 @@ class CommandWalk : public programtest::ProgramTest {
     KvSetCommandRunHook({});
     CKvqrView::s_contextMenuHook = nullptr;
     answerer.reset();
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
   // The administrator holds the fee windows' rights and may post today.
@@ -797,14 +796,12 @@ class CommandWalk : public programtest::ProgramTest {
     return false;
   }
 
-  // Closes every window; a question about saving is answered No.
+  // Closes every window, as the templates close their documents: without a
+  // question.
   void CloseAll() {
-    const int fallback = boxes.fallback;
-    boxes.fallback = KVID_NO;
     for (CKvDocTemplateBase* t : owned->GetDocTemplates()) t->CloseAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
-    boxes.fallback = fallback;
   }
 
   // ---- The main frame alone -------------------------------------------------------------

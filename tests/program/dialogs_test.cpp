@@ -251,6 +251,8 @@ class ProgramDialogs : public programtest::ProgramTest {
       if (!a->text().contains(QStringLiteral("...")) || id == ID_RELOGIN) continue;
       CKvIdle::RunNow();
       if (!a->isEnabled()) continue;
+      // 年终结转 in a file with no earlier year says so instead of opening.
+      if (id == ID_SYS_YEAR_END) boxes.Queue(KVID_OK);
       main->RouteCommand(id);
       QApplication::processEvents();
     }
@@ -325,7 +327,6 @@ TEST_F(ProgramDialogs, OneEnterInTheListFindDialogSearchesAndCloses) {
 // window (and the fee windows' open dialogs): a label that marks a mnemonic
 // names the field its letter leads to.
 TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
-  boxes.fallback = KVID_NO;
   DialogWatcher watcher;
   OpenEveryDialogEverywhere();
   if (HasFatalFailure()) return;
@@ -338,7 +339,6 @@ TEST_F(ProgramDialogs, EveryLabelWithAMnemonicNamesItsField) {
 // Every dialog the menus open, as in the test above: every field shows
 // when it has the keyboard.
 TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
-  boxes.fallback = KVID_NO;
   DialogWatcher watcher(DialogWatcher::kFocusShown);
   OpenEveryDialogEverywhere();
   if (HasFatalFailure()) return;
@@ -351,7 +351,6 @@ TEST_F(ProgramDialogs, EveryFieldShowsWhenItHasTheKeyboard) {
 // left to right, a group of fields read whole where it stands; Tab leaves a
 // multi-line text field too, typing nothing into it.
 TEST_F(ProgramDialogs, TabGoesThroughTheFieldsInReadingOrder) {
-  boxes.fallback = KVID_NO;
   DialogWatcher watcher(DialogWatcher::kFieldOrder);
   OpenEveryDialogEverywhere();
   if (HasFatalFailure()) return;
@@ -426,7 +425,6 @@ TEST_F(ProgramDialogs, NumberFormatDecimalsTakeTypedDigits) {
 TEST_F(ProgramDialogs, BackupProposesTheDocumentsFolderAndThePickerShowsTheHighlightedFolder) {
   const QString documents = QDir::homePath() + "/Documents";
   ASSERT_TRUE(QDir().mkpath(documents + "/U盘"));
-  boxes.fallback = KVID_OK;
   QString target, pickerField, highlighted, clickedField, clicked;
   uitest::WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<CKvBackupDlg*>(w);
@@ -467,7 +465,6 @@ TEST_F(ProgramDialogs, RestoreListsTheArchivesOfTheRememberedFolderAtOnce) {
   ASSERT_TRUE(QDir().mkpath(media));
   ASSERT_TRUE(CKvMDBBak(owned->GetYearDatabase()).Backup(media + "/测试20261214_2026_wtd.bak"));
   CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), media + "/");
-  boxes.fallback = KVID_OK;
   QStringList listed;
   bool canRestore = false;
   uitest::WhenModal([&](QWidget* w) {
@@ -499,7 +496,7 @@ TEST_F(ProgramDialogs, RestoreKeepsNoLeftoverOfAnArchiveNoLongerListed) {
     QFile f(file);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("xx") == 2;
   };
-  boxes.fallback = KVID_OK;
+  boxes.Queue(KVID_OK, 3);  // two archives broken off, then the restore's success
 
   // What the dialog offers: the archives listed, OK (enabled, caption),
   // 浏览 enabled, and whether the prompt describes an archive.
@@ -606,7 +603,7 @@ TEST_F(ProgramDialogs, RestoreRefusesAnArchiveNobodyCouldLogInTo) {
     other.Execute("Update SYSTAB Set PY=2025");
     ASSERT_TRUE(CKvMDBBak(&other).Backup(archive));
   }
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_OK, 2);  // the year refused, the restore failed
   EXPECT_FALSE(RestoreThroughTheDialog(main, archive));
   EXPECT_EQ(boxes.Texts(), (QStringList{"备份件中的账务年度为2025，与当前年度2026不相符，不能恢复！",
                                         "数据恢复失败！\n  系统将试图复原原数据！"}))
@@ -634,7 +631,7 @@ TEST_F(ProgramDialogs, RestoreTakesTheBackupOfAFileWithTwoEnvironmentRows) {
   const QString archive = media + "/测试20261214_2026_wtd.bak";
   ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
   db->Execute("Update KH Set Na='李四' Where KNO='0001'");  // changed after the backup
-  boxes.fallback = KVID_OK;
+  boxes.Queue(KVID_OK);  // "数据恢复成功！"
   EXPECT_TRUE(RestoreThroughTheDialog(main, archive));
   EXPECT_EQ(boxes.Texts(), QStringList{"数据恢复成功！\n  请退出重新注册。"}) << boxes.Texts().join("|").toStdString();
   db = owned->GetYearDatabase();
@@ -669,7 +666,7 @@ TEST_F(ProgramDialogs, PasswordHashesOfTooManyIterationsFromAnArchiveAreRefusedA
   const QString archive = media + "/测试20261214_2026_wtd.bak";
   ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
   db->Execute("Update OPR Set PSD=? Where OPNO='101'", {CKvOperatorRec::MakeStoredPassword("")});
-  boxes.fallback = KVID_OK;
+  boxes.Queue(KVID_OK);  // "数据恢复成功！"
   ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
   db = owned->GetYearDatabase();
   EXPECT_EQ(QueryText(db, "Select PSD From OPR Where OPNO='101'"), damaged);
@@ -680,6 +677,7 @@ TEST_F(ProgramDialogs, PasswordHashesOfTooManyIterationsFromAnArchiveAreRefusedA
     CKvOpenDataDlg login("101", year, dir);
     login.show();
     boxes.Clear();
+    boxes.Queue(KVID_OK);  // the damaged password
     clock.start();
     login.GetPasswordEdit()->setText("x");
     login.OnOK();
@@ -699,7 +697,8 @@ TEST_F(ProgramDialogs, PasswordHashesOfTooManyIterationsFromAnArchiveAreRefusedA
     if (dlg->isVisible()) dlg->reject();
   });
   boxes.Clear();
-  boxes.fallback = KVID_NO;  // not read-only either
+  boxes.Queue(KVID_OK);  // the damaged password
+  boxes.Queue(KVID_NO);  // not read-only either
   EXPECT_FALSE(GetQrDataType()->OpenReport(QString(), true, 1, QString(), false));
   EXPECT_GE(answered, 0);
   EXPECT_LT(answered, 2000);
@@ -721,7 +720,7 @@ TEST_F(ProgramDialogs, RestoredReportKeepsFarRowsOffItsCells) {
   ASSERT_TRUE(QDir().mkpath(media));
   const QString archive = media + "/测试20261214_2026_wtd.bak";
   ASSERT_TRUE(CKvMDBBak(db).Backup(archive));
-  boxes.fallback = KVID_OK;
+  boxes.Queue(KVID_OK);  // "数据恢复成功！"
   ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
   db = owned->GetYearDatabase();
   CKvqrData restored;
@@ -741,7 +740,7 @@ TEST_F(ProgramDialogs, CancellingABrowseLeavesTheKeyboardOnBrowse) {
       {"Alt+X",
        [](QDialog*) {
          QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
-         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+         uitest::WaitForPressedButtons();
        }},
       {"a click on 取消",
        [](QDialog* picker) {
@@ -862,7 +861,6 @@ class CurrentRowWatcher : public QObject {
 // template box and in the business window. Where a row looks current, it is
 // the selected one Enter and the commands act on.
 TEST_F(ProgramDialogs, EveryListShowsAsCurrentOnlyARowItsCommandsActOn) {
-  boxes.fallback = KVID_NO;
   CurrentRowWatcher watcher;
   OpenEveryDialogEverywhere();
   if (HasFatalFailure()) return;
@@ -1170,13 +1168,11 @@ TEST_F(ProgramDialogs, RestoreRefusesAnArchiveOfANewerProgramAndKeepsTheFile) {
   ASSERT_EQ(stamps, QStringList{"7   22"});
   const QString archive = DamagedArchiveIn(dir + "/media", "archive-env-version-stamp-higher.bak");
   ASSERT_FALSE(archive.isEmpty());
-  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  boxes.Queue(KVID_OK, 2);  // the version refused, the restore failed
   EXPECT_FALSE(RestoreThroughTheDialog(main, archive));
   const QStringList texts = boxes.Texts();
-  EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{"这是高版本软件“”创建的数据文件,不能打开！",
-                                                      "数据恢复失败！\n  系统将试图复原原数据！"}))
+  EXPECT_EQ(texts, (QStringList{"这是高版本软件“”创建的数据文件,不能打开！", "数据恢复失败！\n  系统将试图复原原数据！"}))
       << texts.join("|").toStdString();
-  EXPECT_FALSE(texts.contains("数据恢复成功！\n  请退出重新注册。"));
   db = owned->GetYearDatabase();
   ASSERT_TRUE(db->IsOpen());
   EXPECT_EQ(QueryText(db, "Select Na From KH Where KNO='0001'"), "张三");
@@ -1190,8 +1186,9 @@ TEST_F(ProgramDialogs, RestoreRefusesAnArchiveOfANewerProgramAndKeepsTheFile) {
 TEST_F(ProgramDialogs, RestoreOfAnOlderProgramsArchiveLeavesTheUpgradeToTheLogIn) {
   const QString archive = DamagedArchiveIn(dir + "/media", "archive-env-version-stamp-lower.bak");
   ASSERT_FALSE(archive.isEmpty());
-  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  boxes.Queue(KVID_OK);  // "数据恢复成功！"
   ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据恢复成功！\n  请退出重新注册。"}) << boxes.Texts().join("|").toStdString();
   CKvDatabase* db = owned->GetYearDatabase();
   ASSERT_TRUE(db->IsOpen());
   EXPECT_EQ(VersionStamps(db), QStringList{"6   1"});
@@ -1230,9 +1227,9 @@ TEST_F(ProgramDialogs, RestoreOfAnOlderProgramsArchiveLeavesTheUpgradeToTheLogIn
 TEST_F(ProgramDialogs, RestoredFormsOfRunawayWidthsAndRangesOpenWithinTheColumnEditor) {
   const QString archive = DamagedArchiveIn(dir + "/media", "archive-form-ranges-and-widths-at-int-end.bak");
   ASSERT_FALSE(archive.isEmpty());
-  boxes.fallback = KVID_YES;  // another identification code: restore anyway
+  boxes.Queue(KVID_OK);  // "数据恢复成功！"
   ASSERT_TRUE(RestoreThroughTheDialog(main, archive)) << boxes.Texts().join("|").toStdString();
-  EXPECT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。")) << boxes.Texts().join("|").toStdString();
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据恢复成功！\n  请退出重新注册。"}) << boxes.Texts().join("|").toStdString();
 
   // The new log-in, as 重新注册 starts it.
   bool loggedIn = false;

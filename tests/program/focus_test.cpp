@@ -52,7 +52,6 @@ QHash<QWidget*, QImage> Pictures(QWidget* dlg) {
 // before it came.
 TEST_F(ProgramFocus, EveryFieldOfTheCustomerDialogShowsWhenItHasTheKeyboard) {
   EXPECT_TRUE(qobject_cast<CKvStyle*>(QApplication::style()));
-  boxes.fallback = KVID_OK;
   const struct {
     Qt::Key key;
     QList<int> reached;
@@ -68,6 +67,7 @@ TEST_F(ProgramFocus, EveryFieldOfTheCustomerDialogShowsWhenItHasTheKeyboard) {
   for (const auto& walk : walks) {
     QList<int> reached;
     QStringList unseen;
+    if (walk.key == Qt::Key_Return) boxes.Queue(KVID_OK);  // "名称不能为空！" at the last field
     uitest::WhenModal([&](QWidget* list) {
       ASSERT_TRUE(qobject_cast<CWtKhDlg*>(list));
       QApplication::setActiveWindow(list);

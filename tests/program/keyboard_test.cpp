@@ -184,7 +184,6 @@ TEST_F(Keyboard, AfterTheDayEndRefusalTheFirstOpenFieldOfTheFormHasTheKeyboard) 
 // F6 and Shift+F6 in windows whose keys have them; the report window's have
 // none) give the keyboard to the other sheet pane, which takes what is typed.
 TEST_F(Keyboard, TheNextPaneOfAReportIsASheetPaneThatTakesTyping) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   auto* doc = qobject_cast<CKvqrDoc*>(OpenReport(true));
   ASSERT_TRUE(doc);
   auto* frame = dynamic_cast<CKvqrChildFrm*>(main->MDIGetActive());
@@ -386,7 +385,7 @@ TEST_F(Keyboard, TheCustomerListsOkTakesTheRowThatLooksCurrent) {
       seen->selected = row >= 0 && list->IsItemSelected(row);
       seen->okEnabled = dlg->GetOkButton()->isEnabled();
       QTest::keyClick(Focus(), opener.ok, Qt::AltModifier);
-      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      uitest::WaitForPressedButtons();
       if (dlg->isVisible()) dlg->reject();
     });
     return opener.open();
@@ -662,7 +661,7 @@ TEST_F(Keyboard, TheLogChooserOpensTheTaskThatLooksChosenByKeys) {
       {"Alt+S",
        [&](CKvLogQueryDlg*) {
          Press(Qt::Key_S, Qt::AltModifier);
-         QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+         uitest::WaitForPressedButtons();
        }},
       {"Space on 打开",
        [&](CKvLogQueryDlg* dlg) {
@@ -778,7 +777,6 @@ TEST_F(Keyboard, EscAfterAltLetterShowsTheBarHoldingTheKeyboardUntilTheSecondEsc
 // then the next key goes where the user was.
 TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
   for (int i = 0; i < 6; ++i) CKvLogTask::WriteEntry(13, "打开文档：收费业务");
-  boxes.fallback = KVID_NO;  // the report is not saved
   using Keys = QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
   const Qt::KeyboardModifiers alt = Qt::AltModifier;
   struct Window {
@@ -864,7 +862,6 @@ TEST_F(Keyboard, AMenuLeftWithEscGivesTheKeyboardBackInEveryWindow) {
 // round the menu, reaching every one and never a greyed one, and chooses
 // nothing until Enter.
 TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   const std::vector<MenuWindow> windows = MenuWindows();
   QStringList checked;  // "window|title|letter|the items that can be chosen"
   for (const auto& w : windows) {
@@ -922,7 +919,6 @@ TEST_F(Keyboard, ALetterSharedInAMenuGoesRoundTheItemsThatCanBeChosen) {
 // time, also after Esc Esc; only a further Alt+F while the bar is in
 // keyboard mode goes on to 格式, and the one after that round to 文件.
 TEST_F(Keyboard, AFreshAltLetterOpensTheFirstTitleWithTheLetter) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   ASSERT_TRUE(OpenReport(true));
   Settle();
   QMenuBar* bar = main->menuBar();
@@ -1018,22 +1014,16 @@ TEST_F(Keyboard, CtrlF6GoesToTheNextDocumentWindowAsCtrlTabDoes) {
 
 // ---- The platform's context-menu and menu-bar keys --------------------------------
 
-// Shows the menu that `press` opens to `look`, then closes it; `look` is
-// not called when no menu opened. A context menu runs its own loop until it
-// closes.
+// Shows the menu that `press` opens to `look` once it is open, then closes
+// it; `look` is not called when no menu opened. A context menu runs its own
+// loop until it closes; one that does not is waited for.
 void LookAtMenuOpenedBy(const std::function<void()>& press, const std::function<void(QMenu*)>& look) {
-  QTimer watch;
-  watch.setInterval(10);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+  uitest::MenuWatch watch([&](QMenu* menu) {
     look(menu);
     menu->close();
-    watch.stop();
   });
-  watch.start();
   press();
-  for (int i = 0; i < 20 && watch.isActive(); ++i) QTest::qWait(10);
+  if (!watch.Seen()) watch.Wait();
 }
 
 // The items of the menu that `press` opens; none when no menu opened.
@@ -1051,7 +1041,6 @@ QStringList ItemsOfMenuOpenedBy(const std::function<void()>& press) {
 // receipt list of 收费业务, a table form, the report sheet, and a list in a
 // dialog (客户类别).
 TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   const struct {
     const char* name;
     std::function<QWidget*()> prepare;  // gives the list or grid the keyboard
@@ -1123,18 +1112,31 @@ TEST_F(Keyboard, ShiftF10OpensTheContextMenuOfTheListOrGridWithTheKeyboard) {
 // From the keyboard (Shift+F10, the Menu key) a table-form list's context
 // menu opens at the current cell, where the user is looking, not at the
 // screen's corner over the menu bar: 欠费客户明细表 and 客户台账, outside
-// edit mode, where no caret shows the place.
+// edit mode, where no caret shows the place; also in a list scrolled right,
+// where the cell stands left of where the list's first columns would put it.
 TEST_F(Keyboard, TheKeyboardOpensATableFormsContextMenuAtTheCurrentCell) {
-  for (const int module : {223, 221}) {
-    SCOPED_TRACE(module);
-    ASSERT_TRUE(OpenFeeWindow(module));
+  const struct {
+    int module;
+    bool scrolled;
+  } cases[] = {{223, false}, {221, false}, {223, true}, {221, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    SCOPED_TRACE(c.scrolled ? "scrolled right" : "its first columns");
+    main->resize(c.scrolled ? 400 : 1000, 760);
+    Settle();
+    ASSERT_TRUE(OpenFeeWindow(c.module));
     Settle();
     auto* view = dynamic_cast<CForthView*>(main->GetActiveView());
     ASSERT_TRUE(view && view->GetWidget() == Focus());
     ASSERT_FALSE(view->m_bEditMode);
     Press(Qt::Key_Right);
     ASSERT_EQ(view->m_nColumn, 1);
-    const QRect cell = view->GetCellRect(view->m_nRow, 1, "TEXT").translated(-view->GetScrollX(), 0);
+    // The row's last column: the list scrolls right by more than the cell's
+    // width, so that a place worked out without the scroll misses the cell.
+    if (c.scrolled) Press(Qt::Key_End);
+    const QRect stored = view->GetCellRect(view->m_nRow, view->m_nColumn, "TEXT");
+    ASSERT_EQ(view->GetScrollX() >= stored.width(), c.scrolled) << view->GetScrollX();
+    const QRect cell = stored.translated(-view->GetScrollX(), 0);
     const QRect onScreen(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     // Shift+F10 asks the window as the Menu key does.
     QPoint at(-1, -1);
@@ -1153,7 +1155,6 @@ TEST_F(Keyboard, TheKeyboardOpensATableFormsContextMenuAtTheCurrentCell) {
 // the keyboard back to the widget that had it: in the main frame alone, a
 // table form and a report window.
 TEST_F(Keyboard, F10PutsTheMenuBarInKeyboardModeAndBackAgain) {
-  boxes.fallback = KVID_NO;  // the report is not saved
   const std::vector<MenuWindow> windows = MenuWindows();
   QMenuBar* bar = main->menuBar();
   for (const auto& w : windows) {

@@ -57,7 +57,6 @@ class KeyboardAfter : public WindowManagedTest {
   }
   void TearDown() override {
     CKvAppPrinter::Instance().Reset();
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
 
@@ -490,7 +489,6 @@ class KeyboardAfterLongCommands : public KeyboardAfter {
     ASSERT_TRUE(QDir().mkpath(documents));
     // The folder of backup copies, as if chosen before.
     CSysCsRecord(owned->GetSettingsDatabase()).Store(9006, 1, QString(), documents + "/");
-    boxes.fallback = KVID_OK;
   }
   void TearDown() override {
     CKvSaveAsDlg::s_runHook = nullptr;
@@ -592,11 +590,13 @@ TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
   RunAll({
       {"数据整理", [&] { return FeeBox(); },
        [&] {
+         boxes.Queue(KVID_OK);  // the sizes before and after
          Command(ID_SYS_COMPACT_DATA);
          EXPECT_TRUE(boxes.Texts().value(boxes.Texts().size() - 1).startsWith("当前年度文件："));
        }},
       {"压缩日志", [&] { return FeeBox(); },
        [&] {
+         boxes.Queue(KVID_OK);  // the sizes before and after
          Command(ID_SYS_COMPACT_LOG);
          EXPECT_TRUE(boxes.Texts().value(boxes.Texts().size() - 1).startsWith("当前日志文件："));
        }},
@@ -620,6 +620,7 @@ TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
            auto* list = dlg->findChild<CKvYearEndList*>();
            ASSERT_TRUE(list);
            list->GetReportView()->selectAll();
+           boxes.Queue(KVID_OK);  // "结转完毕！"
            Press(dlg, dlg->GetDlgItem(IDOK), "结转");
          });
          Command(ID_SYS_YEAR_END);
@@ -648,9 +649,8 @@ TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
       {"收据: 确认 and 套打", [&] { return business(false); },
        [&] {
          CKvAppPrinter::Instance().SelectPdfFile(pdf);
-         boxes.fallback = KVID_YES;  // "存盘成功，要套打收据吗？"
+         boxes.Queue(KVID_YES);  // "存盘成功，要套打收据吗？"
          QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-         boxes.fallback = KVID_OK;
          EXPECT_GT(QFileInfo(pdf).size(), 0);
        },
        [&] { return form->Control(WTYW_CUSTOMER); }},
@@ -668,6 +668,7 @@ TEST_F(KeyboardAfterLongCommands, EachLeavesTheKeyboardWhereItWas) {
            auto* dlg = qobject_cast<CKvBackupDlg*>(w);
            ASSERT_TRUE(dlg);
            ASSERT_GT(dlg->m_pArchives->count(), 0);
+           boxes.Queue(KVID_OK);  // "数据恢复成功！"
            Press(dlg, dlg->m_pOK, "恢复数据");
            dlg->done(QDialog::Rejected);
          });
@@ -708,8 +709,9 @@ TEST_F(KeyboardAfterLongCommands, AfterARestoreOnlyTheNewLogInIsLeftAndEnterRuns
       ASSERT_TRUE(field && field->isEnabled());
       field->setFocus();
       Settle();
+      boxes.Queue(KVID_OK);  // "数据恢复成功！"
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-      QTest::qWait(250);  // a button's mnemonic clicks it a moment later
+      uitest::WaitForPressedButtons();
       Settle();
       ASSERT_TRUE(boxes.Texts().contains("数据恢复成功！\n  请退出重新注册。")) << boxes.Texts().join('|').toStdString();
       EXPECT_EQ(dlg->m_pOK->text(), "&S.重新注册");
@@ -771,6 +773,7 @@ TEST_F(KeyboardAfterLongCommandsAsClerk, TheReportExchangeLeavesTheKeyboardWhere
            chooseExchangeFile(dlg);
            Press(dlg, dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE), "浏览");
            dlg->m_pList->AddReport(1, QString());
+           boxes.Queue(KVID_OK);  // "已成功地将报表卸出到文件：…"
            Press(dlg, dlg->GetDlgItem(IDOK), "导出");
          });
          tree->OnCmdMsg(ID_QR_EXPORT_REPORTS);
@@ -783,11 +786,13 @@ TEST_F(KeyboardAfterLongCommandsAsClerk, TheReportExchangeLeavesTheKeyboardWhere
            auto* dlg = qobject_cast<CKvqrExchangeDlg*>(w);
            ASSERT_TRUE(dlg);
            chooseExchangeFile(dlg);
+           boxes.Queue(KVID_OK);  // "已成功打开报表数据文件：…"
            Press(dlg, dlg->GetDlgItem(IDC_QR_EXCHANGE_BROWSE), "打开");
            ASSERT_GT(dlg->m_pList->GetItemCount(), 0);
            ASSERT_TRUE(dlg->m_pList->OnEndLabelEdit(0, "7"));  // as report 7
            dlg->m_pList->SelectOnly(0);
-           boxes.fallback = KVID_YES;  // the load's question
+           boxes.Queue(KVID_YES);  // the load's question
+           boxes.Queue(KVID_OK);   // "数据载入完毕！"
            Press(dlg, dlg->GetDlgItem(IDOK), "载入");
            // Loaded again with the keyboard in the dialog's tree, which the
            // load greys while it fills it anew: Alt+S from there.
@@ -796,10 +801,11 @@ TEST_F(KeyboardAfterLongCommandsAsClerk, TheReportExchangeLeavesTheKeyboardWhere
            const Place inTree = Here();
            ASSERT_EQ(inTree.focus, dlg->m_pTree);
            const qsizetype told = boxes.Texts().size();
+           boxes.Queue(KVID_YES);  // the load's question, now of a report it overwrites
+           boxes.Queue(KVID_OK);   // "数据载入完毕！"
            QTest::keyClick(dlg->m_pTree, Qt::Key_S, Qt::AltModifier);
            QTRY_VERIFY(boxes.Texts().size() >= told + 2);  // the question and the result
            ExpectStill(inTree, "载入 from the tree");
-           boxes.fallback = KVID_OK;
          });
          tree->OnCmdMsg(ID_QR_LOAD_REPORTS);
          EXPECT_TRUE(m_bDialogShown);

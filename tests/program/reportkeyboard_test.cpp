@@ -31,7 +31,6 @@ class ReportKeyboard : public WindowManagedTest {
  protected:
   void TearDown() override {
     CKvqrDoc::s_saveFileHook = nullptr;
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
 
@@ -331,6 +330,41 @@ TEST_F(ReportKeyboard, BackInAReportWindowItsBarsShowTheCurrentCell) {
   CloseAll();
 }
 
+// The format bar's boxes take the keyboard from a click alone: Tab and
+// Shift+Tab, from the report tree shown beside a report (Ctrl+O) through
+// every field they reach, never land in one of them.
+TEST_F(ReportKeyboard, TabAndShiftTabNeverLandInTheFormatBarsBoxes) {
+  main->GetTemplateBox()->SelectModule(1);  // 报表
+  CKvqrTree* tree = GetQrDataType()->GetTree();
+  ASSERT_TRUE(tree);
+  ASSERT_TRUE(OpenStored(1));
+  ASSERT_TRUE(IntoSheet());
+  CKvqrFormatBar* bar = Frame()->GetFormatBar();
+  const QList<QWidget*> inBar = {bar->FontNameBox(), bar->FontNameBox()->lineEdit(), bar->FontSizeBox(),
+                                 bar->FontSizeBox()->lineEdit(), bar->ZoomBox()};
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    SCOPED_TRACE(mods ? "Shift+Tab" : "Tab");
+    tree->Refill();
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(tree->isVisible());
+    tree->setFocus();
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    QStringList reached;
+    // Round the window's fields until a field keeps Tab for itself (the
+    // sheet moves its current cell) or the tree has the keyboard again.
+    for (int i = 0; i < 40; ++i) {
+      QWidget* before = QApplication::focusWidget();
+      Key(Qt::Key_Tab, mods);
+      QWidget* now = QApplication::focusWidget();
+      reached << QString::fromStdString(Name(now));
+      EXPECT_FALSE(inBar.contains(now)) << reached.join(" → ").toStdString();
+      if (now == before || now == tree) break;
+    }
+  }
+  CloseAll();
+}
+
 // The keys of the steps below as the user presses them: to an open menu or
 // list, else to the widget with the keyboard.
 void PressKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -495,6 +529,47 @@ TEST_F(ReportKeyboard, TheFormatBarsBoxesGiveTheKeyboardBackToTheSheet) {
   CloseAll();
 }
 
+// A report opened read-only: its cells never change, and its boxes are not
+// refreshed from the current cell when the sheet takes the keyboard. Text
+// typed into the face or size box and not chosen shows no longer once its
+// list has closed, and the keyboard is back in the sheet.
+TEST_F(ReportKeyboard, TypedTextGoesWithTheListOfAReadOnlyReportsBox) {
+  CKvqrData t = qrtest::MakeTable(4, 3);
+  t.m_sNa = t.m_sTableNa = QStringLiteral("月报");
+  t.SaveAllToDb(1, QString(), false, owned->GetYearDatabase());
+  auto* doc = qobject_cast<CKvqrDoc*>(GetQrDataType()->OpenReport(QString(), true, 1, QString(), true));
+  ASSERT_TRUE(doc && doc->m_bReadOnly);
+  Settle();
+  CKvqrView* pane = IntoSheet();
+  ASSERT_TRUE(pane);
+  CKvqrFormatBar* bar = Frame()->GetFormatBar();
+  const struct {
+    const char* name;
+    QComboBox* box;
+    const char* typed;
+  } cases[] = {
+      {"face box", bar->FontNameBox(), "TV"},
+      {"size box", bar->FontSizeBox(), "X"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = c.box->currentText();
+    QTest::mouseClick(c.box->lineEdit(), Qt::LeftButton, Qt::NoModifier, QPoint(5, c.box->height() / 2));
+    Settle();
+    ASSERT_EQ(QApplication::focusWidget(), c.box) << Name(QApplication::focusWidget());
+    Type(QString::fromLatin1(c.typed));
+    ASSERT_TRUE(c.box->currentText().contains(QString::fromLatin1(c.typed)));
+    PressKey(Qt::Key_Down, Qt::AltModifier);
+    Settle();
+    ASSERT_TRUE(QApplication::activePopupWidget()) << "Alt+Down opened no list";
+    PressKey(Qt::Key_Escape);
+    Settle();
+    ASSERT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(c.box->currentText().toStdString(), shown.toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), pane) << Name(QApplication::focusWidget());
+  }
+  CloseAll();
+}
 
 // A face or size chosen at a caret with nothing selected stores no codes in
 // a text that shows something: C4 holding "3." stays a number, shown 3.00.

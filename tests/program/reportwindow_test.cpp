@@ -52,7 +52,6 @@ class ReportWindow : public programtest::ProgramTest {
   void TearDown() override {
     CKvqrView::s_previewHook = nullptr;
     CKvAppPrinter::Instance().Reset();
-    boxes.fallback = KVID_NO;
     ProgramTest::TearDown();
   }
 
@@ -735,7 +734,7 @@ TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {
   EXPECT_TRUE(CKvqrData::CheckReportPassword(doc->m_qrData.m_sWritePsd, "W1"));
   // Closed as the user closes it: the question, answered Yes, saves.
   boxes.Clear();
-  boxes.fallback = KVID_YES;
+  boxes.Queue(KVID_YES);
   ASSERT_TRUE(Frame()->close());
   Settle();
   ASSERT_FALSE(boxes.Texts().isEmpty());
@@ -756,8 +755,10 @@ TEST_F(ReportWindow, APasswordSetOnASubTableIsAskedAboutOnClosing) {
   Settle();
   Pane(0, 0)->setFocus();
   qrtest::AnswerPasswordDialogs("W1", QString());
+  boxes.Queue(KVID_OK);  // 请牢记密码。
   Command(kPassword);
   boxes.Clear();
+  boxes.Queue(KVID_YES);
   ASSERT_TRUE(Frame()->close());
   Settle();
   ASSERT_FALSE(boxes.Texts().isEmpty());

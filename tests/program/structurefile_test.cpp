@@ -1,5 +1,5 @@
 // Document-structure files from outside, loaded through the template box
-// (载入文档结构, 是 to every question) into a new 2026 year file, then
+// (载入文档结构, 是 to every form it asks about) into a new 2026 year file, then
 // 收费明细表 opened: each is refused in words or read within what the
 // layout can use.
 #include <gtest/gtest.h>
@@ -33,10 +33,9 @@ class ProgramStructureFiles : public ProgramTest {
     return dir + "/structure/" + name;
   }
   // 载入文档结构 of the fee module's template box with the file chosen in its
-  // dialog; every question answered 是, or, when `answers` are given, each
-  // box the load shows answered by the next of them. The texts of the boxes
-  // shown. A name without a folder is one of the fixtures.
-  QStringList Import(const QString& name, const QList<int>& answers = {}) {
+  // dialog, each box the load shows answered by the next of `answers`. The
+  // texts of the boxes shown. A name without a folder is one of the fixtures.
+  QStringList ImportAnswering(const QString& name, const QList<int>& answers) {
     CWtDataType* fee = GetWtDataType();
     CKvTemplateList* list = fee ? fee->GetTemplateList() : nullptr;
     if (!list) return {"(no template list)"};
@@ -45,12 +44,25 @@ class ProgramStructureFiles : public ProgramTest {
     const QString file = name.contains(u'/') ? name : Fixture(name);
     CKvTemplateList::s_fileHook = [file](bool, const QString&) { return file; };
     boxes.Clear();
-    if (answers.isEmpty()) boxes.fallback = KVID_YES;
     for (int answer : answers) boxes.Queue(answer);
     list->RunCommand(kCmdImportStructures);
     CKvTemplateList::s_fileHook = nullptr;
+    EXPECT_EQ(boxes.Texts().size(), answers.size()) << boxes.Texts().join('|').toStdString();
     return boxes.Texts();
   }
+  // The same load where the forms of the year file it holds, `asked`, are
+  // asked about in that order and answered 是, and its outcome is told.
+  QStringList Import(const QString& name, const QStringList& asked) {
+    QList<int> answers(asked.size(), KVID_YES);
+    answers << KVID_OK;  // the outcome
+    const QStringList shown = ImportAnswering(name, answers);
+    QStringList questions;
+    for (const QString& form : asked) questions << form + QStringLiteral("\n\n　　已存在，覆盖吗？");
+    EXPECT_EQ(shown.filter("已存在，覆盖吗？"), questions) << shown.join('|').toStdString();
+    return shown;
+  }
+  // The forms of the year file a file of every fee list holds.
+  static QStringList FeeLists() { return {"客户台账", "收费明细表", "欠费客户明细表"}; }
   QString Loaded(const QString& name) const {
     return QString("已成功地从文件：%1中载入文档结构！").arg(Fixture(name));
   }
@@ -98,15 +110,12 @@ class ProgramStructureFiles : public ProgramTest {
 // column named with the success; the list opens at once, its cells empty.
 TEST_F(ProgramStructureFiles, AColumnRangePastTheColumnsArrivesNamedAndNeverRunsAway) {
   const QString file = "structure-column-range-2e9.wtdtempl";
-  const QStringList shown = Import(file);
+  // Every form is asked about, 收费明细表 too.
+  const QStringList shown = Import(file, FeeLists());
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_EQ(shown.last(), Loaded(file) +
                               "\n\n下列文档结构中所列的栏不计算：\n\n收费明细表\n\n"
                               "　　栏“金额合计”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！");
-  // Every form was asked about, 收费明细表 too.
-  const QStringList asked = shown.filter("已存在，覆盖吗？");
-  EXPECT_GT(asked.size(), 1);
-  EXPECT_EQ(asked.filter("收费明细表").size(), 1) << asked.join('|').toStdString();
   CKvDatabase* db = owned->GetYearDatabase();
   ASSERT_EQ(QueryLong(db, "Select Count(*) From KvFormFormula Where nFlag=222 And sFormula Like '金额合计*:2000000000'"), 1);
 
@@ -145,7 +154,7 @@ TEST_F(ProgramStructureFiles, ColumnWidthsAndDecimalsFromOutsideAreReadWithinThe
   CKvDatabase* db = owned->GetYearDatabase();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const QStringList shown = Import(c.file);
+    const QStringList shown = Import(c.file, FeeLists());
     EXPECT_TRUE(shown.contains(Loaded(c.file))) << shown.join('|').toStdString();
     const QString stored = QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(c.flag);
     EXPECT_EQ(QueryLong(db, stored),
@@ -170,13 +179,16 @@ TEST_F(ProgramStructureFiles, AFormWhoseDescriptorCannotBeStoredIsRefusedWholeAn
                                         "Update KvFormFormula Set sFormula='欠费月数/NUMBER/MID/12/0/#c1:2000000000' "
                                         "Where nFlag=223 And sFormula Like '欠费月数*'"});
   ASSERT_FALSE(both.isEmpty());
+  // The refused form is not asked about.
   const struct {
     QString file;
+    QStringList asked;
     QString last;
   } cases[] = {
-      {"structure-formula-descriptor-265-bytes.wtdtempl", refused},
-      {both, refused + "\n\n下列文档结构中所列的栏不计算：\n\n欠费客户明细表\n\n"
-                       "　　栏“欠费月数”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"},
+      {"structure-formula-descriptor-265-bytes.wtdtempl", {"客户台账", "欠费客户明细表"}, refused},
+      {both, {"欠费客户明细表"},
+       refused + "\n\n下列文档结构中所列的栏不计算：\n\n欠费客户明细表\n\n"
+                 "　　栏“欠费月数”：栏公式：“#c1:2000000000”\n　　公式中的栏范围超界！"},
   };
   CKvDatabase* db = owned->GetYearDatabase();
   // 收费明细表's columns and its total's descriptor.
@@ -187,7 +199,7 @@ TEST_F(ProgramStructureFiles, AFormWhoseDescriptorCannotBeStoredIsRefusedWholeAn
   const QString kept = sheet();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
-    const QStringList shown = Import(c.file);
+    const QStringList shown = Import(c.file, c.asked);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), c.last);
     EXPECT_TRUE(shown.filter("执行下列语句出错").isEmpty()) << shown.join('|').toStdString();
@@ -222,7 +234,7 @@ TEST_F(ProgramStructureFiles, LayoutNumbersAtTheIntEndsAreReadWithinTheLayout) {
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
-    const QStringList shown = Import(file);
+    const QStringList shown = Import(file, FeeLists());
     EXPECT_TRUE(shown.contains(Loaded(file))) << shown.join('|').toStdString();
     for (const QString& query : outside) EXPECT_EQ(QueryLong(db, query), 0) << query.toStdString();
     OpenAndPaintTheSheet();
@@ -259,7 +271,7 @@ TEST_F(ProgramStructureFiles, AFileWhoseColumnsCannotBeReadLeavesEveryFormAsItWa
   const QStringList before = FeeListForms(db);
   for (const auto& [flag, columns] : {std::pair{221, 8}, std::pair{222, 10}, std::pair{223, 7}})
     ASSERT_EQ(QueryLong(db, QString("Select Count(*) From KvFormFormula Where nFlag=%1").arg(flag)), columns);
-  const QStringList shown = Import("structure-formula-table-column-renamed.wtdtempl", {KVID_OK});
+  const QStringList shown = ImportAnswering("structure-formula-table-column-renamed.wtdtempl", {KVID_OK});
   EXPECT_EQ(shown, QStringList{"下列文档结构未载入：\n\n"
                                "客户台账\n\n　　栏的定义已损坏！\n\n"
                                "收费明细表\n\n　　栏的定义已损坏！\n\n"
@@ -276,7 +288,7 @@ TEST_F(ProgramStructureFiles, ADescriptorOfTheMostBytesAStoredOneHoldsArrives) {
   CKvDatabase* db = owned->GetYearDatabase();
   db->Execute("Update KvFormFormula Set sFormula='金额合计/NUMBER/RIGHT/12/0/#c1' Where nFlag=222 And sFormula Like '金额合计*'");
   // Both forms of the file are there already: 是 to each, then the outcome.
-  const QStringList shown = Import(file, {KVID_YES, KVID_YES, KVID_OK});
+  const QStringList shown = ImportAnswering(file, {KVID_YES, KVID_YES, KVID_OK});
   ASSERT_EQ(shown.size(), 3) << shown.join('|').toStdString();
   EXPECT_EQ(shown.last(), "已成功地从文件：" + file + "中载入文档结构！");
   const QString stored =

@@ -87,8 +87,7 @@ class WindowsAndMenus : public ProgramTest {
     QApplication::processEvents();
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : main;
     QTest::keyClick(to, Qt::Key(key), modifiers);
-    // A button's mnemonic clicks it a moment later, as it shows pressed.
-    QTest::qWait(250);
+    uitest::WaitForPressedButtons();
     Settle();
   }
 };
@@ -139,7 +138,6 @@ TEST_F(WindowsAndMenus, OpeningAndClosingWindowsLeavesNoMenusBehind) {
     EXPECT_EQ(leftovers(), own);
     ASSERT_TRUE(OpenReport(true));
     EXPECT_EQ(leftovers(), own);
-    boxes.fallback = KVID_NO;  // the new report is not saved
     CloseAll();
     EXPECT_EQ(leftovers(), own);
   }
@@ -149,7 +147,6 @@ TEST_F(WindowsAndMenus, OpeningAndClosingWindowsLeavesNoMenusBehind) {
 // active window as it is when that window opens alone, closing in either
 // order.
 TEST_F(WindowsAndMenus, MenusAndBarsFollowTheActiveWindowClosingInEitherOrder) {
-  boxes.fallback = KVID_NO;  // a new report is not saved
   const FrameState alone = State();
   ASSERT_TRUE(OpenFeeWindow(222));
   const FrameState list = State();
@@ -177,6 +174,7 @@ TEST_F(WindowsAndMenus, MenusAndBarsFollowTheActiveWindowClosingInEitherOrder) {
     main->GetMdiArea()->activatePreviousSubWindow();
     EXPECT_EQ(State(), list);
     if (reportFirst) main->GetMdiArea()->activateNextSubWindow();
+    boxes.Queue(KVID_NO);  // "新建报表存盘吗？" as the report closes, first or second
     // Closing the active window makes the other one active.
     Press(Qt::Key_F4, Qt::ControlModifier);
     ASSERT_EQ(Windows().size(), 1);
@@ -201,7 +199,6 @@ QMap<int, qint64> BarPictures(QToolBar* bar) {
 // window set the shared actions last: the active window's, and the main
 // frame's own once no window is left.
 TEST_F(WindowsAndMenus, BarButtonsShowTheirOwnPicturesWhicheverWindowIsActive) {
-  boxes.fallback = KVID_NO;  // a new report is not saved
   const QMap<int, qint64> mainBar = BarPictures(main->GetToolBar());
   const auto activeBar = [&] {
     auto* frame = dynamic_cast<CKvChildFrm*>(main->MDIGetActive());
@@ -226,6 +223,7 @@ TEST_F(WindowsAndMenus, BarButtonsShowTheirOwnPicturesWhicheverWindowIsActive) {
   main->GetMdiArea()->activateNextSubWindow();
   Settle();
   EXPECT_EQ(BarPictures(activeBar()), reportBar);
+  boxes.Queue(KVID_NO);  // "新建报表存盘吗？"
   Press(Qt::Key_F4, Qt::ControlModifier);  // the report: the list is active again
   EXPECT_EQ(BarPictures(activeBar()), listBar);
   Press(Qt::Key_F4, Qt::ControlModifier);
@@ -237,25 +235,30 @@ TEST_F(WindowsAndMenus, BarButtonsShowTheirOwnPicturesWhicheverWindowIsActive) {
 // way Ctrl+F4 does, after the same question.
 TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
   const FrameState alone = State();
-  const std::vector<std::pair<const char*, std::function<bool()>>> windows = {
-      {"收费业务", [&] { return OpenFeeWindow(220) != nullptr; }},
-      {"客户台账", [&] { return OpenFeeWindow(221) != nullptr; }},
-      {"收费明细表", [&] { return OpenFeeWindow(222) != nullptr; }},
-      {"欠费客户明细表", [&] { return OpenFeeWindow(223) != nullptr; }},
-      {"操作日志", [&] { return main->RouteCommand(43115) && !Windows().isEmpty(); }},
-      {"a report", [&] { return OpenReport(true) != nullptr; }},
+  const struct {
+    const char* name;
+    std::function<bool()> open;
+    bool asks;  // whether closing it asks to save
+  } windows[] = {
+      {"收费业务", [&] { return OpenFeeWindow(220) != nullptr; }, false},
+      {"客户台账", [&] { return OpenFeeWindow(221) != nullptr; }, false},
+      {"收费明细表", [&] { return OpenFeeWindow(222) != nullptr; }, false},
+      {"欠费客户明细表", [&] { return OpenFeeWindow(223) != nullptr; }, false},
+      {"操作日志", [&] { return main->RouteCommand(43115) && !Windows().isEmpty(); }, false},
+      {"a report", [&] { return OpenReport(true) != nullptr; }, true},
   };
-  for (const auto& [name, open] : windows) {
+  for (const auto& [name, open, asks] : windows) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(open()) << boxes.Texts().join('|').toStdString();
     Settle();
     boxes.Clear();
     // A new report asks whether to save it: Cancel keeps the window.
-    boxes.fallback = KVID_CANCEL;
+    if (asks) boxes.Queue(KVID_CANCEL);
     Press(Qt::Key_F4, Qt::ControlModifier);
     const QStringList asked = boxes.Texts();
-    ASSERT_EQ(Windows().size(), asked.isEmpty() ? 0 : 1);
-    if (asked.isEmpty()) {
+    ASSERT_EQ(asked.size(), asks ? 1 : 0) << asked.join('|').toStdString();
+    ASSERT_EQ(Windows().size(), asks ? 1 : 0);
+    if (!asks) {
       ASSERT_TRUE(open());
       Settle();
     }
@@ -265,14 +268,15 @@ TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
     EXPECT_EQ(close->text(), name == std::string("a report") ? "关闭(&C)" : "关闭(&C)\tCtrl+F4");
     ASSERT_TRUE(close->isEnabled());
     boxes.Clear();
-    if (!asked.isEmpty()) {
+    if (asks) {
+      boxes.Queue(KVID_CANCEL);
       close->trigger();
       Settle();
       EXPECT_EQ(boxes.Texts(), asked);
       ASSERT_EQ(Windows().size(), 1);
       boxes.Clear();
     }
-    boxes.fallback = KVID_NO;
+    if (asks) boxes.Queue(KVID_NO);
     close->trigger();
     Settle();
     EXPECT_EQ(boxes.Texts(), asked);
@@ -285,8 +289,9 @@ TEST_F(WindowsAndMenus, FileCloseClosesEveryKindOfWindowAfterCtrlF4sQuestion) {
 // changed report before any window goes. 是 for the first and 取消 for the
 // second leave the program running with every window open, a table form
 // opened before them included: the first report saved (stored as shown,
-// not modified), the second still modified. The exit that goes ahead saves
-// the second and ends, the windows closed.
+// not modified), the second still modified. The exit that goes ahead, 是
+// or 否 for the second, saves it or leaves it as stored and ends, the
+// windows closed with no second question as each of them goes.
 TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
   CKvDatabase* db = owned->GetYearDatabase();
   auto openStored = [&](int no) {
@@ -304,9 +309,14 @@ TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
     Settle();
     return doc;
   };
+  auto stored = [&](int no) {
+    CKvqrData table;
+    static_cast<void>(table.LoadFromDb(no, QString(), false, db));
+    return table;
+  };
   auto storedAsShown = [&](const CKvqrData& shown, int no) {
-    CKvqrData stored;
-    return stored.LoadFromDb(no, QString(), false, db) && shown.IsCellTextsEqual(&stored);
+    const CKvqrData table = stored(no);
+    return shown.IsCellTextsEqual(&table);
   };
   const struct {
     const char* name;
@@ -320,42 +330,58 @@ TEST_F(WindowsAndMenus, ACancelledExitClosesNoWindowAndTheExitAfterItSaves) {
        }},
       {"the close button", [&] { main->close(); }},
   };
+  const struct {
+    const char* name;
+    int answer;
+  } lasts[] = {{"是", KVID_YES}, {"否", KVID_NO}};
   int no = 0;
   for (const auto& way : ways) {
-    SCOPED_TRACE(way.name);
-    main->show();
-    Settle();
-    ASSERT_TRUE(OpenFeeWindow(222));  // 收费明细表, which asks nothing
-    CKvqrDoc* first = openStored(++no);
-    CKvqrDoc* second = openStored(++no);
-    ASSERT_TRUE(first && second);
-    ASSERT_TRUE(first->IsModified() && second->IsModified());
-    ASSERT_EQ(Windows().size(), 3);
-    const QPointer<CKvqrDoc> keptFirst(first), keptSecond(second);
+    for (const auto& last : lasts) {
+      SCOPED_TRACE(way.name);
+      SCOPED_TRACE(last.name);
+      main->show();
+      Settle();
+      ASSERT_TRUE(OpenFeeWindow(222));  // 收费明细表, which asks nothing
+      CKvqrDoc* first = openStored(++no);
+      CKvqrDoc* second = openStored(++no);
+      ASSERT_TRUE(first && second);
+      ASSERT_TRUE(first->IsModified() && second->IsModified());
+      ASSERT_EQ(Windows().size(), 3);
+      const QPointer<CKvqrDoc> keptFirst(first), keptSecond(second);
 
-    boxes.Clear();
-    boxes.Queue(KVID_YES);
-    boxes.Queue(KVID_CANCEL);
-    way.exit();
-    Settle();
-    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 2) << boxes.Texts().join('|').toStdString();
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_EQ(Windows().size(), 3);
-    ASSERT_TRUE(keptFirst && keptSecond);
-    EXPECT_FALSE(first->IsModified());
-    EXPECT_TRUE(storedAsShown(first->m_qrData, no - 1));
-    EXPECT_TRUE(second->IsModified());
+      boxes.Clear();
+      boxes.Queue(KVID_YES);
+      boxes.Queue(KVID_CANCEL);
+      way.exit();
+      Settle();
+      EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 2) << boxes.Texts().join('|').toStdString();
+      EXPECT_TRUE(main->isVisible());
+      EXPECT_EQ(Windows().size(), 3);
+      ASSERT_TRUE(keptFirst && keptSecond);
+      EXPECT_FALSE(first->IsModified());
+      EXPECT_TRUE(storedAsShown(first->m_qrData, no - 1));
+      EXPECT_TRUE(second->IsModified());
 
-    boxes.Clear();
-    boxes.Queue(KVID_YES);
-    const CKvqrData shown = second->m_qrData;
-    way.exit();
-    Settle();
-    EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 1) << boxes.Texts().join('|').toStdString();
-    EXPECT_TRUE(storedAsShown(shown, no));
-    EXPECT_FALSE(main->isVisible());
-    EXPECT_TRUE(main->GetMdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(keptFirst || keptSecond);
+      // One question, for the second report: a window that asked again as it
+      // closed would meet no answer and fail the test.
+      boxes.Clear();
+      boxes.Queue(last.answer);
+      const CKvqrData shown = second->m_qrData;
+      const CKvqrData before = stored(no);
+      way.exit();
+      Settle();
+      EXPECT_EQ(boxes.Texts().filter("存盘吗").size(), 1) << boxes.Texts().join('|').toStdString();
+      EXPECT_EQ(boxes.Texts().size(), 1) << boxes.Texts().join('|').toStdString();
+      if (last.answer == KVID_YES) {
+        EXPECT_TRUE(storedAsShown(shown, no));
+      } else {
+        EXPECT_FALSE(storedAsShown(shown, no));
+        EXPECT_TRUE(storedAsShown(before, no));
+      }
+      EXPECT_FALSE(main->isVisible());
+      EXPECT_TRUE(main->GetMdiArea()->subWindowList().isEmpty());
+      EXPECT_FALSE(keptFirst || keptSecond);
+    }
   }
 }
 
@@ -446,7 +472,6 @@ TEST_F(WindowsAndMenusWithExport, SaveAsWritesTheAmountsOfAWorkbookAsTheListShow
 // they opened, the active one checked; choosing one activates it, and the
 // menu bar becomes that window's.
 TEST_F(WindowsAndMenus, TheWindowMenuListsTheOpenWindowsAndActivatesTheOneChosen) {
-  boxes.fallback = KVID_NO;
   ASSERT_TRUE(OpenFeeWindow(222));
   const FrameState list = State();
   ASSERT_TRUE(OpenReport(true));
@@ -511,6 +536,7 @@ TEST_F(WindowsAndMenus, TheWindowMenuListsTheOpenWindowsAndActivatesTheOneChosen
   l = open();
   EXPECT_EQ(l.commands, QStringList({"层叠(&C)", "平铺(&T)", "拆分(&P)"}));
   EXPECT_EQ(l.checked, QList<bool>({false, true, false}));
+  boxes.Queue(KVID_NO);  // "新建报表存盘吗？"
   main->GetMdiArea()->closeActiveSubWindow();
   Settle();
   l = open();
@@ -534,7 +560,7 @@ TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
     ASSERT_EQ(QApplication::focusWidget(), view);
   };
   // A payment taken at the form, its receipt not printed.
-  boxes.fallback = KVID_NO;
+  boxes.Queue(KVID_NO);  // "存盘成功，要套打收据吗？"
   QTest::keyClicks(form->Control(WTYW_CUSTOMER), "0001");
   QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
   form->OnConfirm();
@@ -547,6 +573,7 @@ TEST_F(WindowsAndMenus, TheBusinessWindowsMnemonicsWorkFromItsReceiptList) {
   QTest::keyClicks(form->Control(WTYW_PERIODS), "1");
   clickReceipt();
   boxes.Clear();
+  boxes.Queue(KVID_NO);
   Press(Qt::Key_S, Qt::AltModifier);
   EXPECT_EQ(boxes.Texts(), QStringList({"存盘成功，要套打收据吗？"})) << "Alt+S did not confirm";
   EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 2);

@@ -64,6 +64,13 @@ void CloseAsEsc(QWidget* w) {
 // closes it, so that exec() returns and the test runs on to its end. A timer
 // of its own wakes the loop to look while a modal window is up, and only
 // then, so that a loop with no modal window waits exactly as before.
+//
+// Whatever drives it, a modal window is up for a bounded time: one still up
+// after kLimitFactor times the patience fails the test the same way and is
+// closed. No driver keeps a window that long, and a watch whose count some
+// event reset for good (a driver that never ends, a fault of the count
+// itself) ends the window there instead of holding the suite until ctest's
+// timeout.
 class ModalWatch : public QObject {
  public:
   ModalWatch() {
@@ -83,9 +90,12 @@ class ModalWatch : public QObject {
     return old;
   }
 
+  static constexpr int kLimitFactor = 12;
+
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
     WaitEnded();
+    Follow(QApplication::activeModalWidget());
     switch (e->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
@@ -103,12 +113,19 @@ class ModalWatch : public QObject {
   }
 
  private:
+  // The modal window up now becomes the watched one: its waits and its time
+  // up count from here.
+  void Follow(QWidget* modal) {
+    if (modal == watched_) return;
+    watched_ = modal;
+    waitedMs_ = 0;
+    upFor_.start();
+    if (modal && !tick_.isActive()) tick_.start();
+  }
+
   void AboutToWait() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal != watched_) {
-      watched_ = modal;
-      waitedMs_ = 0;
-    }
+    Follow(modal);
     if (!modal) {
       tick_.stop();
       waitingSince_.invalidate();
@@ -126,16 +143,24 @@ class ModalWatch : public QObject {
 
   void Look() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal != watched_ || waitedMs_ < patience_) return;
+    if (!modal || modal != watched_) return;
+    const qint64 limit = qint64(patience_) * kLimitFactor;
+    const bool overLimit = upFor_.elapsed() >= limit;
+    if (!overLimit && waitedMs_ < patience_) return;
     waitedMs_ = 0;
     watched_ = nullptr;
-    ADD_FAILURE() << "modal window " << DescribeWindow(modal).toStdString() << " waited at with nobody to close it"
-                  << " (closed as Esc closes it)";
+    if (overLimit)
+      ADD_FAILURE() << "modal window " << DescribeWindow(modal).toStdString() << " still open after " << limit
+                    << " ms, however it was driven (closed as Esc closes it)";
+    else
+      ADD_FAILURE() << "modal window " << DescribeWindow(modal).toStdString() << " waited at with nobody to close it"
+                    << " (closed as Esc closes it)";
     CloseAsEsc(modal);
   }
 
   QTimer tick_;
   QPointer<QWidget> watched_;
+  QElapsedTimer upFor_;
   QElapsedTimer waitingSince_;
   qint64 waitedMs_ = 0;
   int patience_ = 5000;

@@ -24,7 +24,9 @@ void InstallTestNets();
 int CloseModalWindowsLeftOpen(const char* why);
 
 // How long the event loop may wait idle at one modal window, nothing put to
-// it, before the window counts as forgotten. Returns the previous value.
+// it, before the window counts as forgotten; however it is driven, a modal
+// window up twelve times as long fails the test and is closed too. Returns
+// the previous value.
 int SetModalPatienceMs(int ms);
 
 // "打印预览" (CKvPreviewDlg): a window as a failure names it.

@@ -271,15 +271,14 @@ TEST_F(BarTest, GripperLeavesRoomForTheButtons) {
 
 TEST_F(BarTest, ContextMenuCommandsGoToTheFrame) {
   bar->m_nContextMenuId = IDM_DIALOG_CONTEXT;
-  QTimer::singleShot(50, [] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+  uitest::MenuWatch watch([](QMenu* menu) {
     for (QAction* a : menu->actions())
       if (KvActionId(a) == ID_CALCULATOR) a->trigger();
     menu->close();
   });
   QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
   QApplication::sendEvent(bar, &event);
+  EXPECT_TRUE(watch.Seen());
   EXPECT_EQ(frame.calculator, 1);
 }
 

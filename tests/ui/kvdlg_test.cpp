@@ -246,34 +246,33 @@ TEST_F(DlgTest, ContextMenuEntriesAndTheirState) {
   TestDlg dlg;
   dlg.disabledId = ID_CHANGE_BACKGROUND;
   ShowAndWait(&dlg);
-  QMenu* shown = nullptr;
   QStringList texts;
   QList<bool> enabled;
-  QTimer::singleShot(50, [&] {
-    shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!shown) return;
-    for (QAction* a : shown->actions()) {
-      texts << a->text();
-      enabled << a->isEnabled();
-    }
-    shown->close();
-  });
-  QContextMenuEvent inside(QContextMenuEvent::Mouse, QPoint(5, 5), dlg.mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(&dlg, &inside);
-  ASSERT_NE(shown, nullptr);
+  {
+    uitest::MenuWatch watch([&](QMenu* shown) {
+      for (QAction* a : shown->actions()) {
+        texts << a->text();
+        enabled << a->isEnabled();
+      }
+      shown->close();
+    });
+    QContextMenuEvent inside(QContextMenuEvent::Mouse, QPoint(5, 5), dlg.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&dlg, &inside);
+    ASSERT_TRUE(watch.Seen());
+  }
   EXPECT_EQ(texts, QStringList({"帮助(&H)\tF1", "计算器\tF12", "改变背景图案..."}));
   // Help is greyed: there is no help file.
   EXPECT_EQ(enabled, QList<bool>({false, true, false}));
 
-  // From the keyboard, or outside the dialog's area: no menu.
-  shown = nullptr;
-  QTimer::singleShot(50, [&] { shown = qobject_cast<QMenu*>(QApplication::activePopupWidget()); if (shown) shown->close(); });
+  // From the keyboard, or outside the dialog's area: no menu. A menu the
+  // dialog shows runs its loop inside the event's handling.
+  uitest::MenuWatch none([](QMenu* shown) { shown->close(); });
   QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(5, 5), QPoint(5, 5));
   QApplication::sendEvent(&dlg, &keyboard);
   QContextMenuEvent outside(QContextMenuEvent::Mouse, QPoint(-5, -5), dlg.mapToGlobal(QPoint(-5, -5)));
   QApplication::sendEvent(&dlg, &outside);
-  QTest::qWait(80);
-  EXPECT_EQ(shown, nullptr);
+  EXPECT_FALSE(none.Seen());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(DlgTest, CalculatorFromTheContextMenuCommand) {

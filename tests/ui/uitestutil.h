@@ -1,13 +1,20 @@
 #pragma once
-// Helpers of the window tests: answering a modal dialog, pictures on disk.
+// Helpers of the window tests: answering a modal dialog or a menu, a
+// button's mnemonic, pictures on disk.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -32,6 +39,67 @@ inline void WhenModal(std::function<void(QWidget*)> fn) {
     QTimer::singleShot(10, [next = self.lock(), left] { (*next)(left - 1); });
   };
   QTimer::singleShot(0, [attempt] { (*attempt)(200); });
+}
+
+// Runs `look` with the popup menu that opens next, once it is open as the
+// user meets it: shown and given the keyboard by the platform. `look` must
+// close it. A menu closed before the platform's activation of it arrives
+// is activated after it has gone, which leaves no window of the program
+// active: the wait is for the menu, never for a time. The watch lasts as
+// long as the object.
+class MenuWatch {
+ public:
+  explicit MenuWatch(std::function<void(QMenu*)> look) : look_(std::move(look)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { LookIfOpen(); });
+    timer_.start();
+  }
+  MenuWatch(const MenuWatch&) = delete;
+  MenuWatch& operator=(const MenuWatch&) = delete;
+
+  bool Seen() const { return seen_; }
+  // Processes events until the menu has been looked at (at most `ms`): for
+  // a menu that opens after the call that asked for it has returned.
+  bool Wait(int ms = 10000) { return QTest::qWaitFor([this] { return seen_; }, ms); }
+
+ private:
+  // A platform that never gives a menu the keyboard must not hold the test
+  // in the menu's loop: such a menu is looked at after this long.
+  static constexpr int kActivationLimitMs = 10000;
+
+  void LookIfOpen() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    if (menu != shown_) {
+      shown_ = menu;
+      shownFor_.start();
+    }
+    const bool active = menu->windowHandle() && QGuiApplication::focusWindow() == menu->windowHandle();
+    if (!active && shownFor_.elapsed() < kActivationLimitMs) return;
+    timer_.stop();
+    seen_ = true;
+    look_(menu);
+  }
+
+  QTimer timer_;
+  std::function<void(QMenu*)> look_;
+  QMenu* shown_ = nullptr;
+  QElapsedTimer shownFor_;
+  bool seen_ = false;
+};
+
+// Processes events until no button of the program shows pressed: a
+// button's mnemonic (Alt with its letter) presses it and clicks it a moment
+// later, on a timer of its own. Returns at once when none is pressed.
+inline bool WaitForPressedButtons(int ms = 10000) {
+  return QTest::qWaitFor(
+      [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+          for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+            if (b->isDown()) return false;
+        return true;
+      },
+      ms);
 }
 
 // Whether a label's text marks a mnemonic: an "&" before a character other

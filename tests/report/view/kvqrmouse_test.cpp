@@ -237,10 +237,11 @@ TEST(QrMouse, HoldingTheButtonBelowTheDataAreaScrolls) {
   f.Move({ColX(0), bottom + 10});
   const int firstRowAfterMove = f.view.Geometry().FirstRow();
   const int endAfterMove = f.d().m_nSelEndRow;
-  QTest::qWait(500);
-  // About one row a tick, for as long as the button is held.
-  EXPECT_GE(f.d().m_nSelEndRow - endAfterMove, 2);
-  EXPECT_GE(f.view.Geometry().FirstRow() - firstRowAfterMove, 2);
+  // About one row a tick, for as long as the button is held: the ticks are
+  // waited for, however slowly they come.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return f.d().m_nSelEndRow - endAfterMove >= 2 && f.view.Geometry().FirstRow() - firstRowAfterMove >= 2;
+  }, 10000));
   EXPECT_EQ(f.d().m_nSelMode, 2);
   EXPECT_EQ(f.d().m_nSelAnchorRow, 2);
   f.Release({ColX(0), bottom + 10});
@@ -255,9 +256,7 @@ TEST(QrMouse, AColumnHeaderDragScrollsSideways) {
   f.Move({f.vp()->width() - 2, 5});
   EXPECT_EQ(f.d().m_nSelEndCol, 3);
   f.Move({f.vp()->width() + 10, 5});
-  QTest::qWait(350);
-  EXPECT_GE(f.d().m_nSelEndCol, 5);
-  EXPECT_GT(f.view.Geometry().FirstCol(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.d().m_nSelEndCol >= 5 && f.view.Geometry().FirstCol() > 0; }, 10000));
   // Still whole columns.
   EXPECT_EQ(f.d().m_nSelAnchorRow, 0);
   EXPECT_EQ(f.d().m_nSelEndRow, 59);

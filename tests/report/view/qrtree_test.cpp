@@ -137,25 +137,28 @@ TEST_F(QrTreeTest, DeleteSelectsTheNextGreaterOrTheLastItem) {
   Make({1, 3, 7});
   AddKey(1, "1", "月");
   Start();
-  boxes.fallback = KVID_YES;
 
   tree.m_arSelPath = {"3"};
   tree.Refill();
+  boxes.Queue(KVID_YES);  // "真的要删除此表吗？"
   Key(Qt::Key_Delete);
   EXPECT_EQ(boxes.Texts(), QStringList{"真的要删除此表吗？"});
   EXPECT_EQ(Selected(), "(7)表7");
 
+  boxes.Queue(KVID_YES);
   Key(Qt::Key_Delete);  // the last master: the new last one
   EXPECT_EQ(Selected(), "(1)表1");
 
   tree.m_arSelPath = {"1", "1"};
   tree.Refill();
+  boxes.Queue(KVID_YES);
   Key(Qt::Key_Delete);  // the only sub table: its master
   EXPECT_EQ(Selected(), "(1)表1");
   EXPECT_FALSE(Master(0)->hasChildren());
 
-  boxes.fallback = KVID_NO;
+  boxes.Queue(KVID_NO);
   Key(Qt::Key_Delete);
+  EXPECT_EQ(boxes.Texts().size(), 4) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(Count("Select Count(*) From qrInfo Where nNo=1"), 1);
 
   // A modify-rights password cancelled: nothing asked, nothing deleted.
