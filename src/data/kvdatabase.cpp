@@ -154,7 +154,9 @@ void CKvDatabase::Open(const QString& path, const QString& key, bool exclusive) 
   if (auto shared = FindOpen(canonical)) {
     if (exclusive || shared->exclusive)
       throw CKvDbException(kvdbBusy, QStringLiteral("文件“%1”正在使用").arg(path));
-    if (shared->key != keyBytes) throw CKvDbException(kvdbNotADb, QStringLiteral("密码错误"));
+    // A year on a server has no file key: whatever a caller passes opens it.
+    if (shared->key != keyBytes && !KvIsServerLocation(path))
+      throw CKvDbException(kvdbNotADb, QStringLiteral("密码错误"));
     m_conn = shared;
     return;
   }
