@@ -132,15 +132,11 @@ QString CKvServerDlg::MakeLocator(const QString& host, const QString& port, cons
     nPort = port.toInt(&ok);
     if (!ok || nPort < 1 || nPort > 65535) return fail(QStringLiteral("端口应为1～65535之间的数！"));
   }
-  if (host.startsWith(u'/')) {
-    // A socket's folder goes as libpq's parameters, the form every locator
-    // of a local server takes, so that one server is listed once.
-    loc.params.append({QStringLiteral("host"), host});
-    if (nPort) loc.params.append({QStringLiteral("port"), QString::number(nPort)});
-  } else {
-    loc.host = host;
-    loc.port = nPort;
-  }
+  // A socket's folder stands in the host's place, percent-encoded, as libpq
+  // reads it there: a locator then holds no parameters, so a report path can
+  // put its table numbers behind it as behind a file's path.
+  loc.host = host;
+  loc.port = nPort;
   // Read back the way every locator is read: what would not parse is no server.
   QString why;
   CKvServerLocator check;
