@@ -44,6 +44,7 @@ class SameFiguresTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    if (!kvtest::TestServerConfigured()) return;  // skipped: nothing was opened
     CloseAll();
     // The lists remember their last parameters in the settings: the next
     // test starts without them.
