@@ -2,6 +2,8 @@
 // reached by its locator, works as a data file does.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
@@ -108,6 +110,72 @@ TEST_F(ServerEngine, BulkInsertSkipsARefusedRowAndKeepsTheRest) {
   EXPECT_TRUE(ins.Insert());
   trans.Commit();
   EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A server that asks for a password (scripts/test's server asks it of the
+// role qcfee_pw alone): a wrong answer is refused in the server's words
+// within 5 s and asked for again at the next open; the right one opens the
+// year and is kept for the rest of the run, never asked twice.
+TEST(ServerPassword, AWrongPasswordIsRefusedInWordsAndTheRightOneIsAskedForOnce) {
+  KV_NEED_TEST_SERVER();
+  const QString year = kvtest::ServerYearLocation(QStringLiteral("2026.wtd"));
+  {
+    CKvDatabase made;
+    ASSERT_TRUE(CreateDataFile(&made, year));
+  }
+  // A cashier's own role, a member of the office's role that owns the year.
+  // Test processes run side by side: the role may come from another.
+  kvtest::ServerAdminExec("CREATE ROLE qcfee_pw LOGIN NOSUPERUSER PASSWORD 'right-pw'");
+  kvtest::ServerAdminExec("GRANT qcfee_office TO qcfee_pw");
+  CKvServerLocator loc;
+  QString why;
+  ASSERT_TRUE(KvParseServerLocation(year, &loc, &why)) << why.toStdString();
+  loc.user = QStringLiteral("qcfee_pw");
+  const QString asPw = loc.ToString();
+
+  QStringList asked;
+  QString answer;
+  KvSetServerPasswordQuestion([&](const QString& server, QString* password) {
+    asked << server;
+    *password = answer;
+    return true;
+  });
+  struct Reset {
+    ~Reset() { KvSetServerPasswordQuestion({}); }
+  } reset;
+
+  CKvDatabase db;
+  answer = QStringLiteral("wrong-pw");
+  QElapsedTimer clock;
+  clock.start();
+  bool failed = false;
+  try {
+    db.Open(asPw, QString());
+  } catch (const CKvDbException& e) {
+    failed = true;
+    why = e.Message();
+  }
+  if (!failed && asked.isEmpty()) GTEST_SKIP() << "this test server trusts every local user";
+  EXPECT_TRUE(failed);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_TRUE(why.contains("password authentication failed")) << why.toStdString();
+  EXPECT_FALSE(why.contains("wrong-pw")) << why.toStdString();
+
+  answer = QStringLiteral("right-pw");
+  db.Open(asPw, QString());
+  EXPECT_TRUE(db.IsOpen());
+  EXPECT_EQ(asked.size(), 2);
+  db.Close();
+  // Kept for the run: the next connection does not ask.
+  db.Open(asPw, QString());
+  EXPECT_TRUE(db.IsOpen());
+  EXPECT_EQ(asked.size(), 2);
+  db.Close();
 }
 
 }  // namespace

@@ -105,6 +105,13 @@ bool ServerExec(const QString& sql) {
   return ok;
 }
 
+bool ServerAdminExec(const QString& sql) {
+  PGconn* c = ConnectAs(Env("QCFEE_TEST_PGUSER"), "postgres");
+  const bool ok = PQstatus(c) == CONNECTION_OK && Run(c, sql.toUtf8());
+  PQfinish(c);
+  return ok;
+}
+
 QString ServerQuery(const QString& sql) {
   PGconn* c = ConnectAs(kRole, CaseDatabaseName());
   QString value;

@@ -32,6 +32,9 @@ QString ServerOfThisTest();
 // Runs one statement on the current case's database as its owner (libpq
 // directly: setting a scene the program cannot make); false on failure.
 bool ServerExec(const QString& sql);
+// The same as the test server's administrator, on its own database (roles,
+// the server's own settings); false on failure.
+bool ServerAdminExec(const QString& sql);
 // The first value of one query on the current case's database, as its
 // owner (libpq directly: looking at the server as another PC sees it);
 // empty on failure.
