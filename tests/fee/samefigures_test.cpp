@@ -173,11 +173,7 @@ class SameFiguresTest : public ::testing::Test {
 
   template <typename Doc>
   Doc* Open(int moduleId) {
-    CKvDocTemplate* t = app.type->FindTemplate(moduleId);
-    if (!t || t->m_entries.isEmpty()) return nullptr;
-    auto* doc = qobject_cast<Doc*>(t->OpenEntry(t->m_entries[0], true, true, false));
-    QApplication::processEvents();
-    return doc;
+    return ywtest::OpenFirstEntry<Doc>(app.type, moduleId);
   }
   // A list as shown (rows and the total row) and as saved as text and as a
   // workbook (its sheet and its texts).

@@ -94,11 +94,7 @@ class WtListsTest : public ::testing::Test {
   }
   template <typename Doc>
   Doc* Open(int moduleId) {
-    CKvDocTemplate* t = app.type->FindTemplate(moduleId);
-    if (!t || t->m_entries.isEmpty()) return nullptr;
-    auto* doc = qobject_cast<Doc*>(t->OpenEntry(t->m_entries[0], true, true, false));
-    QApplication::processEvents();
-    return doc;
+    return ywtest::OpenFirstEntry<Doc>(app.type, moduleId);
   }
   static QList<QStringList> Rows(CKvDoc* doc) {
     QList<QStringList> rows;

@@ -30,6 +30,17 @@
 
 namespace ywtest {
 
+// The document of the first entry of module `moduleId`, opened as the
+// template box opens it; null when the module has no entry.
+template <typename Doc>
+Doc* OpenFirstEntry(CWtDataType* type, int moduleId) {
+  CKvDocTemplate* t = type->FindTemplate(moduleId);
+  if (!t || t->m_entries.isEmpty()) return nullptr;
+  auto* doc = qobject_cast<Doc*>(t->OpenEntry(t->m_entries[0], true, true, false));
+  QApplication::processEvents();
+  return doc;
+}
+
 class YwApp : public kvtest::FeeModuleApp {
  public:
   void MakeMainFrame() {
