@@ -1,6 +1,7 @@
 # Shared by the desktop tests: a virtual X display under a window manager with
 # the program on it, in its own home, and the helpers that wait for its
-# windows and type into them. The sourcing script sets `prog` and `test_name`.
+# windows and type into them. The sourcing script sets `prog` and `test_name`
+# and starts the program with start_program.
 # shellcheck shell=bash
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -15,11 +16,11 @@ for tool in openbox xdotool xwininfo xprop; do
 done
 
 work=$(mktemp -d /tmp/qcfee-desktop.XXXXXX)
-xvfb_pid="" wm_pid="" prog_pid=""
-# The program is ended here only when a test failed before quitting it (see
-# quit_program); the display and the window manager always are.
+xvfb_pid="" wm_pid="" prog_pid="" prog_pids="" prog_dir=$work
+# The programs are ended here only when a test failed before quitting them
+# (see quit_program); the display and the window manager always are.
 cleanup() {
-  for p in $prog_pid $wm_pid $xvfb_pid; do
+  for p in $prog_pids $wm_pid $xvfb_pid; do
     kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
   done
   rm -rf "$work"
@@ -36,9 +37,9 @@ fail() {
   echo "--- program output:"
   if sanitizer_report >/dev/null; then
     # A sanitizer's report is shown whole, from its first line.
-    sed -n "$(sanitizer_report | head -n 1 | cut -d: -f1),\$p" "$work/program.log" | head -n 300
+    sed -n "$(sanitizer_report | head -n 1 | cut -d: -f1),\$p" "$prog_dir/program.log" | head -n 300
   else
-    tail -n 40 "$work/program.log" 2>/dev/null
+    tail -n 40 "$prog_dir/program.log" 2>/dev/null
   fi
   exit 1
 }
@@ -47,7 +48,7 @@ fail() {
 # Only a sanitizer build writes them.
 sanitizer_report() {
   grep -nE '^==[0-9]+==(ERROR|WARNING): [A-Za-z]+Sanitizer|^SUMMARY: [A-Za-z]+Sanitizer|: runtime error: ' \
-    "$work/program.log" 2>/dev/null
+    "$prog_dir/program.log" 2>/dev/null
 }
 
 # Runs a command again and again until it succeeds, for at most `seconds`.
@@ -80,8 +81,30 @@ openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
 wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "the window manager did not start"
 
-"$prog" >"$work/program.log" 2>&1 &
-prog_pid=$!
+# Starts an instance of the program and makes it the current one, which the
+# helpers below wait for and type into. The first lives in the home above; a
+# second one (`name`) in a home of its own, $work/name/home, with its own
+# settings.
+start_program() {
+  local name=${1:-}
+  if [ -z "$name" ]; then
+    "$prog" >"$work/program.log" 2>&1 &
+  else
+    local dir=$work/$name
+    mkdir -p "$dir"/{home,config,data,cache,runtime}
+    chmod 700 "$dir/runtime"
+    HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" \
+      XDG_RUNTIME_DIR="$dir/runtime" TMPDIR="$dir" "$prog" >"$dir/program.log" 2>&1 &
+  fi
+  echo $! >"$work${name:+/$name}/pid"
+  prog_pids="$prog_pids $!"
+  use_program "$name"
+}
+# Makes the instance `name` (empty: the first) the current one.
+use_program() {
+  prog_dir=$work${1:+/$1}
+  prog_pid=$(cat "$prog_dir/pid")
+}
 # Whether the program still runs: one that ended stays a zombie until it is
 # waited for, which `kill -0` does not tell apart.
 program_running() {
@@ -89,8 +112,18 @@ program_running() {
   state=$(awk '{print $3}' "/proc/$prog_pid/stat" 2>/dev/null) && [ "$state" != Z ]
 }
 
+# The current instance's mapped windows whose titles match the pattern (all
+# of its windows, popup menus included, when there is none).
+own_windows() {
+  if [ $# -gt 0 ]; then
+    xdotool search --all --onlyvisible --pid "$prog_pid" --name "$1" 2>/dev/null
+  else
+    xdotool search --all --onlyvisible --pid "$prog_pid" --class '^qcfee$' 2>/dev/null
+  fi
+}
+shows_window() { own_windows "$1" | grep -q .; }
 # The one mapped window whose title is exactly `title`.
-window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+window_of() { own_windows "^$1\$" | head -n 1; }
 is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
 # Waits until a window titled `title` is mapped and has the keyboard.
 expect_window() {
@@ -118,7 +151,7 @@ is_active() {
 expect_active() { wait_for "${2:-30}" is_active "$1" || fail "no active window “$1”"; }
 expect_gone() {
   local title=$1
-  wait_for "${2:-20}" sh -c "! xdotool search --onlyvisible --name '^$title\$'" || fail "“$title” did not close"
+  wait_for "${2:-20}" eval "! shows_window '^$title\$'" || fail "“$title” did not close"
 }
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
 
@@ -150,17 +183,18 @@ picture_differs() { [ "$(main_picture)" != "$1" ]; }
 # activation or click of the test's in between.
 print_to_pdf() {
   local what=$1
-  rm -f "$HOME/print.pdf"
+  local pdf=$prog_dir/home/print.pdf
+  rm -f "$pdf"
   keys ctrl+p
   expect_active "打印"
   keys Return
   expect_gone "打印"
-  wait_for 30 test -s "$HOME/print.pdf" || fail "$what: Ctrl+P, 打印 wrote no $HOME/print.pdf"
+  wait_for 30 test -s "$pdf" || fail "$what: Ctrl+P, 打印 wrote no $pdf"
   wait_for 20 main_is_active || fail "$what: the main window is not active again after the print"
 }
 
 # The main window: its title, and how many times it changed in `seconds`.
-main_window() { xdotool search --onlyvisible --name '^晴川宇收费软件\(A4' 2>/dev/null | head -n 1; }
+main_window() { own_windows '^晴川宇收费软件\(A4' | head -n 1; }
 title_changes() {
   local id=$1 seconds=$2
   timeout "$seconds" xprop -spy -id "$id" _NET_WM_NAME >"$work/titles" 2>/dev/null
@@ -193,10 +227,9 @@ check_at_rest() {
 year=$(date +%Y)
 product="晴川宇收费软件"
 
-# A new year file made in the log-in dialog, then the log-in as 102 (who holds
-# the fee and report rights; 101 may only administer). Leaves `main` set.
-first_login() {
-  step "log-in dialog: the first year file"
+# A new year made in the log-in dialog with 新建 (a file in the root folder,
+# or a year of the server selected in the tree); the dialog stays open.
+make_year() {
   expect_window "打开晴川宇数据文件" 60
   keys alt+n
   expect_window "建立新年度数据文件"
@@ -210,17 +243,126 @@ first_login() {
   expect_window "建立新年度数据文件"
   keys Escape
   expect_gone "建立新年度数据文件"
+}
 
-  step "log-in as 102, who holds the fee rights, with the empty password"
+# The log-in as 102 (who holds the fee and report rights; 101 may only
+# administer) with the empty password, the new year being selected with
+# operator 101 and the focus on 口令. Leaves `main` set.
+login_as_102() {
   expect_window "打开晴川宇数据文件"
-  # The new file is selected with operator 101 and the focus on 口令; 102 is
-  # the next operator, and choosing one goes back to 口令.
+  # 102 is the next operator, and choosing one goes back to 口令.
   keys shift+Tab Down Return
   expect_gone "打开晴川宇数据文件"
-  wait_for 30 sh -c "xdotool search --onlyvisible --name '^$product\\(A4\\.6\\)：.*$year\\.wtd\\)\$'" ||
-    fail "the main window does not name the open file"
+  wait_for 30 shows_window "^$product\\(A4\\.6\\)：.*$year\\.wtd\\)\$" ||
+    fail "the main window does not name the open year"
   check_at_rest "after log-in"
   main=$(main_window)
+}
+
+# A new year file made in the log-in dialog, then the log-in as 102.
+first_login() {
+  step "log-in dialog: the first year file"
+  make_year
+  step "log-in as 102, who holds the fee rights, with the empty password"
+  login_as_102
+}
+
+
+# ---- Master data and a payment ---------------------------------------------------
+
+# Opens an entry of the 设置 menu: $1 times Up from its first entry.
+settings_entry() {
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  keys alt+s
+  # The popup menu is a window of the program's own beside the main window.
+  wait_for 10 eval '[ "$(own_windows | wc -l)" -ge 2 ]' || fail "Alt+S did not open 设置"
+  local i
+  for ((i = 0; i < $1; i++)); do keys Up; done
+  keys Return
+}
+
+# What a payment needs, each through its 设置 window: the charging unit
+# North, the category Resident at 15 a month, and the customer 0001 Zhang
+# of that category.
+master_data() {
+  step "master data: a charging unit (设置 → 收费单位, Ctrl+N, one Enter saves)"
+  # 设置: 客户目录, 系统参数, 客户类别, 收费单位, 业务日志.
+  settings_entry 2
+  expect_window "收费单位"
+  keys ctrl+n
+  expect_window "新增收费单位"
+  keys Tab
+  typed "North"
+  keys Return
+  # The entry dialog comes again for the next one until it is cancelled.
+  expect_window "新增收费单位"
+  keys Escape
+  expect_window "收费单位"
+  keys Escape
+  expect_gone "收费单位"
+
+  step "master data: a customer category"
+  settings_entry 3
+  expect_window "客户类别"
+  keys ctrl+n
+  expect_window "新增客户类别"
+  keys Tab
+  typed "Resident"
+  keys Tab
+  typed "15"
+  keys Return
+  expect_window "新增客户类别"
+  keys Escape
+  expect_window "客户类别"
+  keys Escape
+  expect_gone "客户类别"
+
+  step "master data: a customer"
+  settings_entry 0
+  expect_window "客户目录"
+  keys ctrl+n
+  expect_window "新增客户"
+  # The code as proposed, a name, the first category, then 确认 (Alt+S).
+  keys Tab
+  typed "Zhang"
+  keys Tab Tab Tab Tab Tab Tab Tab Down alt+s
+  expect_window "新增客户"
+  keys Escape
+  expect_window "客户目录"
+  keys Escape
+  expect_gone "客户目录"
+  check_at_rest "after the master data"
+}
+
+# The daily business window of today from the template box.
+open_business_window() {
+  step "the daily business window from the template box"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  # The keyboard is in the module's pane, on its first entry 收费业务, which
+  # is the chosen one: Enter opens it at once.
+  keys Return
+  expect_window "打开收费单"
+  keys alt+o
+  expect_gone "打开收费单"
+  wait_for 30 shows_window ' - \[收费业务\]$' || fail "the business window is not open maximised"
+  check_at_rest "with the business window maximised"
+}
+
+# One period of customer 0001 posted in the business window, with no receipt.
+post_payment() {
+  step "a payment and its receipt question"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  # Alt+N: a new payment, the focus in 客户代码; Enter goes on to the periods;
+  # Alt+S is the form's 确认.
+  keys alt+n
+  typed "0001"
+  keys Return
+  typed "1"
+  keys alt+s
+  expect_window "$product"
+  keys Escape  # no receipt this time
+  expect_gone "$product"
+  check_at_rest "after the payment"
 }
 
 
@@ -238,8 +380,7 @@ quit_program() {
   [ -n "$main" ] || fail "the main window is not mapped"
   xdotool windowactivate --sync "$main" >/dev/null 2>&1
   keys alt+f
-  wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^qcfee\$' | wc -l) -ge 2 ]" ||
-    fail "Alt+F did not open 文件"
+  wait_for 10 eval '[ "$(own_windows | wc -l)" -ge 2 ]' || fail "Alt+F did not open 文件"
   keys x
   end=$((SECONDS + seconds))
   while program_running; do
@@ -249,7 +390,7 @@ quit_program() {
   done
   wait "$prog_pid"
   status=$?
-  prog_pid=""
+  prog_pids=${prog_pids/ $prog_pid/}
   sanitizer_report >/dev/null && fail "the sanitizer reported on the program"
   ((status == 0)) || fail "the program ended with exit code $status"
   echo "           the program ended by itself with exit code 0"

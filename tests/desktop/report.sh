@@ -21,6 +21,7 @@ prog=${1:?"usage: report.sh PROGRAM"}
 test_name=desktop.report
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_program
 
 # How many mapped windows the program has (a popup menu is one of them).
 program_windows() { xdotool search --onlyvisible --class '^qcfee$' 2>/dev/null | wc -l; }

@@ -18,96 +18,15 @@ prog=${1:?"usage: smoke.sh PROGRAM"}
 test_name=desktop.smoke
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+start_program
 
 # ---- The road ------------------------------------------------------------------
 
 first_login
 
-# Opens an entry of the 设置 menu: $1 times Up from its first entry.
-settings_entry() {
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1
-  keys alt+s
-  # The popup menu is a window of the program's own beside the main window.
-  wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^qcfee\$' | wc -l) -ge 2 ]" ||
-    fail "Alt+S did not open 设置"
-  local i
-  for ((i = 0; i < $1; i++)); do keys Up; done
-  keys Return
-}
-
-step "master data: a charging unit (设置 → 收费单位, Ctrl+N, one Enter saves)"
-# 设置: 客户目录, 系统参数, 客户类别, 收费单位, 业务日志.
-settings_entry 2
-expect_window "收费单位"
-keys ctrl+n
-expect_window "新增收费单位"
-keys Tab
-typed "North"
-keys Return
-# The entry dialog comes again for the next one until it is cancelled.
-expect_window "新增收费单位"
-keys Escape
-expect_window "收费单位"
-keys Escape
-expect_gone "收费单位"
-
-step "master data: a customer category"
-settings_entry 3
-expect_window "客户类别"
-keys ctrl+n
-expect_window "新增客户类别"
-keys Tab
-typed "Resident"
-keys Tab
-typed "15"
-keys Return
-expect_window "新增客户类别"
-keys Escape
-expect_window "客户类别"
-keys Escape
-expect_gone "客户类别"
-
-step "master data: a customer"
-settings_entry 0
-expect_window "客户目录"
-keys ctrl+n
-expect_window "新增客户"
-# The code as proposed, a name, the first category, then 确认 (Alt+S).
-keys Tab
-typed "Zhang"
-keys Tab Tab Tab Tab Tab Tab Tab Down alt+s
-expect_window "新增客户"
-keys Escape
-expect_window "客户目录"
-keys Escape
-expect_gone "客户目录"
-check_at_rest "after the master data"
-
-step "the daily business window from the template box"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1
-# The keyboard is in the module's pane, on its first entry 收费业务, which
-# is the chosen one: Enter opens it at once.
-keys Return
-expect_window "打开收费单"
-keys alt+o
-expect_gone "打开收费单"
-wait_for 30 sh -c "xdotool search --onlyvisible --name ' - \\[收费业务\\]\$'" ||
-  fail "the business window is not open maximised"
-check_at_rest "with the business window maximised"
-
-step "a payment and its receipt question"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1
-# Alt+N: a new payment, the focus in 客户代码; Enter goes on to the periods;
-# Alt+S is the form's 确认.
-keys alt+n
-typed "0001"
-keys Return
-typed "1"
-keys alt+s
-expect_window "$product"
-keys Escape  # no receipt this time
-expect_gone "$product"
-check_at_rest "after the payment"
+master_data
+open_business_window
+post_payment
 
 step "the calculator from the business window"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
