@@ -14,7 +14,6 @@
 #include "data/kvdbset.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
-#include "support/yearholder.h"
 #include "util/kvsettings.h"
 
 namespace {
@@ -195,9 +194,8 @@ TEST_F(DataFileTest, FileHeldByAnotherProcessIsInUse) {
   const QString path = MakeFile("held.wtd", "cur-pw");
   const QString other = MakeFile("other.wtd", "cur-pw");
   // Another copy of the program holds the year; ending it frees the year.
-  kvtest::YearHolder holder;
-  QString why;
-  ASSERT_TRUE(holder.Start(path, "cur-pw", false, &why)) << why.toStdString();
+  QProcess holder;
+  ASSERT_TRUE(kvtest::StartYearHolder(&holder, path, false, "cur-pw"));
   EXPECT_TRUE(IsDataFileInUse(path));
   EXPECT_FALSE(DeleteDataFile(path));
   EXPECT_FALSE(ReplaceDataFile(other, path));
@@ -206,7 +204,7 @@ TEST_F(DataFileTest, FileHeldByAnotherProcessIsInUse) {
   EXPECT_THROW(db.Open(path, "cur-pw", true), CKvDbException);
   EXPECT_TRUE(OpenDataFile(&db, path));  // shared use goes on
   db.Close();
-  holder.Stop();
+  kvtest::StopYearHolder(&holder);
   EXPECT_FALSE(IsDataFileInUse(path));
   EXPECT_TRUE(ReplaceDataFile(other, path));
   EXPECT_FALSE(DataFileExists(other));
@@ -215,10 +213,11 @@ TEST_F(DataFileTest, FileHeldByAnotherProcessIsInUse) {
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
   db.Close();
   // A year open exclusively elsewhere (a restore at work) refuses every open.
-  ASSERT_TRUE(holder.Start(path, "cur-pw", true, &why)) << why.toStdString();
+  ASSERT_TRUE(kvtest::StartYearHolder(&holder, path, true, "cur-pw"));
   bool inUse = false;
   EXPECT_FALSE(OpenDataFile(&db, path, &inUse));
   EXPECT_TRUE(inUse);
+  kvtest::StopYearHolder(&holder);
 }
 
 class DbTest : public DataFileTest {

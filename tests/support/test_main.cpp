@@ -13,7 +13,6 @@
 #include "support/testnets.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
-#include "support/yearholder.h"
 #include "ui/kvfonts.h"
 #include "ui/kvstyle.h"
 
@@ -48,7 +47,18 @@ bool RunYearHolderIfAsked(int argc, char** argv, int* pExit) {
   QCoreApplication app(argc, argv);
   CKvDatabase db;
   *pExit = 1;
-  if (!OpenDataFile(&db, location) || (alone && !db.TakeAlone())) {
+  const QByteArray key = qgetenv(kHoldKeyVar);
+  bool held = false;
+  if (key.isEmpty()) {
+    held = OpenDataFile(&db, location);
+  } else {
+    try {
+      db.Open(location, QString::fromUtf8(key));
+      held = true;
+    } catch (const CKvException&) {
+    }
+  }
+  if (!held || (alone && !db.TakeAlone())) {
     std::printf("refused\n");
     std::fflush(stdout);
     return true;
@@ -67,8 +77,6 @@ bool RunYearHolderIfAsked(int argc, char** argv, int* pExit) {
 
 int main(int argc, char** argv) {
   if (int code = 0; kvtest::RunYearHolderIfAsked(argc, argv, &code)) return code;
-  // Started by a test as another copy of the program holding a year.
-  if (const int held = kvtest::RunAsYearHolderIfAsked(); held >= 0) return held;
   // The server's run of an executable needs the test server; without one it
   // is skipped whole (CTest's skip code), never run on files a second time.
   if (qgetenv("QCFEE_TEST_ENGINE") == "server" && !kvtest::TestServerConfigured()) {

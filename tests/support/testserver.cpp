@@ -138,8 +138,14 @@ constexpr char kHoldArg[] = "--kv-hold-year=";
 constexpr char kHoldAloneArg[] = "--kv-hold-year-alone=";
 }  // namespace
 
-bool StartYearHolder(QProcess* holder, const QString& location, bool alone) {
+const char kHoldKeyVar[] = "QCFEE_TEST_HOLD_KEY";
+
+bool StartYearHolder(QProcess* holder, const QString& location, bool alone, const QString& key) {
   holder->setProcessChannelMode(QProcess::SeparateChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QString::fromLatin1(kHoldKeyVar));
+  if (!key.isEmpty()) env.insert(QString::fromLatin1(kHoldKeyVar), key);
+  holder->setProcessEnvironment(env);
   holder->start(QCoreApplication::applicationFilePath(),
                 {QString::fromLatin1(alone ? kHoldAloneArg : kHoldArg) + location});
   if (!holder->waitForStarted(10000)) return false;

@@ -48,8 +48,12 @@ bool StartTestServer();
 // executable itself started again (its main sees the argument), which opens
 // `location` through the data layer and holds it until it is stopped.
 // `alone`: it holds it for exclusive work (a restore on another PC).
+// `key`: the year file's password where it is not the program's own (it
+// reaches the holder through its environment, never its arguments).
 // False when it could not take the year within 30 s.
-bool StartYearHolder(QProcess* holder, const QString& location, bool alone = false);
+// The holder's environment variable that carries `key`.
+extern const char kHoldKeyVar[];
+bool StartYearHolder(QProcess* holder, const QString& location, bool alone = false, const QString& key = QString());
 // Stops it (closing its hold).
 void StopYearHolder(QProcess* holder);
 // The test main's side: runs the holder when the arguments ask for one (and
