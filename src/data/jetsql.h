@@ -118,6 +118,12 @@ QStringList ServerSchemaSql(const QString& schema);
 // The search path of a session on `schema`: the year first, then the
 // extension's schema.
 QString ServerSearchPath(const QString& schema);
+// The bytes of the text `value` (a server expression) in GBK, GB18030 for
+// characters outside it: the width rule of Text(n) columns, the body of
+// jet_gbklen. A column's check holds it written out: the server expands a
+// function of SQL anew each time a statement starts to write, which would
+// cost every single-row write more than its row.
+QString ServerGbkLengthSql(const QString& value);
 
 // Catalog reads on a session whose search path starts with the year:
 // the year's tables as created, in the order created, without the derived
