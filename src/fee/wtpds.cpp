@@ -171,18 +171,27 @@ int CWtPdsRec::Load(const QString& where, CKvDatabase* pDb, const QVariantList& 
 // ---- Posting and deletion -------------------------------------------------------
 
 QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current) {
-  pDb->Execute(QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) "
-                              "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw,
-                m_sT, m_sT0, m_sT1, SettingsText(), RatesText()},
-               dbFailOnError);
-  // The date's daily cycle as it stands, every count the checks below need
-  // read at once: one round trip to a server instead of one a count.
-  CKvCursor day = pDb->PrepareQuery(
+  // The payment; the move of the customer's paid-up month to this payment's
+  // last month, only from the month before its first (the check and the
+  // move in one statement, inside the transaction: a failure after it
+  // cannot leave the months unmoved, and a second cashier waiting for the
+  // lock sees them moved); and the date's daily cycle as it stands then,
+  // every count the checks below need read at once. All in one exchange,
+  // one round trip to a server; a check that fails rolls all of it back.
+  std::vector<CKvDatabase::Write> writes{
+      {QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+       {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw, m_sT, m_sT0, m_sT1,
+        SettingsText(), RatesText()}}};
+  const QString paidUp = PaidUpBefore();
+  if (!paidUp.isEmpty())
+    writes.push_back({QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp}});
+  std::vector<int> changed;
+  CKvCursor day = pDb->ExecuteThenQuery(
+      writes,
       QStringLiteral("Select Sum(iif(SFY='0',1,0)),Sum(iif(SFY='1',1,0)),Sum(iif(SFY='2',1,0)),"
                      "Sum(iif(SFY='1' And KNO=? And T1<>'',1,0)),Sum(iif(SFY='1' And KNO=?,1,0)) "
                      "From OpLog Where T=?"),
-      {m_sOpr, m_sOpr, m_sT});
+      {m_sOpr, m_sOpr, m_sT}, &changed);
   day.Next();
   const long dayStarts = day.Long(0), cashiers = day.Long(1), dayEnds = day.Long(2);
   const long settled = day.Long(3), registered = day.Long(4);
@@ -198,16 +207,7 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
   }
   if (dayEnds != 0) return Msg(kWtMsgPdsDayClosed);
   if (settled != 0) return Msg(kWtMsgPdsSettled);
-  // The customer's paid-up month moves to this payment's last month only
-  // from the month before its first: the check and the move in one
-  // statement, inside the transaction (a failure after it cannot leave the
-  // months unmoved, and a second cashier waiting for the lock sees them
-  // moved).
-  const QString paidUp = PaidUpBefore();
-  if (!paidUp.isEmpty())
-    pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp},
-                 dbFailOnError);
-  if (paidUp.isEmpty() || pDb->RecordsAffected() == 0) {
+  if (paidUp.isEmpty() || changed.back() == 0) {
     CWtKhRec kh;
     if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
     return Msg(kWtMsgPdsBadFirstMonth);
