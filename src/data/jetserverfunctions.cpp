@@ -285,10 +285,10 @@ CREATE FUNCTION @.jet_instr(citext, citext) RETURNS bigint LANGUAGE sql STABLE P
 $$SELECT jet_instr(1::double precision, $1, $2, NULL::double precision)$$
 ;;
 -- Bytes of a text in GBK (GB18030 for characters outside it): the width
--- rule of Text(n) columns.
+-- rule of Text(n) columns (ServerGbkBytesSql; an ASCII text is its own GBK).
 CREATE FUNCTION @.jet_gbklen(citext) RETURNS integer LANGUAGE sql STABLE PARALLEL SAFE AS
 $$SELECT CASE WHEN $1 IS NULL THEN 0 WHEN octet_length($1::text) = char_length($1::text) THEN octet_length($1::text)
-   ELSE octet_length(convert_to(translate($1::text, E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030')) END$$
+   ELSE @GBKBYTES($1) END$$
 ;;
 CREATE FUNCTION @.jet_str(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT (CASE WHEN $1 >= 0 THEN ' ' ELSE '' END || jet_text($1)::text)::citext COLLATE "C"$$
@@ -586,6 +586,11 @@ QStringList ServerDatabaseSql() {
   return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public")};
 }
 
+QString ServerGbkBytesSql(const QString& value) {
+  return QStringLiteral("octet_length(convert_to(translate(%1::text, E'\\u1E3F\\uE7C7', E'\\uE7C7\\u1E3F'), 'GB18030'))")
+      .arg(value);
+}
+
 QString ServerSearchPath(const QString& schema) { return QuoteIdentifier(schema) + QStringLiteral(", public"); }
 
 QStringList ServerSchemaSql(const QString& schema) {
@@ -595,6 +600,7 @@ QStringList ServerSchemaSql(const QString& schema) {
   literal.replace(u'\'', QStringLiteral("''"));
   sql.replace(QStringLiteral("'@S'"), u'\'' + literal + u'\'');
   sql.replace(QStringLiteral("@."), QuoteIdentifier(schema) + u'.');
+  sql.replace(QStringLiteral("@GBKBYTES($1)"), ServerGbkBytesSql(QStringLiteral("$1")));
   QStringList out{QStringLiteral("SELECT set_config('search_path', %1, true)")
                       .arg(u'\'' + QString(ServerSearchPath(schema)).replace(u'\'', QStringLiteral("''")) + u'\'')};
   for (const QString& part : sql.split(QStringLiteral("\n;;\n"))) {

@@ -118,6 +118,14 @@ QStringList ServerSchemaSql(const QString& schema);
 // The search path of a session on `schema`: the year first, then the
 // extension's schema.
 QString ServerSearchPath(const QString& schema);
+// The bytes of the text `value` (a server expression) in GBK, GB18030 for
+// characters outside it, Null for Null: the width rule of Text(n) columns
+// (jet_gbklen, which gives 0 for Null and skips the conversion of an ASCII
+// text). A column's check holds it written out, with nothing to choose:
+// the server prepares a check anew each time a statement starts to write,
+// and a function of SQL or a choice there would cost every single-row
+// write more than its row.
+QString ServerGbkBytesSql(const QString& value);
 
 // Catalog reads on a session whose search path starts with the year:
 // the year's tables as created, in the order created, without the derived

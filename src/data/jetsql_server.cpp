@@ -1003,7 +1003,7 @@ QString ServerTranslator::ColumnDefinition(const std::vector<Token>& tokens, siz
     if (jetType == dbText && size <= 0) size = 255;
     def += ServerDeclaredType(jetType, size);
     if (jetType == dbText || jetType == dbMemo || jetType == dbDate) def += u' ' + QLatin1String(ServerDialect().textCollation);
-    if (jetType == dbText) def += QStringLiteral(" CHECK (jet_gbklen(%1) <= %2)").arg(quoted).arg(size);
+    if (jetType == dbText) def += QStringLiteral(" CHECK (%1 <= %2)").arg(ServerGbkBytesSql(quoted)).arg(size);
     declared = DeclaredTypeFor(jetType, size);
   }
   def += PlainTokens(tokens, after, end, table);
@@ -1247,8 +1247,12 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
   const QString row = timing == u"AFTER" ? QStringLiteral("NULL") : event == u"DELETE" ? QStringLiteral("OLD") : QStringLiteral("NEW");
   ServerStatement out;
   // (A trigger dropped with its table leaves its function behind: a new
-  // trigger of that name takes it over.)
-  out.sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $kv$BEGIN %2 RETURN %3; END$kv$")
+  // trigger of that name takes it over.) Its statements keep one plan each
+  // for every row: planned anew for each row's values they would cost more
+  // than they run, and a step guarded by a test of the row alone skips its
+  // scan when it runs all the same.
+  out.sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+                            "SET plan_cache_mode = force_generic_plan AS $kv$BEGIN %2 RETURN %3; END$kv$")
                  .arg(TriggerFunction(trigger), body.join(u' '), row);
   out.sql << QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW%5 EXECUTE FUNCTION %6()")
                  .arg(QuoteServerName(trigger), timing, event, QuoteServerName(table), when, TriggerFunction(trigger));

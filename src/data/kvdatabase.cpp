@@ -103,6 +103,13 @@ namespace kvdata_detail {
 
 Connection::~Connection() = default;
 
+std::unique_ptr<CursorImpl> Connection::ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes,
+                                                         const QString& query, const QVariantList& params,
+                                                         std::vector<int>* affected, QSet<QString>* tables) {
+  for (const CKvDatabase::Write& w : writes) affected->push_back(Execute(w.sql, w.params, dbFailOnError, tables));
+  return Query(query, params);
+}
+
 void ThrowNotOpen() { throw CKvDbException(kvdbMisuse, QStringLiteral("数据库未打开")); }
 
 int TakeFileLock(const QString& path, bool exclusive) {
@@ -254,6 +261,24 @@ void CKvDatabase::Execute(const QString& sql, const QVariantList& params, int op
   QSet<QString> writes;
   m_nAffected = m_conn->Execute(sql, params, options, &writes);
   kvdata_detail::RecordChanges(m_conn.get(), writes);
+}
+
+CKvCursor CKvDatabase::ExecuteThenQuery(const std::vector<Write>& writes, const QString& query,
+                                        const QVariantList& params, std::vector<int>* affected) {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  RefuseInLostTransaction(m_conn.get());
+  std::vector<int> rows;
+  QSet<QString> tables;
+  try {
+    CKvCursor cursor(m_conn->ExecuteThenQuery(writes, query, params, &rows, &tables));
+    kvdata_detail::RecordChanges(m_conn.get(), tables);
+    if (affected) *affected = std::move(rows);
+    return cursor;
+  } catch (...) {
+    // The writes before the one that failed stay done.
+    kvdata_detail::RecordChanges(m_conn.get(), tables);
+    throw;
+  }
 }
 
 void CKvDatabase::BeginTrans() {

@@ -186,6 +186,18 @@ class CKvDatabase {
   // second statement is refused whole. `params` bind to "?" placeholders.
   void Execute(const QString& sql, int options = dbFailOnError);
   void Execute(const QString& sql, const QVariantList& params, int options = dbFailOnError);
+  // Writing statements, each run as Execute runs it with dbFailOnError, and
+  // then the reading statement `query` (as PrepareQuery prepares it), in
+  // that order: inside a transaction a server gets them all in one round
+  // trip instead of one each. A write that fails is undone alone and
+  // throws; the statements after it do not run. `affected` (when given)
+  // gets the rows each write changed.
+  struct Write {
+    QString sql;
+    QVariantList params;
+  };
+  CKvCursor ExecuteThenQuery(const std::vector<Write>& writes, const QString& query, const QVariantList& params = {},
+                             std::vector<int>* affected = nullptr);
   // Exclusive work on the open file or year (a restore, a compaction, the
   // year's end): false while another program (another PC) has it open;
   // otherwise true, and from then on nobody else opens it (an open is

@@ -95,6 +95,12 @@ struct Connection {
   // dbFailOnError a row the engine refuses is skipped quietly (0 rows).
   // `writes` gets the tables it wrote when it changed any row.
   virtual int Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) = 0;
+  // CKvDatabase::ExecuteThenQuery: `affected` gets the rows of each write
+  // that ran and `tables` the tables they wrote. By default one statement
+  // after the other.
+  virtual std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes,
+                                                       const QString& query, const QVariantList& params,
+                                                       std::vector<int>* affected, QSet<QString>* tables);
   // A prepared insert; `writes` gets the tables it writes.
   virtual std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) = 0;
 

@@ -377,6 +377,9 @@ struct PgConnection : Connection {
   QString schema;          // the year's schema
   qint32 yearKey = 0;
   bool lost = false;       // the connection went while levels were open
+  // A write transaction begun here whose BEGIN and year's lock have not
+  // been sent yet: they go with its first statement, in its round trip.
+  bool beginPending = false;
   bool alone = false;      // holds the year's holder lock exclusively too
   // Statements by Jet text: the server's form; a single statement is
   // prepared once under `name`, several (a table's definition, a trigger)
@@ -445,6 +448,21 @@ struct PgConnection : Connection {
   // a savepoint of its own, sent with it in one round trip. Outside a
   // transaction it runs as it is. The result is the statement's own.
   Result Statement(const Prepared& p, const QVariantList& params, int resultFormat);
+  // One statement of a round trip, and its result once it ran.
+  struct Job {
+    Prepared p;
+    QVariantList params;
+    int resultFormat = 0;
+    Result result;
+  };
+  // Runs the statements in order in one round trip, each as Statement runs
+  // it, with the transaction's BEGIN and lock first when they have not gone
+  // yet. Returns the index of the statement that failed (undone alone, its
+  // result the failure; those after it did not run), or -1.
+  int Pipeline(std::vector<Job>& jobs);
+  std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes, const QString& query,
+                                               const QVariantList& params, std::vector<int>* affected,
+                                               QSet<QString>* tables) override;
   Wire WireOf(unsigned oid);
   // A statement about to run: the watch hears it, and may refuse it first
   // as the file refuses an unauthorised statement while preparing it (a
@@ -458,6 +476,17 @@ struct PgConnection : Connection {
   // is open.
   template <typename F>
   auto InWrite(F&& work);
+  // The statement that takes the year's lock for the transaction.
+  QByteArray LockSql() const;
+  // Sends the BEGIN and the year's lock of a transaction begun here, when
+  // they have not gone yet; throws as a transaction that could not begin.
+  void EnsureBegun();
+  // The BEGIN or the lock failed (`r`): the server's transaction is rolled
+  // back and the levels the caller opened hold nothing; throws the year as
+  // busy when the lock's wait ran out, else the failure.
+  [[noreturn]] void BeginFailed(PGresult* r);
+  // Ends a transaction of InWrite that failed.
+  void AbandonWrite();
 };
 
 // ---- Connecting ----------------------------------------------------------------
@@ -594,6 +623,7 @@ void PgConnection::Dropped(PGresult* raw) {
   // itself is given up (the next command outside a transaction makes a new
   // one): a round trip cut off on the way may leave it where nobody knows.
   if (depth > 0) lost = true;
+  beginPending = false;
   prepared.clear();
   PQfinish(pg);
   pg = nullptr;
@@ -617,6 +647,7 @@ void PgConnection::EnsureConnected() {
 
 Result PgConnection::Own(const QByteArray& sql) {
   EnsureConnected();
+  EnsureBegun();
   Told(QString::fromUtf8(sql));
   Result r(PQexec(pg, sql.constData()));
   const ExecStatusType st = PQresultStatus(r.get());
@@ -626,6 +657,7 @@ Result PgConnection::Own(const QByteArray& sql) {
 
 Result PgConnection::OwnWith(const QByteArray& sql, const QList<QByteArray>& values) {
   EnsureConnected();
+  EnsureBegun();
   Told(QString::fromUtf8(sql));
   std::vector<const char*> v;
   for (const QByteArray& b : values) v.push_back(b.constData());
@@ -660,6 +692,7 @@ const PgConnection::Prepared& PgConnection::PrepareJet(const QString& jetSql) {
 }
 
 Result PgConnection::Run(const Prepared& p, const QVariantList& params, int resultFormat) {
+  EnsureBegun();
   if (params.size() != p.params)
     throw CKvDbException(kvdbRange,
                          QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(p.params).arg(params.size()));
@@ -692,26 +725,63 @@ bool Succeeded(const PGresult* r) {
 }  // namespace
 
 Result PgConnection::Statement(const Prepared& p, const QVariantList& params, int resultFormat) {
-  if (depth == 0) return Run(p, params, resultFormat);
-  if (params.size() != p.params)
-    throw CKvDbException(kvdbRange,
-                         QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(p.params).arg(params.size()));
-  QVariantList all = params;
-  if (p.clock > 0) all << KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-  const Params values(all);
+  if (depth == 0 && !beginPending) return Run(p, params, resultFormat);
+  std::vector<Job> jobs(1);
+  jobs[0].p = p;
+  jobs[0].params = params;
+  jobs[0].resultFormat = resultFormat;
+  Pipeline(jobs);
+  return std::move(jobs[0].result);
+}
+
+int PgConnection::Pipeline(std::vector<Job>& jobs) {
+  for (const Job& job : jobs)
+    if (job.params.size() != job.p.params)
+      throw CKvDbException(kvdbRange, QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(job.p.params).arg(job.params.size()));
+  const bool begins = beginPending;
+  // Inside a level each statement has a savepoint of its own; a statement
+  // of its own (InWrite) is undone with its transaction.
+  const bool savepoint = depth > 0;
+  std::vector<std::unique_ptr<Params>> values;
+  for (const Job& job : jobs) {
+    QVariantList all = job.params;
+    if (job.p.clock > 0) all << KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    values.push_back(std::make_unique<Params>(all));
+  }
   if (!PQenterPipelineMode(pg)) Fail(nullptr);
   auto send = [&](const char* sql) { return PQsendQueryParams(pg, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
-  bool sent = send("SAVEPOINT kv_stmt");
-  int commands = 1;
-  if (p.name.isEmpty()) {
-    for (const QByteArray& text : p.texts) sent = sent && send(text.constData()), ++commands;
-  } else {
-    sent = sent && PQsendQueryPrepared(pg, p.name.constData(), static_cast<int>(all.size()), values.pointers.data(),
-                                       values.lengths.data(), values.formats.data(), resultFormat);
-    ++commands;
+  // The commands in order: the transaction's BEGIN and lock when they have
+  // not gone yet, then for each statement its savepoint, its own commands
+  // and the release. Each statement's commands are [first, last] and end at
+  // `end` (its release included).
+  bool sent = true;
+  int commands = 0;
+  const QByteArray lock = LockSql();
+  if (begins) sent = send("BEGIN") && send(lock.constData()), commands += 2;
+  const int beginCommands = commands;
+  struct Span {
+    int start, first, last, end;
+  };
+  std::vector<Span> spans;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    const Job& job = jobs[j];
+    Span span{commands, 0, 0, 0};
+    if (savepoint) sent = sent && send("SAVEPOINT kv_stmt"), ++commands;
+    span.first = commands;
+    if (job.p.name.isEmpty()) {
+      for (const QByteArray& text : job.p.texts) sent = sent && send(text.constData()), ++commands;
+    } else {
+      const Params& v = *values[j];
+      sent = sent && PQsendQueryPrepared(pg, job.p.name.constData(), static_cast<int>(v.pointers.size()),
+                                         v.pointers.data(), v.lengths.data(), v.formats.data(), job.resultFormat);
+      ++commands;
+    }
+    span.last = commands - 1;
+    if (savepoint) sent = sent && send("RELEASE SAVEPOINT kv_stmt"), ++commands;
+    span.end = commands - 1;
+    spans.push_back(span);
   }
-  sent = sent && send("RELEASE SAVEPOINT kv_stmt") && PQpipelineSync(pg);
-  ++commands;
+  sent = sent && PQpipelineSync(pg);
   // Each command's results end in a null; the sync's own result ends the
   // round trip. After a failure the commands left come back aborted.
   std::vector<Result> results(static_cast<size_t>(commands));
@@ -734,25 +804,71 @@ Result PgConnection::Statement(const Prepared& p, const QVariantList& params, in
     else PQclear(r);
   }
   const bool left = PQexitPipelineMode(pg) != 0;
-  Result failed, statement;
-  for (int i = 0; i < commands - 1; ++i) {
-    Result& r = results[static_cast<size_t>(i)];
-    if (r && !Succeeded(r.get()) && PQresultStatus(r.get()) != PGRES_PIPELINE_ABORTED && !failed)
-      failed = std::move(r);
-    else if (i > 0 && r)
-      statement = std::move(r);
+  Result failed;
+  int failedAt = -1;
+  for (int i = 0; i < commands && failedAt < 0; ++i) {
+    const Result& r = results[static_cast<size_t>(i)];
+    if (r && !Succeeded(r.get()) && PQresultStatus(r.get()) != PGRES_PIPELINE_ABORTED) {
+      failed = std::move(results[static_cast<size_t>(i)]);
+      failedAt = i;
+    }
   }
   // A round trip that did not come back whole (a send that failed, a
   // server that went on the way, even while libpq still calls the
   // connection good) is a dropped connection.
   if (!sent || !synced || !left || PQstatus(pg) != CONNECTION_OK || (failed && Went(failed.get())))
     Dropped(failed.release());
-  if (failed) {
-    // Only the statement is undone; the transaction goes on.
-    Own("ROLLBACK TO SAVEPOINT kv_stmt; RELEASE SAVEPOINT kv_stmt");
-    return failed;
+  if (begins) {
+    // Nothing of the statements ran when the transaction could not begin.
+    if (failedAt >= 0 && failedAt < beginCommands) BeginFailed(failed.release());
+    beginPending = false;
   }
-  return statement;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    const Span& span = spans[j];
+    if (failedAt >= span.start && failedAt <= span.end) {
+      // Only the statement is undone; the transaction goes on.
+      if (savepoint) Own("ROLLBACK TO SAVEPOINT kv_stmt; RELEASE SAVEPOINT kv_stmt");
+      jobs[j].result = std::move(failed);
+      return static_cast<int>(j);
+    }
+    for (int i = span.first; i <= span.last; ++i)
+      if (results[static_cast<size_t>(i)]) jobs[j].result = std::move(results[static_cast<size_t>(i)]);
+  }
+  return -1;
+}
+
+std::unique_ptr<CursorImpl> PgConnection::ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes,
+                                                            const QString& query, const QVariantList& params,
+                                                            std::vector<int>* affected, QSet<QString>* tables) {
+  // Outside a transaction each write is a transaction of its own.
+  if (depth == 0) return Connection::ExecuteThenQuery(writes, query, params, affected, tables);
+  // Every statement of the round trip stays prepared until it has run.
+  if (prepared.size() + static_cast<qsizetype>(writes.size()) >= 400) {
+    Own("DEALLOCATE ALL");
+    prepared.clear();
+  }
+  std::vector<Job> jobs(writes.size() + 1);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    jobs[i].p = PrepareJet(writes[i].sql);
+    jobs[i].params = writes[i].params;
+    Told(writes[i].sql);
+  }
+  jobs.back().p = PrepareJet(query);
+  if (!jobs.back().p.readsOnly) throw CKvDbException(kvdbMisuse, QStringLiteral("查询语句不能修改数据"));
+  jobs.back().params = params;
+  jobs.back().resultFormat = 1;
+  Told(query);
+  const int failed = Pipeline(jobs);
+  const size_t ran = failed < 0 ? writes.size() : static_cast<size_t>(failed);
+  for (size_t i = 0; i < ran; ++i) {
+    const int changed = std::atoi(PQcmdTuples(jobs[i].result.get()));
+    affected->push_back(changed);
+    const QString table = changed > 0 ? WrittenTable(writes[i].sql) : QString();
+    if (!table.isEmpty()) tables->insert(table);
+  }
+  Result& rows = jobs[ran].result;
+  if (failed >= 0 || PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
+  return std::make_unique<PgCursor>(this, query, std::move(rows));
 }
 
 Wire PgConnection::WireOf(unsigned oid) {
@@ -805,35 +921,66 @@ auto PgConnection::InWrite(F&& work) {
     else Commit();
     return result;
   } catch (...) {
-    if (PQstatus(pg) == CONNECTION_OK) Result r(PQexec(pg, "ROLLBACK"));
+    AbandonWrite();
     throw;
   }
 }
 
+void PgConnection::AbandonWrite() {
+  if (beginPending) {
+    beginPending = false;
+    return;
+  }
+  if (PQstatus(pg) == CONNECTION_OK) Result r(PQexec(pg, "ROLLBACK"));
+}
+
+QByteArray PgConnection::LockSql() const {
+  return "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," + QByteArray::number(yearKey) + ")";
+}
+
+// A write transaction takes the year's lock before anything else it does.
+// Both go to the server with the transaction's first statement (one round
+// trip instead of two); past the lock's wait that statement fails as busy,
+// nothing of the transaction is kept and its levels refuse any further
+// statement until they are rolled back. Every way a statement reaches the
+// server (Statement, Run, Own, OwnWith) sends them first.
 void PgConnection::Begin() {
   if (readOnly) {
     Own("BEGIN");
     return;
   }
-  // The year's lock first, in the same round trip as BEGIN; past the wait
-  // the statement fails as busy and nothing was begun.
-  const QByteArray sql = "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," +
-                         QByteArray::number(yearKey) + ")";
   EnsureConnected();
-  Told(QString::fromUtf8(sql));
-  Result r(PQexec(pg, sql.constData()));
-  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-    const bool connected = PQstatus(pg) == CONNECTION_OK;
-    if (connected) Result back(PQexec(pg, "ROLLBACK"));
-    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-    if (connected && state && std::strcmp(state, "55P03") == 0)
-      throw CKvDbException(kvdbBusy, QStringLiteral("年度数据“%1”正被其他用户写入，请稍候再试").arg(path));
-    Fail(r.release());
-  }
+  Told(QString::fromUtf8("BEGIN; " + LockSql()));
+  beginPending = true;
+}
+
+void PgConnection::EnsureBegun() {
+  if (!beginPending) return;
+  beginPending = false;
+  Result r(PQexec(pg, ("BEGIN; " + LockSql()).constData()));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) BeginFailed(r.release());
+}
+
+void PgConnection::BeginFailed(PGresult* raw) {
+  Result r(raw);
+  beginPending = false;
+  if (Went(r.get())) Dropped(r.release());
+  Result back(PQexec(pg, "ROLLBACK"));
+  if (depth > 0) lost = true;
+  const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+  if (state && std::strcmp(state, "55P03") == 0)
+    throw CKvDbException(kvdbBusy, QStringLiteral("年度数据“%1”正被其他用户写入，请稍候再试").arg(path));
+  Fail(r.release());
 }
 
 void PgConnection::Commit() {
   if (lost) throw CKvDbException(kvdbAbort, QStringLiteral("事务已被数据库引擎回滚，请先回滚事务"));
+  if (beginPending) {
+    // Nothing was sent: there is nothing to commit.
+    beginPending = false;
+    Told(QStringLiteral("COMMIT"));
+    return;
+  }
   Result r = Own("COMMIT");
   // A transaction that failed inside ends in a rollback, never a commit.
   if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
@@ -843,6 +990,11 @@ void PgConnection::Commit() {
 void PgConnection::RollbackAll() {
   if (lost) {
     lost = false;
+    return;
+  }
+  if (beginPending) {
+    beginPending = false;
+    Told(QStringLiteral("ROLLBACK"), false);
     return;
   }
   if (PQstatus(pg) != CONNECTION_OK) return;

@@ -171,18 +171,27 @@ int CWtPdsRec::Load(const QString& where, CKvDatabase* pDb, const QVariantList& 
 // ---- Posting and deletion -------------------------------------------------------
 
 QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current) {
-  pDb->Execute(QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) "
-                              "Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw,
-                m_sT, m_sT0, m_sT1, SettingsText(), RatesText()},
-               dbFailOnError);
-  // The date's daily cycle as it stands, every count the checks below need
-  // read at once: one round trip to a server instead of one a count.
-  CKvCursor day = pDb->PrepareQuery(
+  // The payment; the move of the customer's paid-up month to this payment's
+  // last month, only from the month before its first (the check and the
+  // move in one statement, inside the transaction: a failure after it
+  // cannot leave the months unmoved, and a second cashier waiting for the
+  // lock sees them moved); and the date's daily cycle as it stands then,
+  // every count the checks below need read at once. All in one exchange,
+  // one round trip to a server; a check that fails rolls all of it back.
+  std::vector<CKvDatabase::Write> writes{
+      {QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+       {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw, m_sT, m_sT0, m_sT1,
+        SettingsText(), RatesText()}}};
+  const QString paidUp = PaidUpBefore();
+  if (!paidUp.isEmpty())
+    writes.push_back({QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp}});
+  std::vector<int> changed;
+  CKvCursor day = pDb->ExecuteThenQuery(
+      writes,
       QStringLiteral("Select Sum(iif(SFY='0',1,0)),Sum(iif(SFY='1',1,0)),Sum(iif(SFY='2',1,0)),"
                      "Sum(iif(SFY='1' And KNO=? And T1<>'',1,0)),Sum(iif(SFY='1' And KNO=?,1,0)) "
                      "From OpLog Where T=?"),
-      {m_sOpr, m_sOpr, m_sT});
+      {m_sOpr, m_sOpr, m_sT}, &changed);
   day.Next();
   const long dayStarts = day.Long(0), cashiers = day.Long(1), dayEnds = day.Long(2);
   const long settled = day.Long(3), registered = day.Long(4);
@@ -198,16 +207,7 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
   }
   if (dayEnds != 0) return Msg(kWtMsgPdsDayClosed);
   if (settled != 0) return Msg(kWtMsgPdsSettled);
-  // The customer's paid-up month moves to this payment's last month only
-  // from the month before its first: the check and the move in one
-  // statement, inside the transaction (a failure after it cannot leave the
-  // months unmoved, and a second cashier waiting for the lock sees them
-  // moved).
-  const QString paidUp = PaidUpBefore();
-  if (!paidUp.isEmpty())
-    pDb->Execute(QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp},
-                 dbFailOnError);
-  if (paidUp.isEmpty() || pDb->RecordsAffected() == 0) {
+  if (paidUp.isEmpty() || changed.back() == 0) {
     CWtKhRec kh;
     if (!ReadCustomer(pDb, m_sKno, &kh)) return Msg(kWtMsgPdsNoCustomer);
     return Msg(kWtMsgPdsBadFirstMonth);
@@ -452,17 +452,36 @@ const char kWtPaymentDaysTable[] = "kv__PDSDAY";
 
 namespace {
 
-// The triggers that keep the payments by day. A payment's group is found
-// with IS (absent codes and dates make a group of their own, as GROUP BY
-// makes them), which compares in the columns' collation; the sums take an
-// absent number as 0. An added group row starts from zeros and is then
+// The triggers that keep the payments by day. A payment's group is the row
+// of equal keys (absent codes and dates make a group of their own, as
+// GROUP BY makes them), compared in the columns' collation; the sums take
+// an absent number as 0. An added group row starts from zeros and is then
 // counted like any other; a group whose last payment goes is removed. The
 // statements use no conflict clause of their own, so that an outer
 // INSERT OR ... cannot change what they do.
-// A payment's group (`row`: NEW or OLD), and the change of its sums by
-// the payment (`sign` + or -).
-QString PaymentDay(const char* row) {
-  return QStringLiteral("T IS %1.T AND SFDW IS %1.SFDW AND LB IS %1.LB AND OPR IS %1.OPR").arg(QLatin1String(row));
+//
+// Each step is written twice: once with "=", which both engines answer
+// from the table's index, for a payment whose keys are all there, and once
+// with IS, which finds the group of absent keys but which a server cannot
+// answer from an index, guarded by a condition on the payment alone that
+// both engines test once before they look at any row. A payment is counted
+// by exactly one of the two.
+// A payment's group (`row`: NEW or OLD) by equal keys, or by IS when one of
+// the payment's keys is absent.
+QString PaymentDay(const char* row, bool absentKey) {
+  static const char* const kKeys[] = {"T", "SFDW", "LB", "OPR"};
+  QStringList match, absent;
+  for (const char* key : kKeys) {
+    match << QStringLiteral("%1 %2 %3.%1").arg(QLatin1String(key), absentKey ? QStringLiteral("IS") : QStringLiteral("="),
+                                               QLatin1String(row));
+    absent << QStringLiteral("%1.%2 IS NULL").arg(QLatin1String(row), QLatin1String(key));
+  }
+  const QString group = match.join(QStringLiteral(" AND "));
+  return absentKey ? QStringLiteral("(%1) AND %2").arg(absent.join(QStringLiteral(" OR ")), group) : group;
+}
+// A statement for each way of finding the group (`step` holds %1 for it).
+QString ForBothForms(const QString& step, const char* row) {
+  return step.arg(PaymentDay(row, false)) + step.arg(PaymentDay(row, true));
 }
 QString UpdateDaySums(const char* row, char sign) {
   const QString op(QChar::fromLatin1(sign));
@@ -470,17 +489,18 @@ QString UpdateDaySums(const char* row, char sign) {
   for (const char* column : {"NU", "MN", "MY", "ZN"})
     sums += QStringLiteral(",%1=coalesce(%1,0)%2coalesce(%3.%1,0)").arg(QLatin1String(column), op, QLatin1String(row));
   sums += QStringLiteral(",MYZN=coalesce(MYZN,0)%1coalesce(%2.MY+%2.ZN,0)").arg(op, QLatin1String(row));
-  return QStringLiteral("UPDATE kv__PDSDAY SET %1 WHERE %2; ").arg(sums, PaymentDay(row));
+  return ForBothForms(QStringLiteral("UPDATE kv__PDSDAY SET %1 WHERE %2; ").arg(sums, QStringLiteral("%1")), row);
 }
 QString AddPaymentToItsDay(const char* row) {
   return QStringLiteral(
              "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
-             "SELECT %1.T,%1.SFDW,%1.LB,%1.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %2); ")
-             .arg(QLatin1String(row), PaymentDay(row)) +
+             "SELECT %1.T,%1.SFDW,%1.LB,%1.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %2) "
+             "AND NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %3); ")
+             .arg(QLatin1String(row), PaymentDay(row, false), PaymentDay(row, true)) +
          UpdateDaySums(row, '+');
 }
 QString TakePaymentFromItsDay(const char* row) {
-  return UpdateDaySums(row, '-') + QStringLiteral("DELETE FROM kv__PDSDAY WHERE CNT<=0 AND %1; ").arg(PaymentDay(row));
+  return UpdateDaySums(row, '-') + ForBothForms(QStringLiteral("DELETE FROM kv__PDSDAY WHERE CNT<=0 AND %1; "), row);
 }
 
 struct PaymentDayTrigger {
@@ -490,10 +510,14 @@ struct PaymentDayTrigger {
   bool addsNew;
 };
 const PaymentDayTrigger kPaymentDayTriggers[] = {
-    {"kv__PDSDAY_add", "INSERT", false, true},
-    {"kv__PDSDAY_remove", "DELETE", true, false},
-    {"kv__PDSDAY_change", "UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN", true, true},
+    {"kv__PDSDAY_added", "INSERT", false, true},
+    {"kv__PDSDAY_removed", "DELETE", true, false},
+    {"kv__PDSDAY_changed", "UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN", true, true},
 };
+// The names of the triggers that found every group with IS alone: a year
+// that has them lacks the current ones, and its next opening that may
+// write makes its payments by day anew.
+const char* const kEarlierPaymentDayTriggers[] = {"kv__PDSDAY_add", "kv__PDSDAY_remove", "kv__PDSDAY_change"};
 
 QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
   return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON PDS BEGIN %3%4END")
@@ -511,8 +535,10 @@ bool WtHasPaymentDays(CKvDatabase* pDb) {
 }
 
 void WtDropPaymentDays(CKvDatabase* pDb) {
-  for (const auto& trigger : kPaymentDayTriggers)
-    pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger.name)), dbFailOnError);
+  QList<const char*> names(std::begin(kEarlierPaymentDayTriggers), std::end(kEarlierPaymentDayTriggers));
+  for (const auto& trigger : kPaymentDayTriggers) names << trigger.name;
+  for (const char* name : names)
+    pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name)), dbFailOnError);
   pDb->Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kWtPaymentDaysTable)), dbFailOnError);
 }
 

@@ -107,15 +107,11 @@ TEST_P(CashiersTest, TwoCashiersPostingForOneCustomerAtOnceChargeItOnce) {
   CWtPdsRec first = cashiers::PaymentFor(db, "0001", "102", cashiers::kDates[0], 3);
   ASSERT_EQ(first.m_sT0, "202701");
   std::unique_ptr<Child> second;
-  bool inTransaction = false;
   QString failure;
   KvWatchStatements(&db, {[&](const QString& sql) {
-                            if (sql.startsWith("BEGIN")) {
-                              inTransaction = true;
-                              return;
-                            }
-                            if (!inTransaction || second) return;
-                            // The first statement after the lock was taken.
+                            // The posting's work is done under the lock and
+                            // about to be committed.
+                            if (!sql.startsWith("COMMIT") || second) return;
                             ChildSpec spec{"once", year, "103"};
                             spec.customer = "0001";
                             spec.months = 2;
@@ -143,6 +139,66 @@ TEST_P(CashiersTest, TwoCashiersPostingForOneCustomerAtOnceChargeItOnce) {
   EXPECT_EQ(Text("Select Rtrim(OPR)||Rtrim(T0)||Rtrim(T1) From PDS"), "102202701202703");
   EXPECT_EQ(Text("Select Rtrim(T1) From KH Where KNO='0001'"), "202703");
   EXPECT_EQ(Count("Select Count(*) From OPLOG Where KNO='103'"), 0);
+}
+
+// A posting that meets a year another cashier's posting holds waits for the
+// year's lock, then fails as busy in words and keeps nothing. On a server
+// the transaction begins without a word to the server: its first statement
+// takes the lock and is the one that fails; the transaction's levels then
+// refuse every further statement until they are rolled back, so that
+// nothing runs without the lock. Once the year is free the posting goes
+// through.
+TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothing) {
+  if (GetParam() != Engine::Server) GTEST_SKIP() << "the server's lock, taken with the first statement";
+  cashiers::StartDay(&db, cashiers::kDates[0]);
+  Child holder({"steps", year, ""});
+  holder.Send("post 0 -1 102");
+  ASSERT_TRUE(holder.WaitForLine("outcome", 60000)) << holder.Output().toStdString();
+  const QString first = holder.Lines("outcome").last();
+  ASSERT_TRUE(first.startsWith("0 ok ")) << first.toStdString();
+  // The cashier's next posting stops before its COMMIT, holding the lock.
+  holder.Send("post 1 -1 102");
+  ASSERT_TRUE(holder.WaitForLine("outcome", 60000)) << holder.Output().toStdString();
+  const QString second = holder.Lines("outcome").last();
+  ASSERT_TRUE(second.startsWith("1 ok ")) << second.toStdString();
+  holder.Send(QString("post 2 %1 102").arg(second.mid(5).toInt() - 1));
+  ASSERT_TRUE(holder.WaitForLine("paused", 60000)) << holder.Output().toStdString();
+
+  const QString busy = "年度数据“" + db.GetName() + "”正被其他用户写入，请稍候再试";
+  {
+    CKvTransaction trans(&db);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+      db.Execute("Insert Into PDS(KNO,T) Values('9001','20261214')");
+      ADD_FAILURE() << "the first statement went through a year another posting holds";
+    } catch (const CKvDbException& e) {
+      EXPECT_EQ(e.Code(), kvdbBusy);
+      EXPECT_EQ(e.Message(), busy);
+    }
+    EXPECT_GE(waited.elapsed(), 3000);  // it waited for the lock first
+    EXPECT_THROW(db.Execute("Insert Into PDS(KNO,T) Values('9002','20261214')"), CKvDbException);
+    EXPECT_THROW(trans.Commit(), CKvDbException);
+  }
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  CWtPdsRec rec = cashiers::PaymentFor(db, "0004", "103", cashiers::kDates[0], 2);
+  try {
+    rec.Post(&db, cashiers::Params());
+    ADD_FAILURE() << "a posting went through a year another posting holds";
+  } catch (const CKvDbException& e) {
+    EXPECT_EQ(e.Code(), kvdbBusy);
+    EXPECT_EQ(e.Message(), busy);
+  }
+
+  holder.Send("go");
+  ASSERT_TRUE(holder.WaitForLine("outcome", 60000)) << holder.Output().toStdString();
+  EXPECT_TRUE(holder.Lines("outcome").last().startsWith("2 ok ")) << holder.Output().toStdString();
+  EXPECT_NO_THROW(rec.Post(&db, cashiers::Params()));
+  holder.Send("end");
+  ASSERT_TRUE(holder.Finish(60000)) << holder.Output().toStdString();
+  EXPECT_EQ(Count("Select Count(*) From PDS Where KNO In ('9001','9002')"), 0);
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 4);
+  EXPECT_EQ(cashiers::CheckYear(&db, kCustomers, {}), QStringList());
 }
 
 // Eight processes at once: seven cashiers post and delete their last

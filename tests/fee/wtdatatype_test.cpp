@@ -14,6 +14,7 @@
 #include "fee/wtpds.h"
 #include "framework/kvdocview.h"
 #include "sqlite3.h"
+#include "util/kvlocation.h"
 
 using namespace feetest;
 
@@ -433,12 +434,59 @@ TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly)
   EXPECT_EQ(Count("Select Sum(CNT) From kv__PDSDAY"), 2);
 
   // A lost trigger: the table is made anew on the next opening.
-  db.Execute("DROP TRIGGER kv__PDSDAY_remove");
+  db.Execute("DROP TRIGGER kv__PDSDAY_removed");
   Exec("Delete From PDS Where KNO='0001'");
   ASSERT_FALSE(WtHasPaymentDays(&db));
   CWtDataType().CreateTables(&db);
   EXPECT_TRUE(WtHasPaymentDays(&db));
   ExpectDaysMatchPayments(&db, "made anew");
+}
+
+// A year whose payments by day came with the earlier triggers (which found
+// every group with IS) gets the current ones on its next opening, and the
+// earlier ones go: no payment is counted twice.
+TEST_F(WtDataTypeTest, PaymentsByDayOfTheEarlierTriggersAreMadeAnewOnOpening) {
+  AddPayment("0001", "20260105");
+  // One earlier trigger that would count a payment again.
+  Exec("CREATE TRIGGER kv__PDSDAY_add AFTER INSERT ON PDS BEGIN UPDATE kv__PDSDAY SET CNT=CNT+1; END");
+  db.Execute("DROP TRIGGER kv__PDSDAY_added");
+  ASSERT_FALSE(WtHasPaymentDays(&db));
+  CWtDataType().CreateTables(&db);
+  EXPECT_TRUE(WtHasPaymentDays(&db));
+  EXPECT_FALSE(db.HasSchemaObject(KvSchemaObject::Trigger, "kv__PDSDAY_add"));
+  AddPayment("0002", "20260105");
+  AddPayment("0003", "20260106", "103");
+  ExpectDaysMatchPayments(&db, "after the earlier triggers");
+}
+
+// On a server year a payment whose keys are all there finds its day through
+// the day table's index, however many days the year holds: adding one,
+// changing its amount and its day, and deleting it read no day row by a
+// scan. (A payment with an absent key finds its group of absent keys by a
+// scan; the case above counts those.)
+TEST_F(WtDataTypeTest, OnAServerAPaymentFindsItsDayThroughTheIndex) {
+  if (!kvtest::YearsOnServer()) GTEST_SKIP() << "the server's way to a day";
+  CKvServerLocator loc;
+  ASSERT_TRUE(KvParseServerLocation(db.GetName(), &loc));
+  const QString path = "SET search_path TO \"" + QString(loc.name).replace("\"", "\"\"") + "\", public; ";
+  // A year of a busy office: five cashiers on each of 365 days.
+  ASSERT_TRUE(kvtest::ServerExec(path +
+                                 "INSERT INTO pds(kno,lb,opr,sfdw,t,nu,mn,my,zn) SELECT lpad(i::text,4,'0'),'1',"
+                                 "(101 + i / 365)::text,'01',to_char(date '2026-01-01' + i % 365,'YYYYMMDD'),1,1,15,0 "
+                                 "FROM generate_series(0,1824) i; ANALYZE pds; ANALYZE kv__pdsday"));
+  ASSERT_EQ(Count("Select Count(*) From kv__PDSDAY"), 1825);
+  // With the plans the server keeps for every row (which it keeps once a
+  // statement has been planned for a few rows, when planning each row's
+  // values costs more than the scan they would save).
+  const QString scans = kvtest::ServerQuery(
+      path + "SET plan_cache_mode = force_generic_plan; " +
+      "INSERT INTO pds(kno,lb,opr,sfdw,t,nu,mn,my,zn) VALUES('9001','1','102','01','20260105',1,1,15,0); "
+      "UPDATE pds SET my = 30 WHERE kno = '9001'; UPDATE pds SET t = '20260106' WHERE kno = '9001'; "
+      "INSERT INTO pds(kno,lb,opr,sfdw,t,nu,mn,my,zn) VALUES('9002','1','102','01','20261231',1,1,15,0); "
+      "DELETE FROM pds WHERE kno = '9002'; "
+      "SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'kv__pdsday'");
+  EXPECT_EQ(scans, "0");
+  ExpectDaysMatchPayments(&db, "after the server's own writes");
 }
 
 // The totals statements of the detail sheet and of wty(), over a month or

@@ -289,7 +289,10 @@ TEST_F(PdsTest, TheSameMonthsArePostedOnceAndTheSecondCashierSeesTheFirstsMonths
 // The write lock is held from the transaction's first statement on: another
 // connection cannot begin writing while the payment is being checked. On a
 // server year the lock is the year's own (an exclusive advisory lock the
-// year's connection holds, as another PC sees it).
+// year's connection holds, as another PC sees it), taken in the round trip
+// that carries the transaction's first statements: the statements heard
+// before that round trip went out have not run yet, every one after it and
+// the commit run under the lock.
 TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
   sqlite3* other = nullptr;
   std::function<bool()> othersMustWait;
@@ -312,17 +315,17 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
     };
   }
 
-  struct Probe {
-    QList<bool> results;  // whether others had to wait, at each statement after BEGIN
-    bool inTransaction = false;
-  } probe;
+  // Whether others had to wait, at each statement after BEGIN and at the
+  // commit, transaction by transaction.
+  QList<QList<bool>> transactions;
+  bool inTransaction = false;
   KvWatchStatements(&db, {[&](const QString& text) {
                             if (text.startsWith("BEGIN")) {
-                              probe.inTransaction = true;
-                            } else if (text.startsWith("COMMIT") || text.startsWith("ROLLBACK")) {
-                              probe.inTransaction = false;
-                            } else if (probe.inTransaction) {
-                              probe.results << othersMustWait();
+                              inTransaction = true;
+                              transactions.append(QList<bool>());
+                            } else if (inTransaction) {
+                              transactions.last() << othersMustWait();
+                              if (text.startsWith("COMMIT") || text.startsWith("ROLLBACK")) inTransaction = false;
                             }
                           },
                           {}});
@@ -331,8 +334,17 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
   EXPECT_TRUE(Delete(rec));
   KvWatchStatements(&db, {});
   if (other) sqlite3_close_v2(other);
-  ASSERT_GE(probe.results.size(), 10);
-  EXPECT_FALSE(probe.results.contains(false));
+  ASSERT_EQ(transactions.size(), 2);
+  int held = 0;
+  for (QList<bool> probes : transactions) {
+    // The statements of the first round trip to a server.
+    if (kvtest::YearsOnServer())
+      while (!probes.isEmpty() && !probes.first()) probes.removeFirst();
+    EXPECT_FALSE(probes.contains(false));
+    ASSERT_FALSE(probes.isEmpty());
+    held += int(probes.size());
+  }
+  EXPECT_GE(held, kvtest::YearsOnServer() ? 6 : 10);
   EXPECT_EQ(PaidUp("0001"), "202612");
 }
 
