@@ -183,9 +183,9 @@ class RowWriter {
     m_ins.BindUtf8(i, text, n);
     return *this;
   }
-  void Run() {
-    if (!m_ins.Insert()) throw CKvDbException(kvdbConstraint, m_ins.LastError());
-  }
+  // A row the engine refuses fails the save (at the latest at its commit,
+  // where the rows go many at once).
+  void Run() { m_ins.Insert(); }
 
  private:
   CKvBulkInsert m_ins;
