@@ -563,6 +563,34 @@ TEST_F(QrDb, ASaveSendsAsManyStatementsWhateverTheNumberOfRows) {
   sent(10, 6);  // the first learns the types of the statements' values
   const int small = sent(10, 6);
   EXPECT_EQ(sent(150, 40), small);
+
+  // A save of what changed against the stored copy: as many statements for
+  // one changed cell as for every cell and attribute of the table changed.
+  CKvqrData saved;
+  ASSERT_TRUE(saved.LoadFromDb(60, QStringLiteral("1"), false, &db));
+  int round = 0;
+  auto changed = [&](int cells) {
+    CKvqrData d = saved;
+    ++round;
+    for (int i = 0; i < cells; ++i) {
+      d.m_arCell[i] = QStringLiteral("改%1-%2").arg(i).arg(round) + QChar(1) + QStringLiteral("=B%1").arg(i) +
+                      QChar(1) + QChar(1) + QStringLiteral("%1").arg(round);
+      d.m_arAlign[i] = {round % 3, 0};
+    }
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    d.SaveToDb(&saved, true, 60, QStringLiteral("1"), &db);
+    KvWatchStatements(&db, {});
+    saved = d;
+    return statements;
+  };
+  changed(1);
+  const int one = changed(1);
+  EXPECT_EQ(changed(1500), one);
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(60, QStringLiteral("1"), false, &db));
+  EXPECT_EQ(back.m_arCell, saved.m_arCell);
+  EXPECT_EQ(back.m_arAlign, saved.m_arAlign);
 }
 
 // A row the engine refuses inside a save (here a text a unique index of
