@@ -129,7 +129,7 @@ bool KvCopyFormRows(CKvDatabase* pFrom, CKvDatabase* pTo, int nFlag, int nForm) 
             }
           }
         }
-        if (!insert.Insert()) return false;  // the guard takes back what came
+        insert.Insert();  // a refused row throws, and the guard takes back what came
       }
     }
     trans.Commit();

@@ -341,11 +341,25 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       marks << QStringLiteral("?");
     }
   }
+  // A row the new file refuses: its owner is left out, or the user is asked
+  // by its number in the block. The rows may go many at once, so that the
+  // engine tells of a refused row after later ones were read: each insert
+  // keeps the number of its row in the block, and a No stops the rest.
+  std::vector<qint64> blockRowOf;  // by the insert's number, from 1
+  bool stopped = false;
+  const auto refused = [&](const CKvRefusedRow& r) {
+    if (stopped) return;
+    if (LeaveOutOwnerOf(ctx, CKvMDBBak::ArchiveRow{table, names, r.values})) return;
+    const qint64 number = r.nRow >= 1 && r.nRow <= qint64(blockRowOf.size()) ? blockRowOf[r.nRow - 1] : r.nRow;
+    const QString question = QStringLiteral("备份件中“%1”表的第%2行数据无法恢复。\n\t继续吗？").arg(table).arg(number);
+    if (!ctx.ask(question)) stopped = true;
+  };
   std::unique_ptr<CKvBulkInsert> insert;
   if (known) {
     try {
       insert = std::make_unique<CKvBulkInsert>(
-          ctx.db, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(SqlQuoteName(table), quoted.join(u','), marks.join(u',')));
+          ctx.db, QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(SqlQuoteName(table), quoted.join(u','), marks.join(u',')),
+          refused);
     } catch (const CKvDbException&) {
       known = false;
     }
@@ -400,13 +414,12 @@ bool ReadTable(ArchiveReader& in, RestoreContext& ctx) {
       if (IsAscii(t.constData(), static_cast<int>(t.size()))) insert->BindUtf8(p++, t.constData(), t.size());
       else insert->BindText(p++, kvgbk::Decode(t));
     }
-    if (!insert->Insert()) {
-      if (LeaveOutOwnerOf(ctx, rowOf())) continue;
-      const QString question = QStringLiteral("备份件中“%1”表的第%2行数据无法恢复。\n\t继续吗？").arg(table).arg(r + 1);
-      if (!ctx.ask(question)) return false;
-    }
+    blockRowOf.push_back(r + 1);
+    insert->Insert();
+    if (stopped) return false;
   }
-  return true;
+  if (insert) insert->Flush();
+  return !stopped;
 }
 
 }  // namespace

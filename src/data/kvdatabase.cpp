@@ -513,34 +513,70 @@ qint64 DataFileSize(const QString& location) {
 // ---------------------------------------------------------------------------
 // Bulk insert
 
-CKvBulkInsert::CKvBulkInsert(CKvDatabase* pDb, const QString& sql) : m_pDb(pDb) {
+CKvBulkInsert::CKvBulkInsert(CKvDatabase* pDb, const QString& sql, KvRefusedRowHandler onRefused)
+    : m_pDb(pDb), m_onRefused(std::move(onRefused)) {
   Connection* c = kvdata_detail::Access::Conn(pDb);
   if (!c) kvdata_detail::ThrowNotOpen();
   RefuseInLostTransaction(c);
   m_impl = c->Bulk(sql, &m_tables);
+  m_impl->refusedLater = m_onRefused;
 }
 
 CKvBulkInsert::~CKvBulkInsert() = default;
 
-void CKvBulkInsert::BindLong(int i, qint64 v) { m_impl->BindLong(i, v); }
-void CKvBulkInsert::BindDouble(int i, double v) { m_impl->BindDouble(i, v); }
-void CKvBulkInsert::BindText(int i, const QString& v) { m_impl->BindText(i, v); }
-void CKvBulkInsert::BindUtf8(int i, const char* p, qsizetype n) { m_impl->BindUtf8(i, p, n); }
-void CKvBulkInsert::BindNull(int i) { m_impl->BindNull(i); }
+// The bound row is kept as values only for a handler, which is told them
+// when the row is refused at once.
+void CKvBulkInsert::BindLong(int i, qint64 v) {
+  m_impl->BindLong(i, v);
+  if (m_onRefused) Keep(i, v);
+}
+void CKvBulkInsert::BindDouble(int i, double v) {
+  m_impl->BindDouble(i, v);
+  if (m_onRefused) Keep(i, v);
+}
+void CKvBulkInsert::BindText(int i, const QString& v) {
+  m_impl->BindText(i, v);
+  if (m_onRefused) Keep(i, v);
+}
+void CKvBulkInsert::BindUtf8(int i, const char* p, qsizetype n) {
+  m_impl->BindUtf8(i, p, n);
+  if (m_onRefused) Keep(i, QString::fromUtf8(p ? p : "", n));
+}
+void CKvBulkInsert::BindNull(int i) {
+  m_impl->BindNull(i);
+  if (m_onRefused) Keep(i, QVariant());
+}
 
-bool CKvBulkInsert::Insert() {
+void CKvBulkInsert::Keep(int i, const QVariant& v) {
+  if (i < 0 || i > 4096) return;
+  if (i >= m_values.size()) m_values.resize(i + 1);
+  m_values[i] = v;
+}
+
+void CKvBulkInsert::Insert() {
   Connection* c = kvdata_detail::Access::Conn(m_pDb);
   if (!c) kvdata_detail::ThrowNotOpen();
   RefuseInLostTransaction(c);
-  if (!m_impl->Insert(&m_strError)) return false;
-  m_strError.clear();
+  QString error;
+  const qint64 row = ++m_nRows;
+  if (!m_impl->Insert(row, &error)) {
+    if (!m_onRefused) throw CKvDbException(kvdbConstraint, error);
+    m_onRefused(CKvRefusedRow{row, m_values, error});
+    return;
+  }
   kvdata_detail::RecordChanges(c, m_tables);
-  return true;
 }
 
 void CKvBulkInsert::Insert(const QVariantList& values) {
   m_impl->Bind(values);
-  if (!Insert()) throw CKvDbException(kvdbConstraint, m_strError);
+  if (m_onRefused) m_values = values;
+  Insert();
+}
+
+void CKvBulkInsert::Flush() {
+  Connection* c = kvdata_detail::Access::Conn(m_pDb);
+  if (!c) kvdata_detail::ThrowNotOpen();
+  m_impl->Flush();
 }
 
 // ---------------------------------------------------------------------------

@@ -252,15 +252,40 @@ class CKvDatabase {
   int m_nAffected = 0;
 };
 
+// A row of a bulk insert that the engine refused: its number in the
+// insert's sequence (from 1), its values as they were bound (numbers as
+// qint64 or double, texts as QString, NULL as a null QVariant) and the
+// engine's words.
+struct CKvRefusedRow {
+  qint64 nRow = 0;
+  QVariantList values;
+  QString error;
+};
+using KvRefusedRowHandler = std::function<void(const CKvRefusedRow&)>;
+
 // Many rows into one table through one prepared statement (an archive's
-// restore, fixtures): `sql` is one Jet INSERT with "?" placeholders, bound
-// per row by position (from 0); a DELETE of many rows by their key runs the
-// same way, Insert running it once per bound row. The caller holds the
-// transaction.
+// restore, a report's save, fixtures): `sql` is one Jet INSERT with "?"
+// placeholders, bound per row by position (from 0); a DELETE of many rows
+// by their key runs the same way, Insert running it once per bound row. The
+// caller holds the transaction.
+//
+// On a server year the rows of an insert with a column list are kept and
+// sent many at once (one statement per flush, the rows bound as one value):
+// when the buffer is full, before any other statement of the connection
+// (reads, writes, savepoints, the commit) and at Flush. So a refused row
+// may come to light only then. Such a row is found and the rest are kept:
+// with `onRefused` the handler hears of every refused row in order (on a
+// file at once, on a server by the end of the next flush) and the work goes
+// on; without one a refused row throws a CKvDbException (kvdbConstraint)
+// with the engine's words, at Insert or at the flush that finds it (at the
+// latest the commit), and the rows after it are not written, so that the
+// caller's transaction rolls back. A caller with a handler calls Flush
+// before it ends: rows still kept when the insert goes are sent later
+// without it, and a refusal among them then throws.
 class CKvBulkInsert {
  public:
   // Throws when the statement cannot be prepared.
-  CKvBulkInsert(CKvDatabase* pDb, const QString& sql);
+  CKvBulkInsert(CKvDatabase* pDb, const QString& sql, KvRefusedRowHandler onRefused = {});
   CKvBulkInsert(const CKvBulkInsert&) = delete;
   CKvBulkInsert& operator=(const CKvBulkInsert&) = delete;
 
@@ -270,20 +295,26 @@ class CKvBulkInsert {
   // A text already in the engine's bytes (UTF-8), copied at once.
   void BindUtf8(int i, const char* p, qsizetype n);
   void BindNull(int i);
-  // Inserts the bound row. False, with the engine's message in LastError,
-  // when the engine refuses the row (a constraint such as a text too wide
-  // for its column); throws on any other failure.
-  bool Insert();
-  // Binds `values` (as Execute binds them) and inserts; throws on any failure.
+  // Inserts the bound row (or keeps it to send with others); a refused row
+  // goes as said above. Throws on any other failure.
+  void Insert();
+  // Binds `values` (as Execute binds them) and inserts.
   void Insert(const QVariantList& values);
-  QString LastError() const { return m_strError; }
+  // Sends the rows kept; the handler has heard of every refused row among
+  // them when it returns. Throws as Insert does.
+  void Flush();
+  // The rows inserted so far, refused ones included.
+  qint64 RowCount() const { return m_nRows; }
   ~CKvBulkInsert();
 
  private:
+  void Keep(int i, const QVariant& v);
   CKvDatabase* m_pDb;
   std::unique_ptr<kvdata_detail::BulkImpl> m_impl;
   QSet<QString> m_tables;  // what the statement writes, for the change notices
-  QString m_strError;
+  KvRefusedRowHandler m_onRefused;
+  QVariantList m_values;  // the bound row, kept for the handler only
+  qint64 m_nRows = 0;
 };
 
 // ---- Change notices ---------------------------------------------------------

@@ -38,7 +38,8 @@ class CursorImpl {
   virtual void Rebind(const QVariantList& params) = 0;
 };
 
-// One prepared insert, bound and run row by row.
+// One prepared insert, bound and run row by row, or (an engine that sends
+// many rows at once) kept and sent with others.
 class BulkImpl {
  public:
   virtual ~BulkImpl() = default;
@@ -48,11 +49,36 @@ class BulkImpl {
   virtual void BindUtf8(int i, const char* p, qsizetype n) = 0;
   virtual void BindNull(int i) = 0;
   virtual void Bind(const QVariantList& values) = 0;
-  // Inserts the bound row: true when it went in; false, with the engine's
-  // words in *error, when the engine refuses the row (a constraint); throws
-  // on any other failure.
-  virtual bool Insert(QString* error) = 0;
+  // Inserts the bound row, number nRow of the sequence: true when it went
+  // in or is kept to go later; false, with the engine's words in *error,
+  // when the engine refuses it now (a constraint); throws on any other
+  // failure. A kept row the engine refuses later goes to `refusedLater`,
+  // or throws when that is empty (see CKvBulkInsert).
+  virtual bool Insert(qint64 nRow, QString* error) = 0;
+  // Sends the rows kept.
+  virtual void Flush() {}
+  KvRefusedRowHandler refusedLater;
 };
+
+// What a bound value is, read the one way both engines bind it.
+enum class BoundKind { Null, Bool, Whole, Real, Bytes, Text };
+inline BoundKind BoundKindOf(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return BoundKind::Null;
+  switch (v.typeId()) {
+    case QMetaType::Bool: return BoundKind::Bool;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short: return BoundKind::Whole;
+    case QMetaType::Double:
+    case QMetaType::Float: return BoundKind::Real;
+    case QMetaType::QByteArray: return BoundKind::Bytes;
+    default: return BoundKind::Text;
+  }
+}
 
 // A column of a table copy: long, double and text columns only.
 enum class CopyKind { Long, Double, Text };

@@ -252,7 +252,7 @@ bool RowCopy(CKvDatabase* pSrc, CKvDatabase* pDst, const QString& sTable, const 
         }
       }
     }
-    if (!insert.Insert()) return false;  // the transaction rolls back
+    insert.Insert();  // a refused row throws, and the transaction rolls back
   }
   trans.Commit();
   return true;

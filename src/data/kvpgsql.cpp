@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "data/jetsql.h"
 #include "libpq-fe.h"
@@ -317,6 +318,21 @@ class PgCursor : public CursorImpl {
   mutable std::vector<QByteArray> m_scratch;
 };
 
+// The text the server reads for the value of a "?"; false for NULL.
+bool ParamText(const QVariant& v, QByteArray* text) {
+  switch (BoundKindOf(v)) {
+    case BoundKind::Null: return false;
+    case BoundKind::Bool: *text = v.toBool() ? "1" : "0"; break;
+    case BoundKind::Whole: *text = QByteArray::number(v.toLongLong()); break;
+    // The shortest text that reads back as the same double.
+    case BoundKind::Real: *text = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+    // The layer's own bytes (the rows of a bulk insert), as they are.
+    case BoundKind::Bytes: *text = v.toByteArray(); break;
+    case BoundKind::Text: *text = v.toString().toUtf8(); break;
+  }
+  return true;
+}
+
 // The values of "?"s as the server reads them: texts, each NULL as a null
 // pointer; the server gives each its type from where it stands.
 struct Params {
@@ -325,35 +341,11 @@ struct Params {
   std::vector<int> lengths;
   std::vector<int> formats;
   explicit Params(const QVariantList& list) {
-    values.reserve(list.size());
-    for (const QVariant& v : list) {
-      if (v.isNull() || !v.isValid()) {
-        values.emplace_back();
-        continue;
-      }
-      switch (v.typeId()) {
-        case QMetaType::Bool: values.push_back(v.toBool() ? "1" : "0"); break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short: values.push_back(QByteArray::number(v.toLongLong())); break;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-          // The shortest text that reads back as the same double.
-          const double d = v.toDouble();
-          values.push_back(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
-          break;
-        }
-        default: values.push_back(v.toString().toUtf8()); break;
-      }
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-      const bool null = list[static_cast<qsizetype>(i)].isNull() || !list[static_cast<qsizetype>(i)].isValid();
-      pointers.push_back(null ? nullptr : values[i].constData());
-      lengths.push_back(static_cast<int>(values[i].size()));
+    values.resize(static_cast<size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      const bool given = ParamText(list[i], &values[static_cast<size_t>(i)]);
+      pointers.push_back(given ? values[static_cast<size_t>(i)].constData() : nullptr);
+      lengths.push_back(static_cast<int>(values[static_cast<size_t>(i)].size()));
       formats.push_back(0);
     }
   }
@@ -369,6 +361,170 @@ void Disconnect(PGconn* pg) {
   if (PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) == PQTRANS_IDLE)
     Result(PQexec(pg, "SELECT pg_advisory_unlock_all()"));
   PQfinish(pg);
+}
+
+// A row's values as one JSON array of texts (NULL as null), each the text
+// a "?" sends: the server reads a text value up to its first zero byte, and
+// so does the array.
+void AppendJsonRow(const QVariantList& values, QByteArray* out) {
+  static const char hex[] = "0123456789abcdef";
+  out->append('[');
+  QByteArray text;
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    if (i > 0) out->append(',');
+    if (!ParamText(values[i], &text)) {
+      out->append("null");
+      continue;
+    }
+    out->append('"');
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == 0) break;
+      if (c == '"' || c == '\\') {
+        out->append('\\');
+        out->append(ch);
+      } else if (c < 0x20) {
+        const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out->append(esc, sizeof esc);
+      } else {
+        out->append(ch);
+      }
+    }
+    out->append('"');
+  }
+  out->append(']');
+}
+
+// Whether `c` may stand inside a name the server reads without quotes.
+bool NameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
+
+// `text` (a piece of a statement in the server's form) with each "$k"
+// outside quotes read from the row of a JSON array of rows: the k-th text
+// of the row read as the type `types[k-1]` the server gave the "?" where
+// it stands, as the server reads a text bound to it. Empty when a "$k" has
+// no type, or the piece holds DEFAULT (which only a row of VALUES takes).
+QString FromJsonRow(QStringView text, const QList<QByteArray>& types) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\'' || c == u'"') {
+      qsizetype end = text.indexOf(c, i + 1);
+      if (end < 0) return QString();
+      out += text.mid(i, end - i + 1);
+      i = end;  // a doubled quote is two quoted pieces side by side
+      continue;
+    }
+    if (c.isLetter() && (i == 0 || !NameChar(text[i - 1]))) {
+      qsizetype end = i;
+      while (end < text.size() && NameChar(text[end])) ++end;
+      const QStringView word = text.mid(i, end - i);
+      if (word.compare(u"default", Qt::CaseInsensitive) == 0) return QString();
+      out += word;
+      i = end - 1;
+      continue;
+    }
+    if (c == u'$' && (i == 0 || !NameChar(text[i - 1]))) {
+      qsizetype end = i + 1;
+      while (end < text.size() && text[end].isDigit()) ++end;
+      bool ok = false;
+      const int k = text.mid(i + 1, end - i - 1).toInt(&ok);
+      if (!ok || k < 1 || k > types.size()) return QString();
+      out += QStringLiteral("(kv_rows.kv_row->>%1)::%2").arg(k - 1).arg(QString::fromUtf8(types[k - 1]));
+      i = end - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The words of `sql` outside quotes and parentheses, with where each starts.
+QList<std::pair<qsizetype, QString>> TopLevelWords(QStringView sql, bool* balanced) {
+  QList<std::pair<qsizetype, QString>> words;
+  int depth = 0;
+  *balanced = true;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      const qsizetype end = sql.indexOf(c, i + 1);
+      if (end < 0) break;
+      i = end;
+      continue;
+    }
+    if (c == u'(') {
+      ++depth;
+    } else if (c == u')') {
+      if (--depth < 0) break;
+    } else if (c.isLetter() && (i == 0 || !NameChar(sql[i - 1]))) {
+      qsizetype end = i;
+      while (end < sql.size() && NameChar(sql[end])) ++end;
+      if (depth == 0) words.append({i, sql.mid(i, end - i).toString().toLower()});
+      i = end - 1;
+    }
+  }
+  *balanced = depth == 0;
+  return words;
+}
+
+// The statement of one row `sql` (the server's form) turned into the same
+// work for many rows, which come as one JSON array of arrays bound as $1:
+// "INSERT INTO t(columns) VALUES (...)" inserts them in their order;
+// "DELETE FROM t WHERE ..." deletes every row that the condition of one of
+// them finds. Each "$k" reads its row (FromJsonRow). Empty for any other
+// form (an insert without a column list or with more than one row, a
+// returning or conflict clause, a delete without a condition).
+QByteArray ManyRowsSql(const QString& sql, const QList<QByteArray>& types) {
+  bool balanced = false;
+  const auto words = TopLevelWords(sql, &balanced);
+  if (!balanced || words.size() < 3) return QByteArray();
+  for (const auto& w : words)
+    if (w.second == u"returning" || w.second == u"on" || w.second == u"using") return QByteArray();
+  if (words[0].second == u"insert" && words[1].second == u"into") {
+    // The one row of values: the parentheses after VALUES, then nothing.
+    qsizetype valuesAt = -1;
+    for (const auto& w : words)
+      if (w.second == u"values") valuesAt = w.first;
+    if (valuesAt < 0 || words.last().first != valuesAt) return QByteArray();
+    if (!sql.left(valuesAt).trimmed().endsWith(u')')) return QByteArray();  // no column list
+    const qsizetype open = sql.indexOf(u'(', valuesAt);
+    if (open < 0 || !sql.mid(valuesAt + 6, open - valuesAt - 6).trimmed().isEmpty()) return QByteArray();
+    const QString rest = sql.mid(open).trimmed();
+    if (!rest.endsWith(u')')) return QByteArray();
+    // The row's parentheses hold it all: no second row after them.
+    int depth = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+      const QChar c = rest[i];
+      if (c == u'\'' || c == u'"') {
+        i = rest.indexOf(c, i + 1);
+        if (i < 0) return QByteArray();
+        continue;
+      }
+      if (c == u'(') ++depth;
+      if (c == u')' && --depth == 0 && i != rest.size() - 1) return QByteArray();
+    }
+    const QString items = FromJsonRow(QStringView(rest).mid(1, rest.size() - 2), types);
+    if (items.isEmpty()) return QByteArray();
+    return (sql.left(valuesAt) + QStringLiteral("SELECT ") + items +
+            QStringLiteral(" FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY AS kv_rows(kv_row, kv_n) "
+                           "ORDER BY kv_rows.kv_n"))
+        .toUtf8();
+  }
+  if (words[0].second == u"delete" && words[1].second == u"from") {
+    qsizetype whereAt = -1;
+    for (const auto& w : words)
+      if (w.second == u"where") {
+        whereAt = w.first;
+        break;
+      }
+    if (whereAt < 0) return QByteArray();
+    const QString condition = FromJsonRow(QStringView(sql).mid(whereAt + 5), types);
+    if (condition.trimmed().isEmpty()) return QByteArray();
+    return (sql.left(whereAt) +
+            QStringLiteral("WHERE EXISTS (SELECT 1 FROM jsonb_array_elements($1::jsonb) AS kv_rows(kv_row) WHERE %1)")
+                .arg(condition))
+        .toUtf8();
+  }
+  return QByteArray();
 }
 
 struct PgConnection : Connection {
@@ -393,6 +549,20 @@ struct PgConnection : Connection {
   };
   QHash<QString, Prepared> prepared;
   int nextStatement = 0;
+  // The rows of a bulk insert kept to go at once (PgBulk), at the
+  // innermost open level: sent by FlushPending before any other statement
+  // and by the commit, dropped by a rollback.
+  struct Pending {
+    BulkImpl* owner = nullptr;     // who hears of refused rows; null: nobody
+    QString jetSql;                // the insert of one row
+    QByteArray body;               // each row's JSON array and a comma
+    std::vector<qsizetype> starts; // where each row begins in body
+    std::vector<QVariantList> values;  // each row as bound, for refusals
+    std::vector<qint64> numbers;   // each row's number in its sequence
+    bool Empty() const { return starts.empty(); }
+  } pending;
+  // The server's names of the types of "?"s, by type number.
+  QHash<unsigned, QByteArray> typeNames;
   // Result column types by the server's type number.
   QHash<unsigned, Wire> wires;
 
@@ -410,9 +580,16 @@ struct PgConnection : Connection {
   void Begin() override;
   void Commit() override;
   void RollbackAll() override;
-  void Savepoint(int level) override { Own(QStringLiteral("SAVEPOINT kv_sp%1").arg(level).toLatin1()); }
-  void Release(int level) override { Own(QStringLiteral("RELEASE SAVEPOINT kv_sp%1").arg(level).toLatin1()); }
+  void Savepoint(int level) override {
+    FlushPending();
+    Own(QStringLiteral("SAVEPOINT kv_sp%1").arg(level).toLatin1());
+  }
+  void Release(int level) override {
+    FlushPending();
+    Own(QStringLiteral("RELEASE SAVEPOINT kv_sp%1").arg(level).toLatin1());
+  }
   void RollbackTo(int level) override {
+    pending = Pending();
     if (lost) return;
     Own(QStringLiteral("ROLLBACK TO SAVEPOINT kv_sp%1; RELEASE SAVEPOINT kv_sp%1").arg(level).toLatin1());
   }
@@ -472,6 +649,15 @@ struct PgConnection : Connection {
     if (mayRefuse && watch.refuse && watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     if (watch.ran) watch.ran(sql);
   }
+  // The insert of many rows at once for the insert of one row `jetSql`
+  // (its bound value the rows' JSON array); null when it has no such form.
+  const Prepared* ManyRowsForm(const QString& jetSql);
+  // Keeps a row of `bulk` to go with others.
+  void Keep(BulkImpl* bulk, const QString& jetSql, const QVariantList& values, qint64 number);
+  // Sends the rows kept: refused rows go to their bulk's handler, or throw.
+  void FlushPending();
+  bool SendRows(const Pending& rows, size_t from, size_t to, bool refused);
+  bool SendRow(const Pending& rows, size_t i);
   // Runs `work` inside a transaction that holds the year's lock when none
   // is open.
   template <typename F>
@@ -625,6 +811,7 @@ void PgConnection::Dropped(PGresult* raw) {
   if (depth > 0) lost = true;
   beginPending = false;
   prepared.clear();
+  pending = Pending();
   PQfinish(pg);
   pg = nullptr;
   throw CKvDbException(kvdbIoErr, QStringLiteral("与服务器的连接已断开，未提交的操作已撤销：%1").arg(msg));
@@ -981,6 +1168,7 @@ void PgConnection::Commit() {
     Told(QStringLiteral("COMMIT"));
     return;
   }
+  FlushPending();
   Result r = Own("COMMIT");
   // A transaction that failed inside ends in a rollback, never a commit.
   if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
@@ -988,6 +1176,7 @@ void PgConnection::Commit() {
 }
 
 void PgConnection::RollbackAll() {
+  pending = Pending();
   if (lost) {
     lost = false;
     return;
@@ -1010,6 +1199,7 @@ void PgConnection::RollbackAll() {
 }
 
 std::unique_ptr<CursorImpl> PgConnection::Query(const QString& jetSql, const QVariantList& params) {
+  FlushPending();
   const Prepared& p = PrepareJet(jetSql);
   if (!p.readsOnly) throw CKvDbException(kvdbMisuse, QStringLiteral("查询语句不能修改数据"));
   Told(jetSql);
@@ -1019,6 +1209,7 @@ std::unique_ptr<CursorImpl> PgConnection::Query(const QString& jetSql, const QVa
 }
 
 int PgConnection::Execute(const QString& jetSql, const QVariantList& params, int options, QSet<QString>* writes) {
+  FlushPending();
   const Prepared p = PrepareJet(jetSql);
   Told(jetSql);
   const int changed = InWrite([&]() -> int {
@@ -1040,12 +1231,20 @@ int PgConnection::Execute(const QString& jetSql, const QVariantList& params, int
 
 // ---- Bulk inserts ------------------------------------------------------------------
 
+// Inside a transaction the rows of an insert with a column list are kept
+// and sent many at once (PgConnection::Keep); anything else runs row by
+// row, each row a statement of its own.
 class PgBulk : public BulkImpl {
  public:
   PgBulk(PgConnection* c, QString jetSql) : m_c(c), m_sql(std::move(jetSql)) {
     m_count = m_c->PrepareJet(m_sql).params;
     if (m_c->watch.refuse && m_c->watch.refuse()) throw CKvDbException(kvdbAuth, QStringLiteral("not authorized"));
     m_values.resize(m_count);
+  }
+  ~PgBulk() override {
+    // Rows still kept go later without a handler: a refusal among them
+    // throws then.
+    if (m_c->pending.owner == this) m_c->pending.owner = nullptr;
   }
   void BindLong(int i, qint64 v) override { Put(i, v); }
   void BindDouble(int i, double v) override { Put(i, v); }
@@ -1058,7 +1257,12 @@ class PgBulk : public BulkImpl {
                            QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(m_count).arg(values.size()));
     m_values = values;
   }
-  bool Insert(QString* error) override {
+  bool Insert(qint64 nRow, QString* error) override {
+    if (m_c->depth > 0 && !m_c->lost && m_c->ManyRowsForm(m_sql)) {
+      m_c->Keep(this, m_sql, m_values, nRow);
+      return true;
+    }
+    m_c->FlushPending();
     const PgConnection::Prepared p = m_c->PrepareJet(m_sql);
     m_c->Told(m_sql, false);
     return m_c->InWrite([&]() -> bool {
@@ -1075,6 +1279,7 @@ class PgBulk : public BulkImpl {
       return true;
     });
   }
+  void Flush() override { m_c->FlushPending(); }
 
  private:
   void Put(int i, const QVariant& v) {
@@ -1085,6 +1290,129 @@ class PgBulk : public BulkImpl {
   int m_count = 0;
   QVariantList m_values;
 };
+
+// ---- Many rows at once ---------------------------------------------------------------
+
+namespace {
+
+// What one flush sends at most: the JSON text of its rows.
+constexpr qsizetype kMaxPendingBytes = 32 * 1024 * 1024;
+
+}  // namespace
+
+const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) {
+  const QString key = QChar(1) + jetSql;
+  auto it = prepared.constFind(key);
+  if (it != prepared.constEnd()) return it->name.isEmpty() ? nullptr : &it.value();
+  const Prepared row = PrepareJet(jetSql);
+  Prepared many;  // without a name: none
+  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql);
+  if (!row.name.isEmpty() && st.sql.size() == 1) {
+    // The types the server gave the row's "?"s where they stand.
+    Result described(PQdescribePrepared(pg, row.name.constData()));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.release());
+    QList<QByteArray> types;
+    for (int i = 0; i < PQnparams(described.get()); ++i) {
+      const unsigned oid = PQparamtype(described.get(), i);
+      if (!typeNames.contains(oid)) {
+        Result name = OwnWith("SELECT format_type($1::oid, NULL)", {QByteArray::number(oid)});
+        // A "?" the server left untyped reads as a text.
+        const QByteArray type = oid == 705 ? QByteArray("text") : QByteArray(PQgetvalue(name.get(), 0, 0));
+        typeNames.insert(oid, type);
+      }
+      types << typeNames.value(oid);
+    }
+    const QByteArray sql = ManyRowsSql(st.sql.first(), types);
+    if (!sql.isEmpty()) {
+      if (prepared.size() > 400) {
+        Own("DEALLOCATE ALL");
+        prepared.clear();
+      }
+      many.name = "kv" + QByteArray::number(++nextStatement);
+      many.params = 1;
+      Result r(PQprepare(pg, many.name.constData(), sql.constData(), 0, nullptr));
+      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.release());
+    }
+  }
+  auto done = prepared.insert(key, many);
+  return done->name.isEmpty() ? nullptr : &done.value();
+}
+
+void PgConnection::Keep(BulkImpl* bulk, const QString& jetSql, const QVariantList& values, qint64 number) {
+  // Rows of another statement, or of one whose handler is not this one's,
+  // go first.
+  if (!pending.Empty() && (pending.jetSql != jetSql || (pending.owner != bulk && (pending.owner || bulk->refusedLater))))
+    FlushPending();
+  if (pending.Empty()) pending.jetSql = jetSql;
+  pending.owner = bulk;
+  pending.starts.push_back(pending.body.size());
+  if (PrepareJet(jetSql).clock > 0) {
+    QVariantList all = values;
+    all << KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    AppendJsonRow(all, &pending.body);
+  } else {
+    AppendJsonRow(values, &pending.body);
+  }
+  pending.body.append(',');
+  pending.values.push_back(values);
+  pending.numbers.push_back(number);
+  if (pending.body.size() >= kMaxPendingBytes) FlushPending();
+}
+
+void PgConnection::FlushPending() {
+  if (pending.Empty()) return;
+  // Whatever happens, the rows are no longer kept.
+  const Pending rows = std::exchange(pending, Pending());
+  SendRows(rows, 0, rows.starts.size(), false);
+}
+
+// All the rows in one statement; when the server refuses a row among them,
+// each half in turn, down to the refused rows, which go alone as the
+// statement of one row does and are reported in its words. A half is known
+// to hold a refused row when the other half of a refused whole went in: it
+// is split at once. True when every row went in.
+bool PgConnection::SendRows(const Pending& rows, size_t from, size_t to, bool refused) {
+  if (to - from == 1) return SendRow(rows, from);
+  const Prepared* many = ManyRowsForm(rows.jetSql);
+  if (!many) {
+    bool all = true;
+    for (size_t i = from; i < to; ++i) all = SendRow(rows, i) && all;
+    return all;
+  }
+  if (!refused) {
+    const Prepared form = *many;
+    const qsizetype begin = rows.starts[from];
+    const qsizetype end = to < rows.starts.size() ? rows.starts[to] : rows.body.size();
+    QByteArray json;
+    json.reserve(end - begin + 2);
+    json.append('[');
+    json.append(rows.body.constData() + begin, end - begin - 1);  // without the last comma
+    json.append(']');
+    Told(rows.jetSql, false);
+    Result r = Statement(form, {QVariant(json)}, 0);
+    if (Succeeded(r.get())) return true;
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    if (PQstatus(pg) != CONNECTION_OK || CodeOf(state) != kvdbConstraint) Fail(r.release());
+  }
+  const size_t middle = from + (to - from) / 2;
+  const bool first = SendRows(rows, from, middle, false);
+  SendRows(rows, middle, to, first);
+  return false;
+}
+
+bool PgConnection::SendRow(const Pending& rows, size_t i) {
+  const Prepared p = PrepareJet(rows.jetSql);
+  Told(rows.jetSql, false);
+  Result r = Statement(p, rows.values[i], 0);
+  if (Succeeded(r.get())) return true;
+  const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+  if (PQstatus(pg) != CONNECTION_OK || CodeOf(state) != kvdbConstraint) Fail(r.release());
+  CKvRefusedRow refused{rows.numbers[i], rows.values[i], MessageOf(r.get(), pg)};
+  // Nobody asked: the write fails here, and the rows after it stay unsent.
+  if (!rows.owner || !rows.owner->refusedLater) throw CKvDbException(kvdbConstraint, refused.error);
+  rows.owner->refusedLater(refused);
+  return false;
+}
 
 std::unique_ptr<BulkImpl> PgConnection::Bulk(const QString& jetSql, QSet<QString>* writes) {
   auto bulk = std::make_unique<PgBulk>(this, jetSql);
@@ -1122,6 +1450,7 @@ void PgCursor::Describe() {
 }
 
 void PgCursor::Rebind(const QVariantList& params) {
+  m_c->FlushPending();
   const PgConnection::Prepared p = m_c->PrepareJet(m_jet);
   m_c->Told(m_jet, false);
   Result r = m_c->Run(p, params, 1);
@@ -1156,6 +1485,7 @@ void PgConnection::LeaveAlone() {
 // ---- Compaction ------------------------------------------------------------------------
 
 void PgConnection::Compact() {
+  FlushPending();
   // VACUUM runs only outside a transaction block, one table at a time.
   if (depth > 0) throw CKvDbException(kvdbMisuse, QStringLiteral("事务中不能整理数据"));
   Result r = Own(
@@ -1274,6 +1604,7 @@ void PgConnection::EngineCopy(const QString& table, const QString& from, const s
                    keysMatch.join(QStringLiteral(" AND ")));
   }
   Q_UNUSED(sameDefinition);
+  FlushPending();
   Result r = Own(sql.toUtf8());
   const int copied = std::atoi(PQcmdTuples(r.get()));
   if (copied > 0) RecordChanges(this, {table});

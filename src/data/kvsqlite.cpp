@@ -259,7 +259,7 @@ class SqliteBulk : public BulkImpl {
   }
   void BindNull(int i) override { sqlite3_bind_null(m_stmt.get(), i + 1); }
   void Bind(const QVariantList& values) override { m_c->Bind(m_stmt.get(), values); }
-  bool Insert(QString* error) override {
+  bool Insert(qint64, QString* error) override {
     sqlite3_stmt* s = m_stmt.get();
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) {
@@ -346,34 +346,20 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, const QVariantList& params) {
   for (int i = 0; i < count; ++i) {
     const QVariant& v = params[i];
     int rc = SQLITE_OK;
-    if (v.isNull() || !v.isValid()) {
-      rc = sqlite3_bind_null(stmt, i + 1);
-    } else {
-      switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::Bool:
-          rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-          break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-          rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
-          break;
-        case QMetaType::QByteArray: {
-          const QByteArray b = v.toByteArray();
-          rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-          break;
-        }
-        default: {
-          const QString s = v.toString();
-          rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
-          break;
-        }
+    switch (BoundKindOf(v)) {
+      case BoundKind::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
+      case BoundKind::Bool:
+      case BoundKind::Whole: rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
+      case BoundKind::Real: rc = sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
+      case BoundKind::Bytes: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case BoundKind::Text: {
+        const QString s = v.toString();
+        rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+        break;
       }
     }
     if (rc != SQLITE_OK) Throw(db, rc);

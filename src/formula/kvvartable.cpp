@@ -91,10 +91,9 @@ void CKvVarTable::Save(CKvDatabase* pDb) const {
   CKvTransaction trans(pDb);
   pDb->Execute(QStringLiteral("DELETE FROM KVVAR Where nSoft=%1 And nNo=%2").arg(m_nModule).arg(m_nDocument),
                dbFailOnError);
-  for (const CKvFormulaVar& v : m_vars) {
-    pDb->Execute(QStringLiteral("INSERT INTO KVVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) Values(?,?,?,?,?,?)"),
-                 {m_nModule, m_nDocument, v.m_strName, v.m_strExpression, v.m_strNote, v.m_nType},
-                 dbFailOnError);
-  }
+  // One statement for all the variables on a server.
+  CKvBulkInsert insert(pDb, QStringLiteral("INSERT INTO KVVAR(nSoft,nNo,SVAR,SEXP,SNOTE,NTYPE) Values(?,?,?,?,?,?)"));
+  for (const CKvFormulaVar& v : m_vars)
+    insert.Insert({m_nModule, m_nDocument, v.m_strName, v.m_strExpression, v.m_strNote, v.m_nType});
   trans.Commit();
 }

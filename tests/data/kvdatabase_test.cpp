@@ -333,6 +333,88 @@ TEST_F(DbTest, ExecuteWithoutFailOnErrorSkipsRowFailuresOnly) {
   EXPECT_THROW(db.Execute("Insert Into T(A) Valuez('a')", 0), CKvDbException);
 }
 
+// Rows that go in bulk (on a server many in one statement) come out as
+// the same rows inserted one statement each: texts with quotes, escapes,
+// control characters and characters outside GBK, blanks, NULLs, the
+// extremes of doubles and whole numbers, and the order they came in.
+TEST_F(DbTest, BulkRowsComeOutAsRowByRowInsertsGiveThem) {
+  for (const char* t : {"B", "R"})
+    db.Execute(QStringLiteral("Create Table %1(N Long,D Double,S Char(6),M Memo)").arg(QLatin1String(t)));
+  const double inf = std::numeric_limits<double>::infinity();
+  const QList<QVariantList> rows = {
+      {1, 0.0, "", ""},
+      {QVariant(), QVariant(), QVariant(), QVariant()},
+      {2, 1.7976931348623157e308, QStringLiteral("中文ab"), QStringLiteral("it's \"q\" \\n")},
+      {-2147483647 - 1, 4.9406564584124654e-324, QStringLiteral("😀"), QStringLiteral("tab\tline\r\nbell\x01")},
+      {2147483647, -2.2250738585072014e-308, QStringLiteral("  "), QStringLiteral("trailing  ")},
+      {3, 0.1 + 0.2, QStringLiteral("a'b"), QStringLiteral("null")},
+      {4, -0.0, QStringLiteral("[1]"), QStringLiteral("{\"a\":1}")},
+      {5, inf, QStringLiteral("$1"), QStringLiteral("$1::text")},
+      {6, -inf, QStringLiteral("x"), QString(300, QChar(0x4E2D))},
+  };
+  {
+    CKvTransaction trans(&db);
+    CKvBulkInsert bulk(&db, "Insert Into B(N,D,S,M) Values(?,?,?,?)");
+    for (const QVariantList& row : rows) {
+      bulk.Insert(row);
+      db.Execute("Insert Into R(N,D,S,M) Values(?,?,?,?)", row);
+    }
+    trans.Commit();
+  }
+  auto read = [&](const char* table) {
+    QStringList out;
+    CKvCursor c = db.PrepareQuery(QStringLiteral("Select * From %1").arg(QLatin1String(table)));
+    while (c.Next()) {
+      QStringList cols;
+      for (int i = 0; i < c.ColumnCount(); ++i)
+        cols << QString::number(int(c.Type(i))) + u':' + c.RawText(i) + u':' +
+                    QString::number(c.Double(i), 'g', 17) + u':' + QString::number(c.Int64(i));
+      out << cols.join(u'|');
+    }
+    return out;
+  };
+  EXPECT_EQ(read("B").size(), rows.size());
+  EXPECT_EQ(read("B"), read("R"));
+}
+
+// A refused row of a bulk insert that nobody asks about fails the work:
+// the rows before it are in, the rows after it are not, and the caller's
+// rollback takes everything back.
+TEST_F(DbTest, ARefusedBulkRowNobodyAsksAboutFailsTheWork) {
+  db.Execute("Create Table T(A Long,C Char(2))");
+  db.Execute("Insert Into T(A,C) Values(0,'x')");
+  auto insert = [&](CKvBulkInsert& ins) {
+    int code = 0;
+    try {
+      for (int i = 1; i <= 50; ++i) ins.Insert({i, i == 20 ? QStringLiteral("wide") : QStringLiteral("ok")});
+      ins.Flush();
+    } catch (const CKvDbException& e) {
+      code = e.Code();
+    }
+    return code;
+  };
+  {
+    CKvTransaction trans(&db);
+    CKvBulkInsert ins(&db, "Insert Into T(A,C) Values(?,?)");
+    // On a file at the row, on a server at the latest at the commit.
+    EXPECT_THROW(
+        {
+          for (int i = 1; i <= 50; ++i) ins.Insert({i, i == 20 ? QStringLiteral("wide") : QStringLiteral("ok")});
+          trans.Commit();
+        },
+        CKvDbException);
+  }
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
+  {
+    // A caller that goes on after the failure keeps what came before the row.
+    CKvTransaction trans(&db);
+    CKvBulkInsert ins(&db, "Insert Into T(A,C) Values(?,?)");
+    EXPECT_EQ(insert(ins), kvdbConstraint);
+    trans.Commit();
+  }
+  EXPECT_EQ(QueryText(&db, "Select CStr(Count(*)) & ',' & CStr(Max(A)) From T"), "20,19");
+}
+
 TEST_F(DbTest, NestedTransactionsAreSavepoints) {
   db.Execute("Create Table T(A Long)");
   db.BeginTrans();

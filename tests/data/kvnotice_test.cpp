@@ -86,15 +86,20 @@ TEST_F(NoticeTest, OneNoticeAtTheOutermostCommitNoneAfterARollback) {
 TEST_F(NoticeTest, BulkInsertAndCopiesNotifyAndKeepTheWidthRule) {
   {
     CKvTransaction trans(&db);
-    CKvBulkInsert insert(&db, "Insert Into T(K,N) Values(?,?)");
+    std::vector<CKvRefusedRow> refused;
+    CKvBulkInsert insert(&db, "Insert Into T(K,N) Values(?,?)",
+                         [&](const CKvRefusedRow& r) { refused.push_back(r); });
     insert.BindText(0, "k1");
     insert.BindLong(1, 1);
-    EXPECT_TRUE(insert.Insert());
+    insert.Insert();
     insert.Insert({"K2", 2});
     insert.BindText(0, "toowide");
-    EXPECT_FALSE(insert.Insert());  // wider than Char(4): refused, the rest goes on
-    EXPECT_FALSE(insert.LastError().isEmpty());
+    insert.Insert();  // wider than Char(4): refused, the rest goes on
     insert.Insert({QString::fromUtf8("中文"), 3});
+    insert.Flush();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].nRow, 3);
+    EXPECT_FALSE(refused[0].error.isEmpty());
     trans.Commit();
   }
   EXPECT_EQ(Heard(), QStringList{"T"});

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <set>
+
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
@@ -92,24 +94,63 @@ TEST_F(ServerEngine, TransactionsSavepointsAndRefusedRowsKeepTheFilesRules) {
   EXPECT_EQ(QueryText(&db, "Select CStr(Min(A)) & ',' & CStr(Max(A)) & ',' & CStr(Count(*)) From T"), "1,5,2");
 }
 
-TEST_F(ServerEngine, BulkInsertSkipsARefusedRowAndKeepsTheRest) {
+// A bulk insert sends its rows many at once: as many statements for 5000
+// rows as for 100. A row the server refuses is found among them and named
+// by its number in the sequence, its values and the words the row gets on
+// its own; the other rows are kept, in their order.
+TEST_F(ServerEngine, BulkInsertNamesEachRefusedRowAndKeepsTheRestInFewStatements) {
   CKvDatabase db;
   ASSERT_TRUE(CreateDataFile(&db, year));
   db.Execute("Create Table T(A Long,C Char(2))");
-  CKvTransaction trans(&db);
-  CKvBulkInsert ins(&db, "Insert Into T(A,C) Values(?,?)");
-  ins.BindLong(0, 1);
-  ins.BindText(1, "ab");
-  EXPECT_TRUE(ins.Insert());
-  ins.BindLong(0, 2);
-  ins.BindText(1, "abc");
-  EXPECT_FALSE(ins.Insert());
-  EXPECT_FALSE(ins.LastError().isEmpty());
-  ins.BindLong(0, 3);
-  ins.BindText(1, "c");
-  EXPECT_TRUE(ins.Insert());
-  trans.Commit();
-  EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 4);
+  QString words;
+  try {
+    db.Execute("Insert Into T(A,C) Values(0,'中1')");  // 3 GBK bytes
+  } catch (const CKvDbException& e) {
+    words = e.Message();
+  }
+  ASSERT_FALSE(words.isEmpty());
+  std::vector<CKvRefusedRow> refused;
+  auto insert = [&](int rows, const std::set<int>& wide) {
+    refused.clear();
+    db.Execute("Delete From T");
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    CKvTransaction trans(&db);
+    CKvBulkInsert ins(&db, "Insert Into T(A,C) Values(?,?)", [&](const CKvRefusedRow& r) { refused.push_back(r); });
+    for (int i = 1; i <= rows; ++i) {
+      ins.BindLong(0, i);
+      ins.BindText(1, wide.count(i) ? QStringLiteral("中%1").arg(i) : QStringLiteral("ok"));
+      ins.Insert();
+    }
+    ins.Flush();
+    trans.Commit();
+    KvWatchStatements(&db, {});
+    return statements;
+  };
+  insert(100, {});  // the first learns the types of the statement's values
+  const int few = insert(100, {});
+  EXPECT_EQ(insert(5000, {}), few);
+  EXPECT_TRUE(refused.empty());
+
+  // The halves that hold a refused row, each a statement: some 2 log2(n)
+  // a refused row, where row by row sends n.
+  const std::set<int> wide = {1, 2500, 2501, 5000};
+  EXPECT_LT(insert(5000, wide), 150);
+  ASSERT_EQ(refused.size(), wide.size());
+  auto it = wide.begin();
+  for (const CKvRefusedRow& r : refused) {
+    const int i = *it++;
+    EXPECT_EQ(r.nRow, i);
+    EXPECT_EQ(r.values, (QVariantList{qint64(i), QStringLiteral("中%1").arg(i)}));
+    EXPECT_EQ(r.error, words);
+  }
+  QList<qint64> kept;
+  CKvCursor rows = db.PrepareQuery("Select A From T");
+  while (rows.Next()) kept << rows.Int64(0);
+  QList<qint64> expected;
+  for (int i = 1; i <= 5000; ++i)
+    if (!wide.count(i)) expected << i;
+  EXPECT_EQ(kept, expected);
 }
 
 }  // namespace

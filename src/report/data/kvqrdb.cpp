@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
@@ -183,9 +182,9 @@ class RowWriter {
     m_ins.BindUtf8(i, text, n);
     return *this;
   }
-  void Run() {
-    if (!m_ins.Insert()) throw CKvDbException(kvdbConstraint, m_ins.LastError());
-  }
+  // A row the engine refuses fails the save (at the latest at its commit,
+  // where the rows go many at once).
+  void Run() { m_ins.Insert(); }
 
  private:
   CKvBulkInsert m_ins;
@@ -912,13 +911,14 @@ void CKvqrData::WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* p
         insertPieces(ins);
       }
       if (changed.isEmpty()) return;
+      // Every changed node's rows go first, then its new ones come: on a
+      // server each of the two goes as one statement.
       RowWriter del(pDb, QStringLiteral("Delete From qrInfo4 Where nNo=? And sFlg In ('0','1','2','3','4','5','6') "
                                         "And nx=? And ny=?"));
-      for (const auto& [c, r] : changed) {
-        del.Long(0, nNo).Long(1, c + 1).Long(2, r + 1).Run();
+      for (const auto& [c, r] : changed) del.Long(0, nNo).Long(1, c + 1).Long(2, r + 1).Run();
+      for (const auto& [c, r] : changed)
         for (int kind = 0; kind <= 6; ++kind)
           if (AttributeValue(*this, kind, r, c, &a, &b)) InsertAttribute(ins, nNo, kind, c, r, a, b);
-      }
       return;
     }
   }
@@ -1010,23 +1010,25 @@ void CKvqrData::WriteCellTextRows(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteChangedCellTextRows(int nNo, CKvDatabase* pDb, const CKvqrData& saved) {
   const qsizetype cells = m_arCell.size();
-  std::unique_ptr<RowWriter> del, ins;
+  // The changed parts: (cell, part). Their stored rows go first, then the
+  // new ones come, so that on a server each of the two is one statement.
+  QList<std::pair<qsizetype, int>> changed;
   for (qsizetype i = 0; i < cells; ++i) {
     if (m_arCell[i] == saved.m_arCell[i]) continue;
     QStringView mine[3], theirs[3];
     SplitParts(m_arCell[i], mine);
     SplitParts(saved.m_arCell[i], theirs);
-    const int c = int(i % m_nColNum), r = int(i / m_nColNum);
-    for (int p = 0; p < 3; ++p) {
-      if (mine[p] == theirs[p]) continue;
-      if (!del) {
-        del = std::make_unique<RowWriter>(
-            pDb, QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"));
-        ins = std::make_unique<RowWriter>(pDb, CellTextInsertSql());
-      }
-      del->Long(0, nNo).Flag(1, p).Long(2, c + 1).Long(3, r + 1).Run();
-      if (!mine[p].isEmpty()) InsertCellPart(*ins, nNo, p, c, r, mine[p]);
-    }
+    for (int p = 0; p < 3; ++p)
+      if (mine[p] != theirs[p]) changed.append({i, p});
+  }
+  if (changed.isEmpty()) return;
+  RowWriter del(pDb, QStringLiteral("Delete From qrInfo5 Where nNo=? And sFlg=? And nx=? And ny=?"));
+  for (const auto& [i, p] : changed) del.Long(0, nNo).Flag(1, p).Long(2, i % m_nColNum + 1).Long(3, i / m_nColNum + 1).Run();
+  RowWriter ins(pDb, CellTextInsertSql());
+  for (const auto& [i, p] : changed) {
+    QStringView mine[3];
+    SplitParts(m_arCell[i], mine);
+    if (!mine[p].isEmpty()) InsertCellPart(ins, nNo, p, int(i % m_nColNum), int(i / m_nColNum), mine[p]);
   }
 }
 
@@ -1055,19 +1057,20 @@ void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOn
 void CKvqrData::WriteChangedSubValueRows(int nNo, const QString& sSubNo, CKvDatabase* pDb, const CKvqrData& saved) {
   const QString subNo = StoredSubNo(sSubNo);
   const qsizetype cells = m_arCell.size();
-  std::unique_ptr<RowWriter> del, ins;
-  for (qsizetype i = 0; i < cells; ++i) {
-    const QStringView value = SubValueOf(m_arCell[i]);
-    if (value == SubValueOf(saved.m_arCell[i])) continue;
-    if (!del) {
-      del = std::make_unique<RowWriter>(
-          pDb, QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=? And nx=? And ny=?"));
-      ins = std::make_unique<RowWriter>(pDb,
-                                        QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
+  // The changed cells' stored values go first, then the new ones come.
+  QList<qsizetype> changed;
+  for (qsizetype i = 0; i < cells; ++i)
+    if (SubValueOf(m_arCell[i]) != SubValueOf(saved.m_arCell[i])) changed.append(i);
+  if (!changed.isEmpty()) {
+    RowWriter del(pDb, QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=? And nx=? And ny=?"));
+    for (qsizetype i : changed)
+      del.Long(0, nNo).Text(1, subNo).Long(2, i % m_nColNum + 1).Long(3, i / m_nColNum + 1).Run();
+    RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
+    for (qsizetype i : changed) {
+      const QStringView value = SubValueOf(m_arCell[i]);
+      if (!value.isEmpty())
+        ins.Long(0, nNo).Text(1, subNo).Long(2, i % m_nColNum + 1).Long(3, i / m_nColNum + 1).Text(4, value).Run();
     }
-    const int c = int(i % m_nColNum), r = int(i / m_nColNum);
-    del->Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Run();
-    if (!value.isEmpty()) ins->Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Run();
   }
   // The catalogue's row of the sub table: when its name or number changed,
   // or when it has none yet (a sub table saved for the first time).

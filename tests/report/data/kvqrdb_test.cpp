@@ -535,6 +535,90 @@ TEST_F(QrDb, FailingSaveLeavesTheStoredReport) {
   EXPECT_EQ(Rows("Select sValue From qrInfo6 Where nNo=11"), QStringList());
 }
 
+// Saving a report whole sends as many statements for 150 x 40 cells as
+// for 10 x 6: on a server its rows go many at once, never one statement a
+// row (a file runs its statements inside the program and is not counted).
+TEST_F(QrDb, ASaveSendsAsManyStatementsWhateverTheNumberOfRows) {
+  if (!db.IsOnServer()) GTEST_SKIP() << "statements sent to a server only";
+  auto sent = [&](int rows, int cols) {
+    CKvqrData t = qrtest::MakeTable(rows, cols);
+    t.m_sNa = QStringLiteral("表");
+    for (qsizetype i = 0; i < t.m_arCell.size(); ++i) {
+      t.m_arCell[i] = QStringLiteral("收入%1").arg(i) + QChar(1) + QStringLiteral("=A%1").arg(i) + QChar(1);
+      t.m_arBkColor[i] = 0xC0FFFF;
+      t.m_arAlign[i] = {1, 2};
+    }
+    for (KvqrColorPair& p : t.m_arLineColor) p = {0xC0C0C0, 0xC0C0C0};
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    t.SaveToDb(nullptr, false, 60, QStringLiteral("1"), &db);
+    KvWatchStatements(&db, {});
+    CKvqrData back;
+    EXPECT_TRUE(back.LoadFromDb(60, QStringLiteral("1"), false, &db));
+    EXPECT_EQ(back.m_arCell.size(), t.m_arCell.size());
+    EXPECT_EQ(back.m_arCell.value(t.m_arCell.size() - 1), t.m_arCell.last() + QChar(1));
+    EXPECT_EQ(back.m_arLineColor, t.m_arLineColor);
+    return statements;
+  };
+  sent(10, 6);  // the first learns the types of the statements' values
+  const int small = sent(10, 6);
+  EXPECT_EQ(sent(150, 40), small);
+
+  // A save of what changed against the stored copy: as many statements for
+  // one changed cell as for every cell and attribute of the table changed.
+  CKvqrData saved;
+  ASSERT_TRUE(saved.LoadFromDb(60, QStringLiteral("1"), false, &db));
+  int round = 0;
+  auto changed = [&](int cells) {
+    CKvqrData d = saved;
+    ++round;
+    for (int i = 0; i < cells; ++i) {
+      d.m_arCell[i] = QStringLiteral("改%1-%2").arg(i).arg(round) + QChar(1) + QStringLiteral("=B%1").arg(i) +
+                      QChar(1) + QChar(1) + QStringLiteral("%1").arg(round);
+      d.m_arAlign[i] = {round % 3, 0};
+    }
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    d.SaveToDb(&saved, true, 60, QStringLiteral("1"), &db);
+    KvWatchStatements(&db, {});
+    saved = d;
+    return statements;
+  };
+  changed(1);
+  const int one = changed(1);
+  EXPECT_EQ(changed(1500), one);
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(60, QStringLiteral("1"), false, &db));
+  EXPECT_EQ(back.m_arCell, saved.m_arCell);
+  EXPECT_EQ(back.m_arAlign, saved.m_arAlign);
+}
+
+// A row the engine refuses inside a save (here a text a unique index of
+// the year already holds) fails the save in the engine's words and leaves
+// the stored report as it was, though on a server the rows go many at once
+// and the refusal comes to light only when they are sent.
+TEST_F(QrDb, ARowTheEngineRefusesFailsTheSaveAndLeavesTheStoredReport) {
+  CKvqrData t = qrtest::MakeTable(30, 10);
+  t.m_sNa = QStringLiteral("原表");
+  for (qsizetype i = 0; i < t.m_arCell.size(); ++i) t.m_arCell[i] = QStringLiteral("旧%1").arg(i);
+  t.SaveAllToDb(12, QString(), false, &db);
+  const QStringList before = AllRows(12);
+  db.Execute("Create Unique Index qrInfo5Value On qrInfo5(sValue)");
+  CKvqrData d = t;
+  for (qsizetype i = 0; i < d.m_arCell.size(); ++i) d.m_arCell[i] = QStringLiteral("新%1").arg(i);
+  d.m_arCell[250] = d.m_arCell[7];  // the same text twice: the second is refused
+  EXPECT_THROW(d.SaveToDb(&t, true, 12, QString(), &db), CKvDbException);
+  EXPECT_EQ(AllRows(12), before);
+  EXPECT_THROW(d.SaveAllToDb(12, QString(), false, &db), CKvDbException);
+  EXPECT_EQ(AllRows(12), before);
+  // Without the twin the save goes through.
+  d.m_arCell[250] = QStringLiteral("新250");
+  d.SaveToDb(&t, true, 12, QString(), &db);
+  CKvqrData back;
+  ASSERT_TRUE(back.LoadFromDb(12, QString(), false, &db));
+  EXPECT_EQ(back.m_arCell[250], QStringLiteral("新250") + QChar(1) + QChar(1));
+}
+
 TEST_F(QrDb, MasterReportingNumberSurvivesASubTableSave) {
   CKvqrData t = qrtest::MakeTable(1, 1);
   t.m_sNa = QStringLiteral("主");
