@@ -7,6 +7,8 @@
 // use it say so. As root it runs as the postgres user, who owns the folder.
 // A year on it is made through the program (CreateDataFile on a locator);
 // the yardsticks speak to it through libpq directly (Raw).
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,16 @@
 #include "util/kvlocation.h"
 
 namespace kvbench {
+
+// The figures of a server beside a file over the run: each side's mean
+// time of the iterations (`fileMs`, `serverMs` summed) and their ratio.
+inline void CountServerBesideFile(benchmark::State& state, double fileMs, double serverMs,
+                                  const char* serverName = "server ms", const char* ratioName = "server/file") {
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+  state.counters["file ms"] = fileMs / n;
+  state.counters[serverName] = serverMs / n;
+  state.counters[ratioName] = fileMs > 0 ? serverMs / fileMs : 0;
+}
 
 class BenchServer {
  public:

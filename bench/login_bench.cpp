@@ -1,5 +1,5 @@
-// The log-in: from start-up to the log-in dialog on the screen, and one
-// whole log-in on a yearly data file.
+// The log-in: from start-up to the log-in dialog on the screen, one whole
+// log-in on a yearly data file, and one on a server year beside it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,12 +13,14 @@
 #include "app/kvoperator.h"
 #include "app/kvopendatadlg.h"
 #include "app/kvwtapp.h"
+#include "benchserver.h"
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "framework/kvmessagebox.h"
 #include "support/testsupport.h"
 #include "util/kvpasswordwork.h"
 #include "util/kvpathname.h"
+#include "util/kvlocation.h"
 #include "util/kvregkey.h"
 
 namespace {
@@ -112,6 +114,95 @@ void BM_LoginOnYearFile(benchmark::State& state) {
   KvSetMessageBoxHandler({});
 }
 BENCHMARK(BM_LoginOnYearFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A year on the benchmarks' server made as PrepareDataFolder makes the
+// file. `param` is a libpq parameter of no effect on a local socket that
+// names it apart: a connection left at rest by one locator never serves
+// another, so that each log-in on a fresh one connects as a program just
+// started does.
+QString MakeServerYear(kvbench::BenchServer* server) {
+  static QString made;
+  if (!made.isEmpty()) return made;
+  const QString location = server->Year("2026.wtd");
+  CKvwtApp maker;
+  maker.InitProductIdentity();
+  CKvDatabase db;
+  if (!CreateDataFile(&db, location)) return QString();
+  maker.CreateSystemTables(&db);
+  maker.InsertInitialRows(&db, 2026);
+  made = location;
+  return made;
+}
+
+QString Apart(const QString& location, int n) {
+  CKvServerLocator loc;
+  KvParseServerLocation(location, &loc);
+  loc.params.append({QStringLiteral("keepalives_idle"), QString::number(100 + n)});
+  return loc.ToString();
+}
+
+// One log-in on the year file beside one on the server year, in one run:
+// the dialog on the remembered year, OK, every log-in step. On the server
+// as the program's first log-in after its start (no connection of this
+// process to that server yet) and as a log-in again. Counted: the
+// connections each made to the server (the dialog's look at the year and
+// the program's open share one; the year's log has its own).
+void BM_LoginServerBesideFile(benchmark::State& state) {
+  App();
+  kvbench::BenchServer* server = kvbench::BenchServer::Get();
+  if (!server) {
+    state.SkipWithError(qPrintable(kvbench::BenchServer::Why()));
+    return;
+  }
+  const QString path = PrepareDataFolder();
+  const QString year = MakeServerYear(server);
+  if (year.isEmpty()) {
+    state.SkipWithError("the server year could not be made");
+    return;
+  }
+  KvSetMessageBoxHandler([](const KvMessageBoxCall& c) { return KvMessageBoxDefaultAnswer(c.type); });
+  CKvwtApp app;
+  auto answer = [](QWidget* w) {
+    auto* dlg = static_cast<CKvOpenDataDlg*>(w);
+    dlg->accept();
+    if (dlg->isVisible()) dlg->reject();
+  };
+  app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", GetDefaultDataFolder(), 1, 0);
+  OnNextModal(answer);
+  if (!app.InitInstance({})) state.SkipWithError("start-up failed");
+  // A log-in on `location` (from nothing open, the year and operator
+  // remembered): its time in ms and the connections it made.
+  auto logIn = [&](const QString& location, int* pConnections) {
+    app.GetAccountSet()->Close();
+    app.GetAccountSet()->WriteLoginSettings(location, "101", "Kvwt", "A4.6", GetDefaultDataFolder(), 1, 0);
+    OnNextModal(answer);
+    const int before = KvServerConnectionsMade();
+    QElapsedTimer t;
+    t.start();
+    if (!app.OpenDataFile(QString())) state.SkipWithError("log-in failed");
+    const double ms = t.nsecsElapsed() / 1e6;
+    *pConnections = KvServerConnectionsMade() - before;
+    return ms;
+  };
+  int connections = 0, firstConnections = 0, againConnections = 0;
+  // The year's log is made on the server by the first log-in.
+  logIn(Apart(year, 0), &connections);
+  double fileMs = 0, firstMs = 0, againMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    fileMs += logIn(path, &connections);
+    const QString fresh = Apart(year, ++n);
+    firstMs += logIn(fresh, &firstConnections);
+    againMs += logIn(fresh, &againConnections);
+  }
+  app.ExitInstance();
+  KvSetMessageBoxHandler({});
+  kvbench::CountServerBesideFile(state, fileMs, firstMs, "server first ms", "first/file");
+  state.counters["server again ms"] = againMs / state.iterations();
+  state.counters["conns first"] = firstConnections;
+  state.counters["conns again"] = againConnections;
+}
+BENCHMARK(BM_LoginServerBesideFile)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

@@ -105,9 +105,7 @@ void ServerBesideFile(benchmark::State& state, int moduleId, Setup setup) {
   }
   if (fileRows != serverRows) state.SkipWithError("the engines list different rows");
   state.counters["rows"] = serverRows;
-  state.counters["file ms"] = fileMs / state.iterations();
-  state.counters["server ms"] = serverMs / state.iterations();
-  state.counters["server/file"] = fileMs > 0 ? serverMs / fileMs : 0;
+  kvbench::CountServerBesideFile(state, fileMs, serverMs);
   state.counters["statements"] = statements;
   state.counters["stmts half"] = halfStatements;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchsize.h"
+#include "businessday.h"
 
 #include <QLineEdit>
 
@@ -71,12 +72,7 @@ void BM_WtywCustomerCodeToAmounts(benchmark::State& state) {
   state.counters["customers"] = double(QueryLong(&db, QStringLiteral("Select Count(*) From KH")));
   state.counters["payments"] = double(QueryLong(&db, QStringLiteral("Select Count(*) From PDS")));
   CWtywDoc doc;
-  doc.m_bAutoDelete = false;  // it lives on this stack
-  doc.m_pDb = &db;
-  doc.m_strDate = "20261214";
-  doc.m_operator.m_strOpno = "101";
-  doc.m_unit.m_sKno = "01";
-  doc.ResetEntry();
+  kvbench::PrepareBusinessDay(&doc, &db);
   auto* form = new CWtywFrmView;
   doc.AddView(form);
   auto* code = qobject_cast<QLineEdit*>(form->Control(WTYW_CUSTOMER));

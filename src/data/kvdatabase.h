@@ -436,6 +436,10 @@ QStringList KvListServerYears(const QString& serverLocation);
 // Whether a data file or server year exists (a server that cannot be
 // reached: false).
 bool DataFileExists(const QString& location);
+// The connections this process has made to servers so far (a closed
+// year's connection rests for the next open on its server and is not made
+// again): what the tests and benchmarks of a log-in count.
+int KvServerConnectionsMade();
 
 // Watching the statements the engine runs on a connection (tests of the
 // layers above: counting statements, failing one, probing locks between

@@ -15,10 +15,15 @@
 #include <QMutex>
 #include <QtEndian>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "data/jetsql.h"
 #include "libpq-fe.h"
@@ -351,18 +356,6 @@ struct Params {
   }
 };
 
-// Ends a connection that may hold the year's holder lock. The server lets a
-// session's locks go only when its process has ended, some time after the
-// client hung up; given back first, the year is free the moment this
-// returns, so that an open right after a close (the log-in, a restore that
-// failed) or another program's exclusive work never finds it still held.
-void Disconnect(PGconn* pg) {
-  if (!pg) return;
-  if (PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) == PQTRANS_IDLE)
-    Result(PQexec(pg, "SELECT pg_advisory_unlock_all()"));
-  PQfinish(pg);
-}
-
 // A row's values as one JSON array of texts (NULL as null), each the text
 // a "?" sends: the server reads a text value up to its first zero byte, and
 // so does the array.
@@ -526,27 +519,31 @@ QByteArray ManyRowsSql(const QString& sql, const QList<QByteArray>& types) {
   }
   return QByteArray();
 }
+// A Jet text in the server's form: a single statement is prepared once
+// under `name`, several (a table's definition, a trigger) run one after
+// another as they are.
+struct PreparedJet {
+  QByteArray name;
+  QList<QByteArray> texts;  // when not prepared
+  int params = 0;           // the "?"s the caller binds
+  int clock = 0;            // the $n the program's clock fills, or 0
+  bool readsOnly = false;
+};
 
 struct PgConnection : Connection {
   PGconn* pg = nullptr;
   CKvServerLocator locator;
   QString schema;          // the year's schema
+  QString sessionSchema;   // the year the session's settings and search path are set for; empty: none yet
+  QByteArray schemaOid;    // the server's number of that year's schema when the statements were prepared
   qint32 yearKey = 0;
   bool lost = false;       // the connection went while levels were open
   // A write transaction begun here whose BEGIN and year's lock have not
   // been sent yet: they go with its first statement, in its round trip.
   bool beginPending = false;
   bool alone = false;      // holds the year's holder lock exclusively too
-  // Statements by Jet text: the server's form; a single statement is
-  // prepared once under `name`, several (a table's definition, a trigger)
-  // run one after another as they are.
-  struct Prepared {
-    QByteArray name;
-    QList<QByteArray> texts;  // when not prepared
-    int params = 0;           // the "?"s the caller binds
-    int clock = 0;            // the $n the program's clock fills, or 0
-    bool readsOnly = false;
-  };
+  // Statements by Jet text, prepared in this session.
+  using Prepared = PreparedJet;
   QHash<QString, Prepared> prepared;
   int nextStatement = 0;
   // The rows of a bulk insert kept to go at once (PgBulk), at the
@@ -566,7 +563,9 @@ struct PgConnection : Connection {
   // Result column types by the server's type number.
   QHash<unsigned, Wire> wires;
 
-  ~PgConnection() override { Disconnect(pg); }
+  // The last holder's close: the session goes to rest (PutToRest),
+  // holding no lock of the year.
+  ~PgConnection() override;
 
   void Rekey(const QByteArray&) override {
     throw CKvDbException(kvdbMisuse, QStringLiteral("服务器上的年度数据没有文件口令"));
@@ -677,6 +676,11 @@ struct PgConnection : Connection {
 
 // ---- Connecting ----------------------------------------------------------------
 
+std::atomic<int>& ConnectionsMade() {
+  static std::atomic<int> made{0};
+  return made;
+}
+
 PGconn* Connect(const CKvServerLocator& loc, const QString& password) {
   QList<QByteArray> keys, values;
   auto put = [&](const char* k, const QString& v) {
@@ -708,6 +712,7 @@ PGconn* Connect(const CKvServerLocator& loc, const QString& password) {
   k.push_back(nullptr);
   v.push_back(nullptr);
   PGconn* conn = PQconnectdbParams(k.data(), v.data(), 0);
+  ConnectionsMade().fetch_add(1);
   PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   return conn;
 }
@@ -752,24 +757,167 @@ PGconn* ConnectAsking(const CKvServerLocator& loc) {
   throw CKvDbException(kvdbCantOpen, QStringLiteral("无法连接服务器“%1”：%2").arg(key, why));
 }
 
+// ---- Sessions at rest -------------------------------------------------------------
+// A log-in opens one year several times in a row (the dialog's check of the
+// operator, then the program's own open) and looks at the years beside it
+// (its log); each connect costs round trips of its own (TLS where the
+// server offers it, the session's setup). So a session whose last holder
+// closed rests for the next open on the same server in this process. It
+// holds no lock of any year while it rests (its close gave them back): a
+// closed year is free at once for exclusive work elsewhere. A few sessions
+// rest, each for a while; one that heard anything meanwhile (the server
+// closed it, went down or started again) is given up.
+constexpr size_t kMostAtRest = 4;
+constexpr std::chrono::seconds kRestFor{300};
+
+struct Session {
+  PGconn* pg = nullptr;
+  QString server;         // PasswordKey of its locator: where it may serve again
+  QString schema;         // as PgConnection::sessionSchema
+  QByteArray schemaOid;   // as PgConnection::schemaOid
+  QHash<QString, PreparedJet> prepared;
+  int nextStatement = 0;
+  QHash<unsigned, Wire> wires;
+  std::chrono::steady_clock::time_point since;
+};
+
+struct RestingSessions {
+  QMutex lock;
+  std::vector<Session> list;
+  bool closed = false;  // the process is ending: nothing rests any more
+};
+
+RestingSessions& Rest() {
+  // Never destroyed (a database held in a static object closes late); the
+  // resting sessions end with the other statics.
+  static auto* rest = new RestingSessions;
+  static struct Closer {
+    ~Closer() {
+      QMutexLocker l(&rest->lock);
+      for (Session& s : rest->list) PQfinish(s.pg);
+      rest->list.clear();
+      rest->closed = true;
+    }
+  } closer;
+  return *rest;
+}
+
+// Whether a resting session is still as it was left: connected, outside a
+// transaction, and nothing arrived (a server that ends a session says so
+// or closes the socket).
+bool HeardNothing(PGconn* pg) {
+  if (PQstatus(pg) != CONNECTION_OK || PQtransactionStatus(pg) != PQTRANS_IDLE) return false;
+  pollfd p{PQsocket(pg), POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// A resting session of `server`, the one set up for the year `schema`
+// first; pg null when none rests.
+Session TakeResting(const QString& server, const QString& schema) {
+  RestingSessions& rest = Rest();
+  std::vector<PGconn*> stale;
+  Session found;
+  {
+    QMutexLocker l(&rest.lock);
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < rest.list.size();) {
+      if (now - rest.list[i].since > kRestFor || !HeardNothing(rest.list[i].pg)) {
+        stale.push_back(rest.list[i].pg);
+        rest.list.erase(rest.list.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    int best = -1;
+    for (size_t i = 0; i < rest.list.size(); ++i) {
+      if (rest.list[i].server != server) continue;
+      if (best < 0 || rest.list[i].schema == schema) best = static_cast<int>(i);
+    }
+    if (best >= 0) {
+      found = std::move(rest.list[static_cast<size_t>(best)]);
+      rest.list.erase(rest.list.begin() + best);
+    }
+  }
+  for (PGconn* pg : stale) PQfinish(pg);
+  return found;
+}
+
+// Gives every lock of the session back and puts it to rest; a session that
+// cannot rest (broken, in a transaction, the oldest past the limit) is
+// finished.
+void PutToRest(Session s) {
+  if (!s.pg) return;
+  PGconn* finish = s.pg;
+  if (PQstatus(s.pg) == CONNECTION_OK && PQtransactionStatus(s.pg) == PQTRANS_IDLE) {
+    Result r(PQexec(s.pg, "SELECT pg_advisory_unlock_all()"));
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+      RestingSessions& rest = Rest();
+      QMutexLocker l(&rest.lock);
+      if (!rest.closed) {
+        s.since = std::chrono::steady_clock::now();
+        rest.list.push_back(std::move(s));
+        finish = nullptr;
+        if (rest.list.size() > kMostAtRest) {
+          finish = rest.list.front().pg;
+          rest.list.erase(rest.list.begin());
+        }
+      }
+    }
+  }
+  if (finish) PQfinish(finish);
+}
+
+// Whether the failed result `r` of a session says the session went (as
+// PgConnection::Went).
+bool SessionWent(PGconn* pg, const PGresult* r) {
+  if (PQstatus(pg) != CONNECTION_OK || !r) return true;
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  if (!state) return PQresultStatus(r) == PGRES_FATAL_ERROR;
+  return std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57P", 3) == 0;
+}
+
 QByteArray QuoteIdent(const QString& name) {
   QString q = name;
   q.replace(u'"', QStringLiteral("\"\""));
   return ('"' + q + '"').toUtf8();
 }
 
-// Sets up a fresh connection for the year: its settings, the year's
-// search path and the holder's lock.
+// Sets up the session for the year, in one round trip: its settings and the
+// year's search path (unless it is set up for this year already), and the
+// holder's lock, taken when the year exists.
 void SetUpSession(PgConnection* c, bool exclusive) {
-  QByteArray sql = "SET extra_float_digits = 0; SET lock_timeout = " + QByteArray::number(kLockWaitMs) +
-                   "; SET search_path TO " + kvjet::ServerSearchPath(c->schema).toUtf8() + "; ";
+  QByteArray sql;
+  if (c->sessionSchema != c->schema || c->schema.isEmpty()) {
+    // Statements prepared for another year would read that year's tables.
+    if (!c->prepared.isEmpty()) sql += "DEALLOCATE ALL; ";
+    c->prepared.clear();
+    c->sessionSchema.clear();
+    c->schemaOid.clear();
+    sql += "SET extra_float_digits = 0; SET lock_timeout = " + QByteArray::number(kLockWaitMs) +
+           "; SET search_path TO " + kvjet::ServerSearchPath(c->schema).toUtf8() + "; ";
+  }
+  const QByteArray name = c->schema.toUtf8();
+  char* literal = PQescapeLiteral(c->pg, name.constData(), static_cast<size_t>(name.size()));
+  if (!literal) c->Fail(nullptr);
+  sql += "SELECT n.oid, " + QByteArray(exclusive ? "pg_try_advisory_lock(" : "pg_try_advisory_lock_shared(") +
+         QByteArray::number(kHolderLockClass) + "," + QByteArray::number(c->yearKey) +
+         ") FROM pg_namespace n WHERE n.nspname = " + QByteArray(literal);
+  PQfreemem(literal);
   Result r(PQexec(c->pg, sql.constData()));
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) c->Fail(r.release());
-  const QByteArray take = QByteArray(exclusive ? "SELECT pg_try_advisory_lock(" : "SELECT pg_try_advisory_lock_shared(") +
-                          QByteArray::number(kHolderLockClass) + "," + QByteArray::number(c->yearKey) + ")";
-  Result t(PQexec(c->pg, take.constData()));
-  if (PQresultStatus(t.get()) != PGRES_TUPLES_OK) c->Fail(t.release());
-  if (std::strcmp(PQgetvalue(t.get(), 0, 0), "t") != 0)
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) c->Fail(r.release());
+  c->sessionSchema = c->schema;
+  if (PQntuples(r.get()) < 1)
+    throw CKvDbException(kvdbCantOpen, QStringLiteral("服务器上没有年度数据“%1”").arg(c->schema));
+  const QByteArray oid = PQgetvalue(r.get(), 0, 0);
+  if (!c->schemaOid.isEmpty() && c->schemaOid != oid && !c->prepared.isEmpty()) {
+    // The year was made anew under its name (a restore) since the
+    // statements were prepared: they go.
+    c->prepared.clear();
+    Result gone(PQexec(c->pg, "DEALLOCATE ALL"));
+    if (PQresultStatus(gone.get()) != PGRES_COMMAND_OK) c->Fail(gone.release());
+  }
+  c->schemaOid = oid;
+  if (std::strcmp(PQgetvalue(r.get(), 0, 1), "t") != 0)
     throw CKvDbException(kvdbBusy, exclusive ? QStringLiteral("年度数据“%1”正在使用").arg(c->path)
                                              : QStringLiteral("年度数据“%1”正在进行独占操作，请稍候再试").arg(c->path));
 }
@@ -812,6 +960,7 @@ void PgConnection::Dropped(PGresult* raw) {
   beginPending = false;
   prepared.clear();
   pending = Pending();
+  sessionSchema.clear();
   PQfinish(pg);
   pg = nullptr;
   throw CKvDbException(kvdbIoErr, QStringLiteral("与服务器的连接已断开，未提交的操作已撤销：%1").arg(msg));
@@ -827,6 +976,7 @@ void PgConnection::EnsureConnected() {
   PQfinish(pg);
   pg = fresh;
   prepared.clear();
+  sessionSchema.clear();
   lost = false;
   SetUpSession(this, exclusive);
   if (alone && !TakeAlone()) alone = false;
@@ -1193,6 +1343,7 @@ void PgConnection::RollbackAll() {
   // command makes a new one instead of failing on it.
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && Went(r.get())) {
     prepared.clear();
+    sessionSchema.clear();
     PQfinish(pg);
     pg = nullptr;
   }
@@ -1632,54 +1783,115 @@ void PgConnection::EngineCopy(const QString& table, const QString& from, const s
 
 namespace {
 
-std::shared_ptr<PgConnection> ConnectYear(const CKvServerLocator& loc) {
+// A connection for the year `loc` names: a resting session of its server
+// when `reuse` finds one (*pReused then says so), else a new one.
+std::shared_ptr<PgConnection> ConnectYear(const CKvServerLocator& loc, bool reuse, bool* pReused = nullptr) {
   auto conn = std::make_shared<PgConnection>();
   conn->locator = loc;
   conn->schema = loc.name;
   conn->yearKey = YearKey(loc.name);
   conn->path = loc.ToString();
-  conn->pg = ConnectAsking(loc);
+  Session s = reuse ? TakeResting(PasswordKey(loc), loc.name) : Session();
+  if (pReused) *pReused = s.pg != nullptr;
+  if (s.pg) {
+    conn->pg = s.pg;
+    conn->sessionSchema = s.schema;
+    conn->schemaOid = s.schemaOid;
+    conn->prepared = std::move(s.prepared);
+    conn->nextStatement = s.nextStatement;
+    conn->wires = std::move(s.wires);
+  } else {
+    conn->pg = ConnectAsking(loc);
+  }
   return conn;
 }
 
-// A connection to the server alone (listing, dropping, testing years).
+// A connection to the server alone (listing, dropping, testing years): a
+// resting session of the server, or a new one, which rests afterwards.
 struct ServerOnly {
   PGconn* pg = nullptr;
-  explicit ServerOnly(const CKvServerLocator& loc) : pg(ConnectAsking(loc)) {}
-  ~ServerOnly() { Disconnect(pg); }
+  explicit ServerOnly(const CKvServerLocator& loc) : m_loc(loc) {
+    m_session = TakeResting(PasswordKey(loc), loc.name);
+    m_reused = m_session.pg != nullptr;
+    if (!m_session.pg) {
+      m_session.server = PasswordKey(loc);
+      m_session.pg = ConnectAsking(loc);
+    }
+    pg = m_session.pg;
+  }
+  ~ServerOnly() { PutToRest(std::move(m_session)); }
   ServerOnly(const ServerOnly&) = delete;
   ServerOnly& operator=(const ServerOnly&) = delete;
   Result Exec(const char* sql, const QList<QByteArray>& values = {}) {
     std::vector<const char*> v;
     for (const QByteArray& b : values) v.push_back(b.constData());
     Result r(PQexecParams(pg, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
-    const ExecStatusType st = PQresultStatus(r.get());
+    ExecStatusType st = PQresultStatus(r.get());
+    // A resting session that went meanwhile unnoticed is given up for a new
+    // one before anything was done on it.
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && m_reused && !m_used && SessionWent(pg, r.get())) {
+      PQfinish(m_session.pg);
+      m_session = Session();
+      m_session.server = PasswordKey(m_loc);
+      m_reused = false;
+      m_session.pg = pg = ConnectAsking(m_loc);
+      r.reset(PQexecParams(pg, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+      st = PQresultStatus(r.get());
+    }
+    m_used = true;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
       throw CKvDbException(CodeOf(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)), MessageOf(r.get(), pg));
     return r;
   }
-  // Takes the year's holder lock exclusively for this connection's life;
+  // Takes the year's holder lock exclusively while this object lives;
   // false when anybody holds the year.
   bool TakeExclusive(const QString& name) {
     Result r = Exec("SELECT pg_try_advisory_lock($1::int, $2::int)",
                     {QByteArray::number(kHolderLockClass), QByteArray::number(YearKey(name))});
     return std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
   }
+
+ private:
+  CKvServerLocator m_loc;
+  Session m_session;
+  bool m_reused = false;
+  bool m_used = false;
 };
 
 }  // namespace
 
+PgConnection::~PgConnection() {
+  if (!pg) return;
+  Session s;
+  s.pg = pg;
+  pg = nullptr;
+  s.server = PasswordKey(locator);
+  s.schema = sessionSchema;
+  s.schemaOid = schemaOid;
+  s.prepared = std::move(prepared);
+  s.nextStatement = nextStatement;
+  s.wires = std::move(wires);
+  PutToRest(std::move(s));
+}
+
 std::shared_ptr<Connection> OpenServerYear(const CKvServerLocator& loc, bool exclusive) {
-  auto conn = ConnectYear(loc);
-  if (!SchemaExists(conn->pg, loc.name))
-    throw CKvDbException(kvdbCantOpen, QStringLiteral("服务器上没有年度数据“%1”").arg(loc.name));
+  bool reused = false;
+  auto conn = ConnectYear(loc, true, &reused);
   conn->exclusive = exclusive;
-  SetUpSession(conn.get(), exclusive);
+  try {
+    SetUpSession(conn.get(), exclusive);
+  } catch (const CKvDbException& e) {
+    // A resting session that went meanwhile unnoticed: a new one.
+    if (!reused || e.Code() != kvdbIoErr) throw;
+    conn = ConnectYear(loc, false);
+    conn->exclusive = exclusive;
+    SetUpSession(conn.get(), exclusive);
+  }
   return conn;
 }
 
 std::shared_ptr<Connection> CreateServerYear(const CKvServerLocator& loc) {
-  auto conn = ConnectYear(loc);
+  auto conn = ConnectYear(loc, false);
   if (SchemaExists(conn->pg, loc.name))
     throw CKvDbException(kvdbCantOpen, QStringLiteral("服务器上已有年度数据“%1”").arg(loc.name));
   // The database's own needs (the case-blind text type) once, then the
@@ -1713,7 +1925,7 @@ QStringList ListServerYears(const CKvServerLocator& loc) {
 
 bool ServerYearExists(const CKvServerLocator& loc) {
   ServerOnly server(loc);
-  return SchemaExists(server.pg, loc.name);
+  return PQntuples(server.Exec("SELECT 1 FROM pg_namespace WHERE nspname = $1", {loc.name.toUtf8()}).get()) > 0;
 }
 
 bool IsServerYearInUse(const CKvServerLocator& loc) {
@@ -1787,3 +1999,5 @@ void KvSetServerPasswordQuestion(KvServerPasswordQuestion question) {
   QMutexLocker l(&pw.lock);
   pw.question = std::move(question);
 }
+
+int KvServerConnectionsMade() { return kvdata_detail::ConnectionsMade().load(); }

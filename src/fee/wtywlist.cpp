@@ -1,6 +1,7 @@
 #include "fee/wtywlist.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 
 #include "app/kvapp.h"
@@ -71,15 +72,29 @@ void CWtywListView::FillList() {
   ctrl->DeleteAllItems();
   CWtywDoc* doc = GetDoc();
   if (!doc || !doc->m_pDb) return;
+  const QVariantList day{doc->m_strDate, doc->m_operator.m_strOpno, doc->m_unit.m_sKno};
   CWtPdsArray payments;
   CWtPdsRec::LoadAll(QStringLiteral("Where T=? And OPR=? And SFDW=?"), QStringLiteral("Order By KNO,T0"),
-                     payments, doc->m_pDb, {doc->m_strDate, doc->m_operator.m_strOpno, doc->m_unit.m_sKno});
-  CWtKhTable customers(doc->m_pDb);
+                     payments, doc->m_pDb, day);
+  // The customers of the day's receipts in one statement, however many
+  // receipts there are; codes match as the engine compares them (case
+  // ignored), the first row of a code as a lookup by code finds it.
+  CWtKhArray customers;
+  CWtKhTable(doc->m_pDb)
+      .LoadList(customers, QStringLiteral("Where KNO In (Select KNO From Pds Where T=? And OPR=? And SFDW=?)"),
+                QString(), day);
+  QHash<QString, CWtKhRec> byCode;
+  for (const CWtKhRec& kh : std::as_const(customers))
+    if (!byCode.contains(kh.m_sKno.toUpper())) byCode.insert(kh.m_sKno.toUpper(), kh);
   std::vector<CKvListModel::Row> rows;
   rows.reserve(payments.size());
   for (const CWtPdsRec& p : payments) {
     CWtKhRec kh;
-    if (!customers.Load(p.m_sKno, &kh)) kh.Clear();
+    const auto found = byCode.constFind(p.m_sKno.toUpper());
+    if (found != byCode.constEnd())
+      kh = found.value();
+    else
+      kh.Clear();
     CKvListModel::Row row;
     row.texts = {p.m_sKno, kh.m_sNa, kh.m_sAdr, kh.m_sTel, p.m_sT0, QString::number(p.m_nMn)};
     row.values = {0, 0, 0, 0, 0, 0, p.m_dMy, p.m_dZn, p.m_dMy + p.m_dZn};

@@ -475,6 +475,32 @@ TEST_F(LoginTest, LogInRepairsConvertsAndRemembers) {
   EXPECT_GT(app.GetPermissionText().size(), 0);
 }
 
+// A log-in on a server year: the dialog's look at the year, the program's
+// open and its log-in steps share one connection, the year's log takes a
+// second one; a log-in again needs no more than that either.
+TEST_F(LoginTest, ALogInOnAServerYearConnectsTwiceAtMost) {
+  if (!kvtest::YearsOnServer()) GTEST_SKIP() << "connections to a server";
+  const QString path = MakeYearFile(app, dir, 2016);
+  ASSERT_TRUE(app.GetAccountSet()->WriteLoginSettings(path, "101", "Kvwt", "A4.6", dir, 1, 0));
+  auto logIn = [&] {
+    uitest::WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CKvOpenDataDlg*>(w);
+      ASSERT_TRUE(dlg);
+      dlg->accept();
+      if (dlg->isVisible()) dlg->reject();
+    });
+    const int before = KvServerConnectionsMade();
+    EXPECT_TRUE(app.OpenDataFile(QString()));
+    return KvServerConnectionsMade() - before;
+  };
+  EXPECT_LE(logIn(), 2);
+  EXPECT_EQ(app.GetAccountSet()->GetFilePath(), path);
+  EXPECT_TRUE(app.GetLogDatabase()->IsOpen());
+  EXPECT_LE(logIn(), 2);
+  EXPECT_EQ(app.GetOperatorNo(), "101");
+  EXPECT_EQ(Texts(), "");
+}
+
 TEST_F(LoginTest, ReLoginCancelledReopensThePreviousFile) {
   boxes.Queue(KVID_OK);  // 该文件不存在！
   const QString path = MakeYearFile(app, dir, 2016);

@@ -71,6 +71,41 @@ TEST_F(ExclusiveWork, AYearClosedIsFreeTheMomentCloseReturns) {
   }
 }
 
+// A year closed here is free at once for another program's exclusive work,
+// and held again when it opens again (on a server through the connection
+// its close left at rest, not a new one).
+TEST_F(ExclusiveWork, AClosedYearIsFreeAtOnceAndHeldAgainWhenOpenedAgain) {
+  CKvDatabase db;
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  db.Close();
+  EXPECT_FALSE(IsDataFileInUse(year));
+  {
+    QProcess other;
+    EXPECT_TRUE(kvtest::StartYearHolder(&other, year, true));
+    kvtest::StopYearHolder(&other);
+  }
+  const int before = KvServerConnectionsMade();
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  EXPECT_EQ(KvServerConnectionsMade(), before);
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 200);
+  {
+    QProcess other;
+    EXPECT_FALSE(kvtest::StartYearHolder(&other, year, true));
+    kvtest::StopYearHolder(&other);
+  }
+  EXPECT_TRUE(IsDataFileInUse(year));
+  EXPECT_FALSE(DeleteDataFile(year));
+  {
+    // Exclusive work here takes it while nobody else holds it, and gives it back.
+    CKvWorkAlone alone(&db);
+    EXPECT_TRUE(alone.IsHeld());
+  }
+  db.Close();
+  QProcess after;
+  EXPECT_TRUE(kvtest::StartYearHolder(&after, year, true));
+  kvtest::StopYearHolder(&after);
+}
+
 TEST_F(ExclusiveWork, CompactionKeepsEveryRowAndReportsTheSize) {
   const qint64 before = DataFileSize(year);
   EXPECT_GT(before, 0);

@@ -161,6 +161,34 @@ namespace {
 // role qcfee_pw alone): a wrong answer is refused in the server's words
 // within 5 s and asked for again at the next open; the right one opens the
 // year and is kept for the rest of the run, never asked twice.
+// A year closed here leaves its connection at rest for the next open; a
+// year put in its place meanwhile (a restore) is read as it is now, its
+// tables of another shape too, through that same connection.
+TEST_F(ServerEngine, AYearReplacedUnderItsNameIsReadAsItIsNowAfterAReopen) {
+  const QString other = kvtest::ServerYearLocation(QStringLiteral("2026r.wtd"));
+  auto columnsAndFirst = [](CKvDatabase* db) {
+    CKvCursor rows = db->PrepareQuery("Select * From T");
+    return rows.Next() ? QString::number(rows.ColumnCount()) + "|" + rows.Text(rows.ColumnCount() - 1) : QString();
+  };
+  CKvDatabase db;
+  ASSERT_TRUE(CreateDataFile(&db, year));
+  db.Execute("Create Table T(A Long)");
+  db.Execute("Insert Into T(A) Values(1)");
+  EXPECT_EQ(columnsAndFirst(&db), "1|1");
+  db.Close();
+  {
+    CKvDatabase made;
+    ASSERT_TRUE(CreateDataFile(&made, other));
+    made.Execute("Create Table T(A Long,B Char(4))");
+    made.Execute("Insert Into T(A,B) Values(2,'新')");
+  }
+  ASSERT_TRUE(ReplaceDataFile(other, year));
+  const int before = KvServerConnectionsMade();
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  EXPECT_EQ(KvServerConnectionsMade(), before);
+  EXPECT_EQ(columnsAndFirst(&db), "2|新");
+}
+
 TEST(ServerPassword, AWrongPasswordIsRefusedInWordsAndTheRightOneIsAskedForOnce) {
   KV_NEED_TEST_SERVER();
   const QString year = kvtest::ServerYearLocation(QStringLiteral("2026.wtd"));

@@ -403,6 +403,48 @@ TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
   EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 4);
 }
 
+// Opening the window reads the day's receipts with their customers in as
+// many statements however many receipts the day holds (one per receipt
+// would be a round trip each on a server); showing one is as many again.
+TEST_F(WtywWindowTest, OpeningAndShowingReceiptsSendTheSameStatementsHoweverManyReceipts) {
+  auto add = [this](const QString& kno, const QString& t0) {
+    Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+         "Values(?,'1','101','01','20261214',?,?,1,1,15,0,'1','')",
+         {kno, t0, t0});
+  };
+  int statements = 0;
+  auto counted = [&](auto&& work) {
+    statements = 0;
+    KvWatchStatements(Db(), {[&](const QString&) { ++statements; }, {}});
+    work();
+    KvWatchStatements(Db(), {});
+    return statements;
+  };
+  auto openAndShowFirst = [&](int* pOpen, int* pShow, int expectedRows) {
+    CWtywDoc* doc = nullptr;
+    *pOpen = counted([&] { doc = Open(); });
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(List(doc)->GetListCtrl()->GetItemCount(), expectedRows);
+    EXPECT_EQ(List(doc)->GetListCtrl()->GetItemText(0, 1), "张三");
+    *pShow = counted([&] { List(doc)->ShowReceipt(0); });
+    EXPECT_EQ(Label(doc, WTYW_NAME), "张三");
+    for (CKvDocTemplateBase* t : app.GetDocTemplates()) t->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  add("0001", "202612");
+  int openOne = 0, showOne = 0;
+  openAndShowFirst(&openOne, &showOne, 1);
+  for (int i = 0; i < 40; ++i) {
+    const QString kno = QString("1%1").arg(i, 3, 10, QChar('0'));
+    AddCustomer(kno, QString("客户%1").arg(i), "1", "202611", 1);
+    add(kno, "202612");
+  }
+  int openMany = 0, showMany = 0;
+  openAndShowFirst(&openMany, &showMany, 41);
+  EXPECT_EQ(openMany, openOne);
+  EXPECT_EQ(showMany, showOne);
+}
+
 TEST_F(WtywWindowTest, DeletingTheLastRowSelectsTheNewLastRow) {
   Exec("Update KH Set T1='202612' Where KNO In ('0001','0002')");
   for (const char* kno : {"0001", "0002"})

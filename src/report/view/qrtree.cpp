@@ -1,10 +1,13 @@
 #include "report/view/qrtree.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
@@ -23,6 +26,7 @@
 #include "report/view/qrexchangedlg.h"
 #include "res/kvresources.h"
 #include "util/kvclipboard.h"
+#include "util/kvnumtext.h"
 #include "util/numbertext.h"
 #include "util/textfuncs.h"
 
@@ -207,12 +211,24 @@ void CKvqrTree::Refill() {
   root->setData(0, kImageRole);
   if (m_pDatabase && m_pDatabase->IsOpen()) {
     Guarded(QString(), [&] {
-      CKvqrTableKeyArray masters;
-      CKvqrTableKey::ListKeys(QStringLiteral("Where sSubNo='' Order by nNo"), masters, m_pDatabase);
-      for (const CKvqrTableKey& k : masters) {
+      // The whole catalogue in one statement, however many reports and sub
+      // tables it holds (on a server a statement per item would be a round
+      // trip each); the levels are put together here.
+      CKvqrTableKeyArray all;
+      CKvqrTableKey::ListKeys(QStringLiteral("Where sSubNo Is Not Null Order by nNo,sSubNo"), all, m_pDatabase);
+      QHash<QPair<int, QString>, CKvqrTableKeyArray> children;
+      for (const CKvqrTableKey& k : std::as_const(all)) {
+        if (k.sSubNo.isEmpty()) continue;
+        const qsizetype cut = k.sSubNo.lastIndexOf(u'\\');
+        // A number beginning with a backslash has no parent to be shown under.
+        if (cut == 0) continue;
+        children[{k.nNo, cut < 0 ? QString() : k.sSubNo.left(cut).toUpper()}].append(k);
+      }
+      for (const CKvqrTableKey& k : std::as_const(all)) {
+        if (!k.sSubNo.isEmpty()) continue;
         QStandardItem* item = InsertItem(QStringLiteral("(%1)%2").arg(k.nNo).arg(k.sNa), root, 1, 1);
         item->setData(1, kImageRole);
-        FillSubItems(k.nNo, QString(), item);
+        FillSubItems(k.nNo, QString(), item, children);
       }
     });
   }
@@ -229,24 +245,24 @@ void CKvqrTree::RefillFromCommand() {
   if (isVisible()) setFocus();
 }
 
-void CKvqrTree::FillSubItems(int no, const QString& parentSubNo, QStandardItem* parent) {
-  CKvqrTableKeyArray children;
-  if (parentSubNo.isEmpty()) {
-    CKvqrTableKey::ListKeys(
-        QStringLiteral("Where nNo=? And sSubNo <>'' And sSubNo Not Like '*\\*' Order by val(sSubNo)"), children,
-        m_pDatabase, {no});
-  } else {
-    const QString pattern = QrDescendantPattern(parentSubNo);
-    // The number of the part after the parent and its backslash.
-    CKvqrTableKey::ListKeys(QStringLiteral("Where nNo=? And sSubNo Like ? And sSubNo Not Like ? Order by val(Mid(sSubNo,%1))")
-                                .arg(parentSubNo.size() + 2),
-                            children, m_pDatabase, {no, pattern, pattern + QStringLiteral("\\*")});
-  }
+void CKvqrTree::FillSubItems(int no, const QString& parentSubNo, QStandardItem* parent,
+                             QHash<QPair<int, QString>, CKvqrTableKeyArray>& children) {
+  CKvqrTableKeyArray level = children.take({no, parentSubNo.toUpper()});
+  // In the numeric order of their last level, as the dialect's Val reads it.
   const qsizetype skip = parentSubNo.isEmpty() ? 0 : parentSubNo.size() + 1;
-  for (const CKvqrTableKey& k : children) {
+  auto value = [skip](const CKvqrTableKey& k) {
+    QString last = k.sSubNo.mid(skip);
+    last.remove(u' ');
+    last.remove(u'\t');
+    last.remove(u'\n');
+    return kvnum::Scan(last);
+  };
+  std::stable_sort(level.begin(), level.end(),
+                   [&](const CKvqrTableKey& a, const CKvqrTableKey& b) { return value(a) < value(b); });
+  for (const CKvqrTableKey& k : std::as_const(level)) {
     QStandardItem* item = InsertItem(QStringLiteral("(%1)%2").arg(k.sSubNo.mid(skip), k.sNa), parent, 3, 3);
     item->setData(3, kImageRole);
-    FillSubItems(no, k.sSubNo, item);
+    FillSubItems(no, k.sSubNo, item, children);
   }
 }
 

@@ -13,8 +13,12 @@
 // clipboard under format 531 with the data file's path. A pasted path from
 // another data file is opened only when it names an existing regular file
 // with the data-file extension.
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include "report/data/qrtablekey.h"
 
 #include "ui/kvtreectrl.h"
 
@@ -100,7 +104,11 @@ class CKvqrTree : public CKvTreeCtrl {
   virtual void RunExchange(bool bExport);
 
  private:
-  void FillSubItems(int no, const QString& parentSubNo, QStandardItem* parent);
+  // Puts the sub tables of (no, parentSubNo) under `parent`, level by
+  // level, taking them from `children` (the catalogue's rows by report and
+  // parent number, the parent upper-cased).
+  void FillSubItems(int no, const QString& parentSubNo, QStandardItem* parent,
+                    QHash<QPair<int, QString>, CKvqrTableKeyArray>& children);
   void SetImage(QStandardItem* item, int image);
   void OnItemExpanded(const QModelIndex& index, bool bExpanded);
   // Depth and keys of the selection; false when it is not a table.

@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include "data/kvdatabase.h"
 #include "report/data/qrcatalogfixture.h"
 #include "report/data/qrsavetabledlg.h"
 #include "report/view/qrtree.h"
@@ -131,6 +132,44 @@ TEST_F(QrTreeTest, MonthAndQuarterSubTablesInNumericOrder) {
   EXPECT_EQ(boxes.Texts(), QStringList{"该表子表的长度不够！"});
   tree.OnCmdMsg(ID_QR_QUARTER_SUBTABLES);
   EXPECT_EQ(Children(tree.GetSelectedItem()), QStringList({"(1)季", "(2)季", "(3)季", "(4)季"}));
+}
+
+// Filling reads the catalogue in as many statements however many reports
+// and sub tables it holds (one per item would be a round trip each on a
+// server), and still puts every level in numeric order.
+TEST_F(QrTreeTest, FillingSendsTheSameStatementsHoweverLargeTheCatalogue) {
+  auto statementsOfAFill = [&] {
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    tree.Refill();
+    KvWatchStatements(&db, {});
+    return statements;
+  };
+  Make({1});
+  AddKey(1, "1", "甲");
+  Start();
+  const int small = statementsOfAFill();
+  EXPECT_GE(small, 1);
+  for (int no = 2; no <= 25; ++no) {
+    AddMaster(no, QString("表%1").arg(no));
+    for (int sub = 1; sub <= 4; ++sub) {
+      AddKey(no, QString::number(sub), "子");
+      AddKey(no, QString("%1\\1").arg(sub), "孙");
+    }
+  }
+  AddKey(1, "10", "十");
+  AddKey(1, "2", "二");
+  AddKey(1, "2\\10", "二十");
+  AddKey(1, "2\\9", "二九");
+  AddKey(1, "2\\9\\1", "二九一");
+  EXPECT_EQ(statementsOfAFill(), small);
+  ASSERT_EQ(Root()->rowCount(), 25);
+  EXPECT_EQ(Master(24)->text(), "(25)表25");
+  EXPECT_EQ(Children(Master(24)), QStringList({"(1)子", "(2)子", "(3)子", "(4)子"}));
+  EXPECT_EQ(Children(Master(24)->child(3)), QStringList({"(1)孙"}));
+  EXPECT_EQ(Children(Master(0)), QStringList({"(1)甲", "(2)二", "(10)十"}));
+  EXPECT_EQ(Children(Master(0)->child(1)), QStringList({"(9)二九", "(10)二十"}));
+  EXPECT_EQ(Children(Master(0)->child(1)->child(0)), QStringList({"(1)二九一"}));
 }
 
 TEST_F(QrTreeTest, DeleteSelectsTheNextGreaterOrTheLastItem) {
