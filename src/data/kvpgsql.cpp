@@ -515,6 +515,18 @@ QByteArray ManyRowsSql(const QString& sql, const QList<QByteArray>& types) {
   return QByteArray();
 }
 
+// Ends a connection that may hold the year's holder lock. The server lets a
+// session's locks go only when its process has ended, some time after the
+// client hung up; given back first, the year is free the moment this
+// returns, so that an open right after a close (the log-in, a restore that
+// failed) or another program's exclusive work never finds it still held.
+void Disconnect(PGconn* pg) {
+  if (!pg) return;
+  if (PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) == PQTRANS_IDLE)
+    Result(PQexec(pg, "SELECT pg_advisory_unlock_all()"));
+  PQfinish(pg);
+}
+
 struct PgConnection : Connection {
   PGconn* pg = nullptr;
   CKvServerLocator locator;
@@ -551,9 +563,7 @@ struct PgConnection : Connection {
   // Result column types by the server's type number.
   QHash<unsigned, Wire> wires;
 
-  ~PgConnection() override {
-    if (pg) PQfinish(pg);
-  }
+  ~PgConnection() override { Disconnect(pg); }
 
   void Rekey(const QByteArray&) override {
     throw CKvDbException(kvdbMisuse, QStringLiteral("服务器上的年度数据没有文件口令"));
@@ -1484,7 +1494,7 @@ std::shared_ptr<PgConnection> ConnectYear(const CKvServerLocator& loc) {
 struct ServerOnly {
   PGconn* pg = nullptr;
   explicit ServerOnly(const CKvServerLocator& loc) : pg(ConnectAsking(loc)) {}
-  ~ServerOnly() { PQfinish(pg); }
+  ~ServerOnly() { Disconnect(pg); }
   ServerOnly(const ServerOnly&) = delete;
   ServerOnly& operator=(const ServerOnly&) = delete;
   Result Exec(const char* sql, const QList<QByteArray>& values = {}) {

@@ -53,6 +53,24 @@ TEST_F(ExclusiveWork, AloneWhileNoOtherProgramHoldsTheYearAndNobodyOpensItMeanwh
   kvtest::StopYearHolder(&after);
 }
 
+// A year given back is free the moment Close returns: the log-in and a
+// failed restore open it again right away, and another program's exclusive
+// work right after a cashier logs out must not find it still held.
+TEST_F(ExclusiveWork, AYearClosedIsFreeTheMomentCloseReturns) {
+  // On a server the hold outlives a careless hang-up only by a moment: many
+  // rounds to catch it.
+  const int rounds = KvIsServerLocation(year) ? 200 : 10;
+  for (int i = 0; i < rounds; ++i) {
+    CKvDatabase alone;
+    alone.Open(year, GetCurrentDataFilePassword(), true);
+    alone.Close();
+    CKvDatabase shared;
+    ASSERT_TRUE(OpenDataFile(&shared, year)) << i;
+    shared.Close();
+    ASSERT_FALSE(IsDataFileInUse(year)) << i;
+  }
+}
+
 TEST_F(ExclusiveWork, CompactionKeepsEveryRowAndReportsTheSize) {
   const qint64 before = DataFileSize(year);
   EXPECT_GT(before, 0);
