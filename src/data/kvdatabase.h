@@ -269,8 +269,9 @@ using KvRefusedRowHandler = std::function<void(const CKvRefusedRow&)>;
 // by their key runs the same way, Insert running it once per bound row. The
 // caller holds the transaction.
 //
-// On a server year the rows of an insert with a column list are kept and
-// sent many at once (one statement per flush, the rows bound as one value):
+// On a server year the rows of an insert with a column list (and the keys
+// of a delete) are kept and sent many at once (one statement per flush,
+// the rows bound as one value):
 // when the buffer is full, before any other statement of the connection
 // (reads, writes, savepoints, the commit) and at Flush. So a refused row
 // may come to light only then. Such a row is found and the rest are kept:
@@ -303,8 +304,6 @@ class CKvBulkInsert {
   // Sends the rows kept; the handler has heard of every refused row among
   // them when it returns. Throws as Insert does.
   void Flush();
-  // The rows inserted so far, refused ones included.
-  qint64 RowCount() const { return m_nRows; }
   ~CKvBulkInsert();
 
  private:

@@ -519,6 +519,7 @@ QByteArray ManyRowsSql(const QString& sql, const QList<QByteArray>& types) {
   }
   return QByteArray();
 }
+
 // A Jet text in the server's form: a single statement is prepared once
 // under `name`, several (a table's definition, a trigger) run one after
 // another as they are.

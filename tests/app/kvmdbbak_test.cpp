@@ -246,6 +246,43 @@ TEST_F(BackupArchiveTest, RowsTheNewFileCannotTakeAreAskedAboutInWords) {
   EXPECT_TRUE(r.m_leftOutForms.isEmpty());
 }
 
+// Refused rows amid many are asked about by their number in the block,
+// though on a server the rows go many at once and the refusal comes to
+// light only when they are sent; the rows around them arrive. A No stops
+// the restore and leaves the year as it was.
+TEST_F(BackupArchiveTest, RefusedRowsAmidManyAreAskedAboutByTheirNumber) {
+  const int kRows = 300;
+  Bytes a;
+  a.Str(CKvMDBBak::ExpectedSignature() + "/ID-1").Str(QString("/x/2016.wtd")).I32(22).I32(2016);
+  a.Str(QString("单位")).Str(QString("某(102)")).Str(QString("2016年12月10日14时30分")).I32(1);
+  a.Str(QString("KVVAR(nSoft,nNo,NTYPE,SVAR,SEXP,SNOTE)")).I32(6).I32(3).I32(0).I32(3).I32(kRows);
+  for (int n = 1; n <= kRows; ++n) {
+    const QString name = n == 5 || n == 200 ? QStringLiteral("变量的名称过长%1").arg(n) : QStringLiteral("#v%1").arg(n);
+    a.I32(7).I32(n).I32(4).Str(name).Str(QString("1")).Str(QString(""));
+  }
+  const QString file = dir + "/many.bak";
+  WriteAll(file, a.b);
+  {
+    CKvMDBBak r(db);
+    boxes.Queue(KVID_YES);  // the table count
+    boxes.Queue(KVID_NO);   // the first refused row
+    EXPECT_FALSE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
+    EXPECT_EQ(boxes.Texts().value(1), "备份件中“KVVAR”表的第5行数据无法恢复。\n\t继续吗？");
+    EXPECT_EQ(boxes.Calls().size(), 2);
+    EXPECT_EQ(QueryLong(db, "Select Count(*) From KVVAR Where nSoft=7"), 0);
+  }
+  boxes.Clear();
+  CKvMDBBak r(db);
+  boxes.Queue(KVID_YES, 3);
+  ASSERT_TRUE(r.Restore(file, CKvMDBBak::modeRestoreScratch));
+  EXPECT_EQ(boxes.Texts(), QStringList({"备份集中的表数目与当前数据文件中的表数目不一致，还要恢复吗？",
+                                        "备份件中“KVVAR”表的第5行数据无法恢复。\n\t继续吗？",
+                                        "备份件中“KVVAR”表的第200行数据无法恢复。\n\t继续吗？"}));
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KVVAR Where nSoft=7"), kRows - 2);
+  EXPECT_EQ(QueryLong(db, "Select Count(*) From KVVAR Where nSoft=7 And nNo In (5,200)"), 0);
+  EXPECT_EQ(QueryText(db, "Select SVAR From KVVAR Where nSoft=7 And nNo=201"), "#v201");
+}
+
 // A row of a table form the new file cannot take (a header block's text past
 // its column) leaves that form out whole, named by its title with the part
 // that is damaged, without a question; the other form of the archive
