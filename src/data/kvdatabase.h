@@ -442,9 +442,12 @@ int KvServerConnectionsMade();
 
 // Watching the statements the engine runs on a connection (tests of the
 // layers above: counting statements, failing one, probing locks between
-// them). `ran` hears every statement right before it runs, BEGIN and COMMIT
-// included; `refuse` is asked while a statement is prepared and refuses it
-// as an unauthorised statement when it answers true. An empty watch stops.
+// them). `ran` hears every statement right before it is sent, BEGIN and
+// COMMIT included (the statements of one round trip to a server all before
+// it; a server's BEGIN where the transaction begins, though it goes with
+// the transaction's first statements); `refuse` is asked while a statement
+// is prepared and refuses it as an unauthorised statement when it answers
+// true. An empty watch stops.
 struct KvStatementWatch {
   std::function<void(const QString& sql)> ran;
   std::function<bool()> refuse;

@@ -461,11 +461,12 @@ namespace {
 // INSERT OR ... cannot change what they do.
 //
 // Each step is written twice: once with "=", which both engines answer
-// from the table's index, for a payment whose keys are all there, and once
-// with IS, which finds the group of absent keys but which a server cannot
-// answer from an index, guarded by a condition on the payment alone that
-// both engines test once before they look at any row. A payment is counted
-// by exactly one of the two.
+// from the table's index with one plan for every row, for a payment whose
+// keys are all there; and once with IS, which finds the group of absent
+// keys but which a server answers from the index only when it plans the
+// step anew for each row's values, guarded by a condition on the payment
+// alone that both engines test once before they look at any row. A
+// payment is counted by exactly one of the two.
 // A payment's group (`row`: NEW or OLD) by equal keys, or by IS when one of
 // the payment's keys is absent.
 QString PaymentDay(const char* row, bool absentKey) {
