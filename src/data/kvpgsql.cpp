@@ -537,14 +537,10 @@ QByteArray QuoteIdent(const QString& name) {
 }
 
 // Sets up a fresh connection for the year: its settings, the year's
-// search path and the holder's lock. Statements are prepared once and run
-// many times with other values (a list's range of days, a cut-off month):
-// each run is planned for its values, since a plan for any value reads a
-// range of days as a few rows and misses the better index.
+// search path and the holder's lock.
 void SetUpSession(PgConnection* c, bool exclusive) {
   QByteArray sql = "SET extra_float_digits = 0; SET lock_timeout = " + QByteArray::number(kLockWaitMs) +
-                   "; SET plan_cache_mode = force_custom_plan; SET search_path TO " +
-                   kvjet::ServerSearchPath(c->schema).toUtf8() + "; ";
+                   "; SET search_path TO " + kvjet::ServerSearchPath(c->schema).toUtf8() + "; ";
   Result r(PQexec(c->pg, sql.constData()));
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) c->Fail(r.release());
   const QByteArray take = QByteArray(exclusive ? "SELECT pg_try_advisory_lock(" : "SELECT pg_try_advisory_lock_shared(") +
