@@ -20,9 +20,11 @@ namespace {
 // The server's years of the lists, made once for the whole run: the big one
 // and the one of half its customers. The program makes the year and its
 // tables; the rows, the same as the file's, the server puts in itself (an
-// INSERT … SELECT per month, in the file's order, the year's triggers
-// keeping the payments by day): a row at a time through the bulk statement
-// would take the run's time.
+// INSERT … SELECT per month, in the file's order): a row at a time through
+// the bulk statement would take the run's time. The payments by day are
+// summed once at the end, as the program makes them for a year that has
+// none (the year's triggers, which keep them row by row, wait meanwhile:
+// they would take as long).
 QString ServerListsYear(kvbench::BenchServer* server, bool half) {
   static QString made[2];
   QString& location = made[half ? 1 : 0];
@@ -40,13 +42,17 @@ QString ServerListsYear(kvbench::BenchServer* server, bool half) {
       "SET search_path TO \"" + name.toUtf8() + "\"",
       "INSERT INTO kh(kno,na,pid,tel,adr,lb,t0,t1,xh,nu) SELECT lpad(i::text,6,'0'),'客户名称','','88880000',"
       "'城关镇人民路',(i%9+1)::text,'202512','2026'||lpad((i%12+1)::text,2,'0'),"
-      "CASE WHEN i%50=0 THEN '1' ELSE '0' END,1 FROM generate_series(0," + last + ") i ORDER BY i"};
+      "CASE WHEN i%50=0 THEN '1' ELSE '0' END,1 FROM generate_series(0," + last + ") i ORDER BY i",
+      "ALTER TABLE pds DISABLE TRIGGER USER"};
   for (int m = 1; m <= 12; ++m) {
     const QByteArray month = "'2026" + QByteArray::number(m).rightJustified(2, '0') + "'";
     sql << "INSERT INTO pds(kno,lb,opr,sfdw,t,t0,t1,nu,mn,my,zn,ncs,dcs) SELECT lpad(i::text,6,'0'),"
            "(i%9+1)::text,'101','01'," + month + "||lpad((i%28+1)::text,2,'0')," + month + "," + month +
            ",1,1,15,0.5,'1101000','0.090000 0.000000' FROM generate_series(0," + last + ") i ORDER BY i";
   }
+  sql << "INSERT INTO kv__pdsday(t,sfdw,lb,opr,cnt,nu,mn,my,zn,myzn) SELECT t,sfdw,lb,opr,count(*),sum(nu),sum(mn),"
+         "sum(my),sum(zn),sum(my+zn) FROM pds GROUP BY t,sfdw,lb,opr ORDER BY t,sfdw,lb,opr"
+      << "ALTER TABLE pds ENABLE TRIGGER USER";
   // The server plans with fresh statistics, as its autovacuum gives a year
   // that has been in use for a while.
   sql << "ANALYZE";

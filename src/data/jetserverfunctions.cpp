@@ -8,6 +8,7 @@
 // so that a failure in a branch not taken is never raised while planning.
 // Texts compare in the "C" collation: ASCII letters alone fold, as in the
 // file's NOCASE, whatever the database's own locale.
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -241,8 +242,11 @@ BEGIN
   RETURN v;
 END$$
 ;;
+-- A text of digits alone (a month, a code: what a list sums over its rows)
+-- reads at once, without the patterns.
 CREATE FUNCTION @.jet_val(citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT CASE WHEN $1 IS NULL THEN NULL
+   WHEN $1::text <> '' AND ltrim($1::text, '0123456789') = '' THEN $1::text::double precision
    WHEN translate($1::text, E' \t\n', '') ~* '^&[ho]' THEN jet_val_radix(translate($1::text, E' \t\n', ''))
    ELSE coalesce(substring(translate($1::text, E'dD \t\n', 'EE') FROM
      '^[\r\v\f]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)')::double precision, 0) END$$
@@ -450,21 +454,29 @@ CREATE OPERATOR @.!~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION 
 ;;
 -- The file's order: texts by their GBK bytes (GB18030 outside GBK) with
 -- ASCII letters upper-cased, numbers as they are. IMMUTABLE so that an
--- index can hold it (the conversion's table never changes). The server's
--- GB18030 and the program's differ in one pair of characters (U+1E3F and
--- U+E7C7 trade their codes), which change places before the conversion.
--- (An ASCII text's GBK bytes are its own: it needs no conversion.)
-CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+-- index can hold it (the conversion's table never changes). An ASCII
+-- text's GBK bytes are its own: a plain SQL expression of immutable parts
+-- (its "\" doubled for decode's escape form), which the planner inlines
+-- into the statement, so that a sort or a range over a million rows calls
+-- no function per row; other texts go through jet_ord_wide. The body is
+-- bound when it is made (RETURN), not by the search path of the session
+-- that plans it: the planner inlines it into the indexes over it for any
+-- session (another year's, a maintenance run). The server's GB18030 and
+-- the program's differ in one pair of characters (U+1E3F and U+E7C7 trade
+-- their codes), which change places before the conversion. An index over
+-- the older form of jet_ord holds the same keys.
+CREATE FUNCTION @.jet_ord_wide(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
 BEGIN
-  IF octet_length($1::text) = char_length($1::text) THEN RETURN convert_to(upper($1::text COLLATE "C"), 'UTF8'); END IF;
-  RETURN convert_to(translate(upper($1::text COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
-END$$
-;;
-CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
-BEGIN
-  IF octet_length($1) = char_length($1) THEN RETURN convert_to(upper($1 COLLATE "C"), 'UTF8'); END IF;
   RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
 END$$
+;;
+CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN CASE WHEN octet_length($1::text) = char_length($1::text)
+  THEN decode(replace(upper($1::text COLLATE "C"), '\', '\\'), 'escape') ELSE @.jet_ord_wide($1::text) END
+;;
+CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN CASE WHEN octet_length($1) = char_length($1)
+  THEN decode(replace(upper($1 COLLATE "C"), '\', '\\'), 'escape') ELSE @.jet_ord_wide($1) END
 ;;
 CREATE FUNCTION @.jet_ord(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$
@@ -572,6 +584,18 @@ CREATE VIEW @.sqlite_master AS
          pg_get_triggerdef(g.oid)::citext
     FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid
     WHERE t.relnamespace = '@S'::regnamespace AND NOT g.tgisinternal
+;;
+-- Every table's hidden row number under a unique index: the lists read
+-- their rows by it (rowid In (...)). A table of an older year gets it here.
+DO $$DECLARE t regclass;
+BEGIN
+  FOR t IN SELECT c.oid FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attname = 'kv_rowid'
+      WHERE c.relnamespace = '@S'::regnamespace AND c.relkind = 'r' AND NOT EXISTS (
+        SELECT 1 FROM pg_index x WHERE x.indrelid = c.oid AND x.indisunique AND x.indnatts = 1 AND x.indkey[0] = a.attnum)
+  LOOP
+    EXECUTE format('ALTER TABLE %s ADD UNIQUE (kv_rowid)', t);
+  END LOOP;
+END$$
 )SQL";
 
 QString QuoteIdentifier(const QString& name) {
@@ -595,6 +619,12 @@ QString ServerSearchPath(const QString& schema) { return QuoteIdentifier(schema)
 
 QStringList ServerSchemaSql(const QString& schema) {
   QString sql = QString::fromUtf8(kSchemaSql);
+  // The installation runs again over an older year: every definition
+  // replaces the one there. An operator has no such form; one that is
+  // there already stays, bound to its function by name.
+  sql.replace(QStringLiteral("CREATE FUNCTION @."), QStringLiteral("CREATE OR REPLACE FUNCTION @."));
+  sql.replace(QStringLiteral("CREATE AGGREGATE @."), QStringLiteral("CREATE OR REPLACE AGGREGATE @."));
+  sql.replace(QStringLiteral("CREATE VIEW @."), QStringLiteral("CREATE OR REPLACE VIEW @."));
   // The schema's name in a text literal (the view's catalog test) and as a name.
   QString literal = QuoteIdentifier(schema);
   literal.replace(u'\'', QStringLiteral("''"));
@@ -605,9 +635,23 @@ QStringList ServerSchemaSql(const QString& schema) {
                       .arg(u'\'' + QString(ServerSearchPath(schema)).replace(u'\'', QStringLiteral("''")) + u'\'')};
   for (const QString& part : sql.split(QStringLiteral("\n;;\n"))) {
     const QString statement = part.trimmed();
-    if (!statement.isEmpty()) out << statement;
+    if (statement.isEmpty()) continue;
+    if (statement.startsWith(QStringLiteral("CREATE OPERATOR ")))
+      out << QStringLiteral("DO $op$BEGIN %1; EXCEPTION WHEN duplicate_function THEN NULL; END$op$").arg(statement);
+    else
+      out << statement;
   }
+  // The version last: a year that holds it holds all of the above.
+  out << QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'").arg(QuoteIdentifier(schema), ServerSchemaVersionText());
   return out;
 }
+
+int ServerSchemaVersion(const QString& comment) {
+  static const QRegularExpression re(QStringLiteral("^qcfee (\\d{1,6})$"));
+  const QRegularExpressionMatch m = re.match(comment);
+  return m.hasMatch() ? m.captured(1).toInt() : 1;
+}
+
+QString ServerSchemaVersionText() { return QStringLiteral("qcfee %1").arg(kServerSchemaVersion); }
 
 }  // namespace kvjet

@@ -33,8 +33,9 @@
 //  - types: texts are citext in the "C" collation (equal ignoring ASCII case,
 //    as the file's NOCASE) with the file's width check in GBK bytes, whole
 //    numbers bigint, reals double precision;
-//  - every table has a first, hidden column kv_rowid (an identity): the
-//    file's rowid, and the order of a plain single-table select;
+//  - every table has a first, hidden column kv_rowid (an identity under a
+//    unique index): the file's rowid, and the order of a plain single-table
+//    select;
 //  - ordering and the range compares (<, >, Between, Min, Max) go by the
 //    GBK bytes with ASCII letters upper-cased, as the file's collation;
 //  - the functions (jet_*) are SQL functions installed in each year's
@@ -115,6 +116,15 @@ QString ServerName(const QString& name);
 // ServerSearchPath(schema).
 QStringList ServerDatabaseSql();
 QStringList ServerSchemaSql(const QString& schema);
+// The installation's version, which ServerSchemaSql writes last into the
+// schema's comment ("qcfee 2"). An older year (a smaller version, or a
+// comment without one: the first) is brought up to date by running
+// ServerSchemaSql over it again: every part of it replaces or keeps what is
+// there.
+inline constexpr int kServerSchemaVersion = 2;
+// The version a schema's comment names.
+int ServerSchemaVersion(const QString& comment);
+QString ServerSchemaVersionText();
 // The search path of a session on `schema`: the year first, then the
 // extension's schema.
 QString ServerSearchPath(const QString& schema);

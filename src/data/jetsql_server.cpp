@@ -1042,7 +1042,8 @@ ServerStatement ServerTranslator::CreateTable(const std::vector<Token>& tokens) 
   open = NextSolid(tokens, open);
   if (open >= tokens.size() || tokens[open].text != u"(") Refuse(QStringLiteral("CREATE TABLE ... AS"));
   QStringList comments;
-  QStringList defs{QStringLiteral("%1 bigint GENERATED ALWAYS AS IDENTITY")
+  // The row number under a unique index: rows are read back by it.
+  QStringList defs{QStringLiteral("%1 bigint GENERATED ALWAYS AS IDENTITY UNIQUE")
                        .arg(QuoteServerName(QLatin1String(kServerRowIdColumn)))};
   int depth = 0;
   size_t start = open + 1;

@@ -335,6 +335,11 @@ bool CKvDatabase::HasSchemaObject(KvSchemaObject kind, const QString& name, cons
   return m_conn->HasObject(kind, name, table);
 }
 
+bool CKvDatabase::HasSchemaObjects(const QList<KvSchemaName>& objects) const {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  return m_conn->HasObjects(objects);
+}
+
 QStringList CKvDatabase::IndexSignatures() const {
   if (!m_conn) kvdata_detail::ThrowNotOpen();
   return m_conn->IndexSignatures();

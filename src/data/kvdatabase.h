@@ -87,6 +87,12 @@ class BulkImpl;
 
 // The kinds of object CKvDatabase::HasSchemaObject looks for.
 enum class KvSchemaObject { Table, Index, Trigger };
+// One object of the schema as HasSchemaObject names it.
+struct KvSchemaName {
+  KvSchemaObject kind;
+  QString name;
+  QString table;  // an index's
+};
 
 // What a result column holds in the current row.
 enum class KvValueType { Null, Integer, Real, Text, Blob };
@@ -234,6 +240,9 @@ class CKvDatabase {
   // Whether the schema holds a table (derived tables included), an index
   // (by its Jet name, on `table`) or a trigger of that name; case ignored.
   bool HasSchemaObject(KvSchemaObject kind, const QString& name, const QString& table = QString()) const;
+  // Whether it holds every one of `objects`, asked at once (one statement
+  // on a server).
+  bool HasSchemaObjects(const QList<KvSchemaName>& objects) const;
   // The indexes of the schema as "TABLE:stored name(columns)", sorted: the
   // shape of a file, for the checks of what a year file holds.
   QStringList IndexSignatures() const;

@@ -145,6 +145,11 @@ struct Connection {
   virtual QStringList TableNames() = 0;
   virtual std::vector<CKvFieldInfo> Fields(const QString& table) = 0;
   virtual bool HasObject(KvSchemaObject kind, const QString& name, const QString& table) = 0;
+  virtual bool HasObjects(const QList<KvSchemaName>& objects) {
+    for (const KvSchemaName& o : objects)
+      if (!HasObject(o.kind, o.name, o.table)) return false;
+    return true;
+  }
   virtual QStringList IndexSignatures() = 0;
   virtual void SetWatch(KvStatementWatch watch) = 0;
 

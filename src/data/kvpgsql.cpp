@@ -596,7 +596,10 @@ struct PgConnection : Connection {
   bool TransactionLost() const override { return lost && depth > 0; }
   QStringList TableNames() override;
   std::vector<CKvFieldInfo> Fields(const QString& table) override;
-  bool HasObject(KvSchemaObject kind, const QString& name, const QString& table) override;
+  bool HasObject(KvSchemaObject kind, const QString& name, const QString& table) override {
+    return HasObjects({{kind, name, table}});
+  }
+  bool HasObjects(const QList<KvSchemaName>& objects) override;
   QStringList IndexSignatures() override;
   void SetWatch(KvStatementWatch w) override { watch = std::move(w); }
   QString LinkSource(Connection* src) override;
@@ -886,7 +889,7 @@ QByteArray QuoteIdent(const QString& name) {
 // Sets up the session for the year, in one round trip: its settings and the
 // year's search path (unless it is set up for this year already), and the
 // holder's lock, taken when the year exists.
-void SetUpSession(PgConnection* c, bool exclusive) {
+int SetUpSession(PgConnection* c, bool exclusive) {
   QByteArray sql;
   if (c->sessionSchema != c->schema || c->schema.isEmpty()) {
     // Statements prepared for another year would read that year's tables.
@@ -902,7 +905,8 @@ void SetUpSession(PgConnection* c, bool exclusive) {
   if (!literal) c->Fail(nullptr);
   sql += "SELECT n.oid, " + QByteArray(exclusive ? "pg_try_advisory_lock(" : "pg_try_advisory_lock_shared(") +
          QByteArray::number(kHolderLockClass) + "," + QByteArray::number(c->yearKey) +
-         ") FROM pg_namespace n WHERE n.nspname = " + QByteArray(literal);
+         "), coalesce(obj_description(n.oid, 'pg_namespace'), '') FROM pg_namespace n WHERE n.nspname = " +
+         QByteArray(literal);
   PQfreemem(literal);
   Result r(PQexec(c->pg, sql.constData()));
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) c->Fail(r.release());
@@ -921,13 +925,46 @@ void SetUpSession(PgConnection* c, bool exclusive) {
   if (std::strcmp(PQgetvalue(r.get(), 0, 1), "t") != 0)
     throw CKvDbException(kvdbBusy, exclusive ? QStringLiteral("年度数据“%1”正在使用").arg(c->path)
                                              : QStringLiteral("年度数据“%1”正在进行独占操作，请稍候再试").arg(c->path));
+  return kvjet::ServerSchemaVersion(QString::fromUtf8(PQgetvalue(r.get(), 0, 2)));
 }
 
-bool SchemaExists(PGconn* pg, const QString& schema) {
+// The installation's version of the year's schema (kvjet::ServerSchemaVersion
+// of its comment); 0 when there is no such schema.
+int SchemaVersion(PGconn* pg, const QString& schema) {
   const QByteArray name = schema.toUtf8();
   const char* values[1] = {name.constData()};
-  Result r(PQexecParams(pg, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr, values, nullptr, nullptr, 0));
-  return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+  Result r(PQexecParams(pg, "SELECT coalesce(obj_description(oid, 'pg_namespace'), '') FROM pg_namespace WHERE nspname = $1",
+                        1, nullptr, values, nullptr, nullptr, 0));
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) return 0;
+  return kvjet::ServerSchemaVersion(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)));
+}
+
+bool SchemaExists(PGconn* pg, const QString& schema) { return SchemaVersion(pg, schema) > 0; }
+
+// Brings a year of an older installation up to date: its functions replaced
+// by the current ones and what the current program adds (the row numbers'
+// indexes) added, in one transaction. Only while nobody else holds the year
+// (the sessions of another program plan with the functions that change)
+// and nobody writes it; a year that cannot be brought up to date now
+// (another holder, a role without the rights to its objects) opens as it
+// is and works with the functions it has.
+void UpgradeSchema(PgConnection* c) {
+  auto run = [c](const QByteArray& sql) {
+    Result r(PQexec(c->pg, sql.constData()));
+    const ExecStatusType st = PQresultStatus(r.get());
+    return (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) ? std::move(r) : Result();
+  };
+  const QByteArray key = QByteArray::number(c->yearKey);
+  Result locks = run("BEGIN; SET LOCAL lock_timeout = " + QByteArray::number(kLockWaitMs) +
+                     "; SELECT pg_try_advisory_xact_lock(" + QByteArray::number(kHolderLockClass) + "," + key +
+                     ") AND pg_try_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," + key + ")");
+  bool done = locks && std::strcmp(PQgetvalue(locks.get(), 0, 0), "t") == 0;
+  for (const QString& sql : kvjet::ServerSchemaSql(c->schema)) {
+    if (!done) break;
+    done = static_cast<bool>(run(sql.toUtf8()));
+  }
+  done = done && run("COMMIT");
+  if (!done && PQstatus(c->pg) == CONNECTION_OK) Result back(PQexec(c->pg, "ROLLBACK"));
 }
 
 }  // namespace
@@ -1668,14 +1705,28 @@ std::vector<CKvFieldInfo> PgConnection::Fields(const QString& table) {
   return fields;
 }
 
-// The year's catalogue as the file keeps it (the schema's view
-// sqlite_master): tables as created, the Jet indexes and the triggers.
-bool PgConnection::HasObject(KvSchemaObject kind, const QString& name, const QString& table) {
-  const char* type = kind == KvSchemaObject::Table ? "table" : kind == KvSchemaObject::Index ? "index" : "trigger";
-  const QString wanted = kind == KvSchemaObject::Index ? kvjet::ServerName(QStringLiteral("jetidx_%1_%2").arg(table, name))
-                                                       : name;
-  Result r = OwnWith("SELECT 1 FROM sqlite_master WHERE type = $1 AND name = $2", {type, wanted.toUtf8()});
-  return PQntuples(r.get()) > 0;
+// The year's catalogue as the file keeps it: tables, the Jet indexes and
+// the triggers, by the names the server stores (ServerName: the names as
+// created, ASCII letters lower-cased), straight from the server's own
+// catalogue, all of them in one statement.
+bool PgConnection::HasObjects(const QList<KvSchemaName>& objects) {
+  if (objects.isEmpty()) return true;
+  QList<QByteArray> values{schema.toUtf8()};
+  QStringList wanted;
+  for (const KvSchemaName& o : objects) {
+    const QString stored = kvjet::ServerName(
+        o.kind == KvSchemaObject::Index ? QStringLiteral("jetidx_%1_%2").arg(o.table, o.name) : o.name);
+    values << (o.kind == KvSchemaObject::Table ? "r" : o.kind == KvSchemaObject::Index ? "i" : "t") << stored.toUtf8();
+    wanted << QStringLiteral("($%1,$%2)").arg(values.size() - 1).arg(values.size());
+  }
+  const QString sql = QStringLiteral(
+      "SELECT count(*) FROM (VALUES %1) w(kind, name) WHERE EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n "
+      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = w.name AND c.relkind::text = w.kind) "
+      "OR (w.kind = 't' AND EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
+      "JOIN pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND g.tgname = w.name AND NOT g.tgisinternal))")
+                          .arg(wanted.join(u','));
+  Result r = OwnWith(sql.toUtf8(), values);
+  return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong() == objects.size();
 }
 
 QStringList PgConnection::IndexSignatures() {
@@ -1879,14 +1930,24 @@ std::shared_ptr<Connection> OpenServerYear(const CKvServerLocator& loc, bool exc
   bool reused = false;
   auto conn = ConnectYear(loc, true, &reused);
   conn->exclusive = exclusive;
+  int version = 0;
   try {
-    SetUpSession(conn.get(), exclusive);
+    version = SetUpSession(conn.get(), exclusive);
   } catch (const CKvDbException& e) {
     // A resting session that went meanwhile unnoticed: a new one.
     if (!reused || e.Code() != kvdbIoErr) throw;
     conn = ConnectYear(loc, false);
     conn->exclusive = exclusive;
-    SetUpSession(conn.get(), exclusive);
+    version = SetUpSession(conn.get(), exclusive);
+  }
+  if (version < kvjet::kServerSchemaVersion) {
+    UpgradeSchema(conn.get());
+    // Statements prepared here before read through the functions replaced.
+    if (!conn->prepared.isEmpty()) {
+      conn->prepared.clear();
+      Result gone(PQexec(conn->pg, "DEALLOCATE ALL"));
+      if (PQresultStatus(gone.get()) != PGRES_COMMAND_OK) conn->Fail(gone.release());
+    }
   }
   return conn;
 }

@@ -519,7 +519,8 @@ void CWtSheetDoc::LoadRows() {
   }
   // The total row and the days' counts from the payments by day where the
   // file has them.
-  const QString source = WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo));
+  const bool days = WtHasPaymentDays(m_pDb);
+  const QString source = WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo), days);
   QList<QPair<int, int>> sums;
   const QString select = PaymentSums(pos, 5, 7, &sums, source);
   // By day: the days and their counts, the payments of a day in order when
@@ -536,7 +537,7 @@ void CWtSheetDoc::LoadRows() {
       QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
       // The days' counts: without the payments by day, through the index on T.
       QStringLiteral("Select T,%1 From %2 Where %3 Group By T Order By T")
-          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), WtPaymentTotalsSource(m_pDb, false), where));
+          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), WtPaymentTotalsSource(m_pDb, false, days), where));
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -529,10 +529,10 @@ QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
 }  // namespace
 
 bool WtHasPaymentDays(CKvDatabase* pDb) {
-  if (!pDb->HasSchemaObject(KvSchemaObject::Table, QString::fromLatin1(kWtPaymentDaysTable))) return false;
+  QList<KvSchemaName> objects{{KvSchemaObject::Table, QString::fromLatin1(kWtPaymentDaysTable), QString()}};
   for (const auto& trigger : kPaymentDayTriggers)
-    if (!pDb->HasSchemaObject(KvSchemaObject::Trigger, QString::fromLatin1(trigger.name))) return false;
-  return true;
+    objects.append({KvSchemaObject::Trigger, QString::fromLatin1(trigger.name), QString()});
+  return pDb->HasSchemaObjects(objects);
 }
 
 void WtDropPaymentDays(CKvDatabase* pDb) {
@@ -561,7 +561,11 @@ void WtCreatePaymentDays(CKvDatabase* pDb) {
 }
 
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide) {
-  if (WtHasPaymentDays(pDb)) return QString::fromLatin1(kWtPaymentDaysTable);
+  return WtPaymentTotalsSource(pDb, wide, WtHasPaymentDays(pDb));
+}
+
+QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide, bool hasPaymentDays) {
+  if (hasPaymentDays) return QString::fromLatin1(kWtPaymentDaysTable);
   return wide && !WtHasPaymentTotalsIndex(pDb) ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
 }
 

@@ -210,6 +210,9 @@ void WtDropPaymentDays(CKvDatabase* pDb);
 // without it a wide range reads the table straight through. Its conditions
 // may name T, SFDW, LB and OPR only.
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide);
+// The same where the caller knows whether it has the payments by day
+// (WtHasPaymentDays).
+QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide, bool hasPaymentDays);
 // What a totals statement over `source` (WtPaymentTotalsSource) selects for
 // the count of payments or the sum of a payment column.
 enum WtPaymentTotal { WT_TOTAL_COUNT, WT_TOTAL_NU, WT_TOTAL_MN, WT_TOTAL_MY, WT_TOTAL_ZN, WT_TOTAL_MYZN };

@@ -157,6 +157,9 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Left(SL,15), Len(MY), Mid(SL*1.5,1,2) From KH Where KNO='A1'",
       "Select Val('12-3'), Val(' 1 2.5x'), Val(''), Val('&H1F'), Val('&o17'), Val('1d2'), Val('.5'), Val('+3'), "
       "Val(MY), Val(Null) From KH Where KNO='7'",
+      // Texts of digits alone, as a list reads months and codes.
+      "Select Val('2026'), Val('007'), Val(KNO), Val('0'), Val('99999999999999999999'), (2026-Val(Left('202611',4)))*12 "
+      "+12-Val(Mid('202611',5,2)), Val('12 '), Val('1.5') From KH Where KNO='12'",
       "Select IIf(SL>2,'big','small'), IIf(BZ Is Null,1,0), IIf(0,1,2), IIf('true','t','f'), IIf(Null,1,2) "
       "From KH Where KNO='12'",
       "Select iif(Count(*)>0,Val(Max(KNO)),0), iif(Count(*)>0,Min(KNO),'') From KH Where KNO<>'A1'",
@@ -218,6 +221,9 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
       "Select Distinct KNA From KH Order By KNA",
       "Select KNO From KH Where SL<3 Union Select KNA From KH Where SL>5 Order By 1",
       "Select Max(KNA), Min(KNA), Max(KNO), Min(KNO), Max(SL), Min(MY) From KH",
+      // A backslash is a byte of the order like any other.
+      "Select KNO From KH Where KNO & '\\' >= 'B\\' Order By KNO & '\\' Desc, KNO",
+      "Select KNO From KH Order By KNA & '\\' & KNO",
       // Compares of order go by the same order.
       "Select KNO From KH Where KNA>'a' Order By KNO",
       "Select KNO From KH Where KNA Between 'abd' And '啊' Order By KNO",

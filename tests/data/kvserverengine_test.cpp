@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <set>
 
@@ -151,6 +152,95 @@ TEST_F(ServerEngine, BulkInsertNamesEachRefusedRowAndKeepsTheRestInFewStatements
   for (int i = 1; i <= 5000; ++i)
     if (!wide.count(i)) expected << i;
   EXPECT_EQ(kept, expected);
+}
+
+// A year an older program made: jet_ord in its former shape (a plpgsql
+// function, which no statement can inline), no version in the schema's
+// comment and no index on the row numbers. Opened by a role without the
+// rights to its objects, or while another program holds it, it opens as it
+// is and works with what it has; opened by its owner alone it gets the
+// current functions and the index, and lists the same rows in the same order.
+TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
+  const QString query = "Select KNO From KH Where Na>'a' Order By Na Desc, KNO";
+  const QStringList rows{"0001", "0003", "0002"};  // 张三 after 李四 in GBK, both after abc
+  auto listed = [&](CKvDatabase* db) {
+    QStringList out;
+    CKvCursor r = db->PrepareQuery(query);
+    while (r.Next()) out << r.Text(0);
+    return out;
+  };
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(CreateDataFile(&db, year));
+    db.Execute("Create Table KH(KNO Char(4),Na Text(12))");
+    db.Execute("Create Index KH1 On KH(Na)");
+    db.Execute("Insert Into KH(KNO,Na) Values('0001','张三')");
+    db.Execute("Insert Into KH(KNO,Na) Values('0002','abc')");
+    db.Execute("Insert Into KH(KNO,Na) Values('0003','李四')");
+    EXPECT_EQ(listed(&db), rows);
+  }
+  const QString schema = "\"2026.wtd\"";
+  auto version = [&] { return kvtest::ServerQuery("SELECT coalesce(obj_description('" + schema + "'::regnamespace, 'pg_namespace'), '-')"); };
+  auto ordLanguage = [&] {
+    return kvtest::ServerQuery("SELECT l.lanname FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang WHERE p.oid = '" +
+                               schema + ".jet_ord(citext)'::regprocedure");
+  };
+  auto rowidIndexes = [&] {
+    return kvtest::ServerQuery("SELECT count(*) FROM pg_index WHERE indisunique AND indrelid = '" + schema + ".kh'::regclass");
+  };
+  EXPECT_EQ(version(), "qcfee 2");
+  EXPECT_EQ(ordLanguage(), "sql");
+  EXPECT_EQ(rowidIndexes(), "1");
+
+  auto makeOlder = [&] {
+    ASSERT_TRUE(kvtest::ServerExec("COMMENT ON SCHEMA " + schema + " IS NULL"));
+    ASSERT_TRUE(kvtest::ServerExec("ALTER TABLE " + schema + ".kh DROP CONSTRAINT kh_kv_rowid_key"));
+    ASSERT_TRUE(kvtest::ServerExec(
+        "CREATE OR REPLACE FUNCTION " + schema + ".jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT "
+        "PARALLEL SAFE AS $$BEGIN IF octet_length($1::text) = char_length($1::text) THEN "
+        "RETURN convert_to(upper($1::text COLLATE \"C\"), 'UTF8'); END IF; RETURN convert_to(translate(upper($1::text "
+        "COLLATE \"C\"), E'\\u1E3F\\uE7C7', E'\\uE7C7\\u1E3F'), 'GB18030'); END$$"));
+    ASSERT_EQ(version(), "-");
+    ASSERT_EQ(ordLanguage(), "plpgsql");
+    ASSERT_EQ(rowidIndexes(), "0");
+  };
+  auto stillOlder = [&](CKvDatabase* db) {
+    EXPECT_EQ(version(), "-");
+    EXPECT_EQ(ordLanguage(), "plpgsql");
+    EXPECT_EQ(rowidIndexes(), "0");
+    EXPECT_EQ(listed(db), rows);
+    db->Execute("Insert Into KH(KNO,Na) Values('0004','0')");
+    db->Execute("Delete From KH Where KNO='0004'");
+  };
+  {
+    QProcess holder;
+    ASSERT_TRUE(kvtest::StartYearHolder(&holder, year));
+    makeOlder();
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, year));
+    stillOlder(&db);
+    kvtest::StopYearHolder(&holder);
+  }
+  // A role that may read and write the year's rows but owns none of its
+  // objects. Test processes run side by side: the role may come from another.
+  kvtest::ServerAdminExec("CREATE ROLE qcfee_clerk LOGIN NOSUPERUSER");
+  ASSERT_TRUE(kvtest::ServerExec("GRANT USAGE ON SCHEMA " + schema + " TO qcfee_clerk; GRANT SELECT, INSERT, DELETE ON ALL "
+                                 "TABLES IN SCHEMA " + schema + " TO qcfee_clerk"));
+  CKvServerLocator loc;
+  QString why;
+  ASSERT_TRUE(KvParseServerLocation(year, &loc, &why)) << why.toStdString();
+  loc.user = QStringLiteral("qcfee_clerk");
+  {
+    CKvDatabase clerk;
+    ASSERT_TRUE(OpenDataFile(&clerk, loc.ToString()));
+    stillOlder(&clerk);
+  }
+  CKvDatabase db;
+  ASSERT_TRUE(OpenDataFile(&db, year));
+  EXPECT_EQ(version(), "qcfee 2");
+  EXPECT_EQ(ordLanguage(), "sql");
+  EXPECT_EQ(rowidIndexes(), "1");
+  EXPECT_EQ(listed(&db), rows);
 }
 
 }  // namespace
