@@ -8,12 +8,17 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "[  SKIPPED ] $test_name: Xvfb is not installed (scripts/deps installs it)"
   exit 77
 fi
-for tool in openbox xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "[  FAILED  ] $test_name: $tool is missing (scripts/deps installs it)"
-    exit 1
-  fi
-done
+# Fails the test when one of the named tools is not installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "[  FAILED  ] $test_name: $tool is missing (scripts/deps installs it)"
+      exit 1
+    fi
+  done
+}
+require_tools openbox xdotool xwininfo xprop
 
 work=$(mktemp -d /tmp/qcfee-desktop.XXXXXX)
 xvfb_pid="" wm_pid="" prog_pid="" prog_pids="" prog_dir=$work

@@ -22,14 +22,8 @@ if [ -z "${QCFEE_TEST_PGHOST:-}" ]; then
   echo "[  SKIPPED ] $test_name: no test server (QCFEE_TEST_PGHOST is not set)"
   exit 77
 fi
-for tool in createdb dropdb psql pdftotext; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "[  FAILED  ] $test_name: $tool is missing (scripts/deps installs it)"
-    exit 1
-  fi
-done
-
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+require_tools createdb dropdb psql pdftotext
 
 pg_port=${QCFEE_TEST_PGPORT:-5432}
 pg_user=${QCFEE_TEST_PGUSER:-$(id -un)}
