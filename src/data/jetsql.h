@@ -55,6 +55,8 @@
 // depends on it) and keeps the session's search path (ServerSearchPath) and
 // standard_conforming_strings (on).
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 struct sqlite3;
@@ -145,6 +147,13 @@ QString ServerTableNamesSql();
 // order without the hidden rowid: name, comment, server type.
 QString ServerFieldsSql();
 CKvFieldInfo ServerFieldFromCatalog(const QString& name, const QString& comment, const QString& serverType);
+
+// The server's form `sql` of a one-row insert ("INSERT INTO t(columns)
+// VALUES (...)") or delete by a condition ("DELETE FROM t WHERE ...") made
+// the same work for many rows, which come as one JSON array of arrays bound
+// as $1, each "$k" read from its row as the type `types[k-1]` the server
+// gave it; empty for any other form.
+QByteArray ServerManyRowsSql(const QString& sql, const QList<QByteArray>& types);
 
 // Registers the functions and the collation the translated SQL relies on.
 void RegisterFunctions(sqlite3* db);

@@ -1359,4 +1359,140 @@ CKvFieldInfo ServerFieldFromCatalog(const QString& name, const QString& comment,
   return f;
 }
 
+namespace {
+
+// Whether `c` may stand inside a name the server reads without quotes.
+bool NameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
+
+// `text` (a piece of a statement in the server's form) with each "$k"
+// outside quotes read from the row of a JSON array of rows: the k-th text
+// of the row read as the type `types[k-1]` the server gave the "?" where
+// it stands, as the server reads a text bound to it. Empty when a "$k" has
+// no type, or the piece holds DEFAULT (which only a row of VALUES takes).
+QString FromJsonRow(QStringView text, const QList<QByteArray>& types) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\'' || c == u'"') {
+      qsizetype end = text.indexOf(c, i + 1);
+      if (end < 0) return QString();
+      out += text.mid(i, end - i + 1);
+      i = end;  // a doubled quote is two quoted pieces side by side
+      continue;
+    }
+    if (c.isLetter() && (i == 0 || !NameChar(text[i - 1]))) {
+      qsizetype end = i;
+      while (end < text.size() && NameChar(text[end])) ++end;
+      const QStringView word = text.mid(i, end - i);
+      if (word.compare(u"default", Qt::CaseInsensitive) == 0) return QString();
+      out += word;
+      i = end - 1;
+      continue;
+    }
+    if (c == u'$' && (i == 0 || !NameChar(text[i - 1]))) {
+      qsizetype end = i + 1;
+      while (end < text.size() && text[end].isDigit()) ++end;
+      bool ok = false;
+      const int k = text.mid(i + 1, end - i - 1).toInt(&ok);
+      if (!ok || k < 1 || k > types.size()) return QString();
+      out += QStringLiteral("(kv_rows.kv_row->>%1)::%2").arg(k - 1).arg(QString::fromUtf8(types[k - 1]));
+      i = end - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The words of `sql` outside quotes and parentheses, with where each starts.
+QList<std::pair<qsizetype, QString>> TopLevelWords(QStringView sql, bool* balanced) {
+  QList<std::pair<qsizetype, QString>> words;
+  int depth = 0;
+  *balanced = true;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      const qsizetype end = sql.indexOf(c, i + 1);
+      if (end < 0) break;
+      i = end;
+      continue;
+    }
+    if (c == u'(') {
+      ++depth;
+    } else if (c == u')') {
+      if (--depth < 0) break;
+    } else if (c.isLetter() && (i == 0 || !NameChar(sql[i - 1]))) {
+      qsizetype end = i;
+      while (end < sql.size() && NameChar(sql[end])) ++end;
+      if (depth == 0) words.append({i, sql.mid(i, end - i).toString().toLower()});
+      i = end - 1;
+    }
+  }
+  *balanced = depth == 0;
+  return words;
+}
+
+}  // namespace
+
+// The statement of one row `sql` (the server's form) turned into the same
+// work for many rows, which come as one JSON array of arrays bound as $1:
+// "INSERT INTO t(columns) VALUES (...)" inserts them in their order;
+// "DELETE FROM t WHERE ..." deletes every row that the condition of one of
+// them finds. Each "$k" reads its row (FromJsonRow). Empty for any other
+// form (an insert without a column list or with more than one row, a
+// returning or conflict clause, a delete without a condition).
+QByteArray ServerManyRowsSql(const QString& sql, const QList<QByteArray>& types) {
+  bool balanced = false;
+  const auto words = TopLevelWords(sql, &balanced);
+  if (!balanced || words.size() < 3) return QByteArray();
+  for (const auto& w : words)
+    if (w.second == u"returning" || w.second == u"on" || w.second == u"using") return QByteArray();
+  if (words[0].second == u"insert" && words[1].second == u"into") {
+    // The one row of values: the parentheses after VALUES, then nothing.
+    qsizetype valuesAt = -1;
+    for (const auto& w : words)
+      if (w.second == u"values") valuesAt = w.first;
+    if (valuesAt < 0 || words.last().first != valuesAt) return QByteArray();
+    if (!sql.left(valuesAt).trimmed().endsWith(u')')) return QByteArray();  // no column list
+    const qsizetype open = sql.indexOf(u'(', valuesAt);
+    if (open < 0 || !sql.mid(valuesAt + 6, open - valuesAt - 6).trimmed().isEmpty()) return QByteArray();
+    const QString rest = sql.mid(open).trimmed();
+    if (!rest.endsWith(u')')) return QByteArray();
+    // The row's parentheses hold it all: no second row after them.
+    int depth = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+      const QChar c = rest[i];
+      if (c == u'\'' || c == u'"') {
+        i = rest.indexOf(c, i + 1);
+        if (i < 0) return QByteArray();
+        continue;
+      }
+      if (c == u'(') ++depth;
+      if (c == u')' && --depth == 0 && i != rest.size() - 1) return QByteArray();
+    }
+    const QString items = FromJsonRow(QStringView(rest).mid(1, rest.size() - 2), types);
+    if (items.isEmpty()) return QByteArray();
+    return (sql.left(valuesAt) + QStringLiteral("SELECT ") + items +
+            QStringLiteral(" FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY AS kv_rows(kv_row, kv_n) "
+                           "ORDER BY kv_rows.kv_n"))
+        .toUtf8();
+  }
+  if (words[0].second == u"delete" && words[1].second == u"from") {
+    qsizetype whereAt = -1;
+    for (const auto& w : words)
+      if (w.second == u"where") {
+        whereAt = w.first;
+        break;
+      }
+    if (whereAt < 0) return QByteArray();
+    const QString condition = FromJsonRow(QStringView(sql).mid(whereAt + 5), types);
+    if (condition.trimmed().isEmpty()) return QByteArray();
+    return (sql.left(whereAt) +
+            QStringLiteral("WHERE EXISTS (SELECT 1 FROM jsonb_array_elements($1::jsonb) AS kv_rows(kv_row) WHERE %1)")
+                .arg(condition))
+        .toUtf8();
+  }
+  return QByteArray();
+}
+
 }  // namespace kvjet
