@@ -112,6 +112,10 @@ std::unique_ptr<CursorImpl> Connection::ExecuteThenQuery(const std::vector<CKvDa
 
 void ThrowNotOpen() { throw CKvDbException(kvdbMisuse, QStringLiteral("数据库未打开")); }
 
+void ThrowBusyWriting(const QString& path) {
+  throw CKvDbException(kvdbBusy, QStringLiteral("年度数据“%1”正被其他用户写入，请稍候再试").arg(path));
+}
+
 int TakeFileLock(const QString& path, bool exclusive) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;

@@ -182,4 +182,13 @@ int TakeFileLock(const QString& path, bool exclusive);
 // Throws the misuse of a database that is not open.
 [[noreturn]] void ThrowNotOpen();
 
+// How long a statement waits for another holder of the year to finish
+// writing (the file's locks, a server year's lock) before it fails as busy:
+// the same on every engine.
+constexpr int kBusyWaitMs = 4000;
+
+// Throws the failure of a statement that waited kBusyWaitMs in vain, in the
+// same words on every engine.
+[[noreturn]] void ThrowBusyWriting(const QString& path);
+
 }  // namespace kvdata_detail

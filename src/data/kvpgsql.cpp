@@ -4,7 +4,7 @@
 //
 // Writes take turns: every write transaction first takes the year's lock
 // (an advisory lock per year, held to its end) and waits for it at most
-// kLockWaitMs, then fails as busy, as a file kept busy does. Reads never
+// kBusyWaitMs, then fails as busy, as a file kept busy does. Reads never
 // wait. A holder of the year keeps a shared session lock on it, so that
 // exclusive work (a restore, a compaction, the year's end, deleting the
 // year) is refused while anybody has it open, and an open waits for none.
@@ -33,11 +33,10 @@ namespace kvdata_detail {
 
 namespace {
 
-// How long a statement waits for the year's lock (or any lock) before it
-// fails as busy; the connection attempt's own bound, which libpq counts in
+// A statement waits kBusyWaitMs for the year's lock (or any lock) before it
+// fails as busy. The connection attempt's own bound, which libpq counts in
 // whole seconds of the clock (it may wait up to the full count): a server
 // that does not answer gives its message well within 5 seconds.
-constexpr int kLockWaitMs = 4000;
 constexpr int kConnectTimeoutSeconds = 3;
 
 // The two numbers of the year's advisory locks: the first says which lock,
@@ -765,7 +764,7 @@ int SetUpSession(PgConnection* c, bool exclusive) {
     c->prepared.clear();
     c->sessionSchema.clear();
     c->schemaOid.clear();
-    sql += "SET extra_float_digits = 0; SET lock_timeout = " + QByteArray::number(kLockWaitMs) +
+    sql += "SET extra_float_digits = 0; SET lock_timeout = " + QByteArray::number(kBusyWaitMs) +
            "; SET search_path TO " + kvjet::ServerSearchPath(c->schema).toUtf8() + "; ";
   }
   const QByteArray name = c->schema.toUtf8();
@@ -823,7 +822,7 @@ void UpgradeSchema(PgConnection* c) {
     return (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) ? std::move(r) : Result();
   };
   const QByteArray key = QByteArray::number(c->yearKey);
-  Result locks = run("BEGIN; SET LOCAL lock_timeout = " + QByteArray::number(kLockWaitMs) +
+  Result locks = run("BEGIN; SET LOCAL lock_timeout = " + QByteArray::number(kBusyWaitMs) +
                      "; SELECT pg_try_advisory_xact_lock(" + QByteArray::number(kHolderLockClass) + "," + key +
                      ") AND pg_try_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," + key + ")");
   bool done = locks && std::strcmp(PQgetvalue(locks.get(), 0, 0), "t") == 0;
@@ -1212,7 +1211,7 @@ void PgConnection::BeginFailed(PGresult* raw) {
   if (depth > 0) lost = true;
   const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
   if (state && std::strcmp(state, "55P03") == 0)
-    throw CKvDbException(kvdbBusy, QStringLiteral("年度数据“%1”正被其他用户写入，请稍候再试").arg(path));
+    ThrowBusyWriting(path);
   Fail(r.release());
 }
 

@@ -27,14 +27,24 @@ struct StmtFinalizer {
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
-[[noreturn]] void Throw(sqlite3* db, int rc) {
-  const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-  throw CKvDbException(rc, msg);
+// A failure of the engine, in its own words (`message`, else the
+// connection's last). A statement that waited kBusyWaitMs in vain for
+// another holder of the file to let go of its lock fails in the program's
+// words instead, as a busy year on a server does.
+[[noreturn]] void Throw(sqlite3* db, int rc, const QString& message = QString()) {
+  if (rc == SQLITE_BUSY && db) ThrowBusyWriting(QFile::decodeName(sqlite3_db_filename(db, "main")));
+  if (!message.isEmpty()) throw CKvDbException(rc, message);
+  throw CKvDbException(rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
-// How long a statement waits for another holder's commit before it fails
-// as busy.
-constexpr int kBusyTimeoutMs = 3000;
+// Steps a statement: true on a row, false at its end; a failure throws,
+// never taken for the end of the rows.
+bool StepRow(sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Throw(sqlite3_db_handle(stmt), rc);
+}
 
 struct SqliteConnection;
 
@@ -159,7 +169,7 @@ void CopyRowFilter(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void SetUp(SqliteConnection* c) {
   sqlite3* db = c->db;
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, kBusyWaitMs);
   sqlite3_extended_result_codes(db, 0);
   sqlite3_exec(db, "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr);
   kvjet::RegisterFunctions(db);
@@ -210,12 +220,7 @@ QString ColumnText(sqlite3_stmt* stmt, int col, bool trimmed) {
 class SqliteCursor : public CursorImpl {
  public:
   SqliteCursor(SqliteConnection* c, Stmt stmt) : m_c(c), m_stmt(std::move(stmt)) {}
-  bool Next() override {
-    const int rc = sqlite3_step(m_stmt.get());
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    Throw(sqlite3_db_handle(m_stmt.get()), rc);
-  }
+  bool Next() override { return StepRow(m_stmt.get()); }
   int ColumnCount() const override { return sqlite3_column_count(m_stmt.get()); }
   QString ColumnName(int col) const override { return QString::fromUtf8(sqlite3_column_name(m_stmt.get(), col)); }
   KvValueType Type(int col) const override {
@@ -269,7 +274,7 @@ class SqliteBulk : public BulkImpl {
     *error = QString::fromUtf8(sqlite3_errmsg(m_c->db));
     sqlite3_reset(s);
     if (rc == SQLITE_CONSTRAINT || rc == SQLITE_MISMATCH) return false;
-    throw CKvDbException(rc, *error);
+    Throw(m_c->db, rc, *error);
   }
 
  private:
@@ -299,7 +304,7 @@ void SqliteConnection::Exec(const QByteArray& sql) {
   if (rc != SQLITE_OK) {
     const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_free(err);
-    throw CKvDbException(rc, msg);
+    Throw(db, rc, msg);
   }
 }
 
@@ -394,7 +399,7 @@ int SqliteConnection::Execute(const QString& jetSql, const QVariantList& params,
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     // Without fail-on-error the engine skips a row it refuses.
     if (!(options & dbFailOnError) && (rc == SQLITE_CONSTRAINT || rc == SQLITE_MISMATCH)) return 0;
-    throw CKvDbException(rc, msg);
+    Throw(db, rc, msg);
   }
   if (sqlite3_total_changes(db) != before) *writes = std::move(wrote);
   return sqlite3_changes(db);
@@ -415,7 +420,7 @@ QStringList SqliteConnection::TableNames() {
                                 QByteArray::number(int(sizeof(kKvDerivedTablePrefix) - 1)) + ")<>'" +
                                 QByteArray(kKvDerivedTablePrefix).toLower() + "' ORDER BY rowid";
   const Stmt stmt = PrepareRaw(db, sql.constData());
-  while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+  while (StepRow(stmt.get()))
     names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
   return names;
 }
@@ -427,7 +432,7 @@ std::vector<CKvFieldInfo> SqliteConnection::Fields(const QString& table) {
   OwnWork own(this);
   const Stmt stmt = PrepareRaw(db, sql.constData());
   std::vector<CKvFieldInfo> fields;
-  while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+  while (StepRow(stmt.get())) {
     CKvFieldInfo f;
     f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1)));
     const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 2)));
@@ -454,7 +459,7 @@ bool SqliteConnection::HasObject(KvSchemaObject kind, const QString& name, const
   sqlite3_bind_text(stmt.get(), 1, type, -1, SQLITE_STATIC);
   const QByteArray n = stored.toUtf8();
   sqlite3_bind_text(stmt.get(), 2, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-  return sqlite3_step(stmt.get()) == SQLITE_ROW && sqlite3_column_int(stmt.get(), 0) > 0;
+  return StepRow(stmt.get()) && sqlite3_column_int(stmt.get(), 0) > 0;
 }
 
 QStringList SqliteConnection::IndexSignatures() {
@@ -462,7 +467,7 @@ QStringList SqliteConnection::IndexSignatures() {
   OwnWork own(this);
   const Stmt stmt =
       PrepareRaw(db, "SELECT tbl_name, name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
-  while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+  while (StepRow(stmt.get())) {
     const QString sql = ColumnText(stmt.get(), 2, true);
     out << ColumnText(stmt.get(), 0, true).toUpper() + u':' + ColumnText(stmt.get(), 1, true) +
                sql.mid(sql.lastIndexOf(u'('));
@@ -571,7 +576,7 @@ void SqliteConnection::EngineCopy(const QString& sTable, const QString& schema, 
     QStringList keyNames;
     for (int i : keyCols) keyNames << SqlQuoteName(cols[i].name);
     const Stmt existing = PrepareOwn(QStringLiteral("SELECT %1 FROM main.%2").arg(keyNames.join(u','), table).toUtf8());
-    while (sqlite3_step(existing.get()) == SQLITE_ROW) {
+    while (StepRow(existing.get())) {
       std::string k;
       for (int j = 0; j < static_cast<int>(keyCols.size()); ++j) {
         const CopyKind kind = cols[keyCols[j]].kind;
@@ -637,7 +642,7 @@ void SqliteConnection::EngineCopy(const QString& sTable, const QString& schema, 
   const QSet<QString> wrote = std::move(preparing);
   preparing.clear();
   const int rc = sqlite3_step(stmt.get());
-  if (rc != SQLITE_DONE || failed) throw CKvDbException(rc, QString::fromUtf8(sqlite3_errmsg(db)));
+  if (rc != SQLITE_DONE || failed) Throw(db, rc);
   const int copied = sqlite3_changes(db);
   if (copied > 0) RecordChanges(this, wrote);
   if (!filtered && progress)
@@ -663,7 +668,7 @@ std::shared_ptr<Connection> OpenSqliteFile(const QString& canonical, const QStri
   if (rc != SQLITE_OK) Throw(conn->db, rc);
   // The probe below reads: it waits for another holder's commit like any
   // statement, rather than taking a file in the middle of one for damaged.
-  sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(conn->db, kBusyWaitMs);
   ApplyKey(conn->db, key);
   // A wrong key shows only when a page is read.
   rc = sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

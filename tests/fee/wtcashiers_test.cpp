@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "data/kvdatabase.h"
 #include "data/kvdbhelpers.h"
 #include "libpq-fe.h"
+#include "sqlite3.h"
 #include "support/cashiers.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
@@ -47,6 +50,10 @@ std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
 }
 
 constexpr int kCustomers = 20;
+
+// How long a statement waits for another holder's write before it fails as
+// busy: a year's lock on a server, the file's lock on a file.
+constexpr qint64 kBusyWaitMs = 4000;
 
 // A year with the fee tables and twenty customers paid up to 2026-12, on
 // the engine of the case.
@@ -142,14 +149,13 @@ TEST_P(CashiersTest, TwoCashiersPostingForOneCustomerAtOnceChargeItOnce) {
 }
 
 // A posting that meets a year another cashier's posting holds waits for the
-// year's lock, then fails as busy in words and keeps nothing. On a server
-// the transaction begins without a word to the server: its first statement
-// takes the lock and is the one that fails; the transaction's levels then
-// refuse every further statement until they are rolled back, so that
-// nothing runs without the lock. Once the year is free the posting goes
-// through.
+// year's lock as long on a file as on a server, then fails as busy in the
+// program's words and keeps nothing. On a server the transaction begins
+// without a word to the server: its first statement takes the lock and is
+// the one that fails; the transaction's levels then refuse every further
+// statement until they are rolled back, so that nothing runs without the
+// lock. Once the year is free the posting goes through.
 TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothing) {
-  if (GetParam() != Engine::Server) GTEST_SKIP() << "the server's lock, taken with the first statement";
   cashiers::StartDay(&db, cashiers::kDates[0]);
   Child holder({"steps", year, ""});
   holder.Send("post 0 -1 102");
@@ -165,7 +171,7 @@ TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothin
   ASSERT_TRUE(holder.WaitForLine("paused", 60000)) << holder.Output().toStdString();
 
   const QString busy = "年度数据“" + db.GetName() + "”正被其他用户写入，请稍候再试";
-  {
+  if (GetParam() == Engine::Server) {
     CKvTransaction trans(&db);
     QElapsedTimer waited;
     waited.start();
@@ -176,12 +182,14 @@ TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothin
       EXPECT_EQ(e.Code(), kvdbBusy);
       EXPECT_EQ(e.Message(), busy);
     }
-    EXPECT_GE(waited.elapsed(), 3000);  // it waited for the lock first
+    EXPECT_GE(waited.elapsed(), kBusyWaitMs);  // it waited for the lock first
     EXPECT_THROW(db.Execute("Insert Into PDS(KNO,T) Values('9002','20261214')"), CKvDbException);
     EXPECT_THROW(trans.Commit(), CKvDbException);
   }
   EXPECT_EQ(db.TransactionDepth(), 0);
   CWtPdsRec rec = cashiers::PaymentFor(db, "0004", "103", cashiers::kDates[0], 2);
+  QElapsedTimer waited;
+  waited.start();
   try {
     rec.Post(&db, cashiers::Params());
     ADD_FAILURE() << "a posting went through a year another posting holds";
@@ -189,6 +197,8 @@ TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothin
     EXPECT_EQ(e.Code(), kvdbBusy);
     EXPECT_EQ(e.Message(), busy);
   }
+  EXPECT_GE(waited.elapsed(), kBusyWaitMs);
+  EXPECT_EQ(db.TransactionDepth(), 0);
 
   holder.Send("go");
   ASSERT_TRUE(holder.WaitForLine("outcome", 60000)) << holder.Output().toStdString();
@@ -198,6 +208,58 @@ TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothin
   ASSERT_TRUE(holder.Finish(60000)) << holder.Output().toStdString();
   EXPECT_EQ(Count("Select Count(*) From PDS Where KNO In ('9001','9002')"), 0);
   EXPECT_EQ(Count("Select Count(*) From PDS"), 4);
+  EXPECT_EQ(cashiers::CheckYear(&db, kCustomers, {}), QStringList());
+}
+
+// Another program on the same year file, through the engine's own locks: a
+// commit of its own that the disk holds up keeps the file's exclusive lock,
+// under which nobody reads; a reading of its own keeps a shared lock, which
+// a commit waits for. A cashier who meets either waits as long as for a
+// busy year on a server, then is told in the program's words, never in the
+// engine's; the posting keeps nothing. Once the other program is done, the
+// same reading and posting go through.
+TEST_P(CashiersTest, ACashierMeetingAFileAnotherProgramKeepsBusyWaitsThenIsToldInWords) {
+  if (GetParam() != Engine::File) GTEST_SKIP() << "the file's own locks (a server's reads never wait)";
+  cashiers::StartDay(&db, cashiers::kDates[0]);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(db.GetName()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  struct Close {
+    sqlite3* db;
+    ~Close() { sqlite3_close_v2(db); }
+  } closeOther{other};
+  const QByteArray key = GetCurrentDataFilePassword().toUtf8();
+  ASSERT_EQ(sqlite3_key(other, key.constData(), int(key.size())), SQLITE_OK);
+  const QString busy = "年度数据“" + db.GetName() + "”正被其他用户写入，请稍候再试";
+  auto expectBusy = [&](const char* what, const std::function<void()>& work) {
+    QElapsedTimer waited;
+    waited.start();
+    try {
+      work();
+      ADD_FAILURE() << what << " went through a file another program keeps busy";
+    } catch (const CKvDbException& e) {
+      EXPECT_EQ(e.Code(), kvdbBusy) << what;
+      EXPECT_EQ(e.Message(), busy) << what;
+    }
+    EXPECT_GE(waited.elapsed(), kBusyWaitMs) << what;
+    EXPECT_EQ(db.TransactionDepth(), 0) << what;
+  };
+
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  expectBusy("reading the customer", [&] { cashiers::PaymentFor(db, "0001", "102", cashiers::kDates[0], 1); });
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  CWtPdsRec rec = cashiers::PaymentFor(db, "0001", "102", cashiers::kDates[0], 1);
+
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT KNO FROM KH", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);  // holds the shared lock while it stands on a row
+  expectBusy("the posting", [&] { rec.Post(&db, cashiers::Params()); });
+  sqlite3_finalize(reading);
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
+  EXPECT_EQ(Text("Select Rtrim(T1) From KH Where KNO='0001'"), "202612");
+
+  EXPECT_NO_THROW(rec.Post(&db, cashiers::Params()));
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
   EXPECT_EQ(cashiers::CheckYear(&db, kCustomers, {}), QStringList());
 }
 

@@ -380,15 +380,17 @@ inline void RunPoster(CKvDatabase& db) {
   all.start();
   for (int i = 0; i < operations && all.elapsed() < 300000; ++i) {
     const QString kno = CustomerCode(int(rng.bounded(customers)));
-    // The day the office works on (the last one started); one time in four
-    // the day before, one in eight the day after.
-    const int today = int(kDates.indexOf(QueryText(&db, "Select iif(Count(*)>0,Max(T),'') From OPLOG Where SFY='0'")));
     const int jitter = int(rng.bounded(8));
-    const int day = qMax(today, 0) + (jitter < 2 ? -1 : jitter == 2 ? 1 : 0);
-    const QString date = kDates[qBound(0, day, dates - 1)];
     const bool remove = deletes > 0 && rng.bounded(deletes) == 0;
     const int months = 1 + int(rng.bounded(3));
     try {
+      // The day the office works on (the last one started); one time in four
+      // the day before, one in eight the day after. On a file a reading
+      // waits for another cashier's commit, and may be told busy too.
+      const int today =
+          int(kDates.indexOf(QueryText(&db, "Select iif(Count(*)>0,Max(T),'') From OPLOG Where SFY='0'")));
+      const int day = qMax(today, 0) + (jitter < 2 ? -1 : jitter == 2 ? 1 : 0);
+      const QString date = kDates[qBound(0, day, dates - 1)];
       if (remove) {
         QList<CWtPdsRec> mine;
         CWtPdsRec::LoadAll("Where KNO=? And OPR=?", "Order By T0 Desc", mine, &db, {kno, op});
@@ -421,9 +423,18 @@ inline void RunCycle(CKvDatabase& db) {
   CWtOpLogTable days(&db, true, true);
   QElapsedTimer t;
   t.start();
+  // The payments so far; a reading told busy (on a file, by commits that
+  // waited for the disk too long) is read again at the next look.
+  auto payments = [&]() -> long {
+    try {
+      return QueryLong(&db, "Select Count(*) From PDS");
+    } catch (const CKvDbException& e) {
+      if (e.Code() != kvdbBusy) throw;
+      return -1;
+    }
+  };
   auto waitForPayments = [&](long count) {
-    while (t.elapsed() < 300000 && !InputEnded() && QueryLong(&db, "Select Count(*) From PDS") < count)
-      QThread::msleep(10);
+    while (t.elapsed() < 300000 && !InputEnded() && payments() < count) QThread::msleep(10);
   };
   auto start = [&](const QString& date) { WhenNotBusy([&] { StartDay(&db, date); }); };
   auto close = [&](const QString& date) {
