@@ -45,6 +45,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 #include "formula/kvvartable.h"
 #include "util/kvexception.h"
@@ -273,6 +274,25 @@ class CKvqrData {
   // Writes every part (copying a report into another file or number).
   void SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
   void WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
+  // One sub table as stored: its number, its values in the master's grid
+  // ("" where it has none), and the name and reporting number of its
+  // catalogue row when it has one.
+  struct StoredSubTable {
+    QString subNo;
+    QList<QString> values;
+    bool named = false;
+    QString name;
+    QString rptNo;
+  };
+  // Every sub table of report nNo that holds values, in the order of their
+  // numbers, in a grid of `cols` x `rows`: two statements, however many
+  // sub tables there are.
+  static QList<StoredSubTable> ReadSubTables(int nNo, int cols, int rows, CKvDatabase* pDb);
+  // Writes sub tables of report nNo anew, each (its number, a table whose
+  // cells hold its values alone) as WriteSubValues writes one, in one
+  // transaction of their own and in as many statements however many there
+  // are. A table that does not fit refuses the whole write.
+  static void WriteSubTables(int nNo, const QList<std::pair<QString, const CKvqrData*>>& tables, CKvDatabase* pDb);
 
   // Per table: readers take (nNo, pDb); writers delete the report's rows of
   // their table and insert them anew (each in a transaction of its own);

@@ -1038,20 +1038,96 @@ bool CKvqrData::IsCellTextsEqual(const CKvqrData* pOther) const {
 
 // ---- qrInfo6 and qrInfo7: sub tables -------------------------------------------------------------
 
-void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
-  const QString subNo = StoredSubNo(sSubNo);
-  pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
-  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"));
-  // In the order of the table's index (column, row).
-  for (int c = 0; c < m_nColNum; ++c) {
-    for (int r = 0; r < m_nRowNum; ++r) {
-      const QString& cell = m_arCell[qsizetype(r) * m_nColNum + c];
+namespace {
+
+QString SubValueInsert() { return QStringLiteral("Insert Into qrInfo6(nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?)"); }
+
+// The value rows of sub table `subNo` (as stored) of report nNo: the cells'
+// values alone or their fourth parts, in the order of the table's index
+// (column, row).
+void InsertSubValueRows(RowWriter& ins, int nNo, const QString& subNo, const CKvqrData& t, bool bValuesOnly) {
+  for (int c = 0; c < t.m_nColNum; ++c) {
+    for (int r = 0; r < t.m_nRowNum; ++r) {
+      const QString& cell = t.m_arCell[qsizetype(r) * t.m_nColNum + c];
       const QStringView value = bValuesOnly ? QStringView(cell) : SubValueOf(cell);
       if (value.isEmpty()) continue;
       ins.Long(0, nNo).Text(1, subNo).Long(2, c + 1).Long(3, r + 1).Text(4, value).Run();
     }
   }
+}
+
+}  // namespace
+
+void CKvqrData::WriteSubValueRows(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
+  const QString subNo = StoredSubNo(sSubNo);
+  pDb->Execute(QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"), QVariantList{nNo, subNo});
+  RowWriter ins(pDb, SubValueInsert());
+  InsertSubValueRows(ins, nNo, subNo, *this, bValuesOnly);
   WriteTableNameRow(nNo, sSubNo, pDb);
+}
+
+QList<CKvqrData::StoredSubTable> CKvqrData::ReadSubTables(int nNo, int cols, int rows, CKvDatabase* pDb) {
+  const qsizetype cells = qsizetype(rows) * cols;
+  QList<StoredSubTable> subs;
+  // Where each sub table is in `subs`, by its number as the engines compare
+  // texts (ignoring case).
+  QHash<QString, qsizetype> at;
+  {
+    // A sub table's rows come together, a cell's in the order they were
+    // stored: they are joined first, the value is the part.
+    CKvCursor st = pDb->PrepareQuery(
+        QStringLiteral("Select sSubNo,nx,ny,sValue From qrInfo6 Where nNo=? Order By sSubNo,nx,ny"), {nNo});
+    while (st.Next()) {
+      const QString subNo = st.Text(0);
+      const QString key = subNo.toCaseFolded();
+      if (subs.isEmpty() || subs.last().subNo.toCaseFolded() != key) {
+        at.insert(key, subs.size());
+        StoredSubTable sub;
+        sub.subNo = subNo;
+        sub.values.resize(cells);
+        subs.append(std::move(sub));
+      }
+      const qsizetype index = GridIndex(st.Long(1), st.Long(2), cols, rows);
+      if (index >= 0 && index < cells) subs.last().values[index] += st.Text(3);
+    }
+  }
+  for (StoredSubTable& sub : subs)
+    for (QString& value : sub.values)
+      if (!value.isEmpty()) value = PartAsRead(std::move(value));
+  // The first catalogue row of each.
+  CKvCursor st = pDb->PrepareQuery(QStringLiteral("Select sSubNo,sNa,srptNo From qrInfo7 Where nNo=?"), {nNo});
+  while (st.Next()) {
+    const auto it = at.constFind(st.Text(0).toCaseFolded());
+    if (it == at.constEnd() || subs[*it].named) continue;
+    StoredSubTable& sub = subs[*it];
+    sub.named = true;
+    sub.name = st.Text(1);
+    sub.rptNo = st.Text(2);
+  }
+  return subs;
+}
+
+void CKvqrData::WriteSubTables(int nNo, const QList<std::pair<QString, const CKvqrData*>>& tables,
+                               CKvDatabase* pDb) {
+  for (const auto& [subNo, table] : tables) table->CheckFitsDb(kCheckSubValues, subNo, true);
+  CKvTransaction trans(pDb);
+  // Each statement's rows go together, on a server many in one statement.
+  {
+    RowWriter del(pDb, QStringLiteral("Delete From qrInfo6 Where nNo=? And sSubNo=?"));
+    for (const auto& [subNo, table] : tables) del.Long(0, nNo).Text(1, StoredSubNo(subNo)).Run();
+  }
+  {
+    RowWriter ins(pDb, SubValueInsert());
+    for (const auto& [subNo, table] : tables) InsertSubValueRows(ins, nNo, StoredSubNo(subNo), *table, true);
+  }
+  {
+    RowWriter del(pDb, QStringLiteral("Delete From qrInfo7 Where nNo=? And sSubNo=?"));
+    for (const auto& [subNo, table] : tables) del.Long(0, nNo).Text(1, StoredSubNo(subNo)).Run();
+  }
+  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"));
+  for (const auto& [subNo, table] : tables)
+    ins.Long(0, nNo).Text(1, StoredSubNo(subNo)).Text(2, table->m_sTableNa).Text(3, table->m_srptNo).Run();
+  trans.Commit();
 }
 
 void CKvqrData::WriteChangedSubValueRows(int nNo, const QString& sSubNo, CKvDatabase* pDb, const CKvqrData& saved) {

@@ -8,7 +8,6 @@
 
 #include "app/kvapp.h"
 #include "data/kvdatabase.h"
-#include "data/kvdbset.h"
 #include "framework/kverroredge.h"
 #include "framework/kvmessagebox.h"
 #include "report/data/qrpassword.h"
@@ -286,22 +285,18 @@ bool CKvqrDocStore::CollectDatabaseSubTables(QList<PendingSub>* pOut) {
   CKvDatabase* pDb = Db();
   CKvqrData stored;
   if (!stored.LoadFromDb(m_nTableNo, QString(), false, pDb)) return true;
-  const int rows = stored.m_nRowNum;
-  const int cols = stored.m_nColNum;
-  QStringList subNos;
-  {
-    KV_Dbset rs(0, 0, 1, pDb);
-    rs.m_sTextNames = {QStringLiteral("sSubNo")};
-    rs.Open(QStringLiteral("Select Distinct sSubNo From qrInfo6 Where nNo=?"), {m_nTableNo});
-    for (; !rs.IsEOF(); rs.MoveNext()) subNos.append(rs.m_sValues[0]);
-  }
   bool ok = true;
-  for (const QString& subNo : subNos) {
-    PendingSub sub{subNo, QString(), stored};
-    sub.table.m_nRowNum = rows;
-    sub.table.m_nColNum = cols;
-    sub.table.ReadSubValues(m_nTableNo, subNo, true, pDb);
-    const QString label = QStringLiteral("(%1)%2/%3").arg(m_nTableNo).arg(m_qrData.m_sNa, subNo);
+  for (CKvqrData::StoredSubTable& found :
+       CKvqrData::ReadSubTables(m_nTableNo, stored.m_nColNum, stored.m_nRowNum, pDb)) {
+    // The master's shape with the sub table's values; its own name and
+    // reporting number where its catalogue row gives them.
+    PendingSub sub{found.subNo, QString(), stored};
+    sub.table.m_arCell = std::move(found.values);
+    if (found.named) {
+      sub.table.m_sTableNa = found.name;
+      sub.table.m_srptNo = found.rptNo;
+    }
+    const QString label = QStringLiteral("(%1)%2/%3").arg(m_nTableNo).arg(m_qrData.m_sNa, sub.subNo);
     if (ApplyRowColChanges(label, &sub.table))
       pOut->append(std::move(sub));
     else
@@ -374,7 +369,9 @@ bool CKvqrDocStore::SaveWithSubTables() {
   if (m_bDatabase) {
     CKvDatabase* pDb = Db();
     CKvTransaction trans(pDb);
-    for (PendingSub& sub : pending) sub.table.WriteSubValues(m_nTableNo, sub.subNo, true, pDb);
+    QList<std::pair<QString, const CKvqrData*>> subs;
+    for (const PendingSub& sub : pending) subs.append({sub.subNo, &sub.table});
+    CKvqrData::WriteSubTables(m_nTableNo, subs, pDb);
     m_qrData.SaveAllToDb(m_nTableNo, m_strSubNo, false, pDb);
     trans.Commit();
     AfterDatabaseSave();

@@ -142,6 +142,67 @@ TEST_F(QrDocStoreDb, SaveCarriesRowsAndColumnsIntoEverySubTable) {
   }
 }
 
+// A save whose rows or columns changed reads every sub table and writes it
+// back in as many statements for twelve sub tables as for two: on a server
+// a statement is a round trip (a file runs its statements inside the
+// program and is not counted). What it stores is the same on both engines:
+// every sub table's values moved with the rows and columns, its name and
+// reporting number kept (the master's for one without a catalogue row).
+TEST_F(QrDocStoreDb, ASaveSendsAsManyStatementsWhateverTheNumberOfSubTables) {
+  auto save = [&](int no, int subs) {
+    CKvqrData master = Grid(4, 3);
+    master.m_srptNo = QStringLiteral("M");
+    master.SaveAllToDb(no, QString(), false, &db);
+    for (int s = 1; s <= subs; ++s) {
+      CKvqrData sub = Grid(4, 3, QString::number(s));
+      sub.m_sTableNa = QStringLiteral("月%1").arg(s);
+      sub.m_srptNo = QStringLiteral("R%1").arg(s);
+      sub.SaveAllToDb(no, QString::number(s), false, &db);
+    }
+    db.Execute("Delete From qrInfo7 Where nNo=? And sSubNo='2'", QVariantList{no});
+    TestStore doc;
+    doc.m_pDb = &db;
+    doc.m_bDatabase = true;
+    doc.m_nTableNo = no;
+    EXPECT_TRUE(doc.LoadFromDatabase());
+    Edit(doc);
+    int statements = 0;
+    KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
+    EXPECT_TRUE(doc.SaveWithSubTables());
+    KvWatchStatements(&db, {});
+
+    QStringList names, expected;
+    for (int s = 1; s <= subs; ++s) {
+      CKvqrData sub;
+      EXPECT_TRUE(sub.LoadFromDb(no, QString::number(s), false, &db));
+      EXPECT_EQ(sub.m_nRowNum * sub.m_nColNum, 12);
+      const QString p = QString::number(s) + ":";
+      QStringList values;
+      for (int i = 0; i < sub.m_arCell.size(); ++i) values << SubValue(sub, i / 2, i % 2);
+      EXPECT_EQ(values, QStringList({p + "0,0", p + "0,2", p + "1,0", p + "1,2", "", "", "", "", p + "2,0", p + "2,2",
+                                     p + "3,0", p + "3,2"}));
+      names << QString::number(s);
+    }
+    names.sort();  // "1", "10", "11", "12", "2", ...
+    expected << "|表|";  // the edited master's
+    for (const QString& n : names)
+      expected << n + (n == "2" ? "|表|M" : "|月" + n + "|R" + n);
+    KV_Dbset rs(0, 0, 3, &db);
+    rs.m_sTextNames = {"sSubNo", "sNa", "srptNo"};
+    rs.Open("Select sSubNo,sNa,srptNo From qrInfo7 Where nNo=? Order By sSubNo", {no});
+    QStringList catalogue;
+    for (; !rs.IsEOF(); rs.MoveNext()) catalogue << rs.m_sValues.join(u'|');
+    EXPECT_EQ(catalogue, expected);
+    return statements;
+  };
+  save(1, 2);  // the first learns the types of the statements' values
+  const int two = save(2, 2);
+  const int twelve = save(3, 12);
+  if (db.IsOnServer()) {
+    EXPECT_EQ(twelve, two);
+  }
+}
+
 TEST_F(QrDocStoreDb, AnotherWindowOfTheReportStopsTheSave) {
   MakeReport();
   TestStore other;
