@@ -39,6 +39,15 @@ kvbench::BenchServer* ServerOrSkip(benchmark::State& state) {
   return server;
 }
 
+// Where the server's write-ahead log has got to, in bytes: what a piece of
+// work writes to it is the difference (the other sessions are idle).
+qint64 WalPosition(PGconn* raw) {
+  PGresult* r = PQexec(raw, "SELECT pg_wal_lsn_diff(pg_current_wal_insert_lsn(), '0/0')::bigint");
+  const qint64 at = PQresultStatus(r) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(r, 0, 0)).toLongLong() : 0;
+  PQclear(r);
+  return at;
+}
+
 CWtPdsRec Payment(int i) { return kvbench::ThreeMonthPayment(cashiers::CustomerCode(i)); }
 
 void BM_ServerPostVsBareCommit(benchmark::State& state) {
@@ -46,6 +55,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   if (!server) return;
   const int kBlock = std::max(1, Payments() / 20);
   double postMs = 0, bareMs = 0;
+  qint64 postWal = 0, bareWal = 0;  // bytes of the server's log written
   int n = 0;
   for (auto _ : state) {
     const QString year = server->Year(QString::number(2300 + n++) + ".wtd");
@@ -68,6 +78,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
     KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
     QElapsedTimer timer;
     for (int start = 0; start < Payments(); start += kBlock) {
+      const qint64 before = WalPosition(raw);
       timer.start();
       for (int i = start; i < start + kBlock && i < Payments(); ++i) {
         CWtPdsRec rec = Payment(i);
@@ -79,6 +90,8 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
         }
       }
       postMs += timer.nsecsElapsed() / 1e6;
+      const qint64 between = WalPosition(raw);
+      postWal += between - before;
       timer.start();
       for (int i = start; i < start + kBlock && i < Payments(); ++i) {
         const QByteArray kno = cashiers::CustomerCode(i).toUtf8();
@@ -88,6 +101,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
         PQclear(r);
       }
       bareMs += timer.nsecsElapsed() / 1e6;
+      bareWal += WalPosition(raw) - between;
     }
     PQfinish(raw);
     KvWatchStatements(&db, {});
@@ -99,6 +113,8 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   state.counters["post ms"] = postMs / state.iterations() / Payments();
   state.counters["bare commit ms"] = bareMs / state.iterations() / Payments();
   state.counters["post/bare"] = bareMs > 0 ? postMs / bareMs : 0;
+  state.counters["post WAL B"] = double(postWal) / state.iterations() / Payments();
+  state.counters["bare WAL B"] = double(bareWal) / state.iterations() / Payments();
   state.SetLabel("each a commit to the disk (fsync on)");
 }
 BENCHMARK(BM_ServerPostVsBareCommit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -294,6 +294,18 @@ CREATE FUNCTION @.jet_gbklen(citext) RETURNS integer LANGUAGE sql STABLE PARALLE
 $$SELECT CASE WHEN $1 IS NULL THEN 0 WHEN octet_length($1::text) = char_length($1::text) THEN octet_length($1::text)
    ELSE @GBKBYTES($1) END$$
 ;;
+-- Whether a text fits a Text(n) column: n GBK bytes at most (the same
+-- rule as jet_gbklen). Every Text(n) column's check calls it. A check's
+-- expression is read again from its stored form at every statement that
+-- writes the table, and the conversion written out took ~1.5 kB to read
+-- per column (the encoding's name alone is a 64-byte constant); this call
+-- is read in a few hundred bytes, and a PL/pgSQL body is compiled once per
+-- session, never inlined. NULL fits.
+CREATE FUNCTION @.jet_fits(citext, integer) RETURNS boolean LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  RETURN octet_length(convert_to(translate($1::text, E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030')) <= $2;
+END$$
+;;
 CREATE FUNCTION @.jet_str(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT (CASE WHEN $1 >= 0 THEN ' ' ELSE '' END || jet_text($1)::text)::citext COLLATE "C"$$
 ;;
@@ -584,6 +596,23 @@ CREATE VIEW @.sqlite_master AS
          pg_get_triggerdef(g.oid)::citext
     FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid
     WHERE t.relnamespace = '@S'::regnamespace AND NOT g.tgisinternal
+;;
+-- A Text(n) column of an older year checks its width through jet_fits
+-- too (its older checks wrote the conversion out, or called jet_gbklen,
+-- which every statement inlined anew). The rows there fit already: the
+-- check holds for new rows without reading them again.
+DO $$DECLARE c record;
+BEGIN
+  FOR c IN SELECT x.conrelid::regclass AS tbl, x.conname, a.attname,
+                  substring(pg_get_constraintdef(x.oid) FROM '<= ([0-9]+)\)\)$') AS width
+      FROM pg_constraint x JOIN pg_attribute a ON a.attrelid = x.conrelid AND a.attnum = x.conkey[1]
+      WHERE x.connamespace = '@S'::regnamespace AND x.contype = 'c' AND cardinality(x.conkey) = 1
+        AND pg_get_constraintdef(x.oid) ~ '^CHECK \(\((jet_gbklen\(|octet_length\(convert_to\(translate\().*<= [0-9]+\)\)$'
+  LOOP
+    EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I, ADD CONSTRAINT %I CHECK (jet_fits(%I, %s)) NOT VALID',
+                   c.tbl, c.conname, c.conname, c.attname, c.width);
+  END LOOP;
+END$$
 ;;
 -- Every table's hidden row number under a unique index: the lists read
 -- their rows by it (rowid In (...)). A table of an older year gets it here.

@@ -119,11 +119,11 @@ QString ServerName(const QString& name);
 QStringList ServerDatabaseSql();
 QStringList ServerSchemaSql(const QString& schema);
 // The installation's version, which ServerSchemaSql writes last into the
-// schema's comment ("qcfee 2"). An older year (a smaller version, or a
+// schema's comment ("qcfee 3"). An older year (a smaller version, or a
 // comment without one: the first) is brought up to date by running
 // ServerSchemaSql over it again: every part of it replaces or keeps what is
 // there.
-inline constexpr int kServerSchemaVersion = 2;
+inline constexpr int kServerSchemaVersion = 3;
 // The version a schema's comment names.
 int ServerSchemaVersion(const QString& comment);
 QString ServerSchemaVersionText();
@@ -133,10 +133,8 @@ QString ServerSearchPath(const QString& schema);
 // The bytes of the text `value` (a server expression) in GBK, GB18030 for
 // characters outside it, Null for Null: the width rule of Text(n) columns
 // (jet_gbklen, which gives 0 for Null and skips the conversion of an ASCII
-// text). A column's check holds it written out, with nothing to choose:
-// the server prepares a check anew each time a statement starts to write,
-// and a function of SQL or a choice there would cost every single-row
-// write more than its row.
+// text; jet_fits, which a Text(n) column's check calls, compares it with
+// the width).
 QString ServerGbkBytesSql(const QString& value);
 
 // Catalog reads on a session whose search path starts with the year:

@@ -1003,7 +1003,7 @@ QString ServerTranslator::ColumnDefinition(const std::vector<Token>& tokens, siz
     if (jetType == dbText && size <= 0) size = 255;
     def += ServerDeclaredType(jetType, size);
     if (jetType == dbText || jetType == dbMemo || jetType == dbDate) def += u' ' + QLatin1String(ServerDialect().textCollation);
-    if (jetType == dbText) def += QStringLiteral(" CHECK (%1 <= %2)").arg(ServerGbkBytesSql(quoted)).arg(size);
+    if (jetType == dbText) def += QStringLiteral(" CHECK (jet_fits(%1, %2))").arg(quoted).arg(size);
     declared = DeclaredTypeFor(jetType, size);
   }
   def += PlainTokens(tokens, after, end, table);

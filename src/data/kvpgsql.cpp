@@ -998,8 +998,34 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
   // `end` (its release included).
   bool sent = true;
   int commands = 0;
-  const QByteArray lock = LockSql();
-  if (begins) sent = send("BEGIN") && send(lock.constData()), commands += 2;
+  // The layer's own commands (BEGIN, the year's lock, the savepoints) are
+  // prepared once per session, in the first round trip that sends them:
+  // parsed and planned anew at every posting they cost the server more
+  // than they take to run. A command prepared is kept with the session's
+  // statements (and goes when they go) once its preparation came back.
+  struct Preparing {
+    int command;
+    QString key;
+    QByteArray name;
+  };
+  std::vector<Preparing> preparing;
+  auto sendOwn = [&](const QByteArray& sql) {
+    const QString key = QStringLiteral("\x01") + QString::fromLatin1(sql);
+    QByteArray name;
+    if (auto it = prepared.constFind(key); it != prepared.constEnd()) name = it->name;
+    for (const Preparing& p : preparing)
+      if (p.key == key) name = p.name;
+    if (name.isEmpty()) {
+      name = "kv" + QByteArray::number(++nextStatement);
+      if (!PQsendPrepare(pg, name.constData(), sql.constData(), 0, nullptr)) return false;
+      preparing.push_back({commands++, key, name});
+    }
+    return PQsendQueryPrepared(pg, name.constData(), 0, nullptr, nullptr, nullptr, 0) != 0;
+  };
+  if (begins) {
+    sent = sendOwn("BEGIN"), ++commands;
+    sent = sent && sendOwn(LockSql()), ++commands;
+  }
   const int beginCommands = commands;
   struct Span {
     int start, first, last, end;
@@ -1008,7 +1034,7 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
   for (size_t j = 0; j < jobs.size(); ++j) {
     const Job& job = jobs[j];
     Span span{commands, 0, 0, 0};
-    if (savepoint) sent = sent && send("SAVEPOINT kv_stmt"), ++commands;
+    if (savepoint) sent = sent && sendOwn("SAVEPOINT kv_stmt"), ++commands;
     span.first = commands;
     if (job.p.name.isEmpty()) {
       for (const QByteArray& text : job.p.texts) sent = sent && send(text.constData()), ++commands;
@@ -1019,7 +1045,7 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
       ++commands;
     }
     span.last = commands - 1;
-    if (savepoint) sent = sent && send("RELEASE SAVEPOINT kv_stmt"), ++commands;
+    if (savepoint) sent = sent && sendOwn("RELEASE SAVEPOINT kv_stmt"), ++commands;
     span.end = commands - 1;
     spans.push_back(span);
   }
@@ -1046,6 +1072,14 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
     else PQclear(r);
   }
   const bool left = PQexitPipelineMode(pg) != 0;
+  for (const Preparing& p : preparing) {
+    const Result& r = results[static_cast<size_t>(p.command)];
+    if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+      Prepared own;
+      own.name = p.name;
+      prepared.insert(p.key, own);
+    }
+  }
   Result failed;
   int failedAt = -1;
   for (int i = 0; i < commands && failedAt < 0; ++i) {

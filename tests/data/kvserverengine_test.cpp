@@ -156,10 +156,13 @@ TEST_F(ServerEngine, BulkInsertNamesEachRefusedRowAndKeepsTheRestInFewStatements
 
 // A year an older program made: jet_ord in its former shape (a plpgsql
 // function, which no statement can inline), no version in the schema's
-// comment and no index on the row numbers. Opened by a role without the
-// rights to its objects, or while another program holds it, it opens as it
-// is and works with what it has; opened by its owner alone it gets the
-// current functions and the index, and lists the same rows in the same order.
+// comment, no index on the row numbers, and its Text(n) columns' widths
+// checked in the forms of before (the conversion written out, or a call of
+// jet_gbklen). Opened by a role without the rights to its objects, or while
+// another program holds it, it opens as it is and works with what it has;
+// opened by its owner alone it gets the current functions, the index and
+// the checks, lists the same rows in the same order and refuses the same
+// texts.
 TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   const QString query = "Select KNO From KH Where Na>'a' Order By Na Desc, KNO";
   const QStringList rows{"0001", "0003", "0002"};  // 张三 after 李四 in GBK, both after abc
@@ -188,9 +191,22 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   auto rowidIndexes = [&] {
     return kvtest::ServerQuery("SELECT count(*) FROM pg_index WHERE indisunique AND indrelid = '" + schema + ".kh'::regclass");
   };
-  EXPECT_EQ(version(), "qcfee 2");
+  auto check = [&](const char* column) {
+    return kvtest::ServerQuery("SELECT replace(pg_get_constraintdef(x.oid), '" + schema + ".', '') FROM pg_constraint x JOIN pg_attribute a ON "
+                               "a.attrelid = x.conrelid AND a.attnum = x.conkey[1] WHERE x.conrelid = '" + schema +
+                               ".kh'::regclass AND x.contype = 'c' AND a.attname = '" + column + "'");
+  };
+  // Na is Text(12): 6 Chinese characters are 12 GBK bytes.
+  auto refusesWhatIsTooWide = [&](CKvDatabase* db) {
+    EXPECT_THROW(db->Execute("Insert Into KH(KNO,Na) Values('0005','一二三四五六七')", dbFailOnError), CKvDbException);
+    EXPECT_THROW(db->Execute("Insert Into KH(KNO,Na) Values('00051','a')", dbFailOnError), CKvDbException);
+    db->Execute("Insert Into KH(KNO,Na) Values('0005','一二三四五六')", dbFailOnError);
+    db->Execute("Delete From KH Where KNO='0005'", dbFailOnError);
+  };
+  EXPECT_EQ(version(), "qcfee 3");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
+  EXPECT_EQ(check("na"), "CHECK (jet_fits(na, 12))");
 
   auto makeOlder = [&] {
     ASSERT_TRUE(kvtest::ServerExec("COMMENT ON SCHEMA " + schema + " IS NULL"));
@@ -200,6 +216,10 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
         "PARALLEL SAFE AS $$BEGIN IF octet_length($1::text) = char_length($1::text) THEN "
         "RETURN convert_to(upper($1::text COLLATE \"C\"), 'UTF8'); END IF; RETURN convert_to(translate(upper($1::text "
         "COLLATE \"C\"), E'\\u1E3F\\uE7C7', E'\\uE7C7\\u1E3F'), 'GB18030'); END$$"));
+    ASSERT_TRUE(kvtest::ServerExec("ALTER TABLE " + schema + ".kh DROP CONSTRAINT kh_na_check, ADD CONSTRAINT kh_na_check "
+                                   "CHECK (octet_length(convert_to(translate(na::text, E'\\u1E3F\\uE7C7', "
+                                   "E'\\uE7C7\\u1E3F'), 'GB18030')) <= 12), DROP CONSTRAINT kh_kno_check, ADD CONSTRAINT "
+                                   "kh_kno_check CHECK (" + schema + ".jet_gbklen(kno) <= 4)"));
     ASSERT_EQ(version(), "-");
     ASSERT_EQ(ordLanguage(), "plpgsql");
     ASSERT_EQ(rowidIndexes(), "0");
@@ -208,6 +228,8 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     EXPECT_EQ(version(), "-");
     EXPECT_EQ(ordLanguage(), "plpgsql");
     EXPECT_EQ(rowidIndexes(), "0");
+    EXPECT_NE(check("na").indexOf("convert_to"), -1);
+    EXPECT_NE(check("kno").indexOf("jet_gbklen"), -1);
     EXPECT_EQ(listed(db), rows);
     db->Execute("Insert Into KH(KNO,Na) Values('0004','0')");
     db->Execute("Delete From KH Where KNO='0004'");
@@ -237,10 +259,13 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   }
   CKvDatabase db;
   ASSERT_TRUE(OpenDataFile(&db, year));
-  EXPECT_EQ(version(), "qcfee 2");
+  EXPECT_EQ(version(), "qcfee 3");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
+  EXPECT_EQ(check("na"), "CHECK (jet_fits(na, 12)) NOT VALID");
+  EXPECT_EQ(check("kno"), "CHECK (jet_fits(kno, 4)) NOT VALID");
   EXPECT_EQ(listed(&db), rows);
+  refusesWhatIsTooWide(&db);
 }
 
 }  // namespace
