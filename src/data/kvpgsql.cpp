@@ -478,6 +478,11 @@ struct PgConnection : Connection {
   Result Own(const QByteArray& sql);
   // Own statements with values.
   Result OwnWith(const QByteArray& sql, const QList<QByteArray>& values);
+  // OwnWith for a statement of the connection's own that is asked again and
+  // again (a list's look at the catalogue on each opening): prepared once,
+  // kept and dropped with the Jet statements, so that the server plans it
+  // once rather than on every call.
+  Result OwnPrepared(const QByteArray& sql, const QList<QByteArray>& values);
   // A result that failed: throws its error (a dropped connection's when
   // the connection went).
   [[noreturn]] void Fail(PGresult* r);
@@ -905,6 +910,29 @@ Result PgConnection::OwnWith(const QByteArray& sql, const QList<QByteArray>& val
   std::vector<const char*> v;
   for (const QByteArray& b : values) v.push_back(b.constData());
   Result r(PQexecParams(pg, sql.constData(), static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+  const ExecStatusType st = PQresultStatus(r.get());
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
+  return r;
+}
+
+Result PgConnection::OwnPrepared(const QByteArray& sql, const QList<QByteArray>& values) {
+  EnsureConnected();
+  // Under a key no Jet statement has.
+  const QString key = QChar(0) + QString::fromUtf8(sql);
+  auto it = prepared.constFind(key);
+  if (it == prepared.constEnd()) {
+    Prepared p;
+    p.params = static_cast<int>(values.size());
+    p.readsOnly = true;
+    p.name = "kv" + QByteArray::number(++nextStatement);
+    Result made(PQprepare(pg, p.name.constData(), sql.constData(), 0, nullptr));
+    if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) Fail(made.release());
+    it = prepared.insert(key, p);
+  }
+  Told(QString::fromUtf8(sql));
+  QVariantList params;
+  for (const QByteArray& b : values) params << QString::fromUtf8(b);
+  Result r = Run(it.value(), params, 0);
   const ExecStatusType st = PQresultStatus(r.get());
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
   return r;
@@ -1593,7 +1621,7 @@ bool PgConnection::HasObjects(const QList<KvSchemaName>& objects) {
       "OR (w.kind = 't' AND EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
       "JOIN pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND g.tgname = w.name AND NOT g.tgisinternal))")
                           .arg(wanted.join(u','));
-  Result r = OwnWith(sql.toUtf8(), values);
+  Result r = OwnPrepared(sql.toUtf8(), values);
   return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong() == objects.size();
 }
 
