@@ -47,10 +47,12 @@ class CWtListRows : public CKvRowSource {
   // In (%1)". `keysSql` selects the keys in order: of every row, or with
   // `groupSql` (the group values and their row counts, in order) of the
   // rows of one group, whose value is its last parameter after
-  // `groupKeysParams`.
+  // `groupKeysParams`. With `groupSums` (the visible position and decimals
+  // of each) the group statement selects the group's sums of those columns
+  // after its count, and the totals add them up.
   CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
               CWtFeeListDoc::RowFiller fill, const QString& groupSql = QString(),
-              const QVariantList& groupKeysParams = {})
+              const QVariantList& groupKeysParams = {}, const QList<QPair<int, int>>& groupSums = {})
       : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(groupKeysParams), m_fill(std::move(fill)) {
     if (groupSql.isEmpty()) {
       Group all;
@@ -61,7 +63,12 @@ class CWtListRows : public CKvRowSource {
     } else {
       CKvCursor groups = pDb->PrepareQuery(groupSql, params);
       int first = 0;
+      if (!groupSums.isEmpty()) {
+        m_sumColumns = groupSums;
+        m_sums = QList<double>(groupSums.size(), 0.0);
+      }
       while (groups.Next()) {
+        for (qsizetype k = 0; k < m_sums.size(); ++k) m_sums[k] += groups.Double(static_cast<int>(k) + 2);
         Group g;
         // The value as stored (not trimmed), to find the group's rows again.
         g.value = groups.RawText(0);
@@ -321,8 +328,11 @@ void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& par
   CKvDoc::LoadRows();
   CKvWaitSplash splash;
   SetRowSource(nullptr);
+  // Without `sumSql` the group statement gives the sums.
+  const bool groupSums = sumSql.isEmpty() && !groupSql.isEmpty();
   auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill), groupSql,
-                                            groupKeysParams.value_or(params));
+                                            groupKeysParams.value_or(params),
+                                            groupSums ? sums : QList<QPair<int, int>>{});
   if (!sumSql.isEmpty() && !sums.isEmpty()) rows->SetSums(sumSql, params, sums);
   m_nListed = rows->RowCount();
   SetRowSource(std::move(rows));
@@ -528,11 +538,13 @@ void CWtSheetDoc::LoadRows() {
   const QString where = QStringLiteral("T>=? And T<=?") + filtered;
   const QVariantList params = QVariantList{year + m_strFrom, year + m_strTo} + filters;
   // The total row and the days' counts from the payments by day where the
-  // file has them.
+  // file has them: each day's sums beside its count, added up (no statement
+  // of their own).
   const bool days = WtHasPaymentDays(m_pDb);
   const QString source = WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo), days);
   QList<QPair<int, int>> sums;
   const QString select = PaymentSums(pos, 5, 7, &sums, source);
+  const QString daySums = days && !select.isEmpty() ? u',' + select : QString();
   // By day: the days and their counts, the payments of a day in order when
   // the first of them is read.
   LoadListRows(
@@ -544,10 +556,11 @@ void CWtSheetDoc::LoadRows() {
         Put(cells, pos.at[3], row.Text(10));
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
-      QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
+      days ? QString() : QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
       // The days' counts: without the payments by day, through the index on T.
-      QStringLiteral("Select T,%1 From %2 Where %3 Group By T Order By T")
-          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), WtPaymentTotalsSource(m_pDb, false, days), where),
+      QStringLiteral("Select T,%1%2 From %3 Where %4 Group By T Order By T")
+          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), daySums,
+               WtPaymentTotalsSource(m_pDb, false, days), where),
       filters);
 }
 

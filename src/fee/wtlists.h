@@ -81,6 +81,9 @@ class CWtFeeListDoc : public CKvDoc {
   // the group's value as one more parameter, when a row of it is first read;
   // with `groupKeysParams` it takes those before the group's value instead
   // of `params` (a group's value may imply conditions of the whole list).
+  // With `groupSql` and no `sumSql` the group statement selects each
+  // group's sums (one column per entry of `sums`) after its count, and the
+  // totals add them up.
   void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
                     const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {},
                     const QString& groupSql = QString(),
