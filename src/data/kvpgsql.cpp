@@ -1604,24 +1604,26 @@ std::vector<CKvFieldInfo> PgConnection::Fields(const QString& table) {
 // The year's catalogue as the file keeps it: tables, the Jet indexes and
 // the triggers, by the names the server stores (ServerName: the names as
 // created, ASCII letters lower-cased), straight from the server's own
-// catalogue, all of them in one statement.
+// catalogue, all of them in one statement: one text for any list of
+// objects (the kinds and names bound as one JSON array of pairs), prepared
+// once.
 bool PgConnection::HasObjects(const QList<KvSchemaName>& objects) {
   if (objects.isEmpty()) return true;
-  QList<QByteArray> values{schema.toUtf8()};
-  QStringList wanted;
+  QByteArray wanted = "[";
   for (const KvSchemaName& o : objects) {
     const QString stored = kvjet::ServerName(
         o.kind == KvSchemaObject::Index ? QStringLiteral("jetidx_%1_%2").arg(o.table, o.name) : o.name);
-    values << (o.kind == KvSchemaObject::Table ? "r" : o.kind == KvSchemaObject::Index ? "i" : "t") << stored.toUtf8();
-    wanted << QStringLiteral("($%1,$%2)").arg(values.size() - 1).arg(values.size());
+    const QString kind = o.kind == KvSchemaObject::Table ? "r" : o.kind == KvSchemaObject::Index ? "i" : "t";
+    if (wanted.size() > 1) wanted += ',';
+    AppendJsonRow({kind, stored}, &wanted);
   }
-  const QString sql = QStringLiteral(
-      "SELECT count(*) FROM (VALUES %1) w(kind, name) WHERE EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n "
-      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = w.name AND c.relkind::text = w.kind) "
-      "OR (w.kind = 't' AND EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
-      "JOIN pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND g.tgname = w.name AND NOT g.tgisinternal))")
-                          .arg(wanted.join(u','));
-  Result r = OwnPrepared(sql.toUtf8(), values);
+  wanted += ']';
+  Result r = OwnPrepared(
+      "SELECT count(*) FROM jsonb_array_elements($2::jsonb) w WHERE EXISTS (SELECT 1 FROM pg_class c "
+      "WHERE c.relnamespace = to_regnamespace(quote_ident($1)) AND c.relname = w->>1 AND c.relkind::text = w->>0) "
+      "OR (w->>0 = 't' AND EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
+      "WHERE t.relnamespace = to_regnamespace(quote_ident($1)) AND g.tgname = w->>1 AND NOT g.tgisinternal))",
+      {schema.toUtf8(), wanted});
   return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong() == objects.size();
 }
 
