@@ -477,6 +477,11 @@ struct PgConnection : Connection {
   Result Own(const QByteArray& sql);
   // Own statements with values.
   Result OwnWith(const QByteArray& sql, const QList<QByteArray>& values);
+  // OwnWith for a statement of the connection's own that is asked again and
+  // again (a list's look at the catalogue on each opening): prepared once,
+  // kept and dropped with the Jet statements, so that the server plans it
+  // once rather than on every call.
+  Result OwnPrepared(const QByteArray& sql, const QList<QByteArray>& values);
   // A result that failed: throws its error (a dropped connection's when
   // the connection went).
   [[noreturn]] void Fail(PGresult* r);
@@ -904,6 +909,29 @@ Result PgConnection::OwnWith(const QByteArray& sql, const QList<QByteArray>& val
   std::vector<const char*> v;
   for (const QByteArray& b : values) v.push_back(b.constData());
   Result r(PQexecParams(pg, sql.constData(), static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0));
+  const ExecStatusType st = PQresultStatus(r.get());
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
+  return r;
+}
+
+Result PgConnection::OwnPrepared(const QByteArray& sql, const QList<QByteArray>& values) {
+  EnsureConnected();
+  // Under a key no Jet statement has.
+  const QString key = QChar(0) + QString::fromUtf8(sql);
+  auto it = prepared.constFind(key);
+  if (it == prepared.constEnd()) {
+    Prepared p;
+    p.params = static_cast<int>(values.size());
+    p.readsOnly = true;
+    p.name = "kv" + QByteArray::number(++nextStatement);
+    Result made(PQprepare(pg, p.name.constData(), sql.constData(), 0, nullptr));
+    if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) Fail(made.release());
+    it = prepared.insert(key, p);
+  }
+  Told(QString::fromUtf8(sql));
+  QVariantList params;
+  for (const QByteArray& b : values) params << QString::fromUtf8(b);
+  Result r = Run(it.value(), params, 0);
   const ExecStatusType st = PQresultStatus(r.get());
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
   return r;
@@ -1609,24 +1637,26 @@ std::vector<CKvFieldInfo> PgConnection::Fields(const QString& table) {
 // The year's catalogue as the file keeps it: tables, the Jet indexes and
 // the triggers, by the names the server stores (ServerName: the names as
 // created, ASCII letters lower-cased), straight from the server's own
-// catalogue, all of them in one statement.
+// catalogue, all of them in one statement: one text for any list of
+// objects (the kinds and names bound as one JSON array of pairs), prepared
+// once.
 bool PgConnection::HasObjects(const QList<KvSchemaName>& objects) {
   if (objects.isEmpty()) return true;
-  QList<QByteArray> values{schema.toUtf8()};
-  QStringList wanted;
+  QByteArray wanted = "[";
   for (const KvSchemaName& o : objects) {
     const QString stored = kvjet::ServerName(
         o.kind == KvSchemaObject::Index ? QStringLiteral("jetidx_%1_%2").arg(o.table, o.name) : o.name);
-    values << (o.kind == KvSchemaObject::Table ? "r" : o.kind == KvSchemaObject::Index ? "i" : "t") << stored.toUtf8();
-    wanted << QStringLiteral("($%1,$%2)").arg(values.size() - 1).arg(values.size());
+    const QString kind = o.kind == KvSchemaObject::Table ? "r" : o.kind == KvSchemaObject::Index ? "i" : "t";
+    if (wanted.size() > 1) wanted += ',';
+    AppendJsonRow({kind, stored}, &wanted);
   }
-  const QString sql = QStringLiteral(
-      "SELECT count(*) FROM (VALUES %1) w(kind, name) WHERE EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n "
-      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = w.name AND c.relkind::text = w.kind) "
-      "OR (w.kind = 't' AND EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
-      "JOIN pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = $1 AND g.tgname = w.name AND NOT g.tgisinternal))")
-                          .arg(wanted.join(u','));
-  Result r = OwnWith(sql.toUtf8(), values);
+  wanted += ']';
+  Result r = OwnPrepared(
+      "SELECT count(*) FROM jsonb_array_elements($2::jsonb) w WHERE EXISTS (SELECT 1 FROM pg_class c "
+      "WHERE c.relnamespace = to_regnamespace(quote_ident($1)) AND c.relname = w->>1 AND c.relkind::text = w->>0) "
+      "OR (w->>0 = 't' AND EXISTS (SELECT 1 FROM pg_trigger g JOIN pg_class t ON t.oid = g.tgrelid "
+      "WHERE t.relnamespace = to_regnamespace(quote_ident($1)) AND g.tgname = w->>1 AND NOT g.tgisinternal))",
+      {schema.toUtf8(), wanted});
   return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong() == objects.size();
 }
 

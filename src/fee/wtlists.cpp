@@ -46,10 +46,14 @@ class CWtListRows : public CKvRowSource {
   // `rowSql` selects rowid first, then the filler's columns, "Where rowid
   // In (%1)". `keysSql` selects the keys in order: of every row, or with
   // `groupSql` (the group values and their row counts, in order) of the
-  // rows of one group, whose value is its last parameter.
+  // rows of one group, whose value is its last parameter after
+  // `groupKeysParams`. With `groupSums` (the visible position and decimals
+  // of each) the group statement selects the group's sums of those columns
+  // after its count, and the totals add them up.
   CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
-              CWtFeeListDoc::RowFiller fill, const QString& groupSql = QString())
-      : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(params), m_fill(std::move(fill)) {
+              CWtFeeListDoc::RowFiller fill, const QString& groupSql = QString(),
+              const QVariantList& groupKeysParams = {}, const QList<QPair<int, int>>& groupSums = {})
+      : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(groupKeysParams), m_fill(std::move(fill)) {
     if (groupSql.isEmpty()) {
       Group all;
       all.keys = ReadKeys(keysSql, params);
@@ -59,7 +63,12 @@ class CWtListRows : public CKvRowSource {
     } else {
       CKvCursor groups = pDb->PrepareQuery(groupSql, params);
       int first = 0;
+      if (!groupSums.isEmpty()) {
+        m_sumColumns = groupSums;
+        m_sums = QList<double>(groupSums.size(), 0.0);
+      }
       while (groups.Next()) {
+        for (qsizetype k = 0; k < m_sums.size(); ++k) m_sums[k] += groups.Double(static_cast<int>(k) + 2);
         Group g;
         // The value as stored (not trimmed), to find the group's rows again.
         g.value = groups.RawText(0);
@@ -315,11 +324,15 @@ void CWtFeeListDoc::AddColumn(CFormDefine* pDef, int type, int fact, int less, i
 
 void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql,
                                  RowFiller fill, const QString& sumSql, const QList<QPair<int, int>>& sums,
-                                 const QString& groupSql) {
+                                 const QString& groupSql, const std::optional<QVariantList>& groupKeysParams) {
   CKvDoc::LoadRows();
   CKvWaitSplash splash;
   SetRowSource(nullptr);
-  auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill), groupSql);
+  // Without `sumSql` the group statement gives the sums.
+  const bool groupSums = sumSql.isEmpty() && !groupSql.isEmpty();
+  auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill), groupSql,
+                                            groupKeysParams.value_or(params),
+                                            groupSums ? sums : QList<QPair<int, int>>{});
   if (!sumSql.isEmpty() && !sums.isEmpty()) rows->SetSums(sumSql, params, sums);
   m_nListed = rows->RowCount();
   SetRowSource(std::move(rows));
@@ -506,27 +519,36 @@ void CWtSheetDoc::ComposeHeaders() {
 void CWtSheetDoc::LoadRows() {
   const Positions pos(this, {1, 2, 3, 4, 5, 20, 21, 22, 6, 7});
   const QString year = QString::number(GetYear());
-  QString where = QStringLiteral("T>=? And T<=?");
-  QVariantList params{year + m_strFrom, year + m_strTo};
+  // The range of days and the filters. A day's keys take the filters alone
+  // (the day lies in the range): a server's plan kept for any day then finds
+  // the day's rows through the index on T, where the range beside the day
+  // made it read the whole range.
+  QString filtered, keyFilters;
+  QVariantList filters;
   const struct {
     const QString* code;
     const char* field;
-  } filters[] = {{&m_strUnit, "SFDW"}, {&m_strCategory, "LB"}, {&m_strCashier, "OPR"}};
-  for (const auto& f : filters) {
+  } kFilters[] = {{&m_strUnit, "SFDW"}, {&m_strCategory, "LB"}, {&m_strCashier, "OPR"}};
+  for (const auto& f : kFilters) {
     if (f.code->isEmpty()) continue;
-    where += QStringLiteral(" And %1=?").arg(QLatin1String(f.field));
-    params << *f.code;
+    filtered += QStringLiteral(" And %1=?").arg(QLatin1String(f.field));
+    keyFilters += QStringLiteral("%1=? And ").arg(QLatin1String(f.field));
+    filters << *f.code;
   }
+  const QString where = QStringLiteral("T>=? And T<=?") + filtered;
+  const QVariantList params = QVariantList{year + m_strFrom, year + m_strTo} + filters;
   // The total row and the days' counts from the payments by day where the
-  // file has them.
+  // file has them: each day's sums beside its count, added up (no statement
+  // of their own).
   const bool days = WtHasPaymentDays(m_pDb);
   const QString source = WtPaymentTotalsSource(m_pDb, WtPaymentRangeIsWide(year + m_strFrom, year + m_strTo), days);
   QList<QPair<int, int>> sums;
   const QString select = PaymentSums(pos, 5, 7, &sums, source);
+  const QString daySums = days && !select.isEmpty() ? u',' + select : QString();
   // By day: the days and their counts, the payments of a day in order when
   // the first of them is read.
   LoadListRows(
-      QStringLiteral("Select rowid From PDS Where %1 And T=? Order By KNO,T1").arg(where), params, kPaymentRow,
+      QStringLiteral("Select rowid From PDS Where %1T=? Order By KNO,T1").arg(keyFilters), params, kPaymentRow,
       [pos](const CKvCursor& row, QStringList& cells) {
         const CWtPdsRec p = ReadPayment(row);
         Put(cells, pos.at[1], p.m_sT.mid(4, 2));
@@ -534,10 +556,12 @@ void CWtSheetDoc::LoadRows() {
         Put(cells, pos.at[3], row.Text(10));
         PutPaymentCells(pos, p, cells, 5, 7, 4);
       },
-      QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
+      days ? QString() : QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
       // The days' counts: without the payments by day, through the index on T.
-      QStringLiteral("Select T,%1 From %2 Where %3 Group By T Order By T")
-          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), WtPaymentTotalsSource(m_pDb, false, days), where));
+      QStringLiteral("Select T,%1%2 From %3 Where %4 Group By T Order By T")
+          .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), daySums,
+               WtPaymentTotalsSource(m_pDb, false, days), where),
+      filters);
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include "fee/wtrecords.h"
 #include "forms/kvdoc.h"
@@ -77,10 +78,16 @@ class CWtFeeListDoc : public CKvDoc {
   // With `groupSql` (the same parameters; the values of the first column of
   // the order and the count of rows of each, in order) the rows are read in
   // those groups: `keysSql` then gives the keys of one group in order, with
-  // the group's value as one more parameter, when a row of it is first read.
+  // the group's value as one more parameter, when a row of it is first read;
+  // with `groupKeysParams` it takes those before the group's value instead
+  // of `params` (a group's value may imply conditions of the whole list).
+  // With `groupSql` and no `sumSql` the group statement selects each
+  // group's sums (one column per entry of `sums`) after its count, and the
+  // totals add them up.
   void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
                     const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {},
-                    const QString& groupSql = QString());
+                    const QString& groupSql = QString(),
+                    const std::optional<QVariantList>& groupKeysParams = std::nullopt);
   int m_nListed = 0;
 };
 

@@ -324,6 +324,36 @@ TEST_F(DbTest, SingleValuesAndSchemaTests) {
   EXPECT_THROW(FieldExists(&db, "U", "A"), CKvDbException);
 }
 
+// Tables, indexes (by their Jet name on their table) and triggers, asked
+// one at a time or many at once; every one must be there, whatever its name.
+TEST_F(DbTest, SchemaObjectsAreFoundByKindAndNameTogether) {
+  db.Execute("Create Table [收费T](A Long,B Long)");
+  db.Execute("Create Table U(N Long)");
+  db.Execute("Create Index [序\\号] On [收费T](A)");
+  db.Execute("Create Trigger [收费T_added] After Insert On [收费T] Begin Update U Set N=N+1; End");
+  using K = KvSchemaObject;
+  const struct {
+    QList<KvSchemaName> objects;
+    bool there;
+  } cases[] = {
+      {{}, true},
+      {{{K::Table, "收费t", ""}}, true},
+      {{{K::Index, "序\\号", "收费T"}}, true},
+      {{{K::Trigger, "收费T_ADDED", ""}}, true},
+      {{{K::Table, "u", ""}, {K::Index, "序\\号", "收费T"}, {K::Trigger, "收费T_added", ""}}, true},
+      {{{K::Table, "U", ""}, {K::Trigger, "收费T_added", ""}, {K::Trigger, "U_added", ""}}, false},
+      {{{K::Index, "序\\号", "U"}}, false},  // on another table
+      {{{K::Table, "收费T_added", ""}}, false},  // a trigger is no table
+      {{{K::Trigger, "收费T", ""}}, false},
+      {{{K::Table, "收费\"T", ""}}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db.HasSchemaObjects(c.objects), c.there) << c.objects.size();
+    if (c.objects.size() == 1)
+      EXPECT_EQ(db.HasSchemaObject(c.objects[0].kind, c.objects[0].name, c.objects[0].table), c.there);
+  }
+}
+
 TEST_F(DbTest, ExecuteWithoutFailOnErrorSkipsRowFailuresOnly) {
   db.Execute("Create Table T(A Char(2))");
   EXPECT_THROW(db.Execute("Insert Into T(A) Values('abc')"), CKvDbException);
