@@ -251,6 +251,14 @@ class CKvDatabase {
   // before its first row. Throws when it fails to prepare or would change
   // the database.
   CKvCursor PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
+  // Several reading statements, each prepared as PrepareQuery prepares it,
+  // their cursors in the same order: a server gets them all in one round
+  // trip instead of one each. Throws when any of them fails.
+  struct Read {
+    QString sql;
+    QVariantList params;
+  };
+  std::vector<CKvCursor> PrepareQueries(const std::vector<Read>& reads) const;
 
  private:
   // The engine's connection stays inside the data layer: callers get

@@ -511,6 +511,7 @@ struct PgConnection : Connection {
   std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes, const QString& query,
                                                const QVariantList& params, std::vector<int>* affected,
                                                QSet<QString>* tables) override;
+  std::vector<std::unique_ptr<CursorImpl>> Queries(const std::vector<CKvDatabase::Read>& reads) override;
   Wire WireOf(unsigned oid);
   // A statement about to run: the watch hears it, and may refuse it first
   // as the file refuses an unauthorised statement while preparing it (a
@@ -1112,6 +1113,32 @@ std::unique_ptr<CursorImpl> PgConnection::ExecuteThenQuery(const std::vector<CKv
   Result& rows = jobs[ran].result;
   if (failed >= 0 || PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
   return std::make_unique<PgCursor>(this, query, std::move(rows));
+}
+
+std::vector<std::unique_ptr<CursorImpl>> PgConnection::Queries(const std::vector<CKvDatabase::Read>& reads) {
+  FlushPending();
+  // Every statement of the round trip stays prepared until it has run.
+  if (prepared.size() + static_cast<qsizetype>(reads.size()) >= 400) {
+    Own("DEALLOCATE ALL");
+    prepared.clear();
+  }
+  std::vector<Job> jobs(reads.size());
+  for (size_t i = 0; i < reads.size(); ++i) {
+    jobs[i].p = PrepareJet(reads[i].sql);
+    if (!jobs[i].p.readsOnly) throw CKvDbException(kvdbMisuse, QStringLiteral("查询语句不能修改数据"));
+    jobs[i].params = reads[i].params;
+    jobs[i].resultFormat = 1;
+    Told(reads[i].sql);
+  }
+  const int failed = jobs.empty() ? -1 : Pipeline(jobs);
+  if (failed >= 0) Fail(jobs[static_cast<size_t>(failed)].result.release());
+  std::vector<std::unique_ptr<CursorImpl>> cursors;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Result& rows = jobs[i].result;
+    if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
+    cursors.push_back(std::make_unique<PgCursor>(this, reads[i].sql, std::move(rows)));
+  }
+  return cursors;
 }
 
 Wire PgConnection::WireOf(unsigned oid) {
