@@ -254,9 +254,13 @@ class CKvDatabase {
   // Several reading statements, each prepared as PrepareQuery prepares it,
   // their cursors in the same order: a server gets them all in one round
   // trip instead of one each. Throws when any of them fails.
+  // `onePlan`: one plan serves the statement whatever its values (they
+  // pick rows by a key's equality, not a range): a server plans it once
+  // per connection instead of at every run.
   struct Read {
     QString sql;
     QVariantList params;
+    bool onePlan = false;
   };
   std::vector<CKvCursor> PrepareQueries(const std::vector<Read>& reads) const;
 

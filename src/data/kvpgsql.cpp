@@ -501,6 +501,10 @@ struct PgConnection : Connection {
     Prepared p;
     QVariantList params;
     int resultFormat = 0;
+    // Runs on the statement's generic plan, made at its first run and kept
+    // (the server would otherwise plan it anew for its values at its first
+    // five runs on the connection).
+    bool onePlan = false;
     Result result;
   };
   // Runs the statements in order in one round trip, each as Statement runs
@@ -1011,6 +1015,9 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
     const Job& job = jobs[j];
     Span span{commands, 0, 0, 0};
     if (savepoint) sent = sent && send("SAVEPOINT kv_stmt"), ++commands;
+    // The setting is the statement's alone: a failure undoes it with the
+    // statement (its savepoint, or the round trip's own transaction).
+    if (job.onePlan) sent = sent && send("SET plan_cache_mode = force_generic_plan"), ++commands;
     span.first = commands;
     if (job.p.name.isEmpty()) {
       for (const QByteArray& text : job.p.texts) sent = sent && send(text.constData()), ++commands;
@@ -1021,6 +1028,7 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
       ++commands;
     }
     span.last = commands - 1;
+    if (job.onePlan) sent = sent && send("RESET plan_cache_mode"), ++commands;
     if (savepoint) sent = sent && send("RELEASE SAVEPOINT kv_stmt"), ++commands;
     span.end = commands - 1;
     spans.push_back(span);
@@ -1128,6 +1136,7 @@ std::vector<std::unique_ptr<CursorImpl>> PgConnection::Queries(const std::vector
     if (!jobs[i].p.readsOnly) throw CKvDbException(kvdbMisuse, QStringLiteral("查询语句不能修改数据"));
     jobs[i].params = reads[i].params;
     jobs[i].resultFormat = 1;
+    jobs[i].onePlan = reads[i].onePlan;
     Told(reads[i].sql);
   }
   const int failed = jobs.empty() ? -1 : Pipeline(jobs);

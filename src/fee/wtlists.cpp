@@ -391,8 +391,9 @@ void CWtFeeListDoc::LoadHeldRows(const QString& rowsSql, const QVariantList& par
   CKvDoc::LoadRows();
   CKvWaitSplash splash;
   SetRowSource(nullptr);
-  std::vector<CKvDatabase::Read> reads{{rowsSql, params}};
-  if (!sumSql.isEmpty() && !sums.isEmpty()) reads.push_back({sumSql, params});
+  // The values pick the rows by a key: one plan serves every opening.
+  std::vector<CKvDatabase::Read> reads{{rowsSql, params, true}};
+  if (!sumSql.isEmpty() && !sums.isEmpty()) reads.push_back({sumSql, params, true});
   std::vector<CKvCursor> read = m_pDb->PrepareQueries(reads);
   QStringList empty;
   QString state;

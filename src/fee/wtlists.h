@@ -92,7 +92,8 @@ class CWtFeeListDoc : public CKvDoc {
                            const KeyTally& tally, const QList<QPair<int, int>>& sums);
   // A short list's rows read whole when it opens (`rowsSql`: the filler's
   // columns, in the list's order), with the sums of `sumSql` as above, both
-  // at once (one round trip to a server).
+  // at once (one round trip to a server). The parameters pick the rows by a
+  // key's equality, so that one plan of each statement serves every opening.
   void LoadHeldRows(const QString& rowsSql, const QVariantList& params, const RowFiller& fill, const QString& sumSql,
                     const QList<QPair<int, int>>& sums);
   int m_nListed = 0;

@@ -299,6 +299,12 @@ TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
   };
   EXPECT_EQ(read(), "2,x,3,x|3,6|");
   EXPECT_TRUE(db.PrepareQueries({}).empty());
+  // A statement of one plan gives each value its rows, run after run.
+  for (int run = 0; run < 8; ++run) {
+    std::vector<CKvCursor> c = db.PrepareQueries({{"Select A From T Where A=?", QVariantList{run % 4}, true}});
+    EXPECT_EQ(c[0].Next(), run % 4 != 0) << run;
+    if (run % 4) EXPECT_EQ(c[0].Long(0), run % 4);
+  }
   EXPECT_THROW(db.PrepareQueries({{"Select A From T", {}}, {"Select A From Missing", {}}}), CKvDbException);
   {
     CKvTransaction trans(&db);
@@ -308,7 +314,8 @@ TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
     // A function's failure: on a file at the row, on a server at once.
     EXPECT_THROW(
         {
-          for (CKvCursor& c : db.PrepareQueries({{"Select A From T", {}}, {"Select Mid(B,?) From T", QVariantList{0}}}))
+          for (CKvCursor& c :
+               db.PrepareQueries({{"Select A From T", {}, true}, {"Select Mid(B,?) From T", QVariantList{0}, true}}))
             while (c.Next()) c.Text(0);
         },
         CKvDbException);
