@@ -12,10 +12,11 @@
 // the number of payments of each day, and a day's keys in order when one of
 // its rows is first read), so the row count is known at once, and a row is
 // read by its key when a view, the totals or the printer asks for it; the
-// totals are summed by the engine. The ledger, one customer's payments of
-// a year, reads its rows whole with their totals when it opens. The cells go by column id, so a column
-// the user hid is not filled. The print fields the lists fill themselves
-// come from HeadText.
+// totals are summed by the engine (the arrears list adds up the months
+// owed from the paid-up months its keys come with). The ledger, one
+// customer's payments of a year, reads its rows whole with their totals
+// when it opens. The cells go by column id, so a column the user hid is not
+// filled. The print fields the lists fill themselves come from HeadText.
 #include <QList>
 #include <QPair>
 #include <QString>
