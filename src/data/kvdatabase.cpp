@@ -110,6 +110,12 @@ std::unique_ptr<CursorImpl> Connection::ExecuteThenQuery(const std::vector<CKvDa
   return Query(query, params);
 }
 
+std::vector<std::unique_ptr<CursorImpl>> Connection::Queries(const std::vector<CKvDatabase::Read>& reads) {
+  std::vector<std::unique_ptr<CursorImpl>> cursors;
+  for (const CKvDatabase::Read& r : reads) cursors.push_back(Query(r.sql, r.params));
+  return cursors;
+}
+
 void ThrowNotOpen() { throw CKvDbException(kvdbMisuse, QStringLiteral("数据库未打开")); }
 
 void ThrowBusyWriting(const QString& path) {
@@ -353,6 +359,14 @@ CKvCursor CKvDatabase::PrepareQuery(const QString& sql, const QVariantList& para
   if (!m_conn) kvdata_detail::ThrowNotOpen();
   RefuseInLostTransaction(m_conn.get());
   return CKvCursor(m_conn->Query(sql, params));
+}
+
+std::vector<CKvCursor> CKvDatabase::PrepareQueries(const std::vector<Read>& reads) const {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  RefuseInLostTransaction(m_conn.get());
+  std::vector<CKvCursor> cursors;
+  for (std::unique_ptr<kvdata_detail::CursorImpl>& impl : m_conn->Queries(reads)) cursors.emplace_back(std::move(impl));
+  return cursors;
 }
 
 // ---------------------------------------------------------------------------

@@ -251,6 +251,18 @@ class CKvDatabase {
   // before its first row. Throws when it fails to prepare or would change
   // the database.
   CKvCursor PrepareQuery(const QString& sql, const QVariantList& params = {}) const;
+  // Several reading statements, each prepared as PrepareQuery prepares it,
+  // their cursors in the same order: a server gets them all in one round
+  // trip instead of one each. Throws when any of them fails.
+  // `onePlan`: one plan serves the statement whatever its values (they
+  // pick rows by a key's equality, not a range): a server plans it once
+  // per connection instead of at every run.
+  struct Read {
+    QString sql;
+    QVariantList params;
+    bool onePlan = false;
+  };
+  std::vector<CKvCursor> PrepareQueries(const std::vector<Read>& reads) const;
 
  private:
   // The engine's connection stays inside the data layer: callers get

@@ -127,6 +127,8 @@ struct Connection {
   virtual std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes,
                                                        const QString& query, const QVariantList& params,
                                                        std::vector<int>* affected, QSet<QString>* tables);
+  // CKvDatabase::PrepareQueries. By default one statement after the other.
+  virtual std::vector<std::unique_ptr<CursorImpl>> Queries(const std::vector<CKvDatabase::Read>& reads);
   // A prepared insert; `writes` gets the tables it writes.
   virtual std::unique_ptr<BulkImpl> Bulk(const QString& jetSql, QSet<QString>* writes) = 0;
 

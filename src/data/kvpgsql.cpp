@@ -505,6 +505,10 @@ struct PgConnection : Connection {
     Prepared p;
     QVariantList params;
     int resultFormat = 0;
+    // Runs on the statement's generic plan, made at its first run and kept
+    // (the server would otherwise plan it anew for its values at its first
+    // five runs on the connection).
+    bool onePlan = false;
     Result result;
   };
   // Runs the statements in order in one round trip, each as Statement runs
@@ -515,6 +519,7 @@ struct PgConnection : Connection {
   std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes, const QString& query,
                                                const QVariantList& params, std::vector<int>* affected,
                                                QSet<QString>* tables) override;
+  std::vector<std::unique_ptr<CursorImpl>> Queries(const std::vector<CKvDatabase::Read>& reads) override;
   Wire WireOf(unsigned oid);
   // A statement about to run: the watch hears it, and may refuse it first
   // as the file refuses an unauthorised statement while preparing it (a
@@ -1063,6 +1068,9 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
     const Job& job = jobs[j];
     Span span{commands, 0, 0, 0};
     if (savepoint) sent = sent && sendOwn("SAVEPOINT kv_stmt"), ++commands;
+    // The setting is the statement's alone: a failure undoes it with the
+    // statement (its savepoint, or the round trip's own transaction).
+    if (job.onePlan) sent = sent && sendOwn("SET plan_cache_mode = force_generic_plan"), ++commands;
     span.first = commands;
     if (job.p.name.isEmpty()) {
       for (const QByteArray& text : job.p.texts) sent = sent && send(text.constData()), ++commands;
@@ -1073,6 +1081,7 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
       ++commands;
     }
     span.last = commands - 1;
+    if (job.onePlan) sent = sent && sendOwn("RESET plan_cache_mode"), ++commands;
     if (savepoint) sent = sent && sendOwn("RELEASE SAVEPOINT kv_stmt"), ++commands;
     span.end = commands - 1;
     spans.push_back(span);
@@ -1173,6 +1182,33 @@ std::unique_ptr<CursorImpl> PgConnection::ExecuteThenQuery(const std::vector<CKv
   Result& rows = jobs[ran].result;
   if (failed >= 0 || PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
   return std::make_unique<PgCursor>(this, query, std::move(rows));
+}
+
+std::vector<std::unique_ptr<CursorImpl>> PgConnection::Queries(const std::vector<CKvDatabase::Read>& reads) {
+  FlushPending();
+  // Every statement of the round trip stays prepared until it has run.
+  if (prepared.size() + static_cast<qsizetype>(reads.size()) >= 400) {
+    Own("DEALLOCATE ALL");
+    prepared.clear();
+  }
+  std::vector<Job> jobs(reads.size());
+  for (size_t i = 0; i < reads.size(); ++i) {
+    jobs[i].p = PrepareJet(reads[i].sql);
+    if (!jobs[i].p.readsOnly) throw CKvDbException(kvdbMisuse, QStringLiteral("查询语句不能修改数据"));
+    jobs[i].params = reads[i].params;
+    jobs[i].resultFormat = 1;
+    jobs[i].onePlan = reads[i].onePlan;
+    Told(reads[i].sql);
+  }
+  const int failed = jobs.empty() ? -1 : Pipeline(jobs);
+  if (failed >= 0) Fail(jobs[static_cast<size_t>(failed)].result.release());
+  std::vector<std::unique_ptr<CursorImpl>> cursors;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Result& rows = jobs[i].result;
+    if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
+    cursors.push_back(std::make_unique<PgCursor>(this, reads[i].sql, std::move(rows)));
+  }
+  return cursors;
 }
 
 Wire PgConnection::WireOf(unsigned oid) {

@@ -33,6 +33,14 @@ void Put(QStringList& cells, int position, const QString& text) {
   if (position >= 0 && position < cells.size()) cells[position] = text;
 }
 
+// Which of the sums `columns` (visible position, decimals) is that of
+// visible column `column`; -1 when none is.
+qsizetype SumIndex(const QList<QPair<int, int>>& columns, int column) {
+  for (qsizetype i = 0; i < columns.size(); ++i)
+    if (columns[i].first == column) return i;
+  return -1;
+}
+
 // The rows of a fee list: the keys of its query in order, the rows of a
 // block read by their keys with one statement (one read of the file's state
 // per block, not per row).
@@ -55,11 +63,7 @@ class CWtListRows : public CKvRowSource {
               const QVariantList& groupKeysParams = {}, const QList<QPair<int, int>>& groupSums = {})
       : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(groupKeysParams), m_fill(std::move(fill)) {
     if (groupSql.isEmpty()) {
-      Group all;
-      all.keys = ReadKeys(keysSql, params);
-      all.count = static_cast<int>(all.keys.size());
-      all.loaded = true;
-      if (all.count > 0) m_groups.push_back(std::move(all));
+      TakeKeys(ReadKeys(keysSql, params));
     } else {
       CKvCursor groups = pDb->PrepareQuery(groupSql, params);
       int first = 0;
@@ -80,6 +84,18 @@ class CWtListRows : public CKvRowSource {
     }
     for (const Group& g : m_groups) m_nRows += g.count;
   }
+  // The keys of every row, the sums of `columns` added up by `tally` from
+  // the key rows as they are read.
+  CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
+              CWtFeeListDoc::RowFiller fill, const CWtFeeListDoc::KeyTally& tally,
+              const QList<QPair<int, int>>& columns)
+      : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(params), m_fill(std::move(fill)) {
+    QList<double> sums(columns.size(), 0.0);
+    TakeKeys(ReadKeys(keysSql, params, [&](const CKvCursor& row) { tally(row, sums); }));
+    m_nRows = m_groups.empty() ? 0 : m_groups.front().count;
+    m_sumColumns = columns;
+    m_sums = std::move(sums);
+  }
   int RowCount() override { return m_nRows; }
   // The statement that sums the number columns over the rows (one result
   // column per entry of `columns`: visible position and decimals of the cells).
@@ -89,9 +105,8 @@ class CWtListRows : public CKvRowSource {
     m_sumColumns = columns;
   }
   bool ColumnSum(int column, double* pSum, int* pDecimals) override {
-    qsizetype i = 0;
-    while (i < m_sumColumns.size() && m_sumColumns[i].first != column) ++i;
-    if (i == m_sumColumns.size()) return false;
+    const qsizetype i = SumIndex(m_sumColumns, column);
+    if (i < 0) return false;
     if (m_sums.isEmpty()) {
       CKvCursor sums = m_pDb->PrepareQuery(m_sumSql, m_sumParams);
       if (!sums.Next()) throw CKvDbException(kvdbError, QStringLiteral("合计查询没有结果"));
@@ -145,11 +160,24 @@ class CWtListRows : public CKvRowSource {
     bool loaded = false;
     std::vector<qint64> keys;
   };
-  std::vector<qint64> ReadKeys(const QString& sql, const QVariantList& params) {
+  // The keys the statement gives; `each` (when given) sees every key row.
+  std::vector<qint64> ReadKeys(const QString& sql, const QVariantList& params,
+                               const std::function<void(const CKvCursor&)>& each = {}) {
     std::vector<qint64> keys;
     CKvCursor rows = m_pDb->PrepareQuery(sql, params);
-    while (rows.Next()) keys.push_back(rows.Int64(0));
+    while (rows.Next()) {
+      keys.push_back(rows.Int64(0));
+      if (each) each(rows);
+    }
     return keys;
+  }
+  // The keys of every row as one group, read at once.
+  void TakeKeys(std::vector<qint64> keys) {
+    Group all;
+    all.keys = std::move(keys);
+    all.count = static_cast<int>(all.keys.size());
+    all.loaded = true;
+    if (all.count > 0) m_groups.push_back(std::move(all));
   }
   // The key of row `index`; false when its group holds fewer rows than
   // were counted.
@@ -183,6 +211,27 @@ class CWtListRows : public CKvRowSource {
   QList<double> m_sums;
 };
 
+// The rows of a short list, read whole with their sums when it opens.
+class CWtHeldRows : public CKvRowSource {
+ public:
+  CWtHeldRows(QList<QStringList> rows, QList<double> sums, QList<QPair<int, int>> sumColumns)
+      : m_rows(std::move(rows)), m_sums(std::move(sums)), m_sumColumns(std::move(sumColumns)) {}
+  int RowCount() override { return static_cast<int>(m_rows.size()); }
+  void FetchRow(int index, QStringList& row, QString&) override { row = m_rows.at(index); }
+  bool ColumnSum(int column, double* pSum, int* pDecimals) override {
+    const qsizetype i = SumIndex(m_sumColumns, column);
+    if (i < 0 || i >= m_sums.size()) return false;
+    *pSum = m_sums[i];
+    *pDecimals = m_sumColumns[i].second;
+    return true;
+  }
+
+ private:
+  QList<QStringList> m_rows;
+  QList<double> m_sums;
+  QList<QPair<int, int>> m_sumColumns;
+};
+
 // Positions of the columns a list fills, by id.
 struct Positions {
   Positions(CKvDoc* doc, std::initializer_list<int> ids) {
@@ -192,10 +241,12 @@ struct Positions {
   int at[100];
 };
 
-// The payment columns of one row read by kPaymentRow.
-const QString kPaymentRow = QStringLiteral(
-    "Select rowid,Rtrim(T),Rtrim(T0),Rtrim(T1),Rtrim(SFDW),Rtrim(OPR),NU,MN,MY,ZN,"
-    "(Select Rtrim(Na) From KH Where KH.KNO=PDS.KNO) From PDS Where rowid In (%1)");
+// The payment columns of a row (ReadPayment reads them), and those of the
+// rows of a block by their keys with the customer's name after them.
+const QString kPaymentColumns =
+    QStringLiteral("Select rowid,Rtrim(T),Rtrim(T0),Rtrim(T1),Rtrim(SFDW),Rtrim(OPR),NU,MN,MY,ZN");
+const QString kPaymentRow =
+    kPaymentColumns + QStringLiteral(",(Select Rtrim(Na) From KH Where KH.KNO=PDS.KNO) From PDS Where rowid In (%1)");
 
 CWtPdsRec ReadPayment(const CKvCursor& row) {
   CWtPdsRec p;
@@ -338,6 +389,42 @@ void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& par
   SetRowSource(std::move(rows));
 }
 
+void CWtFeeListDoc::LoadTalliedListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql,
+                                        RowFiller fill, const KeyTally& tally, const QList<QPair<int, int>>& sums) {
+  CKvDoc::LoadRows();
+  CKvWaitSplash splash;
+  SetRowSource(nullptr);
+  auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill), tally, sums);
+  m_nListed = rows->RowCount();
+  SetRowSource(std::move(rows));
+}
+
+void CWtFeeListDoc::LoadHeldRows(const QString& rowsSql, const QVariantList& params, const RowFiller& fill,
+                                 const QString& sumSql, const QList<QPair<int, int>>& sums) {
+  CKvDoc::LoadRows();
+  CKvWaitSplash splash;
+  SetRowSource(nullptr);
+  // The values pick the rows by a key: one plan serves every opening.
+  std::vector<CKvDatabase::Read> reads{{rowsSql, params, true}};
+  if (!sumSql.isEmpty() && !sums.isEmpty()) reads.push_back({sumSql, params, true});
+  std::vector<CKvCursor> read = m_pDb->PrepareQueries(reads);
+  QStringList empty;
+  QString state;
+  MakeEmptyRow(empty, state);
+  QList<QStringList> rows;
+  while (read[0].Next()) {
+    rows.append(empty);
+    fill(read[0], rows.last());
+  }
+  QList<double> totals;
+  if (read.size() > 1) {
+    if (!read[1].Next()) throw CKvDbException(kvdbError, QStringLiteral("合计查询没有结果"));
+    for (int k = 0; k < sums.size(); ++k) totals.append(read[1].Double(k));
+  }
+  m_nListed = static_cast<int>(rows.size());
+  SetRowSource(std::make_unique<CWtHeldRows>(std::move(rows), std::move(totals), sums));
+}
+
 // ---- Arrears list -----------------------------------------------------------------
 
 void CWtQfDoc::SetOpenDialogRunner(OpenDialogRunner runner) { QfRunner() = std::move(runner); }
@@ -393,21 +480,25 @@ void CWtQfDoc::LoadRows() {
   const Positions pos(this, {1, 2, 3, 4, 5, 6, 7});
   const int cutYear = TextToInt(m_strCutoff.left(4), 0);
   const int cutMonth = TextToInt(m_strCutoff.mid(4, 2), 0);
-  LoadListRows(QStringLiteral("Select rowid From KH Where T1<? And XH='0' Order By T1,KNO"), {m_strCutoff},
-               QStringLiteral("Select rowid,Rtrim(KNO),Rtrim(Na),Rtrim(ADR),Rtrim(TEL),Rtrim(T1) From KH Where rowid In (%1)"),
-               [pos, cutYear, cutMonth](const CKvCursor& row, QStringList& cells) {
-                 const QString paid = row.Text(5);
-                 for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], row.Text(i + 1));
-                 Put(cells, pos.at[5], paid.left(4) + u'.' + paid.mid(4, 2));
-                 const int owed = (cutYear - TextToInt(paid.left(4), 0)) * 12 + cutMonth -
-                                  TextToInt(paid.mid(4, 2), 0);
-                 Put(cells, pos.at[6], QString::number(owed));
-               },
-               // The months owed summed as the cells count them.
-               QStringLiteral("Select Sum((%1-Val(Left(T1,4)))*12+%2-Val(Mid(T1,5,2))) From KH Where T1<? And XH='0'")
-                   .arg(cutYear)
-                   .arg(cutMonth),
-               pos.at[6] >= 0 ? QList<QPair<int, int>>{{pos.at[6], 0}} : QList<QPair<int, int>>{});
+  // The months owed by a customer paid up to `paid` (yyyymm).
+  auto owed = [cutYear, cutMonth](const QString& paid) {
+    return (cutYear - TextToInt(paid.left(4), 0)) * 12 + cutMonth - TextToInt(paid.mid(4, 2), 0);
+  };
+  // The keys come with the paid-up month, whose months owed the total adds
+  // up as the cells count them, without a statement of its own.
+  LoadTalliedListRows(
+      QStringLiteral("Select rowid,T1 From KH Where T1<? And XH='0' Order By T1,KNO"), {m_strCutoff},
+      QStringLiteral("Select rowid,Rtrim(KNO),Rtrim(Na),Rtrim(ADR),Rtrim(TEL),Rtrim(T1) From KH Where rowid In (%1)"),
+      [pos, owed](const CKvCursor& row, QStringList& cells) {
+        const QString paid = row.Text(5);
+        for (int i = 0; i < 4; ++i) Put(cells, pos.at[i + 1], row.Text(i + 1));
+        Put(cells, pos.at[5], paid.left(4) + u'.' + paid.mid(4, 2));
+        Put(cells, pos.at[6], QString::number(owed(paid)));
+      },
+      [owed](const CKvCursor& key, QList<double>& sums) {
+        if (!sums.isEmpty()) sums[0] += owed(key.Text(1));
+      },
+      pos.at[6] >= 0 ? QList<QPair<int, int>>{{pos.at[6], 0}} : QList<QPair<int, int>>{});
 }
 
 QString CWtQfDoc::HeadText(const QString& prompt, const QString& stored) {
@@ -640,8 +731,9 @@ void CWtBookDoc::LoadRows() {
   const Positions pos(this, {1, 2, 3, 20, 21, 22, 6, 4});
   QList<QPair<int, int>> sums;
   const QString select = PaymentSums(pos, 3, 4, &sums);
-  LoadListRows(
-      QStringLiteral("Select rowid From PDS Where KNO=? Order By T,T1"), {m_customer.m_sKno}, kPaymentRow,
+  // One customer's payments of a year are few: read whole, with their sums.
+  LoadHeldRows(
+      kPaymentColumns + QStringLiteral(" From PDS Where KNO=? Order By T,T1"), {m_customer.m_sKno},
       [pos](const CKvCursor& row, QStringList& cells) {
         const CWtPdsRec p = ReadPayment(row);
         Put(cells, pos.at[1], p.m_sT.mid(4, 2) + u'.' + p.m_sT.mid(6));

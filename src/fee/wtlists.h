@@ -12,9 +12,11 @@
 // the number of payments of each day, and a day's keys in order when one of
 // its rows is first read), so the row count is known at once, and a row is
 // read by its key when a view, the totals or the printer asks for it; the
-// totals are summed by the engine. The cells go by column id, so a column
-// the user hid is not filled. The print fields the lists fill themselves
-// come from HeadText.
+// totals are summed by the engine (the arrears list adds up the months
+// owed from the paid-up months its keys come with). The ledger, one
+// customer's payments of a year, reads its rows whole with their totals
+// when it opens. The cells go by column id, so a column the user hid is not
+// filled. The print fields the lists fill themselves come from HeadText.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -62,6 +64,9 @@ class CWtFeeListDoc : public CKvDoc {
   int m_nYear = 0;
   // Writes the cells of one row read by the list's row statement.
   using RowFiller = std::function<void(const CKvCursor& row, QStringList& cells)>;
+  // Adds what one row of a list's keys statement adds to the list's sums
+  // (one entry per sum column).
+  using KeyTally = std::function<void(const CKvCursor& keyRow, QList<double>& sums)>;
 
  protected:
   void AddNote(CFormDefine* pDef, int isTail, int row, int percent, const QString& prompt,
@@ -88,6 +93,17 @@ class CWtFeeListDoc : public CKvDoc {
                     const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {},
                     const QString& groupSql = QString(),
                     const std::optional<QVariantList>& groupKeysParams = std::nullopt);
+  // As LoadListRows without groups, the sums of `sums` added up by `tally`
+  // from the rows of `keysSql` (the key first, then what the tally reads)
+  // as the keys are read, without a statement of their own.
+  void LoadTalliedListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
+                           const KeyTally& tally, const QList<QPair<int, int>>& sums);
+  // A short list's rows read whole when it opens (`rowsSql`: the filler's
+  // columns, in the list's order), with the sums of `sumSql` as above, both
+  // at once (one round trip to a server). The parameters pick the rows by a
+  // key's equality, so that one plan of each statement serves every opening.
+  void LoadHeldRows(const QString& rowsSql, const QVariantList& params, const RowFiller& fill, const QString& sumSql,
+                    const QList<QPair<int, int>>& sums);
   int m_nListed = 0;
 };
 

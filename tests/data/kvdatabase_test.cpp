@@ -275,6 +275,56 @@ TEST_F(DbTest, QueriesAreReadOnlyAndOneStatementAtATime) {
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 1);
 }
 
+// Several reads at once (one round trip to a server) come back in their
+// order, each as PrepareQuery reads it; a write among them or a read that
+// fails while running throws, and inside a transaction the transaction
+// goes on.
+TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
+  db.Execute("Create Table T(A Long,B Char(4))");
+  for (int a : {3, 1, 2}) db.Execute("Insert Into T(A,B) Values(?,'x ')", QVariantList{a});
+  auto read = [&] {
+    std::vector<CKvCursor> c = db.PrepareQueries(
+        {{"Select A,B From T Where A>? Order By A", QVariantList{1}},
+         {"Select Count(*),Sum(A) From T", {}},
+         {"Select A From T Where A>9", {}}});
+    QStringList out;
+    EXPECT_EQ(c.size(), 3u);
+    for (CKvCursor& cursor : c) {
+      QStringList row;
+      while (cursor.Next())
+        for (int i = 0; i < cursor.ColumnCount(); ++i) row << cursor.Text(i);
+      out << row.join(',');
+    }
+    return out.join('|');
+  };
+  EXPECT_EQ(read(), "2,x,3,x|3,6|");
+  EXPECT_TRUE(db.PrepareQueries({}).empty());
+  // A statement of one plan gives each value its rows, run after run.
+  for (int run = 0; run < 8; ++run) {
+    std::vector<CKvCursor> c = db.PrepareQueries({{"Select A From T Where A=?", QVariantList{run % 4}, true}});
+    EXPECT_EQ(c[0].Next(), run % 4 != 0) << run;
+    if (run % 4) EXPECT_EQ(c[0].Long(0), run % 4);
+  }
+  EXPECT_THROW(db.PrepareQueries({{"Select A From T", {}}, {"Select A From Missing", {}}}), CKvDbException);
+  {
+    CKvTransaction trans(&db);
+    db.Execute("Insert Into T(A,B) Values(4,'y')");
+    EXPECT_EQ(read(), "2,x,3,x,4,y|4,10|");
+    EXPECT_THROW(db.PrepareQueries({{"Select A From T", {}}, {"Delete From T", {}}}), CKvDbException);
+    // A function's failure: on a file at the row, on a server at once.
+    EXPECT_THROW(
+        {
+          for (CKvCursor& c :
+               db.PrepareQueries({{"Select A From T", {}, true}, {"Select Mid(B,?) From T", QVariantList{0}, true}}))
+            while (c.Next()) c.Text(0);
+        },
+        CKvDbException);
+    db.Execute("Insert Into T(A,B) Values(5,'z')");
+    trans.Commit();
+  }
+  EXPECT_EQ(read(), "2,x,3,x,4,y,5,z|5,15|");
+}
+
 // Cursors own their statements and a transaction guard is one level: neither
 // can be copied.
 static_assert(std::is_same_v<decltype(std::declval<CKvDatabase&>().PrepareQuery(QString())), CKvCursor>);

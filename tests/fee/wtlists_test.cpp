@@ -17,6 +17,7 @@
 #include "fee/wtlistview.h"
 #include "fee/wtpds.h"
 #include "forms/kvformchildfrm.h"
+#include "forms/kvformtotals.h"
 #include "framework/kvcommands.h"
 #include "framework/kverroredge.h"
 #include "framework/kvlockkeys.h"
@@ -446,6 +447,57 @@ TEST_F(WtListsTest, LedgerShowsOneCustomersPaymentsOfTheYear) {
   doc->OnCloseDocument();
   answer.clear();
   EXPECT_EQ(Open<CWtBookDoc>(221), nullptr);
+}
+
+// The ledger reads a customer's rows and their totals when it opens, one
+// statement each (in one round trip to a server), however many payments
+// the customer has; its rows and total row then send nothing.
+TEST_F(WtListsTest, TheLedgerReadsItsRowsAndTotalsAtOnceHoweverManyPayments) {
+  AddCustomer("0001", "张三", "202612");
+  AddCustomer("0002", "李四", "202612");
+  Pay("0001", "20260308", "202601", "202603", 3, 45, 0.25);
+  for (int i = 0; i < 150; ++i)
+    Pay("0002", QString::asprintf("2026%02d%02d", i / 28 + 1, i % 28 + 1), "202601", "202601", 1, 15, 0.5);
+  const struct {
+    const char* kno;
+    int rows;
+    const char* lastDay;
+    const char* money;
+  } ledgers[] = {{"0001", 1, "03.08", "45.25"}, {"0002", 150, "06.10", "2325"}};
+  for (const auto& l : ledgers) {
+    answer = {l.kno};
+    auto* doc = Open<CWtBookDoc>(221);
+    ASSERT_NE(doc, nullptr);
+    int statements = 0;
+    KvWatchStatements(Db(), {[&](const QString&) { ++statements; }, {}});
+    doc->LoadRows();
+    const QList<QStringList> rows = Rows(doc);
+    CKvFormTotals totals(doc);
+    const QStringList total = totals.TotalRow(0, doc->GetRowCount());
+    KvWatchStatements(Db(), {});
+    EXPECT_EQ(statements, 2) << l.kno;
+    ASSERT_EQ(rows.size(), l.rows);
+    EXPECT_EQ(rows.last().value(0), l.lastDay);
+    EXPECT_EQ(total.value(6), l.money) << total.join('|').toStdString();
+    doc->OnCloseDocument();
+  }
+}
+
+// The arrears list adds up the months owed from its keys: its keys and one
+// block of rows are all it reads for its rows and total row.
+TEST_F(WtListsTest, TheArrearsListTotalsTheMonthsOwedFromItsKeys) {
+  auto* doc = OpenArrears();
+  ASSERT_NE(doc, nullptr);
+  int statements = 0;
+  KvWatchStatements(Db(), {[&](const QString&) { ++statements; }, {}});
+  doc->LoadRows();
+  const QList<QStringList> rows = Rows(doc);
+  CKvFormTotals totals(doc);
+  const QStringList total = totals.TotalRow(0, doc->GetRowCount());
+  KvWatchStatements(Db(), {});
+  EXPECT_EQ(statements, 2);
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(total.value(5), "6") << total.join('|').toStdString();
 }
 
 TEST_F(WtListsTest, TheListsAgreeWithTheBusinessWindowsPayments) {
