@@ -493,6 +493,12 @@ struct PgConnection : Connection {
   // Connects again after a lost connection, when no level is open.
   void EnsureConnected();
   const Prepared& PrepareJet(const QString& jetSql);
+  // Prepares `sql` under `name`; throws. Inside a transaction a statement
+  // the server cannot prepare (a missing table or column) would give the
+  // whole transaction up, where the file's engine fails the statement
+  // alone: there it gets a savepoint of its own, sent with it in the one
+  // round trip the prepare takes anyway.
+  void Prepare(const QByteArray& name, const QByteArray& sql);
   Result Run(const Prepared& p, const QVariantList& params, int resultFormat);
   // Runs the statement as the file's engine would inside a transaction: a
   // statement that fails undoes itself alone and the transaction goes on.
@@ -503,6 +509,7 @@ struct PgConnection : Connection {
   // One statement of a round trip, and its result once it ran.
   struct Job {
     Prepared p;
+    QByteArray prepare;  // when set: prepares p under its name from this text instead of running it
     QVariantList params;
     int resultFormat = 0;
     // Runs on the statement's generic plan, made at its first run and kept
@@ -961,9 +968,22 @@ const PgConnection::Prepared& PgConnection::PrepareJet(const QString& jetSql) {
     prepared.clear();
   }
   p.name = "kv" + QByteArray::number(++nextStatement);
-  Result r(PQprepare(pg, p.name.constData(), st.sql.first().toUtf8().constData(), 0, nullptr));
-  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.release());
+  Prepare(p.name, st.sql.first().toUtf8());
   return prepared.insert(jetSql, p).value();
+}
+
+void PgConnection::Prepare(const QByteArray& name, const QByteArray& sql) {
+  // A transaction whose BEGIN has not gone yet is not open on the server:
+  // the prepare goes before it, as it is.
+  if (depth > 0 && !beginPending) {
+    std::vector<Job> jobs(1);
+    jobs[0].p.name = name;
+    jobs[0].prepare = sql;
+    if (Pipeline(jobs) >= 0) Fail(jobs[0].result.release());
+    return;
+  }
+  Result r(PQprepare(pg, name.constData(), sql.constData(), 0, nullptr));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.release());
 }
 
 Result PgConnection::Run(const Prepared& p, const QVariantList& params, int resultFormat) {
@@ -1011,7 +1031,7 @@ Result PgConnection::Statement(const Prepared& p, const QVariantList& params, in
 
 int PgConnection::Pipeline(std::vector<Job>& jobs) {
   for (const Job& job : jobs)
-    if (job.params.size() != job.p.params)
+    if (job.prepare.isEmpty() && job.params.size() != job.p.params)
       throw CKvDbException(kvdbRange, QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(job.p.params).arg(job.params.size()));
   const bool begins = beginPending;
   // Inside a level each statement has a savepoint of its own; a statement
@@ -1072,7 +1092,10 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
     // statement (its savepoint, or the round trip's own transaction).
     if (job.onePlan) sent = sent && sendOwn("SET plan_cache_mode = force_generic_plan"), ++commands;
     span.first = commands;
-    if (job.p.name.isEmpty()) {
+    if (!job.prepare.isEmpty()) {
+      sent = sent && PQsendPrepare(pg, job.p.name.constData(), job.prepare.constData(), 0, nullptr);
+      ++commands;
+    } else if (job.p.name.isEmpty()) {
       for (const QByteArray& text : job.p.texts) sent = sent && send(text.constData()), ++commands;
     } else {
       const Params& v = *values[j];
@@ -1484,8 +1507,7 @@ const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) 
       }
       many.name = "kv" + QByteArray::number(++nextStatement);
       many.params = 1;
-      Result r(PQprepare(pg, many.name.constData(), sql.constData(), 0, nullptr));
-      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.release());
+      Prepare(many.name, sql);
     }
   }
   auto done = prepared.insert(key, many);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -411,6 +412,36 @@ TEST_F(DbTest, ExecuteWithoutFailOnErrorSkipsRowFailuresOnly) {
   EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), 0);
   EXPECT_THROW(db.Execute("Insert Into Nowhere(A) Values('a')", 0), CKvDbException);
   EXPECT_THROW(db.Execute("Insert Into T(A) Valuez('a')", 0), CKvDbException);
+}
+
+// Inside a transaction a statement that fails, whether it cannot even be
+// made ready (a missing table or column) or fails as it runs, fails alone:
+// the writes before and after it and the commit go through.
+TEST_F(DbTest, AStatementThatFailsInsideATransactionFailsAlone) {
+  db.Execute("Create Table T(A Long,C Char(2))");
+  const std::vector<std::pair<const char*, std::function<void()>>> failing = {
+      {"read of a missing table", [&] { QueryLong(&db, "Select Count(*) From Nowhere"); }},
+      {"read of a missing column", [&] { QueryLong(&db, "Select Nope From T"); }},
+      {"write to a missing table", [&] { db.Execute("Insert Into Nowhere(A) Values(1)"); }},
+      {"bulk insert into a missing column", [&] { CKvBulkInsert(&db, "Insert Into T(A,Nope) Values(?,?)"); }},
+      {"a write, then a read of a missing table",
+       [&] { db.ExecuteThenQuery({{"Update T Set C='x' Where A<0", {}}}, "Select X From Nowhere"); }},
+      {"write of a row too wide", [&] { db.Execute("Insert Into T(A,C) Values(-1,'wide')"); }},
+  };
+  int n = 0;
+  for (const auto& [name, fail] : failing) {
+    SCOPED_TRACE(name);
+    {
+      CKvTransaction trans(&db);
+      db.Execute("Insert Into T(A) Values(?)", QVariantList{++n});
+      EXPECT_THROW(fail(), CKvDbException);
+      db.Execute("Insert Into T(A) Values(?)", QVariantList{++n});
+      EXPECT_NO_THROW(trans.Commit());
+    }
+    EXPECT_EQ(QueryText(&db, "Select CStr(Count(*)) & ',' & CStr(Sum(A)) From T Where A>0"),
+              QStringLiteral("%1,%2").arg(n).arg(n * (n + 1) / 2));
+  }
+  EXPECT_EQ(QueryLong(&db, "Select Count(*) From T Where A<0"), 0);
 }
 
 // Rows that go in bulk (on a server many in one statement) come out as
