@@ -1629,7 +1629,8 @@ void PgCursor::Rebind(const QVariantList& params) {
   m_c->FlushPending();
   const PgConnection::Prepared p = m_c->PrepareJet(m_jet);
   m_c->Told(m_jet, false);
-  Result r = m_c->Run(p, params, 1);
+  // As the first run: inside a transaction a failing run undoes itself alone.
+  Result r = m_c->Statement(p, params, 1);
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) m_c->Fail(r.release());
   m_result = std::move(r);
   m_row = -1;

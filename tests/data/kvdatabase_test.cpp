@@ -427,6 +427,13 @@ TEST_F(DbTest, AStatementThatFailsInsideATransactionFailsAlone) {
       {"a write, then a read of a missing table",
        [&] { db.ExecuteThenQuery({{"Update T Set C='x' Where A<0", {}}}, "Select X From Nowhere"); }},
       {"write of a row too wide", [&] { db.Execute("Insert Into T(A,C) Values(-1,'wide')"); }},
+      {"a read bound anew to a value it fails on",
+       [&] {
+         CKvCursor c = db.PrepareQuery("Select CLng(?) From T", {QStringLiteral("1")});
+         c.Rebind({QStringLiteral("x")});
+         while (c.Next()) {
+         }
+       }},
   };
   int n = 0;
   for (const auto& [name, fail] : failing) {
