@@ -102,6 +102,23 @@ class WtListsTest : public ::testing::Test {
     for (int r = 0; r < doc->GetRowCount(); ++r) rows << doc->GetRow(r);
     return rows;
   }
+  // A list's rows and total row as its window shows them, loaded anew,
+  // with the statements that took.
+  struct Loaded {
+    int statements = 0;
+    QList<QStringList> rows;
+    QStringList total;
+  };
+  Loaded LoadCounting(CKvDoc* doc) {
+    Loaded out;
+    KvWatchStatements(Db(), {[&](const QString&) { ++out.statements; }, {}});
+    doc->LoadRows();
+    out.rows = Rows(doc);
+    CKvFormTotals totals(doc);
+    out.total = totals.TotalRow(0, doc->GetRowCount());
+    KvWatchStatements(Db(), {});
+    return out;
+  }
   static QStringList Captions(CKvDoc* doc) {
     QStringList out;
     for (const CKvColumn& c : doc->GetVisibleColumns()) out << c.m_strTitle;
@@ -468,17 +485,11 @@ TEST_F(WtListsTest, TheLedgerReadsItsRowsAndTotalsAtOnceHoweverManyPayments) {
     answer = {l.kno};
     auto* doc = Open<CWtBookDoc>(221);
     ASSERT_NE(doc, nullptr);
-    int statements = 0;
-    KvWatchStatements(Db(), {[&](const QString&) { ++statements; }, {}});
-    doc->LoadRows();
-    const QList<QStringList> rows = Rows(doc);
-    CKvFormTotals totals(doc);
-    const QStringList total = totals.TotalRow(0, doc->GetRowCount());
-    KvWatchStatements(Db(), {});
-    EXPECT_EQ(statements, 2) << l.kno;
-    ASSERT_EQ(rows.size(), l.rows);
-    EXPECT_EQ(rows.last().value(0), l.lastDay);
-    EXPECT_EQ(total.value(6), l.money) << total.join('|').toStdString();
+    const Loaded got = LoadCounting(doc);
+    EXPECT_EQ(got.statements, 2) << l.kno;
+    ASSERT_EQ(got.rows.size(), l.rows);
+    EXPECT_EQ(got.rows.last().value(0), l.lastDay);
+    EXPECT_EQ(got.total.value(6), l.money) << got.total.join('|').toStdString();
     doc->OnCloseDocument();
   }
 }
@@ -488,16 +499,10 @@ TEST_F(WtListsTest, TheLedgerReadsItsRowsAndTotalsAtOnceHoweverManyPayments) {
 TEST_F(WtListsTest, TheArrearsListTotalsTheMonthsOwedFromItsKeys) {
   auto* doc = OpenArrears();
   ASSERT_NE(doc, nullptr);
-  int statements = 0;
-  KvWatchStatements(Db(), {[&](const QString&) { ++statements; }, {}});
-  doc->LoadRows();
-  const QList<QStringList> rows = Rows(doc);
-  CKvFormTotals totals(doc);
-  const QStringList total = totals.TotalRow(0, doc->GetRowCount());
-  KvWatchStatements(Db(), {});
-  EXPECT_EQ(statements, 2);
-  ASSERT_EQ(rows.size(), 3);
-  EXPECT_EQ(total.value(5), "6") << total.join('|').toStdString();
+  const Loaded got = LoadCounting(doc);
+  EXPECT_EQ(got.statements, 2);
+  ASSERT_EQ(got.rows.size(), 3);
+  EXPECT_EQ(got.total.value(5), "6") << got.total.join('|').toStdString();
 }
 
 TEST_F(WtListsTest, TheListsAgreeWithTheBusinessWindowsPayments) {
