@@ -256,7 +256,7 @@ class CKvDatabase {
   // trip instead of one each. Throws when any of them fails.
   // `onePlan`: one plan serves the statement whatever its values (they
   // pick rows by a key's equality, not a range): a server plans it once
-  // per connection instead of at every run.
+  // per connection instead of at every run, its cursor's Rebind too.
   struct Read {
     QString sql;
     QVariantList params;

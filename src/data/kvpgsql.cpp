@@ -196,7 +196,9 @@ struct PgConnection;
 
 class PgCursor : public CursorImpl {
  public:
-  PgCursor(PgConnection* c, QString jetSql, Result result);
+  // `onePlan`: the statement ran on its one plan (CKvDatabase::Read), and
+  // runs on it again when rebound.
+  PgCursor(PgConnection* c, QString jetSql, Result result, bool onePlan = false);
   bool Next() override {
     if (m_row + 1 >= PQntuples(m_result.get())) {
       m_row = PQntuples(m_result.get());
@@ -315,6 +317,7 @@ class PgCursor : public CursorImpl {
   PgConnection* m_c;
   QString m_jet;
   Result m_result;
+  bool m_onePlan;
   int m_row = -1;
   std::vector<int> m_columns;
   std::vector<Wire> m_wire;
@@ -500,6 +503,8 @@ struct PgConnection : Connection {
   // round trip the prepare takes anyway.
   void Prepare(const QByteArray& name, const QByteArray& sql);
   Result Run(const Prepared& p, const QVariantList& params, int resultFormat);
+  // Run on the statement's one plan (Job::onePlan), in one round trip.
+  Result RunOnePlan(const Prepared& p, const QVariantList& params, int resultFormat);
   // Runs the statement as the file's engine would inside a transaction: a
   // statement that fails undoes itself alone and the transaction goes on.
   // The server would give the whole transaction up, so the statement gets
@@ -936,14 +941,15 @@ Result PgConnection::OwnPrepared(const QByteArray& sql, const QList<QByteArray>&
     p.params = static_cast<int>(values.size());
     p.readsOnly = true;
     p.name = "kv" + QByteArray::number(++nextStatement);
-    Result made(PQprepare(pg, p.name.constData(), sql.constData(), 0, nullptr));
-    if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) Fail(made.release());
+    Prepare(p.name, sql);
     it = prepared.insert(key, p);
   }
   Told(QString::fromUtf8(sql));
   QVariantList params;
   for (const QByteArray& b : values) params << QString::fromUtf8(b);
-  Result r = Run(it.value(), params, 0);
+  // Its values name catalogue rows by equality: the plan made once fits
+  // every call, where the server would plan it anew at each.
+  Result r = RunOnePlan(it.value(), params, 0);
   const ExecStatusType st = PQresultStatus(r.get());
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r.release());
   return r;
@@ -1008,6 +1014,16 @@ Result PgConnection::Run(const Prepared& p, const QVariantList& params, int resu
   const Params values(all);
   return Result(PQexecPrepared(pg, p.name.constData(), static_cast<int>(all.size()), values.pointers.data(),
                                values.lengths.data(), values.formats.data(), resultFormat));
+}
+
+Result PgConnection::RunOnePlan(const Prepared& p, const QVariantList& params, int resultFormat) {
+  std::vector<Job> job(1);
+  job[0].p = p;
+  job[0].params = params;
+  job[0].resultFormat = resultFormat;
+  job[0].onePlan = true;
+  Pipeline(job);
+  return std::move(job[0].result);
 }
 
 namespace {
@@ -1229,7 +1245,7 @@ std::vector<std::unique_ptr<CursorImpl>> PgConnection::Queries(const std::vector
   for (size_t i = 0; i < jobs.size(); ++i) {
     Result& rows = jobs[i].result;
     if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
-    cursors.push_back(std::make_unique<PgCursor>(this, reads[i].sql, std::move(rows)));
+    cursors.push_back(std::make_unique<PgCursor>(this, reads[i].sql, std::move(rows), reads[i].onePlan));
   }
   return cursors;
 }
@@ -1599,8 +1615,8 @@ std::unique_ptr<BulkImpl> PgConnection::Bulk(const QString& jetSql, QSet<QString
 
 // ---- The cursor ------------------------------------------------------------------------
 
-PgCursor::PgCursor(PgConnection* c, QString jetSql, Result result)
-    : m_c(c), m_jet(std::move(jetSql)), m_result(std::move(result)) {
+PgCursor::PgCursor(PgConnection* c, QString jetSql, Result result, bool onePlan)
+    : m_c(c), m_jet(std::move(jetSql)), m_result(std::move(result)), m_onePlan(onePlan) {
   Describe();
 }
 
@@ -1630,7 +1646,7 @@ void PgCursor::Rebind(const QVariantList& params) {
   const PgConnection::Prepared p = m_c->PrepareJet(m_jet);
   m_c->Told(m_jet, false);
   // As the first run: inside a transaction a failing run undoes itself alone.
-  Result r = m_c->Statement(p, params, 1);
+  Result r = m_onePlan ? m_c->RunOnePlan(p, params, 1) : m_c->Statement(p, params, 1);
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) m_c->Fail(r.release());
   m_result = std::move(r);
   m_row = -1;

@@ -91,7 +91,7 @@ class CWtListRows : public CKvRowSource {
               const QList<QPair<int, int>>& columns)
       : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(params), m_fill(std::move(fill)) {
     QList<double> sums(columns.size(), 0.0);
-    TakeKeys(ReadKeys(keysSql, params, [&](const CKvCursor& row) { tally(row, sums); }));
+    TakeKeys(ReadKeys(keysSql, params, false, [&](const CKvCursor& row) { tally(row, sums); }));
     m_nRows = m_groups.empty() ? 0 : m_groups.front().count;
     m_sumColumns = columns;
     m_sums = std::move(sums);
@@ -141,7 +141,7 @@ class CWtListRows : public CKvRowSource {
     }
     if (!rowsOfKeys.IsValid()) {
       QStringList marks(count, QStringLiteral("?"));
-      rowsOfKeys = m_pDb->PrepareQuery(m_rowSql.arg(marks.join(u',')), keys);
+      rowsOfKeys = Read(m_rowSql.arg(marks.join(u',')), keys, true);
     } else {
       rowsOfKeys.Rebind(keys);
     }
@@ -160,11 +160,17 @@ class CWtListRows : public CKvRowSource {
     bool loaded = false;
     std::vector<qint64> keys;
   };
+  // A reading statement; `onePlan` when its values pick rows by a key's
+  // equality (the rows of a group, of a block's keys): one plan then serves
+  // it on a server.
+  CKvCursor Read(const QString& sql, const QVariantList& params, bool onePlan) {
+    return std::move(m_pDb->PrepareQueries({{sql, params, onePlan}}).front());
+  }
   // The keys the statement gives; `each` (when given) sees every key row.
-  std::vector<qint64> ReadKeys(const QString& sql, const QVariantList& params,
+  std::vector<qint64> ReadKeys(const QString& sql, const QVariantList& params, bool onePlan = false,
                                const std::function<void(const CKvCursor&)>& each = {}) {
     std::vector<qint64> keys;
-    CKvCursor rows = m_pDb->PrepareQuery(sql, params);
+    CKvCursor rows = Read(sql, params, onePlan);
     while (rows.Next()) {
       keys.push_back(rows.Int64(0));
       if (each) each(rows);
@@ -188,7 +194,7 @@ class CWtListRows : public CKvRowSource {
     if (!g.loaded) {
       QVariantList params = m_params;
       params << g.value;
-      g.keys = ReadKeys(m_keysSql, params);
+      g.keys = ReadKeys(m_keysSql, params, true);
       g.loaded = true;
     }
     const size_t at = size_t(index - g.first);

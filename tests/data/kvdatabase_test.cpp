@@ -300,11 +300,16 @@ TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
   };
   EXPECT_EQ(read(), "2,x,3,x|3,6|");
   EXPECT_TRUE(db.PrepareQueries({}).empty());
-  // A statement of one plan gives each value its rows, run after run.
+  // A statement of one plan gives each value its rows, run after run, and
+  // so does its cursor rebound.
+  std::vector<CKvCursor> rebound = db.PrepareQueries({{"Select A From T Where A=?", QVariantList{0}, true}});
   for (int run = 0; run < 8; ++run) {
     std::vector<CKvCursor> c = db.PrepareQueries({{"Select A From T Where A=?", QVariantList{run % 4}, true}});
-    EXPECT_EQ(c[0].Next(), run % 4 != 0) << run;
-    if (run % 4) EXPECT_EQ(c[0].Long(0), run % 4);
+    rebound[0].Rebind({run % 4});
+    for (CKvCursor* cursor : {&c[0], &rebound[0]}) {
+      EXPECT_EQ(cursor->Next(), run % 4 != 0) << run;
+      if (run % 4) EXPECT_EQ(cursor->Long(0), run % 4);
+    }
   }
   EXPECT_THROW(db.PrepareQueries({{"Select A From T", {}}, {"Select A From Missing", {}}}), CKvDbException);
   {
@@ -318,6 +323,13 @@ TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
           for (CKvCursor& c :
                db.PrepareQueries({{"Select A From T", {}, true}, {"Select Mid(B,?) From T", QVariantList{0}, true}}))
             while (c.Next()) c.Text(0);
+        },
+        CKvDbException);
+    std::vector<CKvCursor> mid = db.PrepareQueries({{"Select Mid(B,?) From T", QVariantList{1}, true}});
+    EXPECT_THROW(
+        {
+          mid[0].Rebind({0});
+          while (mid[0].Next()) mid[0].Text(0);
         },
         CKvDbException);
     db.Execute("Insert Into T(A,B) Values(5,'z')");
