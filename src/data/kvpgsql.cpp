@@ -931,10 +931,17 @@ Result PgConnection::OwnWith(const QByteArray& sql, const QList<QByteArray>& val
   return r;
 }
 
+namespace {
+
+// The key a statement of the layer's own is kept under beside the Jet
+// statements it prepares: one no Jet statement has.
+QString OwnStatementKey(const QByteArray& sql) { return QChar(0) + QString::fromUtf8(sql); }
+
+}  // namespace
+
 Result PgConnection::OwnPrepared(const QByteArray& sql, const QList<QByteArray>& values) {
   EnsureConnected();
-  // Under a key no Jet statement has.
-  const QString key = QChar(0) + QString::fromUtf8(sql);
+  const QString key = OwnStatementKey(sql);
   auto it = prepared.constFind(key);
   if (it == prepared.constEnd()) {
     Prepared p;
@@ -1079,7 +1086,7 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
   };
   std::vector<Preparing> preparing;
   auto sendOwn = [&](const QByteArray& sql) {
-    const QString key = QStringLiteral("\x01") + QString::fromLatin1(sql);
+    const QString key = OwnStatementKey(sql);
     QByteArray name;
     if (auto it = prepared.constFind(key); it != prepared.constEnd()) name = it->name;
     for (const Preparing& p : preparing)
