@@ -6,7 +6,9 @@
 //    paid-up month and the cashier's registration; the bare commit is one
 //    INSERT of the same row into a table without triggers, committed on its
 //    own in one round trip; and the statements a posting sends (as many
-//    on any year: each a round trip on a network);
+//    on any year; the usual posting sends all of them, its commit included,
+//    in one round trip, as the bare commit does), and the program's own
+//    CPU time per posting;
 //  - eight cashier processes posting at once: every posting's time, its
 //    99th percentile, the throughput, and afterwards every check the
 //    concurrency test makes of the year.
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -48,13 +51,20 @@ qint64 WalPosition(PGconn* raw) {
   return at;
 }
 
+// The CPU time this thread has used, in ms.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 CWtPdsRec Payment(int i) { return kvbench::ThreeMonthPayment(cashiers::CustomerCode(i)); }
 
 void BM_ServerPostVsBareCommit(benchmark::State& state) {
   kvbench::BenchServer* server = ServerOrSkip(state);
   if (!server) return;
   const int kBlock = std::max(1, Payments() / 20);
-  double postMs = 0, bareMs = 0;
+  double postMs = 0, bareMs = 0, postCpuMs = 0;
   qint64 postWal = 0, bareWal = 0;  // bytes of the server's log written
   int n = 0;
   for (auto _ : state) {
@@ -79,6 +89,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
     QElapsedTimer timer;
     for (int start = 0; start < Payments(); start += kBlock) {
       const qint64 before = WalPosition(raw);
+      const double cpuBefore = ThreadCpuMs();
       timer.start();
       for (int i = start; i < start + kBlock && i < Payments(); ++i) {
         CWtPdsRec rec = Payment(i);
@@ -90,6 +101,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
         }
       }
       postMs += timer.nsecsElapsed() / 1e6;
+      postCpuMs += ThreadCpuMs() - cpuBefore;
       const qint64 between = WalPosition(raw);
       postWal += between - before;
       timer.start();
@@ -110,6 +122,9 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
     if (QueryLong(&db, "Select Count(*) From KH Where T1='202703'") != Payments())
       state.SkipWithError("months not moved");
   }
+  // What the program itself spends on a posting, beside the server's work
+  // and the waits.
+  state.counters["post client CPU ms"] = postCpuMs / state.iterations() / Payments();
   state.counters["post ms"] = postMs / state.iterations() / Payments();
   state.counters["bare commit ms"] = bareMs / state.iterations() / Payments();
   state.counters["post/bare"] = bareMs > 0 ? postMs / bareMs : 0;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -289,6 +290,34 @@ CKvCursor CKvDatabase::ExecuteThenQuery(const std::vector<Write>& writes, const 
     kvdata_detail::RecordChanges(m_conn.get(), tables);
     throw;
   }
+}
+
+bool CKvDatabase::ExecuteThenCommitIf(const std::vector<Write>& writes, const QString& check,
+                                      const QVariantList& params) {
+  if (!m_conn) kvdata_detail::ThrowNotOpen();
+  if (m_conn->depth > 0) throw CKvDbException(kvdbMisuse, QStringLiteral("事务中不能单独提交"));
+  QSet<QString> tables;
+  if (const std::optional<bool> kept = m_conn->ExecuteThenCommitIf(writes, check, params, &tables)) {
+    if (*kept) {
+      const std::shared_ptr<kvdata_detail::Connection> keep = m_conn;  // a listener may close this object
+      kvdata_detail::RecordChanges(keep.get(), tables);
+    }
+    return *kept;
+  }
+  CKvTransaction trans(this);
+  std::vector<int> changed;
+  bool holds = false;
+  {
+    CKvCursor says = ExecuteThenQuery(writes, check, params, &changed);
+    holds = std::all_of(changed.begin(), changed.end(), [](int rows) { return rows > 0; }) && says.Next() &&
+            says.Long(0) != 0;
+  }
+  if (!holds) {
+    trans.Rollback();
+    return false;
+  }
+  trans.Commit();
+  return true;
 }
 
 void CKvDatabase::BeginTrans() {

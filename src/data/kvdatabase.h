@@ -204,6 +204,16 @@ class CKvDatabase {
   };
   CKvCursor ExecuteThenQuery(const std::vector<Write>& writes, const QString& query, const QVariantList& params = {},
                              std::vector<int>* affected = nullptr);
+  // Outside any transaction: `writes` and then `check` (a read whose first
+  // value of its first row says yes when it is not 0) in a transaction of
+  // their own, which is kept only when every write changed a row and the
+  // check says yes. True when it was kept; false when not, and then nothing
+  // of it is (the caller goes the long way, which tells why). A statement
+  // that fails throws, as Execute throws, and nothing is kept. A server
+  // gets all of it, the year's lock and the commit included, in one round
+  // trip: the work a cashier does in front of a customer waits for the
+  // server once.
+  bool ExecuteThenCommitIf(const std::vector<Write>& writes, const QString& check, const QVariantList& params = {});
   // Exclusive work on the open file or year (a restore, a compaction, the
   // year's end): false while another program (another PC) has it open;
   // otherwise true, and from then on nobody else opens it (an open is
@@ -467,8 +477,8 @@ int KvServerConnectionsMade();
 // COMMIT included (the statements of one round trip to a server all before
 // it; a server's BEGIN where the transaction begins, though it goes with
 // the transaction's first statements); `refuse` is asked while a statement
-// is prepared and refuses it as an unauthorised statement when it answers
-// true. An empty watch stops.
+// is prepared (never a rollback) and refuses it as an unauthorised
+// statement when it answers true. An empty watch stops.
 struct KvStatementWatch {
   std::function<void(const QString& sql)> ran;
   std::function<bool()> refuse;

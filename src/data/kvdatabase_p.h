@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,14 @@ struct Connection {
   virtual std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes,
                                                        const QString& query, const QVariantList& params,
                                                        std::vector<int>* affected, QSet<QString>* tables);
+  // CKvDatabase::ExecuteThenCommitIf done at once by the engine: whether it
+  // was kept, `tables` the tables written when it was; no value when the
+  // engine has no such way (the default), and then the database does it
+  // with a transaction of its own.
+  virtual std::optional<bool> ExecuteThenCommitIf(const std::vector<CKvDatabase::Write>&, const QString&,
+                                                  const QVariantList&, QSet<QString>*) {
+    return std::nullopt;
+  }
   // CKvDatabase::PrepareQueries. By default one statement after the other.
   virtual std::vector<std::unique_ptr<CursorImpl>> Queries(const std::vector<CKvDatabase::Read>& reads);
   // A prepared insert; `writes` gets the tables it writes.

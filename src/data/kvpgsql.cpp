@@ -527,11 +527,22 @@ struct PgConnection : Connection {
   // it, with the transaction's BEGIN and lock first when they have not gone
   // yet. Returns the index of the statement that failed (undone alone, its
   // result the failure; those after it did not run), or -1.
-  int Pipeline(std::vector<Job>& jobs);
+  // With `commit`, outside any transaction: the statements are a
+  // transaction of their own, its BEGIN and lock first and its COMMIT last,
+  // whose result `commit` gets; when a statement fails the whole of it is
+  // rolled back.
+  int Pipeline(std::vector<Job>& jobs, Result* commit = nullptr);
+  // The statement of a write that fails when it changes no row (as a
+  // division by zero), or of a read that fails unless its first value is
+  // true: the forms ExecuteThenCommitIf sends, prepared once. Null when the
+  // statement has no such form.
+  const Prepared* Guarded(const QString& jetSql, bool check);
   std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes, const QString& query,
                                                const QVariantList& params, std::vector<int>* affected,
                                                QSet<QString>* tables) override;
   std::vector<std::unique_ptr<CursorImpl>> Queries(const std::vector<CKvDatabase::Read>& reads) override;
+  std::optional<bool> ExecuteThenCommitIf(const std::vector<CKvDatabase::Write>& writes, const QString& check,
+                                          const QVariantList& params, QSet<QString>* tables) override;
   Wire WireOf(unsigned oid);
   // A statement about to run: the watch hears it, and may refuse it first
   // as the file refuses an unauthorised statement while preparing it (a
@@ -1052,11 +1063,11 @@ Result PgConnection::Statement(const Prepared& p, const QVariantList& params, in
   return std::move(jobs[0].result);
 }
 
-int PgConnection::Pipeline(std::vector<Job>& jobs) {
+int PgConnection::Pipeline(std::vector<Job>& jobs, Result* commit) {
   for (const Job& job : jobs)
     if (job.prepare.isEmpty() && job.params.size() != job.p.params)
       throw CKvDbException(kvdbRange, QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个").arg(job.p.params).arg(job.params.size()));
-  const bool begins = beginPending;
+  const bool begins = beginPending || commit;
   // Inside a level each statement has a savepoint of its own; a statement
   // of its own (InWrite) is undone with its transaction.
   const bool savepoint = depth > 0;
@@ -1132,6 +1143,8 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
     span.end = commands - 1;
     spans.push_back(span);
   }
+  const int commitCommand = commands;
+  if (commit) sent = sent && sendOwn("COMMIT"), ++commands;
   sent = sent && PQpipelineSync(pg);
   // Each command's results end in a null; the sync's own result ends the
   // round trip. After a failure the commands left come back aborted.
@@ -1182,6 +1195,12 @@ int PgConnection::Pipeline(std::vector<Job>& jobs) {
     if (failedAt >= 0 && failedAt < beginCommands) BeginFailed(failed.release());
     beginPending = false;
   }
+  if (commit) {
+    // A transaction of its own that failed on the way is open and failed
+    // on the server: it goes whole.
+    if (failedAt >= 0) Result back(PQexec(pg, "ROLLBACK"));
+    *commit = failedAt == commitCommand ? std::move(failed) : std::move(results[static_cast<size_t>(commitCommand)]);
+  }
   for (size_t j = 0; j < jobs.size(); ++j) {
     const Span& span = spans[j];
     if (failedAt >= span.start && failedAt <= span.end) {
@@ -1228,6 +1247,70 @@ std::unique_ptr<CursorImpl> PgConnection::ExecuteThenQuery(const std::vector<CKv
   Result& rows = jobs[ran].result;
   if (failed >= 0 || PQresultStatus(rows.get()) != PGRES_TUPLES_OK) Fail(rows.release());
   return std::make_unique<PgCursor>(this, query, std::move(rows));
+}
+
+const PgConnection::Prepared* PgConnection::Guarded(const QString& jetSql, bool check) {
+  const QString key = QChar(check ? 2 : 1) + jetSql;
+  auto it = prepared.constFind(key);
+  if (it != prepared.constEnd()) return &it.value();
+  kvjet::RecordStatement(jetSql);
+  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql);
+  if (st.sql.size() != 1 || st.readOnly != check) return nullptr;
+  // A division by zero is the one failure a plain expression can be made
+  // to raise where the server decides, so the COMMIT after it never runs.
+  const QByteArray text = st.sql.first().toUtf8();
+  const QByteArray sql = check ? "SELECT 1/coalesce(((SELECT * FROM (" + text + ") kv_check LIMIT 1))::int,0)"
+                               : "WITH kv_write AS (" + text + " RETURNING 1) SELECT 1/count(*) FROM kv_write";
+  Prepared p;
+  p.params = st.parameters;
+  p.clock = st.clockParameter;
+  p.readsOnly = check;
+  p.name = "kv" + QByteArray::number(++nextStatement);
+  Prepare(p.name, sql);
+  return &prepared.insert(key, p).value();
+}
+
+std::optional<bool> PgConnection::ExecuteThenCommitIf(const std::vector<CKvDatabase::Write>& writes,
+                                                      const QString& check, const QVariantList& params,
+                                                      QSet<QString>* tables) {
+  // A read-only year refuses the writes in the long way's words.
+  if (readOnly || depth > 0) return std::nullopt;
+  FlushPending();
+  EnsureConnected();
+  // Every statement of the round trip stays prepared until it has run.
+  if (prepared.size() + static_cast<qsizetype>(writes.size()) >= 399) {
+    Own("DEALLOCATE ALL");
+    prepared.clear();
+  }
+  std::vector<Job> jobs(writes.size() + 1);
+  for (size_t i = 0; i <= writes.size(); ++i) {
+    const bool isCheck = i == writes.size();
+    const Prepared* p = Guarded(isCheck ? check : writes[i].sql, isCheck);
+    if (!p) return std::nullopt;
+    jobs[i].p = *p;
+    jobs[i].params = isCheck ? params : writes[i].params;
+  }
+  Told(QString::fromUtf8("BEGIN; " + LockSql()));
+  for (const CKvDatabase::Write& w : writes) Told(w.sql);
+  Told(check);
+  Told(QStringLiteral("COMMIT"));
+  Result commit;
+  const int failed = Pipeline(jobs, &commit);
+  if (failed >= 0) {
+    Result& r = jobs[static_cast<size_t>(failed)].result;
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    // A write that changed no row, or a check that said no.
+    if (state && std::strcmp(state, "22012") == 0) return false;
+    Fail(r.release());
+  }
+  if (!commit || !Succeeded(commit.get())) Fail(commit.release());
+  if (std::strcmp(PQcmdStatus(commit.get()), "ROLLBACK") == 0)
+    throw CKvDbException(kvdbAbort, QStringLiteral("事务中有语句失败，已回滚"));
+  for (const CKvDatabase::Write& w : writes) {
+    const QString table = WrittenTable(w.sql);
+    if (!table.isEmpty()) tables->insert(table);
+  }
+  return true;
 }
 
 std::vector<std::unique_ptr<CursorImpl>> PgConnection::Queries(const std::vector<CKvDatabase::Read>& reads) {

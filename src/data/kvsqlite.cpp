@@ -132,7 +132,11 @@ OwnWork::~OwnWork() { --c->ownWork; }
 // inside an OwnWork scope.
 int Authorize(void* user, int action, const char* arg1, const char*, const char* dbName, const char*) {
   auto* c = static_cast<SqliteConnection*>(user);
-  if (c->watch.refuse && c->watch.refuse()) return SQLITE_DENY;
+  // A rollback is never refused: it is what undoes a refused statement's
+  // work, as on a server.
+  const bool rollback = (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) && arg1 &&
+                        std::strcmp(arg1, "ROLLBACK") == 0;
+  if (!rollback && c->watch.refuse && c->watch.refuse()) return SQLITE_DENY;
   // What the statement writes, for the change notices.
   if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
       dbName && std::strcmp(dbName, "main") == 0 && std::strncmp(arg1, "sqlite_", 7) != 0)
@@ -401,7 +405,9 @@ int SqliteConnection::Execute(const QString& jetSql, const QVariantList& params,
     if (!(options & dbFailOnError) && (rc == SQLITE_CONSTRAINT || rc == SQLITE_MISMATCH)) return 0;
     Throw(db, rc, msg);
   }
-  if (sqlite3_total_changes(db) != before) *writes = std::move(wrote);
+  // Added to what the caller's earlier statements wrote (ExecuteThenQuery
+  // gathers the tables of all its writes in one set).
+  if (sqlite3_total_changes(db) != before) writes->unite(wrote);
   return sqlite3_changes(db);
 }
 

@@ -170,6 +170,32 @@ int CWtPdsRec::Load(const QString& where, CKvDatabase* pDb, const QVariantList& 
 
 // ---- Posting and deletion -------------------------------------------------------
 
+std::vector<CKvDatabase::Write> CWtPdsRec::PostingWrites() const {
+  std::vector<CKvDatabase::Write> writes{
+      {QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+       {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw, m_sT, m_sT0, m_sT1,
+        SettingsText(), RatesText()}}};
+  const QString paidUp = PaidUpBefore();
+  if (!paidUp.isEmpty())
+    writes.push_back({QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp}});
+  return writes;
+}
+
+bool CWtPdsRec::StoreAtOnce(CKvDatabase* pDb, const CWtParams& current) {
+  // The posting as it nearly always is: the cashier registered for the
+  // date, the day neither closed nor settled for the cashier, its start
+  // made where one is required, and the customer's paid-up month where the
+  // payment expects it (the move changes a row). Anything else is not kept
+  // here and goes the long way, which registers the cashier or says why.
+  if (pDb->TransactionDepth() != 0 || PaidUpBefore().isEmpty()) return false;
+  QString usual = QStringLiteral(
+      "Sum(iif(SFY='2',1,0))=0 And Sum(iif(SFY='1' And KNO=? And T1<>'',1,0))=0 And Sum(iif(SFY='1' And KNO=?,1,0))>0");
+  if (current.Int(WT_DAY_START_REQUIRED) == 1) usual += QStringLiteral(" And Sum(iif(SFY='0',1,0))>0");
+  return pDb->ExecuteThenCommitIf(PostingWrites(),
+                                  QStringLiteral("Select iif(%1,1,0) From OpLog Where T=?").arg(usual),
+                                  {m_sOpr, m_sOpr, m_sT});
+}
+
 QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current) {
   // The payment; the move of the customer's paid-up month to this payment's
   // last month, only from the month before its first (the check and the
@@ -178,13 +204,8 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
   // lock sees them moved); and the date's daily cycle as it stands then,
   // every count the checks below need read at once. All in one exchange,
   // one round trip to a server; a check that fails rolls all of it back.
-  std::vector<CKvDatabase::Write> writes{
-      {QStringLiteral("Insert Into Pds(NU,MN,MY,ZN,KNO,LB,OPR,SFDW,T,T0,T1,ncs,dcs) Values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-       {m_nNu, m_nMn, StoredMoney(m_dMy), StoredMoney(m_dZn), m_sKno, m_sLb, m_sOpr, m_sSfdw, m_sT, m_sT0, m_sT1,
-        SettingsText(), RatesText()}}};
+  const std::vector<CKvDatabase::Write> writes = PostingWrites();
   const QString paidUp = PaidUpBefore();
-  if (!paidUp.isEmpty())
-    writes.push_back({QStringLiteral("Update KH Set T1=? Where KNO=? And Rtrim(T1)=?"), {m_sT1, m_sKno, paidUp}});
   std::vector<int> changed;
   CKvCursor day = pDb->ExecuteThenQuery(
       writes,
@@ -224,6 +245,7 @@ QString CWtPdsRec::StoreInTransaction(CKvDatabase* pDb, const CWtParams& current
 }
 
 void CWtPdsRec::Post(CKvDatabase* pDb, const CWtParams& current) {
+  if (StoreAtOnce(pDb, current)) return;
   KvCheckedWrite(pDb, [&] { return StoreInTransaction(pDb, current); });
 }
 

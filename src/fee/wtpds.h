@@ -26,7 +26,10 @@
 #include <QString>
 #include <QVariantList>
 
-class CKvDatabase;
+#include <vector>
+
+#include "data/kvdatabase.h"
+
 class CWtParams;
 class KV_Dbset;
 
@@ -167,6 +170,12 @@ class CWtPdsRec {
   // The checks and statements of posting inside the caller's transaction:
   // the refusal text, "" when stored.
   QString StoreInTransaction(CKvDatabase* pDb, const CWtParams& current);
+  // The posting's writes: the payment, and the move of the customer's
+  // paid-up month when the payment has a month before its first.
+  std::vector<CKvDatabase::Write> PostingWrites() const;
+  // The usual posting stored and committed at once, outside any
+  // transaction; false (nothing kept) when it is not the usual one.
+  bool StoreAtOnce(CKvDatabase* pDb, const CWtParams& current);
   QString DeleteInTransaction(CKvDatabase* pDb, const QString& operatorNo);
 };
 

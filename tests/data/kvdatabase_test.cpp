@@ -338,6 +338,52 @@ TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
   EXPECT_EQ(read(), "2,x,3,x,4,y,5,z|5,15|");
 }
 
+// Writes and a check kept together only when every write changed a row and
+// the check says yes: otherwise nothing of them, as after a failure, which
+// throws. Either way no transaction is left open and the next call works.
+TEST_F(DbTest, WritesAreKeptAtOnceOnlyWhenEachChangedARowAndTheCheckSaysYes) {
+  db.Execute("Create Table T(A Long,B Char(4))");
+  db.Execute("Create Table U(K Long,N Long)");
+  db.Execute("Insert Into U(K,N) Values(1,0)");
+  std::vector<KvChangeNotice> notices;
+  CKvChangeSubscription listening([&](const KvChangeNotice& n) { notices.push_back(n); });
+  struct Case {
+    const char* what;
+    const char* b;      // the inserted row's text
+    int k;              // the row of U to count on
+    const char* check;  // with "?" for the count U's row should then have
+    int kept;           // 1 kept, 0 not kept, -1 throws
+  } const cases[] = {
+      {"kept", "x", 1, "Select iif(Sum(N)=?,1,0) From U", 1},
+      {"an update that changed no row", "x", 2, "Select iif(Sum(N)=?,1,0) From U", 0},
+      {"a check that says no", "x", 1, "Select iif(Sum(N)=?+1,1,0) From U", 0},
+      {"a check without a row", "x", 1, "Select 1 From U Where N=?+5", 0},
+      {"a check that says yes in another type", "x", 1, "Select Sum(N)=? From U", 1},
+      {"a row too wide", "toolong", 1, "Select iif(Sum(N)=?,1,0) From U", -1},
+      {"kept again after a failure", "y", 1, "Select iif(Sum(N)=?,1,0) From U", 1},
+  };
+  int rows = 0, n = 0;
+  for (const Case& c : cases) {
+    notices.clear();
+    const std::vector<CKvDatabase::Write> writes{{"Insert Into T(A,B) Values(?,?)", {rows + 1, QString(c.b)}},
+                                                 {"Update U Set N=N+1 Where K=?", {c.k}}};
+    if (c.kept < 0) {
+      EXPECT_THROW(db.ExecuteThenCommitIf(writes, c.check, {n + 1}), CKvDbException) << c.what;
+    } else {
+      EXPECT_EQ(db.ExecuteThenCommitIf(writes, c.check, {n + 1}), c.kept == 1) << c.what;
+    }
+    if (c.kept == 1) ++rows, ++n;
+    EXPECT_EQ(db.TransactionDepth(), 0) << c.what;
+    EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), rows) << c.what;
+    EXPECT_EQ(QueryLong(&db, "Select N From U Where K=1"), n) << c.what;
+    ASSERT_EQ(notices.size(), c.kept == 1 ? 1u : 0u) << c.what;
+    if (c.kept == 1) EXPECT_TRUE(notices[0].Touches("T") && notices[0].Touches("U")) << c.what;
+  }
+  EXPECT_EQ(QueryText(&db, "Select B From T Where A=3"), "y");
+  CKvTransaction trans(&db);
+  EXPECT_THROW(db.ExecuteThenCommitIf({{"Update U Set N=0", {}}}, "Select 1 From U"), CKvDbException);
+}
+
 // Cursors own their statements and a transaction guard is one level: neither
 // can be copied.
 static_assert(std::is_same_v<decltype(std::declval<CKvDatabase&>().PrepareQuery(QString())), CKvCursor>);

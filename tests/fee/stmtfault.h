@@ -19,7 +19,8 @@ class StatementFault {
   StatementFault(const StatementFault&) = delete;
   StatementFault& operator=(const StatementFault&) = delete;
 
-  // Fails the statement that follows `n` statements from now; -1 none.
+  // Fails the statement that follows `n` statements from now (or the first
+  // one after it that may be refused: a rollback never is); -1 none.
   void FailAt(int n) {
     m_nRun = 0;
     m_nFailAt = n;
@@ -36,7 +37,7 @@ class StatementFault {
     m_statements << sql;
   }
   bool Refuse() {
-    if (!m_bFired && m_nFailAt >= 0 && m_nRun == m_nFailAt) {
+    if (!m_bFired && m_nFailAt >= 0 && m_nRun >= m_nFailAt) {
       m_bFired = true;
       return true;
     }

@@ -115,10 +115,14 @@ TEST_P(CashiersTest, TwoCashiersPostingForOneCustomerAtOnceChargeItOnce) {
   ASSERT_EQ(first.m_sT0, "202701");
   std::unique_ptr<Child> second;
   QString failure;
+  bool registered = false;
   KvWatchStatements(&db, {[&](const QString& sql) {
                             // The posting's work is done under the lock and
-                            // about to be committed.
-                            if (!sql.startsWith("COMMIT") || second) return;
+                            // about to be committed: the cashier's first
+                            // posting of the day goes the long way, which
+                            // registers the cashier before its commit.
+                            if (sql.startsWith("Insert Into OpLog")) registered = true;
+                            if (!registered || !sql.startsWith("COMMIT") || second) return;
                             ChildSpec spec{"once", year, "103"};
                             spec.customer = "0001";
                             spec.months = 2;
@@ -162,12 +166,15 @@ TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothin
   ASSERT_TRUE(holder.WaitForLine("outcome", 60000)) << holder.Output().toStdString();
   const QString first = holder.Lines("outcome").last();
   ASSERT_TRUE(first.startsWith("0 ok ")) << first.toStdString();
-  // The cashier's next posting stops before its COMMIT, holding the lock.
-  holder.Send("post 1 -1 102");
+  // A posting that stops before its COMMIT, holding the lock: a cashier's
+  // first of the day, which goes the long way (a usual posting reaches the
+  // server whole, its COMMIT included, in one round trip). Another first
+  // posting tells how many statements such a posting sends.
+  holder.Send("post 1 -1 104");
   ASSERT_TRUE(holder.WaitForLine("outcome", 60000)) << holder.Output().toStdString();
   const QString second = holder.Lines("outcome").last();
   ASSERT_TRUE(second.startsWith("1 ok ")) << second.toStdString();
-  holder.Send(QString("post 2 %1 102").arg(second.mid(5).toInt() - 1));
+  holder.Send(QString("post 2 %1 105").arg(second.mid(5).toInt() - 1));
   ASSERT_TRUE(holder.WaitForLine("paused", 60000)) << holder.Output().toStdString();
 
   const QString busy = "年度数据“" + db.GetName() + "”正被其他用户写入，请稍候再试";

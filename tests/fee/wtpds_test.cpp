@@ -334,13 +334,19 @@ TEST_F(PdsTest, PostingAndDeletionTakeTheWriteLockAtTheirStart) {
   EXPECT_TRUE(Delete(rec));
   KvWatchStatements(&db, {});
   if (other) sqlite3_close_v2(other);
-  ASSERT_EQ(transactions.size(), 2);
+  // The cashier's first posting of the day is tried the usual way (kept at
+  // once) and, the cashier not being registered yet, goes the long way.
+  ASSERT_EQ(transactions.size(), 3);
   int held = 0;
-  for (QList<bool> probes : transactions) {
+  for (qsizetype t = 0; t < transactions.size(); ++t) {
+    QList<bool> probes = transactions[t];
     // The statements of the first round trip to a server.
     if (kvtest::YearsOnServer())
       while (!probes.isEmpty() && !probes.first()) probes.removeFirst();
     EXPECT_FALSE(probes.contains(false));
+    // A server gets the usual way whole, its commit included, in its one
+    // round trip: there is no moment between its statements.
+    if (kvtest::YearsOnServer() && t == 0) continue;
     ASSERT_FALSE(probes.isEmpty());
     held += int(probes.size());
   }
@@ -419,55 +425,47 @@ TEST_F(PdsTest, DeletionMovesThePaidUpMonthBackOrRefuses) {
 // A failure at any statement of posting or deletion, the commit included,
 // leaves the payments, the customers and the daily cycle as they were.
 TEST_F(PdsTest, AFailureAtAnyStatementLeavesEverythingAsBefore) {
-  boxes.Queue(KVID_OK, 15);  // not authorized
+  boxes.Queue(KVID_OK, 40);  // not authorized
   feetest::StatementFault fault(&db);
   CWtPdsRec rec = Payment("0001", "202701", 3);
-  int failures = 0;
-  for (int k = 0;; ++k) {
-    const QString before = State();
-    boxes.Clear();
-    fault.FailAt(k);
-    const bool posted = Post(rec);
-    if (!fault.Fired()) {
+  // Fails `work` at each of its statements in turn until it goes through;
+  // how many times it failed.
+  auto failEach = [&](const char* what, const std::function<bool()>& work) {
+    int failures = 0;
+    for (int k = 0;; ++k) {
+      const QString before = State();
+      boxes.Clear();
+      fault.FailAt(k);
+      const bool done = work();
+      if (!fault.Fired()) {
+        fault.FailAt(-1);
+        EXPECT_TRUE(done) << what;
+        return failures;
+      }
+      ++failures;
+      SCOPED_TRACE(fault.Statements().value(k, "the statement after the last").toStdString());
+      EXPECT_FALSE(done);
+      EXPECT_EQ(boxes.Calls().size(), 1);
+      EXPECT_EQ(db.TransactionDepth(), 0);
       fault.FailAt(-1);
-      ASSERT_TRUE(posted);
-      break;
+      EXPECT_EQ(State(), before) << what << " failed at statement " << k;
+      if (k >= 100) return failures;
     }
-    ++failures;
-    SCOPED_TRACE(fault.Statements().value(k, "the statement after the last").toStdString());
-    EXPECT_FALSE(posted);
-    EXPECT_EQ(boxes.Calls().size(), 1);
-    EXPECT_EQ(db.TransactionDepth(), 0);
-    fault.FailAt(-1);
-    EXPECT_EQ(State(), before) << "posting failed at statement " << k;
-    ASSERT_LT(k, 100);
-  }
-  // begin, insert, the day's counts, the earlier open day, the customer's move, the registration, commit
-  EXPECT_GE(failures, 7);
+  };
+  // The cashier's first posting of the day: tried the usual way (begin,
+  // insert, the customer's move, the check), then the long way (begin,
+  // insert, the customer's move, the day's counts, the earlier open day,
+  // the registration, commit).
+  EXPECT_GE(failEach("posting", [&] { return Post(rec); }), 10);
   EXPECT_EQ(PaidUp("0001"), "202703");
-
-  failures = 0;
-  for (int k = 0;; ++k) {
-    const QString before = State();
-    boxes.Clear();
-    fault.FailAt(k);
-    const bool deleted = Delete(rec);
-    if (!fault.Fired()) {
-      fault.FailAt(-1);
-      ASSERT_TRUE(deleted);
-      break;
-    }
-    ++failures;
-    EXPECT_FALSE(deleted);
-    EXPECT_EQ(boxes.Calls().size(), 1);
-    EXPECT_EQ(db.TransactionDepth(), 0);
-    fault.FailAt(-1);
-    EXPECT_EQ(State(), before) << "deletion failed at statement " << k;
-    ASSERT_LT(k, 100);
-  }
-  EXPECT_GE(failures, 8);
+  EXPECT_GE(failEach("deletion", [&] { return Delete(rec); }), 8);
   EXPECT_EQ(PaidUp("0001"), "202612");
   EXPECT_EQ(Count("Select Count(*) From PDS"), 0);
+  // The cashier registered, the same posting is kept the usual way: begin,
+  // insert, the customer's move, the check, commit.
+  EXPECT_GE(failEach("the usual posting", [&] { return Post(rec); }), 5);
+  EXPECT_EQ(PaidUp("0001"), "202703");
+  EXPECT_EQ(Count("Select Count(*) From PDS"), 1);
 }
 
 // Inside a caller's transaction posting is a savepoint: a refusal undoes
