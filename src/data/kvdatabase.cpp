@@ -309,6 +309,8 @@ bool CKvDatabase::ExecuteThenCommitIf(const std::vector<Write>& writes, const QS
   bool holds = false;
   {
     CKvCursor says = ExecuteThenQuery(writes, check, params, &changed);
+    // One column, as a server can be asked to decide on it.
+    if (says.ColumnCount() != 1) throw CKvDbException(kvdbMisuse, QStringLiteral("检查语句只能有一列"));
     holds = std::all_of(changed.begin(), changed.end(), [](int rows) { return rows > 0; }) && says.Next() &&
             says.Long(0) != 0;
   }

@@ -204,8 +204,8 @@ class CKvDatabase {
   };
   CKvCursor ExecuteThenQuery(const std::vector<Write>& writes, const QString& query, const QVariantList& params = {},
                              std::vector<int>* affected = nullptr);
-  // Outside any transaction: `writes` and then `check` (a read whose first
-  // value of its first row says yes when it is not 0) in a transaction of
+  // Outside any transaction: `writes` and then `check` (a read of one
+  // column, whose first row says yes when it is not 0) in a transaction of
   // their own, which is kept only when every write changed a row and the
   // check says yes. True when it was kept; false when not, and then nothing
   // of it is (the caller goes the long way, which tells why). A statement

@@ -380,6 +380,10 @@ TEST_F(DbTest, WritesAreKeptAtOnceOnlyWhenEachChangedARowAndTheCheckSaysYes) {
     if (c.kept == 1) EXPECT_TRUE(notices[0].Touches("T") && notices[0].Touches("U")) << c.what;
   }
   EXPECT_EQ(QueryText(&db, "Select B From T Where A=3"), "y");
+  // A check of two columns, on either engine.
+  EXPECT_THROW(db.ExecuteThenCommitIf({{"Update U Set N=0", {}}}, "Select 1,2 From U"), CKvDbException);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  EXPECT_EQ(QueryLong(&db, "Select N From U Where K=1"), n);
   CKvTransaction trans(&db);
   EXPECT_THROW(db.ExecuteThenCommitIf({{"Update U Set N=0", {}}}, "Select 1 From U"), CKvDbException);
 }
