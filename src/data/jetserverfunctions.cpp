@@ -306,6 +306,27 @@ BEGIN
   RETURN octet_length(convert_to(translate($1::text, E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030')) <= $2;
 END$$
 ;;
+-- The type of Text(n) columns, made once per width: citext in the "C"
+-- collation, with the width check of jet_fits. An ASCII text is its own GBK
+-- and is measured without a call. A type's check is read once per session
+-- and runs only on the values a statement writes to such a column; a
+-- table's check would be read anew at every statement that writes a row
+-- and would run for each of its columns. A Text(n) column of an older year
+-- keeps its table's check.
+CREATE FUNCTION @.jet_text_types(widths integer[]) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE s text := '@S'::regnamespace::text; n integer;
+BEGIN
+  FOREACH n IN ARRAY widths LOOP
+    CONTINUE WHEN n IS NULL OR n < 1 OR to_regtype(s || '.jet_text_' || n) IS NOT NULL;
+    BEGIN
+      EXECUTE format('CREATE DOMAIN %s.%I AS citext COLLATE "C" CHECK (CASE WHEN octet_length(VALUE::text) = '
+                     'char_length(VALUE::text) THEN octet_length(VALUE::text) <= %s ELSE %s.jet_fits(VALUE, %s) END)',
+                     s, 'jet_text_' || n, n, s, n);
+    EXCEPTION WHEN duplicate_object THEN NULL;
+    END;
+  END LOOP;
+END$$
+;;
 CREATE FUNCTION @.jet_str(double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT (CASE WHEN $1 >= 0 THEN ' ' ELSE '' END || jet_text($1)::text)::citext COLLATE "C"$$
 ;;
@@ -542,8 +563,8 @@ $$SELECT $1 BETWEEN $2 AND $3$$
 CREATE FUNCTION @.jet_order_index(name text, tbl text, cols text[], descs boolean[]) RETURNS void LANGUAGE plpgsql AS $$
 DECLARE rel regclass := to_regclass(format('%I.%I', current_schema(), tbl)); keys text := ''; texts boolean;
 BEGIN
-  SELECT bool_or(format_type(a.atttypid, NULL) IN ('citext', 'text')) INTO texts
-    FROM pg_attribute a WHERE a.attrelid = rel AND a.attname = ANY (cols);
+  SELECT bool_or(format_type(coalesce(nullif(t.typbasetype, 0), a.atttypid), NULL) IN ('citext', 'text')) INTO texts
+    FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = rel AND a.attname = ANY (cols);
   IF NOT coalesce(texts, false) THEN RETURN; END IF;
   FOR i IN 1 .. array_length(cols, 1) LOOP
     keys := keys || CASE WHEN i > 1 THEN ',' ELSE '' END || format('jet_ord(%I)', cols[i])

@@ -31,7 +31,8 @@
 //    KNO, kno and [Kno] reach one column; the name as created is kept in the
 //    object's comment, which the catalog reads give back;
 //  - types: texts are citext in the "C" collation (equal ignoring ASCII case,
-//    as the file's NOCASE) with the file's width check in GBK bytes, whole
+//    as the file's NOCASE), a Text(n) column's a type of the year's own over
+//    it, jet_text_n, that checks the file's width in GBK bytes; whole
 //    numbers bigint, reals double precision;
 //  - every table has a first, hidden column kv_rowid (an identity under a
 //    unique index): the file's rowid, and the order of a plain single-table
@@ -119,11 +120,11 @@ QString ServerName(const QString& name);
 QStringList ServerDatabaseSql();
 QStringList ServerSchemaSql(const QString& schema);
 // The installation's version, which ServerSchemaSql writes last into the
-// schema's comment ("qcfee 3"). An older year (a smaller version, or a
+// schema's comment ("qcfee 4"). An older year (a smaller version, or a
 // comment without one: the first) is brought up to date by running
 // ServerSchemaSql over it again: every part of it replaces or keeps what is
 // there.
-inline constexpr int kServerSchemaVersion = 3;
+inline constexpr int kServerSchemaVersion = 4;
 // The version a schema's comment names.
 int ServerSchemaVersion(const QString& comment);
 QString ServerSchemaVersionText();

@@ -37,6 +37,8 @@ QString QuoteServerName(const QString& name) {
   return u'"' + n + u'"';
 }
 
+QString ServerTextType(int width) { return QStringLiteral("jet_text_%1").arg(width); }
+
 QString ServerDeclaredType(int jetType, int) {
   switch (jetType) {
     case dbLong:
@@ -59,6 +61,12 @@ int ServerJetTypeFromDeclared(const QString& declared, int* size, bool* autoIncr
   if (d == u"double precision" || d == u"real" || d.startsWith(QLatin1String("numeric"))) return dbDouble;
   if (d == u"bytea") return dbLongBinary;
   if (d == u"boolean") return dbBoolean;
+  static const QRegularExpression textType(QStringLiteral("^(?:.*\\.)?jet_text_(\\d{1,3})$"));
+  const QRegularExpressionMatch m = textType.match(d);
+  if (m.hasMatch()) {
+    if (size) *size = m.captured(1).toInt();
+    return dbText;
+  }
   if (d.startsWith(QLatin1String("character varying(")) || d.startsWith(QLatin1String("character("))) {
     if (size) *size = d.mid(d.indexOf(u'(') + 1, d.indexOf(u')') - d.indexOf(u'(') - 1).toInt();
     return dbText;
@@ -187,6 +195,8 @@ class ServerTranslator {
   ServerStatement DropTrigger(const std::vector<Token>& tokens);
   QString ColumnDefinition(const std::vector<Token>& tokens, size_t begin, size_t end, const QString& table,
                            QStringList* comments);
+  // The statement that makes the text types of m_textWidths (none without any).
+  QStringList TextTypesFirst() const;
   QString PlainTokens(const std::vector<Token>& tokens, size_t begin, size_t end, const QString& table);
   // Expressions
   void RewriteCalls(std::vector<Node>& seq);
@@ -195,6 +205,9 @@ class ServerTranslator {
   QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end);
 
   bool m_bTrigger;
+  // The widths of the Text(n) columns a definition names, whose types the
+  // statement makes first where the year lacks them.
+  QList<int> m_textWidths;
   int m_nParams = 0;
   bool m_bClock = false;
 };
@@ -1001,15 +1014,30 @@ QString ServerTranslator::ColumnDefinition(const std::vector<Token>& tokens, siz
     declared = QStringLiteral("INTEGER");
   } else {
     if (jetType == dbText && size <= 0) size = 255;
-    def += ServerDeclaredType(jetType, size);
-    if (jetType == dbText || jetType == dbMemo || jetType == dbDate) def += u' ' + QLatin1String(ServerDialect().textCollation);
-    if (jetType == dbText) def += QStringLiteral(" CHECK (jet_fits(%1, %2))").arg(quoted).arg(size);
+    if (jetType == dbText) {
+      // A text's width goes with its type, so that only the values a
+      // statement writes are measured, and measured by a rule read once per
+      // session, where a table's check would be read anew and run over every
+      // column at each statement that writes a row.
+      def += ServerTextType(size);
+      if (!m_textWidths.contains(size)) m_textWidths << size;
+    } else {
+      def += ServerDeclaredType(jetType, size);
+      if (jetType == dbMemo || jetType == dbDate) def += u' ' + QLatin1String(ServerDialect().textCollation);
+    }
     declared = DeclaredTypeFor(jetType, size);
   }
   def += PlainTokens(tokens, after, end, table);
   comments->append(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
                        .arg(QuoteServerName(table), quoted, SqlQuote(declared + u' ' + column)));
   return def;
+}
+
+QStringList ServerTranslator::TextTypesFirst() const {
+  if (m_textWidths.isEmpty()) return {};
+  QStringList widths;
+  for (int w : m_textWidths) widths << QString::number(w);
+  return {QStringLiteral("SELECT jet_text_types('{%1}')").arg(widths.join(u','))};
 }
 
 // The name after `at` (skipping IF [NOT] EXISTS), and the index past it.
@@ -1064,6 +1092,7 @@ ServerStatement ServerTranslator::CreateTable(const std::vector<Token>& tokens) 
   defs << ColumnDefinition(tokens, start, i, table, &comments);
   if (NextSolid(tokens, i + 1) < tokens.size()) Refuse(tokens[NextSolid(tokens, i + 1)].text);
   ServerStatement out;
+  out.sql << TextTypesFirst();
   out.sql << QStringLiteral("CREATE TABLE %1%2 (%3)")
                  .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), QuoteServerName(table), defs.join(u','));
   out.sql << QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(QuoteServerName(table), SqlQuote(table));
@@ -1081,9 +1110,10 @@ ServerStatement ServerTranslator::AlterTable(const std::vector<Token>& tokens) {
   const size_t maybeColumn = NextSolid(tokens, defAt);
   if (maybeColumn < tokens.size() && WordIs(tokens[maybeColumn], "COLUMN")) defAt = maybeColumn + 1;
   QStringList comments;
+  const QString column = ColumnDefinition(tokens, defAt, tokens.size(), table, &comments);
   ServerStatement out;
-  out.sql << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                 .arg(QuoteServerName(table), ColumnDefinition(tokens, defAt, tokens.size(), table, &comments));
+  out.sql << TextTypesFirst();
+  out.sql << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(QuoteServerName(table), column);
   out.sql << comments;
   return out;
 }

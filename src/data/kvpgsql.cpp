@@ -1594,17 +1594,25 @@ const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) 
     // The types the server gave the row's "?"s where they stand.
     Result described(PQdescribePrepared(pg, row.name.constData()));
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.release());
-    QList<QByteArray> types;
+    // A "?" the server left untyped reads as a text. A type not met before
+    // is asked for with all of the year's own (its Text(n) columns') and
+    // the case-blind text, which the statements that follow will meet.
+    typeNames.insert(705, "text");
+    QByteArrayList unknown;
     for (int i = 0; i < PQnparams(described.get()); ++i) {
       const unsigned oid = PQparamtype(described.get(), i);
-      if (!typeNames.contains(oid)) {
-        Result name = OwnWith("SELECT format_type($1::oid, NULL)", {QByteArray::number(oid)});
-        // A "?" the server left untyped reads as a text.
-        const QByteArray type = oid == 705 ? QByteArray("text") : QByteArray(PQgetvalue(name.get(), 0, 0));
-        typeNames.insert(oid, type);
-      }
-      types << typeNames.value(oid);
+      if (!typeNames.contains(oid) && !unknown.contains(QByteArray::number(oid))) unknown << QByteArray::number(oid);
     }
+    if (!unknown.isEmpty()) {
+      Result names = OwnWith("SELECT o, format_type(o, NULL) FROM unnest($1::oid[]) o UNION ALL SELECT oid, "
+                             "format_type(oid, NULL) FROM pg_type WHERE oid = 'citext'::regtype OR (typtype = 'd' AND "
+                             "typnamespace = $2::oid)",
+                             {'{' + unknown.join(',') + '}', schemaOid});
+      for (int k = 0; k < PQntuples(names.get()); ++k)
+        typeNames.insert(QByteArray(PQgetvalue(names.get(), k, 0)).toUInt(), PQgetvalue(names.get(), k, 1));
+    }
+    QList<QByteArray> types;
+    for (int i = 0; i < PQnparams(described.get()); ++i) types << typeNames.value(PQparamtype(described.get(), i));
     const QByteArray sql = kvjet::ServerManyRowsSql(st.sql.first(), types);
     if (!sql.isEmpty()) {
       if (prepared.size() > 400) {

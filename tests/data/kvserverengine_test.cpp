@@ -196,6 +196,10 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
                                "a.attrelid = x.conrelid AND a.attnum = x.conkey[1] WHERE x.conrelid = '" + schema +
                                ".kh'::regclass AND x.contype = 'c' AND a.attname = '" + column + "'");
   };
+  auto typeOf = [&](const char* column) {
+    return kvtest::ServerQuery("SELECT replace(format_type(atttypid, NULL), '" + schema + ".', '') FROM pg_attribute WHERE attrelid = '" + schema +
+                               ".kh'::regclass AND attname = '" + column + "'");
+  };
   // Na is Text(12): 6 Chinese characters are 12 GBK bytes.
   auto refusesWhatIsTooWide = [&](CKvDatabase* db) {
     EXPECT_THROW(db->Execute("Insert Into KH(KNO,Na) Values('0005','一二三四五六七')", dbFailOnError), CKvDbException);
@@ -203,10 +207,26 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     db->Execute("Insert Into KH(KNO,Na) Values('0005','一二三四五六')", dbFailOnError);
     db->Execute("Delete From KH Where KNO='0005'", dbFailOnError);
   };
-  EXPECT_EQ(version(), "qcfee 3");
+  // A year made now checks a text's width with its column's type.
+  EXPECT_EQ(version(), "qcfee 4");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
-  EXPECT_EQ(check("na"), "CHECK (jet_fits(na, 12))");
+  EXPECT_EQ(typeOf("na"), "jet_text_12");
+  EXPECT_EQ(check("na"), "");
+  {
+    CKvDatabase db;
+    ASSERT_TRUE(OpenDataFile(&db, year));
+    refusesWhatIsTooWide(&db);
+    // A column added later gets its width's type too, made where the year
+    // has none of that width yet; an update measures what it writes.
+    db.Execute("Alter Table KH Add Column Tag Text(3)", dbFailOnError);
+    EXPECT_EQ(typeOf("tag"), "jet_text_3");
+    db.Execute("Update KH Set Tag='一a' Where KNO='0001'", dbFailOnError);
+    EXPECT_THROW(db.Execute("Update KH Set Tag='一二' Where KNO='0001'", dbFailOnError), CKvDbException);
+    CKvCursor tag = db.PrepareQuery("Select Tag From KH Where KNO='0001'");
+    ASSERT_TRUE(tag.Next());
+    EXPECT_EQ(tag.Text(0), "一a");
+  }
 
   auto makeOlder = [&] {
     ASSERT_TRUE(kvtest::ServerExec("COMMENT ON SCHEMA " + schema + " IS NULL"));
@@ -216,9 +236,10 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
         "PARALLEL SAFE AS $$BEGIN IF octet_length($1::text) = char_length($1::text) THEN "
         "RETURN convert_to(upper($1::text COLLATE \"C\"), 'UTF8'); END IF; RETURN convert_to(translate(upper($1::text "
         "COLLATE \"C\"), E'\\u1E3F\\uE7C7', E'\\uE7C7\\u1E3F'), 'GB18030'); END$$"));
-    ASSERT_TRUE(kvtest::ServerExec("ALTER TABLE " + schema + ".kh DROP CONSTRAINT kh_na_check, ADD CONSTRAINT kh_na_check "
+    ASSERT_TRUE(kvtest::ServerExec("ALTER TABLE " + schema + ".kh ALTER na TYPE citext COLLATE \"C\", ALTER kno TYPE "
+                                   "citext COLLATE \"C\", ADD CONSTRAINT kh_na_check "
                                    "CHECK (octet_length(convert_to(translate(na::text, E'\\u1E3F\\uE7C7', "
-                                   "E'\\uE7C7\\u1E3F'), 'GB18030')) <= 12), DROP CONSTRAINT kh_kno_check, ADD CONSTRAINT "
+                                   "E'\\uE7C7\\u1E3F'), 'GB18030')) <= 12), ADD CONSTRAINT "
                                    "kh_kno_check CHECK (" + schema + ".jet_gbklen(kno) <= 4)"));
     ASSERT_EQ(version(), "-");
     ASSERT_EQ(ordLanguage(), "plpgsql");
@@ -259,9 +280,11 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   }
   CKvDatabase db;
   ASSERT_TRUE(OpenDataFile(&db, year));
-  EXPECT_EQ(version(), "qcfee 3");
+  // An older year's columns keep their type, their checks made current.
+  EXPECT_EQ(version(), "qcfee 4");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
+  EXPECT_EQ(typeOf("na"), "citext");
   EXPECT_EQ(check("na"), "CHECK (jet_fits(na, 12)) NOT VALID");
   EXPECT_EQ(check("kno"), "CHECK (jet_fits(kno, 4)) NOT VALID");
   EXPECT_EQ(listed(&db), rows);
