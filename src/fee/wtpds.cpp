@@ -482,48 +482,63 @@ namespace {
 // statements use no conflict clause of their own, so that an outer
 // INSERT OR ... cannot change what they do.
 //
-// Each step is written twice: once with "=", which both engines answer
-// from the table's index with one plan for every row, for a payment whose
-// keys are all there; and once with IS, which finds the group of absent
-// keys but which a server answers from the index only when it plans the
-// step anew for each row's values, guarded by a condition on the payment
-// alone that both engines test once before they look at any row. A
-// payment is counted by exactly one of the two.
-// A payment's group (`row`: NEW or OLD) by equal keys, or by IS when one of
-// the payment's keys is absent.
-QString PaymentDay(const char* row, bool absentKey) {
-  static const char* const kKeys[] = {"T", "SFDW", "LB", "OPR"};
-  QStringList match, absent;
-  for (const char* key : kKeys) {
-    match << QStringLiteral("%1 %2 %3.%1").arg(QLatin1String(key), absentKey ? QStringLiteral("IS") : QStringLiteral("="),
+// A group is found with "=", which both engines answer from the table's
+// index with one plan for every row, when the payment's keys are all
+// there; with IS, which also finds the group of absent keys but which a
+// server answers from the index only when it plans the step anew for each
+// row's values, when one is absent. Each change has two triggers, whose
+// WHEN conditions on the payment's own row part them: the common payment
+// runs the "=" steps alone and the server never sets up the IS ones. An
+// update whose old or new row lacks a key runs both forms for each row,
+// each IS step guarded by a test of that row alone.
+enum class DayMatch { Equal, Absent, Either };
+
+// Whether the keys of `row` (NEW or OLD) are all there.
+QString KeysPresent(const char* row) {
+  QStringList present;
+  for (const char* key : {"T", "SFDW", "LB", "OPR"})
+    present << QStringLiteral("%1.%2 IS NOT NULL").arg(QLatin1String(row), QLatin1String(key));
+  return present.join(QStringLiteral(" AND "));
+}
+// A payment's group (`row`: NEW or OLD) by equal keys, or by IS, then
+// guarded by the payment having an absent key when `guarded`.
+QString PaymentDay(const char* row, bool byIs, bool guarded) {
+  QStringList match;
+  for (const char* key : {"T", "SFDW", "LB", "OPR"})
+    match << QStringLiteral("%1 %2 %3.%1").arg(QLatin1String(key), byIs ? QStringLiteral("IS") : QStringLiteral("="),
                                                QLatin1String(row));
-    absent << QStringLiteral("%1.%2 IS NULL").arg(QLatin1String(row), QLatin1String(key));
-  }
   const QString group = match.join(QStringLiteral(" AND "));
-  return absentKey ? QStringLiteral("(%1) AND %2").arg(absent.join(QStringLiteral(" OR ")), group) : group;
+  return guarded ? QStringLiteral("NOT (%1) AND %2").arg(KeysPresent(row), group) : group;
 }
-// A statement for each way of finding the group (`step` holds %1 for it).
-QString ForBothForms(const QString& step, const char* row) {
-  return step.arg(PaymentDay(row, false)) + step.arg(PaymentDay(row, true));
+// The statement `step` (holding %1 for the group) for each form `match` asks.
+QString ForEachForm(const QString& step, const char* row, DayMatch match) {
+  if (match == DayMatch::Equal) return step.arg(PaymentDay(row, false, false));
+  if (match == DayMatch::Absent) return step.arg(PaymentDay(row, true, false));
+  return step.arg(PaymentDay(row, false, false)) + step.arg(PaymentDay(row, true, true));
 }
-QString UpdateDaySums(const char* row, char sign) {
+QString UpdateDaySums(const char* row, char sign, DayMatch match) {
   const QString op(QChar::fromLatin1(sign));
   QString sums = QStringLiteral("CNT=CNT%1 1").arg(op);
   for (const char* column : {"NU", "MN", "MY", "ZN"})
     sums += QStringLiteral(",%1=coalesce(%1,0)%2coalesce(%3.%1,0)").arg(QLatin1String(column), op, QLatin1String(row));
   sums += QStringLiteral(",MYZN=coalesce(MYZN,0)%1coalesce(%2.MY+%2.ZN,0)").arg(op, QLatin1String(row));
-  return ForBothForms(QStringLiteral("UPDATE kv__PDSDAY SET %1 WHERE %2; ").arg(sums, QStringLiteral("%1")), row);
+  return ForEachForm(QStringLiteral("UPDATE kv__PDSDAY SET %1 WHERE %2; ").arg(sums, QStringLiteral("%1")), row, match);
 }
-QString AddPaymentToItsDay(const char* row) {
+QString AddPaymentToItsDay(const char* row, DayMatch match) {
+  QString absent;
+  if (match != DayMatch::Absent) absent += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %1)").arg(PaymentDay(row, false, false));
+  if (match != DayMatch::Equal)
+    absent += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %1)")
+                  .arg(PaymentDay(row, true, match == DayMatch::Either));
   return QStringLiteral(
              "INSERT INTO kv__PDSDAY(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
-             "SELECT %1.T,%1.SFDW,%1.LB,%1.OPR,0,0,0,0,0,0 WHERE NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %2) "
-             "AND NOT EXISTS (SELECT 1 FROM kv__PDSDAY WHERE %3); ")
-             .arg(QLatin1String(row), PaymentDay(row, false), PaymentDay(row, true)) +
-         UpdateDaySums(row, '+');
+             "SELECT %1.T,%1.SFDW,%1.LB,%1.OPR,0,0,0,0,0,0 WHERE %2; ")
+             .arg(QLatin1String(row), absent.mid(5)) +
+         UpdateDaySums(row, '+', match);
 }
-QString TakePaymentFromItsDay(const char* row) {
-  return UpdateDaySums(row, '-') + ForBothForms(QStringLiteral("DELETE FROM kv__PDSDAY WHERE CNT<=0 AND %1; "), row);
+QString TakePaymentFromItsDay(const char* row, DayMatch match) {
+  return UpdateDaySums(row, '-', match) +
+         ForEachForm(QStringLiteral("DELETE FROM kv__PDSDAY WHERE CNT<=0 AND %1; "), row, match);
 }
 
 struct PaymentDayTrigger {
@@ -531,21 +546,36 @@ struct PaymentDayTrigger {
   const char* event;
   bool takesOld;
   bool addsNew;
+  bool keysPresent;  // for rows whose keys are all there; else for the others
 };
 const PaymentDayTrigger kPaymentDayTriggers[] = {
-    {"kv__PDSDAY_added", "INSERT", false, true},
-    {"kv__PDSDAY_removed", "DELETE", true, false},
-    {"kv__PDSDAY_changed", "UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN", true, true},
+    {"kv__PDSDAY_in", "INSERT", false, true, true},
+    {"kv__PDSDAY_in_absent", "INSERT", false, true, false},
+    {"kv__PDSDAY_out", "DELETE", true, false, true},
+    {"kv__PDSDAY_out_absent", "DELETE", true, false, false},
+    {"kv__PDSDAY_moved", "UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN", true, true, true},
+    {"kv__PDSDAY_moved_absent", "UPDATE OF T,SFDW,LB,OPR,NU,MN,MY,ZN", true, true, false},
 };
-// The names of the triggers that found every group with IS alone: a year
-// that has them lacks the current ones, and its next opening that may
-// write makes its payments by day anew.
-const char* const kEarlierPaymentDayTriggers[] = {"kv__PDSDAY_add", "kv__PDSDAY_remove", "kv__PDSDAY_change"};
+// The names of earlier triggers (which found the groups with IS alone, or
+// ran both forms for every payment): a year that has them lacks the
+// current ones, and its next opening that may write makes its payments by
+// day anew.
+const char* const kEarlierPaymentDayTriggers[] = {"kv__PDSDAY_add",   "kv__PDSDAY_remove",  "kv__PDSDAY_change",
+                                                  "kv__PDSDAY_added", "kv__PDSDAY_removed", "kv__PDSDAY_changed"};
 
 QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
-  return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON PDS BEGIN %3%4END")
-      .arg(QLatin1String(t.name), QLatin1String(t.event), t.takesOld ? TakePaymentFromItsDay("OLD") : QString(),
-           t.addsNew ? AddPaymentToItsDay("NEW") : QString());
+  QStringList rows;
+  if (t.takesOld) rows << KeysPresent("OLD");
+  if (t.addsNew) rows << KeysPresent("NEW");
+  const QString present = rows.join(QStringLiteral(" AND "));
+  // A single row's absent key picks its one form; an update's may be in
+  // either row.
+  const DayMatch match = t.keysPresent ? DayMatch::Equal : t.takesOld && t.addsNew ? DayMatch::Either : DayMatch::Absent;
+  return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON PDS WHEN %3 BEGIN %4%5END")
+      .arg(QLatin1String(t.name), QLatin1String(t.event),
+           t.keysPresent ? present : QStringLiteral("NOT (%1)").arg(present),
+           t.takesOld ? TakePaymentFromItsDay("OLD", match) : QString(),
+           t.addsNew ? AddPaymentToItsDay("NEW", match) : QString());
 }
 
 }  // namespace

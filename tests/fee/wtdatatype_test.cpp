@@ -434,7 +434,7 @@ TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly)
   EXPECT_EQ(Count("Select Sum(CNT) From kv__PDSDAY"), 2);
 
   // A lost trigger: the table is made anew on the next opening.
-  db.Execute("DROP TRIGGER kv__PDSDAY_removed");
+  db.Execute("DROP TRIGGER kv__PDSDAY_out");
   Exec("Delete From PDS Where KNO='0001'");
   ASSERT_FALSE(WtHasPaymentDays(&db));
   CWtDataType().CreateTables(&db);
@@ -442,21 +442,26 @@ TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly)
   ExpectDaysMatchPayments(&db, "made anew");
 }
 
-// A year whose payments by day came with the earlier triggers (which found
-// every group with IS) gets the current ones on its next opening, and the
-// earlier ones go: no payment is counted twice.
+// A year whose payments by day came with earlier triggers (which found
+// every group with IS, or ran both ways for every payment) gets the
+// current ones on its next opening, and the earlier ones go: no payment is
+// counted twice.
 TEST_F(WtDataTypeTest, PaymentsByDayOfTheEarlierTriggersAreMadeAnewOnOpening) {
   AddPayment("0001", "20260105");
-  // One earlier trigger that would count a payment again.
-  Exec("CREATE TRIGGER kv__PDSDAY_add AFTER INSERT ON PDS BEGIN UPDATE kv__PDSDAY SET CNT=CNT+1; END");
-  db.Execute("DROP TRIGGER kv__PDSDAY_added");
-  ASSERT_FALSE(WtHasPaymentDays(&db));
-  CWtDataType().CreateTables(&db);
-  EXPECT_TRUE(WtHasPaymentDays(&db));
-  EXPECT_FALSE(db.HasSchemaObject(KvSchemaObject::Trigger, "kv__PDSDAY_add"));
-  AddPayment("0002", "20260105");
-  AddPayment("0003", "20260106", "103");
-  ExpectDaysMatchPayments(&db, "after the earlier triggers");
+  int n = 1;
+  for (const char* earlier : {"kv__PDSDAY_add", "kv__PDSDAY_added"}) {
+    SCOPED_TRACE(earlier);
+    // One earlier trigger that would count a payment again.
+    Exec(QString("CREATE TRIGGER %1 AFTER INSERT ON PDS BEGIN UPDATE kv__PDSDAY SET CNT=CNT+1; END").arg(earlier));
+    db.Execute("DROP TRIGGER kv__PDSDAY_in");
+    ASSERT_FALSE(WtHasPaymentDays(&db));
+    CWtDataType().CreateTables(&db);
+    EXPECT_TRUE(WtHasPaymentDays(&db));
+    EXPECT_FALSE(db.HasSchemaObject(KvSchemaObject::Trigger, earlier));
+    AddPayment(QString("%1").arg(++n, 4, 10, QChar('0')), "20260105");
+    AddPayment(QString("%1").arg(++n, 4, 10, QChar('0')), "20260106", "103");
+    ExpectDaysMatchPayments(&db, "after the earlier triggers");
+  }
 }
 
 // On a server year a payment whose keys are all there finds its day through
