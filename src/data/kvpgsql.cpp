@@ -429,8 +429,9 @@ struct PgConnection : Connection {
     std::vector<qint64> numbers;   // each row's number in its sequence
     bool Empty() const { return starts.empty(); }
   } pending;
-  // The server's names of the types of "?"s, by type number.
-  QHash<unsigned, QByteArray> typeNames;
+  // The server's names of the types of "?"s, by type number; a "?" the
+  // server left untyped reads as a text.
+  QHash<unsigned, QByteArray> typeNames{{705, "text"}};
   // Result column types by the server's type number.
   QHash<unsigned, Wire> wires;
 
@@ -1594,14 +1595,13 @@ const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) 
     // The types the server gave the row's "?"s where they stand.
     Result described(PQdescribePrepared(pg, row.name.constData()));
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.release());
-    // A "?" the server left untyped reads as a text. A type not met before
-    // is asked for with all of the year's own (its Text(n) columns') and
-    // the case-blind text, which the statements that follow will meet.
-    typeNames.insert(705, "text");
+    // A type not met before is asked for with all of the year's own (its
+    // Text(n) columns') and the case-blind text, which the statements that
+    // follow will meet.
     QByteArrayList unknown;
     for (int i = 0; i < PQnparams(described.get()); ++i) {
-      const unsigned oid = PQparamtype(described.get(), i);
-      if (!typeNames.contains(oid) && !unknown.contains(QByteArray::number(oid))) unknown << QByteArray::number(oid);
+      const QByteArray oid = QByteArray::number(PQparamtype(described.get(), i));
+      if (!typeNames.contains(oid.toUInt()) && !unknown.contains(oid)) unknown << oid;
     }
     if (!unknown.isEmpty()) {
       Result names = OwnWith("SELECT o, format_type(o, NULL) FROM unnest($1::oid[]) o UNION ALL SELECT oid, "
