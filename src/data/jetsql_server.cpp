@@ -1202,6 +1202,28 @@ ServerStatement ServerTranslator::DropTable(const std::vector<Token>& tokens) {
   return out;
 }
 
+// Whether `insert` adds a row to a table when none there meets a condition
+// (INSERT INTO t(...) SELECT <values> WHERE NOT EXISTS (SELECT ... FROM t
+// WHERE c), its values read from no table) and `update` then updates the
+// rows of that same condition (UPDATE t SET ... WHERE c).
+bool IsUpdateOfMissingRow(const QString& insert, const QString& update) {
+  static const QString name = QStringLiteral(R"((\[[^\]]+\]|\w+))");
+  static const QRegularExpression adds(
+      QStringLiteral(R"(^\s*INSERT\s+INTO\s+%1\s*\([^()]*\)\s*SELECT\s+(?:(?!\bFROM\b|\bWHERE\b)[^()])*\bWHERE\s+NOT\s+)"
+                     R"(EXISTS\s*\(\s*SELECT\s+[^()]*?\s+FROM\s+%1\s+WHERE\s+([^()]*?)\s*\)\s*$)")
+          .arg(name),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression updates(QStringLiteral(R"(^\s*UPDATE\s+%1\s+SET\s+.+\s+WHERE\s+([^()]*?)\s*$)").arg(name),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch a = adds.match(insert);
+  const QRegularExpressionMatch u = updates.match(update);
+  if (!a.hasMatch() || !u.hasMatch()) return false;
+  auto same = [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) == 0; };
+  return same(a.captured(1), a.captured(2)) && same(a.captured(2), u.captured(1)) &&
+         a.captured(3).simplified() == u.captured(2).simplified();
+}
+
 QString TriggerFunction(const QString& trigger) { return QuoteServerName(QStringLiteral("kv_trigger_") + trigger); }
 
 ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens) {
@@ -1241,15 +1263,14 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
     sub.RewriteTokens(cond);
     std::vector<Node> tree = BuildTree(cond);
     sub.RewriteCalls(tree);
-    when = QStringLiteral(" WHEN (%1)").arg(Trimmed(sub.EmitLevel(tree, false)));
+    when = Trimmed(sub.EmitLevel(tree, false));
   }
   if (i >= tokens.size() || !WordIs(tokens[i], "BEGIN")) Refuse(QStringLiteral("CREATE TRIGGER"));
   size_t endAt = tokens.size();
   while (endAt > i && (tokens[endAt - 1].kind == Kind::Space)) --endAt;
   if (endAt <= i + 1 || !WordIs(tokens[endAt - 1], "END")) Refuse(QStringLiteral("CREATE TRIGGER"));
-  // The body's statements, each through the translator (NEW and OLD as the
-  // row's values).
-  QStringList body;
+  // The body's statements as the Jet text has them.
+  QStringList texts;
   size_t s = i + 1;
   for (size_t j = i + 1; j < endAt; ++j) {
     const bool last = j == endAt - 1;
@@ -1257,7 +1278,26 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
     QString text;
     for (size_t m = s; m < j; ++m) text += tokens[m].text;
     s = j + 1;
-    if (text.trimmed().isEmpty()) continue;
+    if (!text.trimmed().isEmpty()) texts << text;
+  }
+  // Each through the translator (NEW and OLD as the row's values).
+  auto translated = [](const QString& text) {
+    ServerTranslator sub(true);
+    const ServerStatement st = sub.Translate(text);
+    if (st.sql.size() != 1) Refuse(QStringLiteral("CREATE TRIGGER"));
+    return st.sql.first() + u';';
+  };
+  // A row trigger before the change lets the row through by returning it.
+  const QString row = timing == u"AFTER" ? QStringLiteral("NULL") : event == u"DELETE" ? QStringLiteral("OLD") : QStringLiteral("NEW");
+  QStringList body;
+  // The condition is tested first thing in the body rather than by the
+  // server before it calls the trigger: the server would read and prepare
+  // a trigger's condition anew for every statement that changes the table,
+  // which costs a payment's insert more than calling the function does.
+  // As WHEN does, an unknown result skips the body.
+  if (!when.isEmpty()) body << QStringLiteral("IF (%1) IS NOT TRUE THEN RETURN %2; END IF;").arg(when, row);
+  for (qsizetype n = 0; n < texts.size(); ++n) {
+    const QString& text = texts[n];
     // Select Raise(Ignore) skips the row; Raise(Abort|Fail|Rollback, 'words')
     // fails the statement with the words.
     static const QRegularExpression raise(
@@ -1269,13 +1309,19 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
       else body << QStringLiteral("RAISE EXCEPTION '%', %1;").arg(m.captured(2).isEmpty() ? QStringLiteral("''") : m.captured(2));
       continue;
     }
-    ServerTranslator sub(true);
-    const ServerStatement st = sub.Translate(text);
-    if (st.sql.size() != 1) Refuse(QStringLiteral("CREATE TRIGGER"));
-    body << st.sql.first() + u';';
+    // A row added when it is missing and then updated (a derived table's
+    // group): the update runs first, and the addition only when it found
+    // no row. When it found one, that row was there before it, so the
+    // addition would have added nothing; when not, the two run as written.
+    // The common case then runs one statement where it ran two.
+    if (n + 1 < texts.size() && IsUpdateOfMissingRow(text, texts[n + 1])) {
+      const QString update = translated(texts[n + 1]);
+      body << update << QStringLiteral("IF NOT FOUND THEN") << translated(text) << update << QStringLiteral("END IF;");
+      ++n;
+      continue;
+    }
+    body << translated(text);
   }
-  // A row trigger before the change lets the row through by returning it.
-  const QString row = timing == u"AFTER" ? QStringLiteral("NULL") : event == u"DELETE" ? QStringLiteral("OLD") : QStringLiteral("NEW");
   ServerStatement out;
   // (A trigger dropped with its table leaves its function behind: a new
   // trigger of that name takes it over.) Its statements keep one plan each
@@ -1285,8 +1331,8 @@ ServerStatement ServerTranslator::CreateTrigger(const std::vector<Token>& tokens
   out.sql << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
                             "SET plan_cache_mode = force_generic_plan AS $kv$BEGIN %2 RETURN %3; END$kv$")
                  .arg(TriggerFunction(trigger), body.join(u' '), row);
-  out.sql << QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW%5 EXECUTE FUNCTION %6()")
-                 .arg(QuoteServerName(trigger), timing, event, QuoteServerName(table), when, TriggerFunction(trigger));
+  out.sql << QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW EXECUTE FUNCTION %5()")
+                 .arg(QuoteServerName(trigger), timing, event, QuoteServerName(table), TriggerFunction(trigger));
   return out;
 }
 

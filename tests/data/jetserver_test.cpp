@@ -376,6 +376,42 @@ TEST_F(JetBothTest, TriggersKeepADerivedTable) {
              "('kv__DAY','kv__DAY_add','kv__DAY_remove','kv__DAY_change')");
 }
 
+// The shape the payments by day take: for each change two triggers parted
+// by a condition on the row, the group found by "=" when its keys are all
+// there and by IS when one is absent; a condition that is unknown skips
+// its trigger, as one that is false does.
+TEST_F(JetBothTest, TriggersPartedByConditionsKeepADerivedTable) {
+  Both("CREATE TABLE PDS(KNO CHAR(10),T CHAR(8),SFDW CHAR(4),NU Long,MY Double)");
+  Both("CREATE TABLE kv__DAY(T CHAR(8),SFDW CHAR(4),CNT Long,NU Long,MY Double)");
+  Both("CREATE TABLE kv__BIG(KNO CHAR(10))");
+  auto add = [](const char* row, const char* op) {
+    const QString group = QStringLiteral("T %1 %2.T AND SFDW %1 %2.SFDW").arg(QLatin1String(op), QLatin1String(row));
+    return QStringLiteral(
+               "INSERT INTO kv__DAY(T,SFDW,CNT,NU,MY) SELECT %1.T,%1.SFDW,0,0,0 WHERE NOT EXISTS "
+               "(SELECT 1 FROM kv__DAY WHERE %2); UPDATE kv__DAY SET CNT=CNT+1,NU=coalesce(NU,0)+coalesce(%1.NU,0),"
+               "MY=coalesce(MY,0)+coalesce(%1.MY,0) WHERE %2; ")
+        .arg(QLatin1String(row), group);
+  };
+  const QString present = "NEW.T IS NOT NULL AND NEW.SFDW IS NOT NULL";
+  Both("CREATE TRIGGER kv__DAY_in AFTER INSERT ON PDS WHEN " + present + " BEGIN " + add("NEW", "=") + "END");
+  Both("CREATE TRIGGER kv__DAY_in_absent AFTER INSERT ON PDS WHEN NOT (" + present + ") BEGIN " + add("NEW", "IS") +
+       "END");
+  Both("CREATE TRIGGER kv__BIG_in AFTER INSERT ON PDS WHEN NEW.NU > 1 BEGIN INSERT INTO kv__BIG(KNO) Values(NEW.KNO); END");
+  const char* const rows[] = {"('1','20270101','01',1,10)", "('2','20270101','01',2,20.5)", "('3','20270101',Null,1,5)",
+                              "('4','20270101',Null,Null,7)", "('5',Null,Null,3,1)", "('6','20270102','01',1,Null)",
+                              "('7','20270102','02',1,7)", "('8','20270101','01',4,1)"};
+  for (const char* row : rows) {
+    Both(QStringLiteral("Insert Into PDS Values%1").arg(QLatin1String(row)));
+    ExpectSame("Select T, SFDW, CNT, NU, MY From kv__DAY Order By T, SFDW");
+  }
+  ExpectSame("Select T, SFDW, Count(*), Sum(NU), Sum(MY) From PDS Group By T, SFDW");
+  ExpectSame("Select KNO From kv__BIG Order By KNO");
+  // A missing group is made and then counted, an existing one is counted
+  // alone: the server's trigger updates first and adds only what it did
+  // not find.
+  EXPECT_TRUE(server->Text("SELECT prosrc FROM pg_proc WHERE proname = 'kv_trigger_kv__day_in'").contains("IF NOT FOUND"));
+}
+
 // The catalog reads give names as created and the Jet types, without the
 // hidden rowid and the derived tables.
 TEST_F(JetBothTest, CatalogReadsGiveNamesAsCreated) {
