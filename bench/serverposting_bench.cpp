@@ -9,6 +9,12 @@
 //    on any year; the usual posting sends all of them, its commit included,
 //    in one round trip, as the bare commit does), and the program's own
 //    CPU time per posting;
+//  - in the same blocks, the least any posting can cost on this server
+//    and disk: its statements (the year's lock, the payment, the
+//    customer's month, the day's check, the commit) in one round trip,
+//    sent by libpq itself, on plain copies of the three tables that keep
+//    only their key indexes: no derived table, no width check, no sort
+//    key and none of the program's own work;
 //  - eight cashier processes posting at once: every posting's time, its
 //    99th percentile, the throughput, and afterwards every check the
 //    concurrency test makes of the year.
@@ -64,11 +70,12 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   kvbench::BenchServer* server = ServerOrSkip(state);
   if (!server) return;
   const int kBlock = std::max(1, Payments() / 20);
-  double postMs = 0, bareMs = 0, postCpuMs = 0;
+  double postMs = 0, bareMs = 0, floorMs = 0, postCpuMs = 0, floorCpuMs = 0;
   qint64 postWal = 0, bareWal = 0;  // bytes of the server's log written
   int n = 0;
   for (auto _ : state) {
-    const QString year = server->Year(QString::number(2300 + n++) + ".wtd");
+    const QString name = QString::number(2300 + n++) + ".wtd";
+    const QString year = server->Year(name);
     CKvDatabase db;
     if (!cashiers::MakeYear(year, &db, Payments())) {
       state.SkipWithError("the year could not be made");
@@ -84,6 +91,58 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
                                "'111 0000','0.090000 0.000000')",
                                1, nullptr);
     PQclear(prep);
+    // The floor's plain tables, copied from the year as it stands.
+    const QByteArray schema = "\"" + name.toUtf8() + "\"";  // a year's schema is named as the year
+    for (const QByteArray& sql : {
+             QByteArray("DROP TABLE IF EXISTS floor_pds, floor_kh, floor_oplog"),
+             "CREATE TABLE floor_pds AS SELECT kno::text, lb::text, opr::text, sfdw::text, t::text, t0::text, "
+             "t1::text, nu, mn, my, zn, ncs::text, dcs::text FROM " + schema + ".pds",
+             QByteArray("CREATE INDEX ON floor_pds(kno)"), QByteArray("CREATE INDEX ON floor_pds(t)"),
+             "CREATE TABLE floor_kh AS SELECT kno::text, t1::text FROM " + schema + ".kh",
+             QByteArray("CREATE INDEX ON floor_kh(kno)"),
+             "CREATE TABLE floor_oplog AS SELECT sfy::text, kno::text, t::text, t1::text FROM " + schema + ".oplog",
+             QByteArray("CREATE INDEX ON floor_oplog(t)"), QByteArray("ANALYZE floor_pds, floor_kh, floor_oplog")}) {
+      if (!kvbench::BenchServer::Exec(raw, sql)) {
+        state.SkipWithError(qPrintable("the floor's tables: " + QString::fromUtf8(PQerrorMessage(raw))));
+        return;
+      }
+    }
+    const char* const kFloor[] = {
+        "BEGIN",
+        "SELECT pg_advisory_xact_lock(1, 1)",  // a key of its own, as costly as the year's
+        "INSERT INTO floor_pds VALUES($1,'1','102','01','20261214','202701','202703',1,3,45,0,'111 0000',"
+        "'0.090000 0.000000')",
+        "UPDATE floor_kh SET t1 = '202703' WHERE kno = $1",
+        "SELECT CASE WHEN sum(CASE WHEN sfy = '2' THEN 1 ELSE 0 END) = 0 AND sum(CASE WHEN sfy = '1' AND kno = "
+        "'102' AND t1 <> '' THEN 1 ELSE 0 END) = 0 AND sum(CASE WHEN sfy = '1' AND kno = '102' THEN 1 ELSE 0 END) "
+        "> 0 THEN 1 ELSE 0 END FROM floor_oplog WHERE t = '20261214'",
+        "COMMIT"};
+    const int kFloorSteps = int(sizeof kFloor / sizeof kFloor[0]);
+    auto keyed = [&](int step) { return QByteArray(kFloor[step]).contains("$1") ? 1 : 0; };
+    for (int step = 0; step < kFloorSteps; ++step)
+      PQclear(PQprepare(raw, ("floor" + QByteArray::number(step)).constData(), kFloor[step], keyed(step), nullptr));
+    // One posting's floor: its steps in one pipeline, one round trip.
+    auto floorPosting = [&](const QByteArray& kno) {
+      const char* values[1] = {kno.constData()};
+      bool ok = PQenterPipelineMode(raw) == 1;
+      for (int step = 0; ok && step < kFloorSteps; ++step)
+        ok = PQsendQueryPrepared(raw, ("floor" + QByteArray::number(step)).constData(), keyed(step), values,
+                                 nullptr, nullptr, 0) == 1;
+      ok = ok && PQpipelineSync(raw) == 1;
+      for (bool synced = !ok; !synced;) {
+        PGresult* r = PQgetResult(raw);
+        if (!r) {  // the end of one step's results, or a lost server
+          if (PQstatus(raw) == CONNECTION_BAD) break;
+          continue;
+        }
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) synced = true;
+        else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) ok = false;
+        PQclear(r);
+      }
+      PQexitPipelineMode(raw);
+      return ok && PQstatus(raw) == CONNECTION_OK;
+    };
     int statements = 0;
     KvWatchStatements(&db, {[&](const QString&) { ++statements; }, {}});
     QElapsedTimer timer;
@@ -114,6 +173,16 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
       }
       bareMs += timer.nsecsElapsed() / 1e6;
       bareWal += WalPosition(raw) - between;
+      const double floorCpuBefore = ThreadCpuMs();
+      timer.start();
+      for (int i = start; i < start + kBlock && i < Payments(); ++i) {
+        if (!floorPosting(cashiers::CustomerCode(i).toUtf8())) {
+          state.SkipWithError(qPrintable("the floor: " + QString::fromUtf8(PQerrorMessage(raw))));
+          return;
+        }
+      }
+      floorMs += timer.nsecsElapsed() / 1e6;
+      floorCpuMs += ThreadCpuMs() - floorCpuBefore;
     }
     PQfinish(raw);
     KvWatchStatements(&db, {});
@@ -128,6 +197,9 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   state.counters["post ms"] = postMs / state.iterations() / Payments();
   state.counters["bare commit ms"] = bareMs / state.iterations() / Payments();
   state.counters["post/bare"] = bareMs > 0 ? postMs / bareMs : 0;
+  state.counters["floor ms"] = floorMs / state.iterations() / Payments();
+  state.counters["floor/bare"] = bareMs > 0 ? floorMs / bareMs : 0;
+  state.counters["floor client CPU ms"] = floorCpuMs / state.iterations() / Payments();
   state.counters["post WAL B"] = double(postWal) / state.iterations() / Payments();
   state.counters["bare WAL B"] = double(bareWal) / state.iterations() / Payments();
   state.SetLabel("each a commit to the disk (fsync on)");
