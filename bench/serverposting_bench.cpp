@@ -117,17 +117,22 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
         "'102' AND t1 <> '' THEN 1 ELSE 0 END) = 0 AND sum(CASE WHEN sfy = '1' AND kno = '102' THEN 1 ELSE 0 END) "
         "> 0 THEN 1 ELSE 0 END FROM floor_oplog WHERE t = '20261214'",
         "COMMIT"};
-    const int kFloorSteps = int(sizeof kFloor / sizeof kFloor[0]);
-    auto keyed = [&](int step) { return QByteArray(kFloor[step]).contains("$1") ? 1 : 0; };
-    for (int step = 0; step < kFloorSteps; ++step)
-      PQclear(PQprepare(raw, ("floor" + QByteArray::number(step)).constData(), kFloor[step], keyed(step), nullptr));
+    constexpr int kFloorSteps = int(sizeof kFloor / sizeof kFloor[0]);
+    // Each step's prepared name and its count of values, set once, outside
+    // the timed blocks.
+    QByteArray names[kFloorSteps];
+    int keyed[kFloorSteps];
+    for (int step = 0; step < kFloorSteps; ++step) {
+      names[step] = "floor" + QByteArray::number(step);
+      keyed[step] = QByteArray(kFloor[step]).contains("$1") ? 1 : 0;
+      PQclear(PQprepare(raw, names[step].constData(), kFloor[step], keyed[step], nullptr));
+    }
     // One posting's floor: its steps in one pipeline, one round trip.
     auto floorPosting = [&](const QByteArray& kno) {
       const char* values[1] = {kno.constData()};
       bool ok = PQenterPipelineMode(raw) == 1;
       for (int step = 0; ok && step < kFloorSteps; ++step)
-        ok = PQsendQueryPrepared(raw, ("floor" + QByteArray::number(step)).constData(), keyed(step), values,
-                                 nullptr, nullptr, 0) == 1;
+        ok = PQsendQueryPrepared(raw, names[step].constData(), keyed[step], values, nullptr, nullptr, 0) == 1;
       ok = ok && PQpipelineSync(raw) == 1;
       for (bool synced = !ok; !synced;) {
         PGresult* r = PQgetResult(raw);
