@@ -78,6 +78,28 @@ class BenchServer {
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     return c;
   }
+  // The CPU time, in ms, that the server's processes (the postmaster's
+  // children: the sessions and the writers) have used so far; what a piece
+  // of work costs the server is the difference, while the other sessions
+  // are idle. A wall-clock figure on this server mixes in the disk's waits,
+  // which vary from run to run far more than the server's own work.
+  double CpuMs() const {
+    QFile pidFile(m_dir + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    double ms = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      if (pid.isEmpty() || !pid[0].isDigit()) continue;
+      QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      const int close = line.lastIndexOf(')');  // the command's name may hold blanks
+      if (close < 0 || line.mid(close + 2).split(' ').value(1) != postmaster) continue;
+      QFile sched(QStringLiteral("/proc/") + pid + QStringLiteral("/schedstat"));  // ns on the CPU
+      if (sched.open(QIODevice::ReadOnly)) ms += sched.readAll().split(' ').value(0).toDouble() / 1e6;
+    }
+    return ms;
+  }
   // Runs a statement on a connection; false on failure.
   static bool Exec(PGconn* c, const QByteArray& sql) {
     PGresult* r = PQexec(c, sql.constData());

@@ -15,6 +15,9 @@
 //    sent by libpq itself, on plain copies of the three tables that keep
 //    only their key indexes: no derived table, no width check, no sort
 //    key and none of the program's own work;
+//  - for each of the three, the CPU the server's processes spent on it:
+//    beside the wall-clock times, which carry the disk's flush and vary
+//    with it from run to run, the server's own share of a posting;
 //  - eight cashier processes posting at once: every posting's time, its
 //    99th percentile, the throughput, and afterwards every check the
 //    concurrency test makes of the year.
@@ -71,6 +74,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   if (!server) return;
   const int kBlock = std::max(1, Payments() / 20);
   double postMs = 0, bareMs = 0, floorMs = 0, postCpuMs = 0, floorCpuMs = 0;
+  double postServerMs = 0, bareServerMs = 0, floorServerMs = 0;  // the server's CPU
   qint64 postWal = 0, bareWal = 0;  // bytes of the server's log written
   int n = 0;
   for (auto _ : state) {
@@ -153,6 +157,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
     QElapsedTimer timer;
     for (int start = 0; start < Payments(); start += kBlock) {
       const qint64 before = WalPosition(raw);
+      double serverAt = server->CpuMs();
       const double cpuBefore = ThreadCpuMs();
       timer.start();
       for (int i = start; i < start + kBlock && i < Payments(); ++i) {
@@ -166,8 +171,10 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
       }
       postMs += timer.nsecsElapsed() / 1e6;
       postCpuMs += ThreadCpuMs() - cpuBefore;
+      postServerMs += server->CpuMs() - serverAt;
       const qint64 between = WalPosition(raw);
       postWal += between - before;
+      serverAt = server->CpuMs();
       timer.start();
       for (int i = start; i < start + kBlock && i < Payments(); ++i) {
         const QByteArray kno = cashiers::CustomerCode(i).toUtf8();
@@ -177,7 +184,9 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
         PQclear(r);
       }
       bareMs += timer.nsecsElapsed() / 1e6;
+      bareServerMs += server->CpuMs() - serverAt;
       bareWal += WalPosition(raw) - between;
+      serverAt = server->CpuMs();
       const double floorCpuBefore = ThreadCpuMs();
       timer.start();
       for (int i = start; i < start + kBlock && i < Payments(); ++i) {
@@ -188,6 +197,7 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
       }
       floorMs += timer.nsecsElapsed() / 1e6;
       floorCpuMs += ThreadCpuMs() - floorCpuBefore;
+      floorServerMs += server->CpuMs() - serverAt;
     }
     PQfinish(raw);
     KvWatchStatements(&db, {});
@@ -205,6 +215,9 @@ void BM_ServerPostVsBareCommit(benchmark::State& state) {
   state.counters["floor ms"] = floorMs / state.iterations() / Payments();
   state.counters["floor/bare"] = bareMs > 0 ? floorMs / bareMs : 0;
   state.counters["floor client CPU ms"] = floorCpuMs / state.iterations() / Payments();
+  state.counters["post server CPU ms"] = postServerMs / state.iterations() / Payments();
+  state.counters["bare server CPU ms"] = bareServerMs / state.iterations() / Payments();
+  state.counters["floor server CPU ms"] = floorServerMs / state.iterations() / Payments();
   state.counters["post WAL B"] = double(postWal) / state.iterations() / Payments();
   state.counters["bare WAL B"] = double(bareWal) / state.iterations() / Payments();
   state.SetLabel("each a commit to the disk (fsync on)");
