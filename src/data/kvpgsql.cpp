@@ -348,7 +348,11 @@ struct Params {
   std::vector<int> lengths;
   std::vector<int> formats;
   explicit Params(const QVariantList& list) {
-    values.resize(static_cast<size_t>(list.size()));
+    const auto n = static_cast<size_t>(list.size());
+    values.resize(n);
+    pointers.reserve(n);
+    lengths.reserve(n);
+    formats.reserve(n);
     for (qsizetype i = 0; i < list.size(); ++i) {
       const bool given = ParamText(list[i], &values[static_cast<size_t>(i)]);
       pointers.push_back(given ? values[static_cast<size_t>(i)].constData() : nullptr);
@@ -399,6 +403,7 @@ struct PreparedJet {
   int params = 0;           // the "?"s the caller binds
   int clock = 0;            // the $n the program's clock fills, or 0
   bool readsOnly = false;
+  QString written;          // the table a guarded write writes (WrittenTable)
 };
 
 struct PgConnection : Connection {
@@ -408,6 +413,8 @@ struct PgConnection : Connection {
   QString sessionSchema;   // the year the session's settings and search path are set for; empty: none yet
   QByteArray schemaOid;    // the server's number of that year's schema when the statements were prepared
   qint32 yearKey = 0;
+  mutable QByteArray lockSql;  // LockSql's text, made for lockSqlKey
+  mutable qint32 lockSqlKey = 0;
   bool lost = false;       // the connection went while levels were open
   // A write transaction begun here whose BEGIN and year's lock have not
   // been sent yet: they go with its first statement, in its round trip.
@@ -1266,6 +1273,7 @@ const PgConnection::Prepared* PgConnection::Guarded(const QString& jetSql, bool 
   p.params = st.parameters;
   p.clock = st.clockParameter;
   p.readsOnly = check;
+  if (!check) p.written = WrittenTable(jetSql);
   p.name = "kv" + QByteArray::number(++nextStatement);
   Prepare(p.name, sql);
   return &prepared.insert(key, p).value();
@@ -1307,10 +1315,8 @@ std::optional<bool> PgConnection::ExecuteThenCommitIf(const std::vector<CKvDatab
   if (!commit || !Succeeded(commit.get())) Fail(commit.release());
   if (std::strcmp(PQcmdStatus(commit.get()), "ROLLBACK") == 0)
     throw CKvDbException(kvdbAbort, QStringLiteral("事务中有语句失败，已回滚"));
-  for (const CKvDatabase::Write& w : writes) {
-    const QString table = WrittenTable(w.sql);
-    if (!table.isEmpty()) tables->insert(table);
-  }
+  for (size_t i = 0; i < writes.size(); ++i)
+    if (!jobs[i].p.written.isEmpty()) tables->insert(jobs[i].p.written);
   return true;
 }
 
@@ -1405,7 +1411,12 @@ void PgConnection::AbandonWrite() {
 }
 
 QByteArray PgConnection::LockSql() const {
-  return "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," + QByteArray::number(yearKey) + ")";
+  // Made once per year: a posting names it twice.
+  if (lockSqlKey != yearKey || lockSql.isEmpty()) {
+    lockSql = "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockClass) + "," + QByteArray::number(yearKey) + ")";
+    lockSqlKey = yearKey;
+  }
+  return lockSql;
 }
 
 // A write transaction takes the year's lock before anything else it does.
