@@ -1266,9 +1266,11 @@ const PgConnection::Prepared* PgConnection::Guarded(const QString& jetSql, bool 
   if (st.sql.size() != 1 || st.readOnly != check) return nullptr;
   // A division by zero is the one failure a plain expression can be made
   // to raise where the server decides, so the COMMIT after it never runs.
+  // A write asks only whether it changed a row: EXISTS stops at the first,
+  // and the server sets it up for less than a count.
   const QByteArray text = st.sql.first().toUtf8();
   const QByteArray sql = check ? "SELECT 1/coalesce(((SELECT * FROM (" + text + ") kv_check LIMIT 1))::int,0)"
-                               : "WITH kv_write AS (" + text + " RETURNING 1) SELECT 1/count(*) FROM kv_write";
+                               : "WITH kv_write AS (" + text + " RETURNING 1) SELECT 1/(EXISTS (SELECT FROM kv_write))::int";
   Prepared p;
   p.params = st.parameters;
   p.clock = st.clockParameter;
