@@ -1458,13 +1458,15 @@ void PgConnection::BeginFailed(PGresult* raw) {
 
 void PgConnection::Commit() {
   if (lost) throw CKvDbException(kvdbAbort, QStringLiteral("事务已被数据库引擎回滚，请先回滚事务"));
+  // Rows kept for a bulk insert are the transaction's work even when nothing
+  // else of it has gone yet: they go first (and its BEGIN with them).
+  FlushPending();
   if (beginPending) {
     // Nothing was sent: there is nothing to commit.
     beginPending = false;
     Told(QStringLiteral("COMMIT"));
     return;
   }
-  FlushPending();
   Result r = Own("COMMIT");
   // A transaction that failed inside ends in a rollback, never a commit.
   if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)

@@ -557,6 +557,28 @@ TEST_F(DbTest, BulkRowsComeOutAsRowByRowInsertsGiveThem) {
   EXPECT_EQ(read("B"), read("R"));
 }
 
+// Bulk rows are the work of their transaction even when nothing else of
+// it has gone yet: its commit sends them, every time, also once the
+// statement is known from an earlier transaction.
+TEST_F(DbTest, BulkRowsAloneInATransactionAreCommittedWithIt) {
+  db.Execute("Create Table T(A Long,C Char(2))");
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    {
+      CKvTransaction trans(&db);
+      CKvBulkInsert ins(&db, "Insert Into T(A,C) Values(?,?)");
+      for (int i = 1; i <= 5; ++i) ins.Insert({round * 10 + i, QStringLiteral("ok")});
+      trans.Commit();
+    }
+    {
+      // Work undone after the commit cannot take them along.
+      CKvTransaction undone(&db);
+      db.Execute("Insert Into T(A,C) Values(?,?)", {-1, QStringLiteral("x")});
+    }
+    EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), round * 5);
+  }
+}
+
 // A refused row of a bulk insert that nobody asks about fails the work:
 // the rows before it are in, the rows after it are not, and the caller's
 // rollback takes everything back.
