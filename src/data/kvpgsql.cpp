@@ -18,6 +18,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -510,6 +511,13 @@ struct PgConnection : Connection {
   // alone: there it gets a savepoint of its own, sent with it in the one
   // round trip the prepare takes anyway.
   void Prepare(const QByteArray& name, const QByteArray& sql);
+  // As Prepare, with the types `types` declares for the "?"s.
+  void PrepareTyped(const QByteArray& name, const QByteArray& sql, const std::vector<Oid>& types);
+  // The types to declare for an insert's "?"s (empty: none): text for a
+  // value the server would read through a Text(n) column's width type.
+  std::vector<Oid> InsertValueTypes(const QByteArray& sql);
+  // Learns the names of the types `oids` (typeNames) that it has not met.
+  void LearnTypeNames(const QByteArrayList& oids);
   Result Run(const Prepared& p, const QVariantList& params, int resultFormat);
   // Run on the statement's one plan (Job::onePlan), in one round trip.
   Result RunOnePlan(const Prepared& p, const QVariantList& params, int resultFormat);
@@ -523,6 +531,7 @@ struct PgConnection : Connection {
   struct Job {
     Prepared p;
     QByteArray prepare;  // when set: prepares p under its name from this text instead of running it
+    std::vector<Oid> prepareTypes;  // the types it declares for its "?"s (0: the server's choice)
     QVariantList params;
     int resultFormat = 0;
     // Runs on the statement's generic plan, made at its first run and kept
@@ -1005,17 +1014,98 @@ const PgConnection::Prepared& PgConnection::PrepareJet(const QString& jetSql) {
 }
 
 void PgConnection::Prepare(const QByteArray& name, const QByteArray& sql) {
+  PrepareTyped(name, sql, InsertValueTypes(sql));
+}
+
+void PgConnection::PrepareTyped(const QByteArray& name, const QByteArray& sql, const std::vector<Oid>& types) {
   // A transaction whose BEGIN has not gone yet is not open on the server:
   // the prepare goes before it, as it is.
   if (depth > 0 && !beginPending) {
     std::vector<Job> jobs(1);
     jobs[0].p.name = name;
     jobs[0].prepare = sql;
+    jobs[0].prepareTypes = types;
     if (Pipeline(jobs) >= 0) Fail(jobs[0].result.release());
     return;
   }
-  Result r(PQprepare(pg, name.constData(), sql.constData(), 0, nullptr));
+  Result r(PQprepare(pg, name.constData(), sql.constData(), static_cast<int>(types.size()),
+                     types.empty() ? nullptr : types.data()));
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) Fail(r.release());
+}
+
+namespace {
+
+// Whether the server's statement `sql` inserts rows: on its own or as the
+// write a guard wraps.
+bool InsertsRows(const QByteArray& sql) {
+  static const QByteArray kGuarded = "WITH kv_write AS (";
+  const QByteArray head = (sql.startsWith(kGuarded) ? sql.mid(kGuarded.size()) : sql).left(7);
+  return head.compare("INSERT ", Qt::CaseInsensitive) == 0;
+}
+
+// How often "$n" stands in `sql` (not as the start of "$n0").
+int Occurrences(const QByteArray& sql, int n) {
+  const QByteArray mark = '$' + QByteArray::number(n);
+  int count = 0;
+  for (qsizetype at = sql.indexOf(mark); at >= 0; at = sql.indexOf(mark, at + mark.size()))
+    if (at + mark.size() >= sql.size() || !std::isdigit(static_cast<unsigned char>(sql[at + mark.size()]))) ++count;
+  return count;
+}
+
+constexpr Oid kTextOid = 25;
+
+}  // namespace
+
+std::vector<Oid> PgConnection::InsertValueTypes(const QByteArray& sql) {
+  // A "?" that stands alone as an inserted value takes its column's type,
+  // which for a Text(n) column is the year's width type of n: the server
+  // then reads each such value through that type's input, which sets up its
+  // width check anew for every value of every run (most of what a posting's
+  // insert costs it). Declared a text, the value is checked once, by the
+  // same type, as the row takes it; its errors and words are the same. A
+  // "?" that also stands elsewhere in the statement keeps the type the
+  // server gives it, so that what it is compared with compares as before.
+  if (!InsertsRows(sql) || !sql.contains('$')) return {};
+  // Asked of the statement unnamed, which the next unnamed one replaces.
+  PrepareTyped(QByteArray(), sql, {});
+  Result described(PQdescribePrepared(pg, ""));
+  if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.release());
+  const int n = PQnparams(described.get());
+  QByteArrayList oids;
+  for (int i = 0; i < n; ++i) oids << QByteArray::number(PQparamtype(described.get(), i));
+  LearnTypeNames(oids);
+  std::vector<Oid> types(static_cast<size_t>(n), 0);
+  bool any = false;
+  for (int i = 0; i < n; ++i) {
+    const QByteArray type = typeNames.value(PQparamtype(described.get(), i));
+    if (type.startsWith("jet_text_") && Occurrences(sql, i + 1) == 1) {
+      types[static_cast<size_t>(i)] = kTextOid;
+      any = true;
+    }
+  }
+  if (!any) types.clear();
+  return types;
+}
+
+void PgConnection::LearnTypeNames(const QByteArrayList& oids) {
+  QByteArrayList unknown;
+  for (const QByteArray& oid : oids)
+    if (!typeNames.contains(oid.toUInt()) && !unknown.contains(oid)) unknown << oid;
+  if (unknown.isEmpty()) return;
+  // Asked with all of the year's own types (its Text(n) columns') and the
+  // case-blind text, which the statements that follow will meet. A read of
+  // the catalog, as the describing before it: it runs where the session
+  // stands, with no BEGIN of its own.
+  const QByteArray list = '{' + unknown.join(',') + '}';
+  const char* values[2] = {list.constData(), schemaOid.constData()};
+  Result names(PQexecParams(pg,
+                            "SELECT o, format_type(o, NULL) FROM unnest($1::oid[]) o UNION ALL SELECT oid, "
+                            "format_type(oid, NULL) FROM pg_type WHERE oid = 'citext'::regtype OR (typtype = 'd' AND "
+                            "typnamespace = $2::oid)",
+                            2, nullptr, values, nullptr, nullptr, 0));
+  if (PQresultStatus(names.get()) != PGRES_TUPLES_OK) Fail(names.release());
+  for (int k = 0; k < PQntuples(names.get()); ++k)
+    typeNames.insert(QByteArray(PQgetvalue(names.get(), k, 0)).toUInt(), PQgetvalue(names.get(), k, 1));
 }
 
 Result PgConnection::Run(const Prepared& p, const QVariantList& params, int resultFormat) {
@@ -1135,7 +1225,9 @@ int PgConnection::Pipeline(std::vector<Job>& jobs, Result* commit) {
     if (job.onePlan) sent = sent && sendOwn("SET plan_cache_mode = force_generic_plan"), ++commands;
     span.first = commands;
     if (!job.prepare.isEmpty()) {
-      sent = sent && PQsendPrepare(pg, job.p.name.constData(), job.prepare.constData(), 0, nullptr);
+      sent = sent && PQsendPrepare(pg, job.p.name.constData(), job.prepare.constData(),
+                                   static_cast<int>(job.prepareTypes.size()),
+                                   job.prepareTypes.empty() ? nullptr : job.prepareTypes.data());
       ++commands;
     } else if (job.p.name.isEmpty()) {
       for (const QByteArray& text : job.p.texts) sent = sent && send(text.constData()), ++commands;
@@ -1610,22 +1702,9 @@ const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) 
     // The types the server gave the row's "?"s where they stand.
     Result described(PQdescribePrepared(pg, row.name.constData()));
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.release());
-    // A type not met before is asked for with all of the year's own (its
-    // Text(n) columns') and the case-blind text, which the statements that
-    // follow will meet.
-    QByteArrayList unknown;
-    for (int i = 0; i < PQnparams(described.get()); ++i) {
-      const QByteArray oid = QByteArray::number(PQparamtype(described.get(), i));
-      if (!typeNames.contains(oid.toUInt()) && !unknown.contains(oid)) unknown << oid;
-    }
-    if (!unknown.isEmpty()) {
-      Result names = OwnWith("SELECT o, format_type(o, NULL) FROM unnest($1::oid[]) o UNION ALL SELECT oid, "
-                             "format_type(oid, NULL) FROM pg_type WHERE oid = 'citext'::regtype OR (typtype = 'd' AND "
-                             "typnamespace = $2::oid)",
-                             {'{' + unknown.join(',') + '}', schemaOid});
-      for (int k = 0; k < PQntuples(names.get()); ++k)
-        typeNames.insert(QByteArray(PQgetvalue(names.get(), k, 0)).toUInt(), PQgetvalue(names.get(), k, 1));
-    }
+    QByteArrayList oids;
+    for (int i = 0; i < PQnparams(described.get()); ++i) oids << QByteArray::number(PQparamtype(described.get(), i));
+    LearnTypeNames(oids);
     QList<QByteArray> types;
     for (int i = 0; i < PQnparams(described.get()); ++i) types << typeNames.value(PQparamtype(described.get(), i));
     const QByteArray sql = kvjet::ServerManyRowsSql(st.sql.first(), types);
@@ -1636,7 +1715,7 @@ const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) 
       }
       many.name = "kv" + QByteArray::number(++nextStatement);
       many.params = 1;
-      Prepare(many.name, sql);
+      PrepareTyped(many.name, sql, {});  // its one value is typed in its text
     }
   }
   auto done = prepared.insert(key, many);
