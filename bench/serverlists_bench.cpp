@@ -22,9 +22,8 @@ namespace {
 // tables; the rows, the same as the file's, the server puts in itself (an
 // INSERT … SELECT per month, in the file's order): a row at a time through
 // the bulk statement would take the run's time. The payments by day are
-// summed once at the end, as the program makes them for a year that has
-// none (the year's triggers, which keep them row by row, wait meanwhile:
-// they would take as long).
+// summed once at the end, all of them, as the program makes them for a
+// year that has none (the year's triggers wait meanwhile).
 QString ServerListsYear(kvbench::BenchServer* server, bool half) {
   static QString made[2];
   QString& location = made[half ? 1 : 0];
@@ -52,6 +51,7 @@ QString ServerListsYear(kvbench::BenchServer* server, bool half) {
   }
   sql << "INSERT INTO kv__pdsday(t,sfdw,lb,opr,cnt,nu,mn,my,zn,myzn) SELECT t,sfdw,lb,opr,count(*),sum(nu),sum(mn),"
          "sum(my),sum(zn),sum(my+zn) FROM pds GROUP BY t,sfdw,lb,opr ORDER BY t,sfdw,lb,opr"
+      << "UPDATE kv__pdsdayto SET w = (SELECT max(kv_rowid) FROM pds)"
       << "ALTER TABLE pds ENABLE TRIGGER USER";
   // The server plans with fresh statistics, as its autovacuum gives a year
   // that has been in use for a while.

@@ -74,7 +74,16 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
     // The payments by day only speed reading up: a file that cannot be
     // written opens without them.
     const bool days = WtHasPaymentDays(pDb) || (quantities && pDb->IsReadOnly());
-    if (quantities && days) return;
+    if (quantities && days) {
+      // A server's newest payments go into the sums at each log-in that
+      // may write, so that the lists sum few of them one by one.
+      if (!pDb->IsReadOnly() && pDb->IsOnServer()) {
+        CKvTransaction trans(pDb);
+        WtFoldPaymentDays(pDb);
+        trans.Commit();
+      }
+      return;
+    }
     CKvTransaction trans(pDb);
     if (!quantities) {
       // Files of the first version charged one unit per customer. Both

@@ -4,6 +4,7 @@
 #include "data/kvdbhelpers.h"
 #include "data/kvdbset.h"
 #include "data/kvtablewrite.h"
+#include "fee/wtpds.h"
 #include "util/kvdates.h"
 #include "util/numbertext.h"
 
@@ -93,6 +94,9 @@ void CWtOpLogTable::Insert(const CWtOpLogRec& rec) {
           QStringLiteral("Update OpLog Set T1=? Where SFY='1' And T=? And T1=''"),
           {rec.m_sEndTime, rec.m_sDate}, dbFailOnError);
     }
+    // The day's payments go into the payments by day on a server with the
+    // day's start or end or a cashier's registration.
+    WtFoldPaymentDays(m_pDb);
     return QString();
   });
 }

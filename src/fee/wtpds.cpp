@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -563,7 +564,46 @@ const PaymentDayTrigger kPaymentDayTriggers[] = {
 const char* const kEarlierPaymentDayTriggers[] = {"kv__PDSDAY_add",   "kv__PDSDAY_remove",  "kv__PDSDAY_change",
                                                   "kv__PDSDAY_added", "kv__PDSDAY_removed", "kv__PDSDAY_changed"};
 
-QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
+// Whether the trigger adds a new payment (and has no old one).
+bool AddsPayments(const PaymentDayTrigger& t) { return !t.takesOld; }
+
+// On a server the sums hold the payments up to a row number, kept here
+// (W); the payments after it are summed where the sums are read, and
+// folded in now and then (WtFoldPaymentDays). A posting then writes no
+// sums: on a server that update cost a posting about as much as all of
+// its own statements.
+const char kPaymentDaysFoldedTable[] = "kv__PDSDAYTO";
+
+// Its index on a server: named apart from the file's, so that a day table
+// made anew by a program that sums every payment as it comes (whose index
+// has the file's name) is told apart and made anew in turn.
+const char kServerPaymentDaysIndex[] = "kv__PDSDAYW";
+
+// The condition on PDS of the payments not yet in the sums: the row
+// numbers after W, up to U (the largest there is). Both ends come from the
+// table, unknown to the server until it runs, so it plans them as a short
+// range read by the row numbers' index, not as a third of the payments,
+// which it would read with parallel workers at many times the cost.
+QString NewerPayments() {
+  return QStringLiteral("rowid>(Select W From %1) And rowid<=(Select U From %1)")
+      .arg(QLatin1String(kPaymentDaysFoldedTable));
+}
+
+// The sums' rows and the newer payments as rows of their own, one row per
+// payment: what WtPaymentDaysSource gives on a server. A payment's date
+// comes through an expression of its own, which the payments' date index
+// cannot serve: a reader's dates then never lead the server to read the
+// payments of a range of days by that index instead of the newer ones by
+// their numbers (as its plan for any dates, unknown when it is made, did).
+QString ServerPaymentDaysSource() {
+  return QStringLiteral(
+             "(Select T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN From %1 Union All "
+             "Select iif(T Is Null,Null,T),SFDW,LB,OPR,1,iif(NU Is Null,0,NU),iif(MN Is Null,0,MN),iif(MY Is Null,0,MY),"
+             "iif(ZN Is Null,0,ZN),iif(MY+ZN Is Null,0,MY+ZN) From PDS Where %2) As kv__DAYS")
+      .arg(QLatin1String(kWtPaymentDaysTable), NewerPayments());
+}
+
+QString PaymentDayTriggerSql(const PaymentDayTrigger& t, bool server) {
   QStringList rows;
   if (t.takesOld) rows << KeysPresent("OLD");
   if (t.addsNew) rows << KeysPresent("NEW");
@@ -571,19 +611,30 @@ QString PaymentDayTriggerSql(const PaymentDayTrigger& t) {
   // A single row's absent key picks its one form; an update's may be in
   // either row.
   const DayMatch match = t.keysPresent ? DayMatch::Equal : t.takesOld && t.addsNew ? DayMatch::Either : DayMatch::Absent;
+  QString when = t.keysPresent ? present : QStringLiteral("NOT (%1)").arg(present);
+  // On a server only a payment already in the sums changes them (a change
+  // keeps its row's number); a newer one is summed where it is read.
+  if (server) when += QStringLiteral(" AND OLD.rowid<=(SELECT W FROM %1)").arg(QLatin1String(kPaymentDaysFoldedTable));
   return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON PDS WHEN %3 BEGIN %4%5END")
-      .arg(QLatin1String(t.name), QLatin1String(t.event),
-           t.keysPresent ? present : QStringLiteral("NOT (%1)").arg(present),
+      .arg(QLatin1String(t.name), QLatin1String(t.event), when,
            t.takesOld ? TakePaymentFromItsDay("OLD", match) : QString(),
            t.addsNew ? AddPaymentToItsDay("NEW", match) : QString());
 }
 
+
 }  // namespace
 
 bool WtHasPaymentDays(CKvDatabase* pDb) {
-  QList<KvSchemaName> objects{{KvSchemaObject::Table, QString::fromLatin1(kWtPaymentDaysTable), QString()}};
+  const bool server = pDb->IsOnServer();
+  const QString table = QString::fromLatin1(kWtPaymentDaysTable);
+  QList<KvSchemaName> objects{{KvSchemaObject::Table, table, QString()}};
+  if (server) {
+    objects.append({KvSchemaObject::Table, QString::fromLatin1(kPaymentDaysFoldedTable), QString()});
+    objects.append({KvSchemaObject::Index, QString::fromLatin1(kServerPaymentDaysIndex), table});
+  }
   for (const auto& trigger : kPaymentDayTriggers)
-    objects.append({KvSchemaObject::Trigger, QString::fromLatin1(trigger.name), QString()});
+    if (!server || !AddsPayments(trigger))
+      objects.append({KvSchemaObject::Trigger, QString::fromLatin1(trigger.name), QString()});
   return pDb->HasSchemaObjects(objects);
 }
 
@@ -592,7 +643,8 @@ void WtDropPaymentDays(CKvDatabase* pDb) {
   for (const auto& trigger : kPaymentDayTriggers) names << trigger.name;
   for (const char* name : names)
     pDb->Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name)), dbFailOnError);
-  pDb->Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kWtPaymentDaysTable)), dbFailOnError);
+  for (const char* table : {kWtPaymentDaysTable, kPaymentDaysFoldedTable})
+    pDb->Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)), dbFailOnError);
 }
 
 void WtCreatePaymentDays(CKvDatabase* pDb) {
@@ -603,28 +655,104 @@ void WtCreatePaymentDays(CKvDatabase* pDb) {
                               "CNT Long,NU Long,MN Long,MY Double,ZN Double,MYZN Double)")
                    .arg(table),
                dbFailOnError);
-  pDb->Execute(QStringLiteral("CREATE Index %1 On %1(T,SFDW,LB,OPR)").arg(table), dbFailOnError);
+  const bool server = pDb->IsOnServer();
+  pDb->Execute(QStringLiteral("CREATE Index %1 On %2(T,SFDW,LB,OPR)")
+                   .arg(server ? QString::fromLatin1(kServerPaymentDaysIndex) : table, table),
+               dbFailOnError);
   pDb->Execute(QStringLiteral("INSERT INTO %1(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) "
                               "Select T,SFDW,LB,OPR,Count(*),Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MY+ZN) "
                               "From PDS Group By T,SFDW,LB,OPR")
                    .arg(table),
                dbFailOnError);
-  for (const auto& trigger : kPaymentDayTriggers) pDb->Execute(PaymentDayTriggerSql(trigger), dbFailOnError);
+  if (server) {
+    // Every payment there is in the sums: none is newer than the last one.
+    pDb->Execute(QStringLiteral("CREATE TABLE %1(W Long,U Long)").arg(QLatin1String(kPaymentDaysFoldedTable)),
+                 dbFailOnError);
+    pDb->Execute(QStringLiteral("INSERT INTO %1(W,U) Select iif(Max(rowid) Is Null,0,Max(rowid)),? From PDS")
+                     .arg(QLatin1String(kPaymentDaysFoldedTable)),
+                 {QVariant(std::numeric_limits<qint64>::max())}, dbFailOnError);
+  }
+  for (const auto& trigger : kPaymentDayTriggers)
+    if (!server || !AddsPayments(trigger)) pDb->Execute(PaymentDayTriggerSql(trigger, server), dbFailOnError);
+}
+
+void WtFoldPaymentDays(CKvDatabase* pDb) {
+  if (!pDb->IsOnServer()) return;
+  // The newer payments by day, with the last of them, all read at once: the
+  // caller's transaction holds the year, so no payment comes meanwhile.
+  const QString folded = QLatin1String(kPaymentDaysFoldedTable);
+  struct Group {
+    QVariantList keys;
+    QVariantList sums;
+  };
+  std::vector<Group> groups;
+  qint64 last = 0;
+  {
+    CKvCursor c = pDb->PrepareQuery(
+        QStringLiteral("Select T,SFDW,LB,OPR,Count(*),Sum(iif(NU Is Null,0,NU)),Sum(iif(MN Is Null,0,MN)),"
+                       "Sum(iif(MY Is Null,0,MY)),Sum(iif(ZN Is Null,0,ZN)),Sum(iif(MY+ZN Is Null,0,MY+ZN)),Max(rowid) "
+                       "From PDS Where %1 Group By T,SFDW,LB,OPR")
+            .arg(NewerPayments()));
+    while (c.Next()) {
+      Group g;
+      for (int i = 0; i < 4; ++i) g.keys << (c.IsNull(i) ? QVariant() : QVariant(c.Text(i)));
+      g.sums << QVariant(c.Int64(4)) << QVariant(c.Int64(5)) << QVariant(c.Int64(6)) << QVariant(c.Double(7))
+             << QVariant(c.Double(8)) << QVariant(c.Double(9));
+      last = std::max(last, c.Int64(10));
+      groups.push_back(std::move(g));
+    }
+  }
+  if (groups.empty()) return;
+  static const char* const kKeys[] = {"T", "SFDW", "LB", "OPR"};
+  for (const Group& g : groups) {
+    // The group's row by its keys, an absent key by IS NULL (as GROUP BY
+    // groups them); made from zeros when the group is new.
+    QStringList match;
+    QVariantList keys;
+    for (int i = 0; i < 4; ++i) {
+      if (g.keys[i].isNull()) {
+        match << QStringLiteral("%1 Is Null").arg(QLatin1String(kKeys[i]));
+      } else {
+        match << QStringLiteral("%1=?").arg(QLatin1String(kKeys[i]));
+        keys << g.keys[i];
+      }
+    }
+    const QString where = match.join(QStringLiteral(" And "));
+    // An absent sum (of a group made from the payments' own absent values)
+    // counts as 0, as the file's triggers count it.
+    QStringList sums{QStringLiteral("CNT=CNT+?")};
+    for (const char* column : {"NU", "MN", "MY", "ZN", "MYZN"})
+      sums << QStringLiteral("%1=iif(%1 Is Null,0,%1)+?").arg(QLatin1String(column));
+    pDb->Execute(QStringLiteral("Update %1 Set %2 Where %3")
+                     .arg(QLatin1String(kWtPaymentDaysTable), sums.join(u','), where),
+                 g.sums + keys, dbFailOnError);
+    if (pDb->RecordsAffected() == 0)
+      pDb->Execute(QStringLiteral("Insert Into %1(T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN) Values(?,?,?,?,?,?,?,?,?,?)")
+                       .arg(QLatin1String(kWtPaymentDaysTable)),
+                   g.keys + g.sums, dbFailOnError);
+  }
+  pDb->Execute(QStringLiteral("Update %1 Set W=?").arg(folded), {QVariant(last)}, dbFailOnError);
 }
 
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide) {
   return WtPaymentTotalsSource(pDb, wide, WtHasPaymentDays(pDb));
 }
 
+QString WtPaymentDaysSource(CKvDatabase* pDb) {
+  if (!pDb->IsOnServer()) return QString::fromLatin1(kWtPaymentDaysTable);
+  return ServerPaymentDaysSource();
+}
+
 QString WtPaymentTotalsSource(CKvDatabase* pDb, bool wide, bool hasPaymentDays) {
-  if (hasPaymentDays) return QString::fromLatin1(kWtPaymentDaysTable);
+  if (hasPaymentDays) return WtPaymentDaysSource(pDb);
   return wide && !WtHasPaymentTotalsIndex(pDb) ? QStringLiteral("PDS Not Indexed") : QStringLiteral("PDS");
 }
 
 QString WtPaymentTotalExpression(const QString& source, WtPaymentTotal total) {
   static const char* const kOverPayments[] = {"Count(*)", "Sum(NU)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MY+ZN)"};
   static const char* const kOverDays[] = {"Sum(CNT)", "Sum(NU)", "Sum(MN)", "Sum(MY)", "Sum(ZN)", "Sum(MYZN)"};
-  const bool days = source.compare(QLatin1String(kWtPaymentDaysTable), Qt::CaseInsensitive) == 0;
+  const bool days = source.compare(QLatin1String(kWtPaymentDaysTable), Qt::CaseInsensitive) == 0 ||
+                    source == ServerPaymentDaysSource();
   return QString::fromLatin1((days ? kOverDays : kOverPayments)[total]);
 }
 

@@ -213,6 +213,15 @@ bool WtHasPaymentDays(CKvDatabase* pDb);
 // transaction.
 void WtCreatePaymentDays(CKvDatabase* pDb);
 void WtDropPaymentDays(CKvDatabase* pDb);
+// On a server the sums hold the payments up to a row number and the newer
+// ones are summed where they are read: this adds those to the sums. The
+// caller holds the transaction. Nothing to do on a file, whose triggers
+// sum every payment as it comes.
+void WtFoldPaymentDays(CKvDatabase* pDb);
+// The FROM of the payments by day as rows (T, SFDW, LB, OPR, CNT, NU, MN,
+// MY, ZN, MYZN), where a group may have more than one row: read them
+// summed by their keys.
+QString WtPaymentDaysSource(CKvDatabase* pDb);
 // The FROM of a totals statement over payments dated `wide` or not (see
 // WtPaymentRangeIsWide): the payments by day when the file has them; else
 // the plain table when the totals index is there, for the engine picks it;

@@ -62,7 +62,9 @@ TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFiveIndexesAndNoParamet
   QStringList indexes = Indexes(&db);
   indexes.removeIf([](const QString& s) { return s.startsWith("SYSCSTAB:"); });
   EXPECT_EQ(indexes, QStringList({"KH:" + Stored("KH", "KH") + "(KNO)",
-                                  "KV__PDSDAY:" + Stored("kv__PDSDAY", "kv__PDSDAY") + "(T,SFDW,LB,OPR)",
+                                  "KV__PDSDAY:" +
+                                      Stored("kv__PDSDAY", kvtest::YearsOnServer() ? "kv__PDSDAYW" : "kv__PDSDAY") +
+                                      "(T,SFDW,LB,OPR)",
                                   "OPLOG:" + Stored("OPLOG", "OPLOG") + "(T)",
                                   "PDS:" + Stored("PDS", "PDS0") + "(KNO)",
                                   "PDS:" + Stored("PDS", "PDS1") + "(T)"}));
@@ -332,8 +334,10 @@ QStringList Rows(CKvDatabase* db, const QString& sql) {
 
 // The payments by day hold what the payments give, group by group.
 void ExpectDaysMatchPayments(CKvDatabase* db, const char* step) {
-  const QString days =
-      "Select T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN From kv__PDSDAY Order By T,SFDW,LB,OPR";
+  // As the lists read them: on a server a group's sums and its newer
+  // payments come as rows of their own.
+  const QString days = "Select T,SFDW,LB,OPR,Sum(CNT),Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MYZN) From " +
+                       WtPaymentDaysSource(db) + " Group By T,SFDW,LB,OPR Order By T,SFDW,LB,OPR";
   const QString payments =
       "Select T,SFDW,LB,OPR,Count(*),iif(Sum(NU) Is Null,0,Sum(NU)),iif(Sum(MN) Is Null,0,Sum(MN)),"
       "0.0+iif(Sum(MY) Is Null,0,Sum(MY)),0.0+iif(Sum(ZN) Is Null,0,Sum(ZN)),0.0+iif(Sum(MY+ZN) Is Null,0,Sum(MY+ZN)) "
@@ -355,7 +359,17 @@ TEST_F(WtDataTypeTest, PaymentsByDayFollowEveryWriteOfThePayments) {
   Exec("Insert Into PDS(KNO,T) Values('0005','20260105')");
   Exec("Insert Into PDS(KNO,OPR,SFDW,LB,T,NU,MN,MY,ZN) Values('0006','102','01','1','20260105',2,1,12.5,0.25)");
   ExpectDaysMatchPayments(&db, "inserted");
-  EXPECT_EQ(Count("Select CNT From kv__PDSDAY Where T='20260105' And OPR='102' And SFDW='01' And LB='1'"), 3);
+  EXPECT_EQ(Count("Select Sum(CNT) From " + WtPaymentDaysSource(&db) +
+                  " Where T='20260105' And OPR='102' And SFDW='01' And LB='1'"),
+            3);
+  // On a server these go into the sums here; the writes below change both
+  // payments summed and newer ones.
+  {
+    CKvTransaction trans(&db);
+    WtFoldPaymentDays(&db);
+    trans.Commit();
+  }
+  ExpectDaysMatchPayments(&db, "folded");
 
   Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
        "Select KNO,LB,OPR,SFDW,'20260106',T0,T1,NU,MN,MY+1,ZN,NCS,DCS From PDS");
@@ -368,7 +382,7 @@ TEST_F(WtDataTypeTest, PaymentsByDayFollowEveryWriteOfThePayments) {
   ExpectDaysMatchPayments(&db, "a column outside the sums changed");
   Exec("Delete From PDS Where KNO='0004'");
   ExpectDaysMatchPayments(&db, "a group's last payment removed");
-  EXPECT_EQ(Count("Select Count(*) From kv__PDSDAY Where T='20260301'"), 0);
+  EXPECT_EQ(Count("Select Count(*) From " + WtPaymentDaysSource(&db) + " Where T='20260301'"), 0);
   {
     CKvTransaction trans(&db);
     Exec("Delete From PDS Where T='20260105'");
@@ -377,7 +391,7 @@ TEST_F(WtDataTypeTest, PaymentsByDayFollowEveryWriteOfThePayments) {
   }
   ExpectDaysMatchPayments(&db, "rolled back");
   Exec("Delete From PDS");
-  EXPECT_EQ(Count("Select Count(*) From kv__PDSDAY"), 0);
+  EXPECT_EQ(Count("Select Count(*) From " + WtPaymentDaysSource(&db)), 0);
 }
 
 // The copy a compaction makes, and an archive's restore, take the user's
@@ -394,7 +408,7 @@ TEST_F(WtDataTypeTest, ACopyOfTheFileMakesItsOwnPaymentsByDay) {
   db.Close();
   ASSERT_EQ(CopyDataFileTables(path, kvtest::YearLocation(dir, "copy.wtd")), QString());
   ASSERT_TRUE(OpenDataFile(&copy, kvtest::YearLocation(dir, "copy.wtd")));
-  EXPECT_EQ(QueryLong(&copy, "Select Sum(CNT) From kv__PDSDAY"), 2);
+  EXPECT_EQ(QueryLong(&copy, "Select Sum(CNT) From " + WtPaymentDaysSource(&copy)), 2);
   ExpectDaysMatchPayments(&copy, "copied file");
   ASSERT_TRUE(OpenDataFile(&db, path));
 }
@@ -428,10 +442,10 @@ TEST_F(WtDataTypeTest, FileWithoutPaymentsByDayGainsThemOnOpeningUnlessReadOnly)
   CWtDataType().CreateTables(&db);
   EXPECT_TRUE(WtHasPaymentDays(&db));
   EXPECT_EQ(db.TransactionDepth(), 0);
-  EXPECT_EQ(WtPaymentTotalsSource(&db, true), "kv__PDSDAY");
-  EXPECT_EQ(WtPaymentTotalExpression("kv__PDSDAY", WT_TOTAL_COUNT), "Sum(CNT)");
+  EXPECT_EQ(WtPaymentTotalsSource(&db, true), WtPaymentDaysSource(&db));
+  EXPECT_EQ(WtPaymentTotalExpression(WtPaymentDaysSource(&db), WT_TOTAL_COUNT), "Sum(CNT)");
   ExpectDaysMatchPayments(&db, "made on opening");
-  EXPECT_EQ(Count("Select Sum(CNT) From kv__PDSDAY"), 2);
+  EXPECT_EQ(Count("Select Sum(CNT) From " + WtPaymentDaysSource(&db)), 2);
 
   // A lost trigger: the table is made anew on the next opening.
   db.Execute("DROP TRIGGER kv__PDSDAY_out");
@@ -453,7 +467,7 @@ TEST_F(WtDataTypeTest, PaymentsByDayOfTheEarlierTriggersAreMadeAnewOnOpening) {
     SCOPED_TRACE(earlier);
     // One earlier trigger that would count a payment again.
     Exec(QString("CREATE TRIGGER %1 AFTER INSERT ON PDS BEGIN UPDATE kv__PDSDAY SET CNT=CNT+1; END").arg(earlier));
-    db.Execute("DROP TRIGGER kv__PDSDAY_in");
+    db.Execute("DROP TRIGGER kv__PDSDAY_out");
     ASSERT_FALSE(WtHasPaymentDays(&db));
     CWtDataType().CreateTables(&db);
     EXPECT_TRUE(WtHasPaymentDays(&db));
@@ -465,10 +479,11 @@ TEST_F(WtDataTypeTest, PaymentsByDayOfTheEarlierTriggersAreMadeAnewOnOpening) {
 }
 
 // On a server year a payment whose keys are all there finds its day through
-// the day table's index, however many days the year holds: adding one,
-// changing its amount and its day, and deleting it read no day row by a
-// scan. (A payment with an absent key finds its group of absent keys by a
-// scan; the case above counts those.)
+// the day table's index, however many days the year holds: changing the
+// amount and the day of a payment in the sums, and deleting one, read no
+// day row by a scan; a payment added, and changed before it is summed,
+// reads none at all. (A payment with an absent key finds its group of
+// absent keys by a scan; the case above counts those.)
 TEST_F(WtDataTypeTest, OnAServerAPaymentFindsItsDayThroughTheIndex) {
   if (!kvtest::YearsOnServer()) GTEST_SKIP() << "the server's way to a day";
   CKvServerLocator loc;
@@ -478,17 +493,23 @@ TEST_F(WtDataTypeTest, OnAServerAPaymentFindsItsDayThroughTheIndex) {
   ASSERT_TRUE(kvtest::ServerExec(path +
                                  "INSERT INTO pds(kno,lb,opr,sfdw,t,nu,mn,my,zn) SELECT lpad(i::text,4,'0'),'1',"
                                  "(101 + i / 365)::text,'01',to_char(date '2026-01-01' + i % 365,'YYYYMMDD'),1,1,15,0 "
-                                 "FROM generate_series(0,1824) i; ANALYZE pds; ANALYZE kv__pdsday"));
+                                 "FROM generate_series(0,1824) i"));
+  {
+    CKvTransaction trans(&db);
+    WtFoldPaymentDays(&db);
+    trans.Commit();
+  }
+  ASSERT_TRUE(kvtest::ServerExec(path + "ANALYZE pds; ANALYZE kv__pdsday"));
   ASSERT_EQ(Count("Select Count(*) From kv__PDSDAY"), 1825);
   // With the plans the server keeps for every row (which it keeps once a
   // statement has been planned for a few rows, when planning each row's
   // values costs more than the scan they would save).
   const QString scans = kvtest::ServerQuery(
       path + "SET plan_cache_mode = force_generic_plan; " +
+      "UPDATE pds SET my = 30 WHERE kno = '0004'; UPDATE pds SET t = '20260106' WHERE kno = '0004'; "
+      "DELETE FROM pds WHERE kno = '1824'; "
       "INSERT INTO pds(kno,lb,opr,sfdw,t,nu,mn,my,zn) VALUES('9001','1','102','01','20260105',1,1,15,0); "
-      "UPDATE pds SET my = 30 WHERE kno = '9001'; UPDATE pds SET t = '20260106' WHERE kno = '9001'; "
-      "INSERT INTO pds(kno,lb,opr,sfdw,t,nu,mn,my,zn) VALUES('9002','1','102','01','20261231',1,1,15,0); "
-      "DELETE FROM pds WHERE kno = '9002'; "
+      "UPDATE pds SET my = 30 WHERE kno = '9001'; DELETE FROM pds WHERE kno = '9001'; "
       "SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'kv__pdsday'");
   EXPECT_EQ(scans, "0");
   ExpectDaysMatchPayments(&db, "after the server's own writes");
@@ -499,7 +520,7 @@ TEST_F(WtDataTypeTest, OnAServerAPaymentFindsItsDayThroughTheIndex) {
 // payments by day, never the payments.
 TEST_F(WtDataTypeTest, PaymentTotalsReadThePaymentsByDay) {
   const QString from = WtPaymentTotalsSource(&db, true);
-  ASSERT_EQ(from, "kv__PDSDAY");
+  ASSERT_EQ(from, WtPaymentDaysSource(&db));
   const QString statements[] = {
       "Select Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MYZN) From %1 Where T>='20260101' And T<='20261231'",
       "Select Sum(NU),Sum(MYZN) From %1 Where T>='20260301' And T<='20260331' And SFDW='01' And LB='1' And OPR='102'",

@@ -142,7 +142,7 @@ inline QString Rows(CKvDatabase* pDb, const QString& sql, const QVariantList& pa
 //  - every customer's payments follow each other without gap or overlap
 //    from the month after 2026-12, and the customer's paid-up month is the
 //    last payment's;
-//  - the payments by day (kv__PDSDAY) are the payments grouped by day;
+//  - the payments by day (as the lists read them) are the payments grouped by day;
 //  - the day table: at most one day start and one day end a date; every
 //    cashier with payments of a date registered once for it, on a day that
 //    was started;
@@ -177,7 +177,8 @@ inline QStringList CheckYear(CKvDatabase* pDb, int customers, const QStringList&
   }
   expect(seen == customers, QString("%1 customers instead of %2").arg(seen).arg(customers));
   expect(byCustomer.isEmpty(), QString("payments of no customer: %1").arg(byCustomer.keys().join(u',')));
-  const QString days = Rows(pDb, "Select T,SFDW,LB,OPR,CNT,NU,MN,MY,ZN,MYZN From kv__PDSDAY Order By T,SFDW,LB,OPR");
+  const QString days = Rows(pDb, "Select T,SFDW,LB,OPR,Sum(CNT),Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MYZN) From " +
+                                     WtPaymentDaysSource(pDb) + " Group By T,SFDW,LB,OPR Order By T,SFDW,LB,OPR");
   const QString grouped = Rows(pDb,
                                "Select T,SFDW,LB,OPR,Count(*),Sum(NU),Sum(MN),Sum(MY),Sum(ZN),Sum(MY+ZN) From PDS "
                                "Group By T,SFDW,LB,OPR Order By T,SFDW,LB,OPR");
