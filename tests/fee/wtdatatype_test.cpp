@@ -515,6 +515,28 @@ TEST_F(WtDataTypeTest, OnAServerAPaymentFindsItsDayThroughTheIndex) {
   ExpectDaysMatchPayments(&db, "after the server's own writes");
 }
 
+// On a server the payments posted since the last fold are summed where the
+// sums are read; the next log-in that may write folds them in, the sums
+// then hold them all and the lists read the same.
+TEST_F(WtDataTypeTest, OnAServerALogInFoldsTheNewerPaymentsIntoTheSums) {
+  if (!kvtest::YearsOnServer()) GTEST_SKIP() << "a file's triggers sum every payment as it comes";
+  AddPayment("0001", "20260105");
+  AddPayment("0002", "20260105");
+  AddPayment("0003", "20260106", "103");
+  const QString listed = "Select T,Sum(CNT) From " + WtPaymentDaysSource(&db) + " Group By T Order By T";
+  const QStringList before = Rows(&db, listed);
+  EXPECT_EQ(before, QStringList({"20260105|2", "20260106|1"}));
+  EXPECT_EQ(Count("Select Count(*) From kv__PDSDAY"), 0);
+  CWtDataType().CreateTables(&db);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  EXPECT_EQ(Rows(&db, "Select T,CNT From kv__PDSDAY Order By T"), before);
+  EXPECT_EQ(Rows(&db, listed), before);
+  ExpectDaysMatchPayments(&db, "folded at the log-in");
+  // Nothing newer: the next log-in changes nothing.
+  CWtDataType().CreateTables(&db);
+  EXPECT_EQ(Rows(&db, "Select T,CNT From kv__PDSDAY Order By T"), before);
+}
+
 // The totals statements of the detail sheet and of wty(), over a month or
 // the year, with and without filters, and the sheet's day counts read the
 // payments by day, never the payments.
