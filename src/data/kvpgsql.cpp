@@ -405,6 +405,9 @@ struct PreparedJet {
   int clock = 0;            // the $n the program's clock fills, or 0
   bool readsOnly = false;
   QString written;          // the table a guarded write writes (WrittenTable)
+  // Of a merged writing (PgConnection::Merged): each statement's "?"s and
+  // the $n of its clock among them (or 0), in order.
+  QList<QPair<int, int>> parts;
 };
 
 struct PgConnection : Connection {
@@ -513,9 +516,9 @@ struct PgConnection : Connection {
   void Prepare(const QByteArray& name, const QByteArray& sql);
   // As Prepare, with the types `types` declares for the "?"s.
   void PrepareTyped(const QByteArray& name, const QByteArray& sql, const std::vector<Oid>& types);
-  // The types to declare for an insert's "?"s (empty: none): text for a
+  // The types to declare for a write's "?"s (empty: none): text for a
   // value the server would read through a Text(n) column's width type.
-  std::vector<Oid> InsertValueTypes(const QByteArray& sql);
+  std::vector<Oid> WriteValueTypes(const QByteArray& sql);
   // Learns the names of the types `oids` (typeNames) that it has not met.
   void LearnTypeNames(const QByteArrayList& oids);
   Result Run(const Prepared& p, const QVariantList& params, int resultFormat);
@@ -554,6 +557,11 @@ struct PgConnection : Connection {
   // true: the forms ExecuteThenCommitIf sends, prepared once. Null when the
   // statement has no such form.
   const Prepared* Guarded(const QString& jetSql, bool check);
+  // The writes and the check of ExecuteThenCommitIf as one statement, which
+  // fails in the same way (a write that changed no row, a check that said
+  // no) and changes the same rows; null when they cannot be one (see
+  // MergedSql).
+  const Prepared* Merged(const std::vector<CKvDatabase::Write>& writes, const QString& check);
   std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes, const QString& query,
                                                const QVariantList& params, std::vector<int>* affected,
                                                QSet<QString>* tables) override;
@@ -1014,7 +1022,7 @@ const PgConnection::Prepared& PgConnection::PrepareJet(const QString& jetSql) {
 }
 
 void PgConnection::Prepare(const QByteArray& name, const QByteArray& sql) {
-  PrepareTyped(name, sql, InsertValueTypes(sql));
+  PrepareTyped(name, sql, WriteValueTypes(sql));
 }
 
 void PgConnection::PrepareTyped(const QByteArray& name, const QByteArray& sql, const std::vector<Oid>& types) {
@@ -1035,12 +1043,12 @@ void PgConnection::PrepareTyped(const QByteArray& name, const QByteArray& sql, c
 
 namespace {
 
-// Whether the server's statement `sql` inserts rows: on its own or as the
-// write a guard wraps.
-bool InsertsRows(const QByteArray& sql) {
-  static const QByteArray kGuarded = "WITH kv_write AS (";
-  const QByteArray head = (sql.startsWith(kGuarded) ? sql.mid(kGuarded.size()) : sql).left(7);
-  return head.compare("INSERT ", Qt::CaseInsensitive) == 0;
+// Whether the server's statement `sql` inserts or updates rows: on its own
+// or as the writes a guard wraps (PgConnection::Guarded, Merged).
+bool WritesRows(const QByteArray& sql) {
+  if (sql.startsWith("WITH kv_write")) return true;
+  const QByteArray head = sql.left(7);
+  return head.compare("INSERT ", Qt::CaseInsensitive) == 0 || head.compare("UPDATE ", Qt::CaseInsensitive) == 0;
 }
 
 // How often "$n" stands in `sql` (not as the start of "$n0").
@@ -1056,16 +1064,18 @@ constexpr Oid kTextOid = 25;
 
 }  // namespace
 
-std::vector<Oid> PgConnection::InsertValueTypes(const QByteArray& sql) {
-  // A "?" that stands alone as an inserted value takes its column's type,
-  // which for a Text(n) column is the year's width type of n: the server
-  // then reads each such value through that type's input, which sets up its
-  // width check anew for every value of every run (most of what a posting's
-  // insert costs it). Declared a text, the value is checked once, by the
-  // same type, as the row takes it; its errors and words are the same. A
+std::vector<Oid> PgConnection::WriteValueTypes(const QByteArray& sql) {
+  // A "?" that stands alone as a value written to a column (inserted, or
+  // set by an update) takes its column's type, which for a Text(n) column is
+  // the year's width type of n: the server then reads each such value
+  // through that type's input, which sets up its width check anew for every
+  // value of every run (most of what a posting's insert costs it). Declared
+  // a text, the value is checked once, by the same type, as the row takes
+  // it; its errors and words are the same. Only a value written takes such
+  // a type (a value compared with the column takes the case-blind text); a
   // "?" that also stands elsewhere in the statement keeps the type the
   // server gives it, so that what it is compared with compares as before.
-  if (!InsertsRows(sql) || !sql.contains('$')) return {};
+  if (!WritesRows(sql) || !sql.contains('$')) return {};
   // Asked of the statement unnamed, which the next unnamed one replaces.
   PrepareTyped(QByteArray(), sql, {});
   Result described(PQdescribePrepared(pg, ""));
@@ -1373,6 +1383,103 @@ const PgConnection::Prepared* PgConnection::Guarded(const QString& jetSql, bool 
   return &prepared.insert(key, p).value();
 }
 
+namespace {
+
+// `sql` (the server's form of one statement) with each "$n" outside its
+// quotes made "$(n + by)"; empty when it holds a quote form this does not
+// follow (dollar quotes, escape strings).
+QString ShiftParameters(const QString& sql, int by) {
+  if (sql.contains(QStringLiteral("$$")) || sql.contains(QStringLiteral("E'")) || sql.contains(QStringLiteral("e'")))
+    return QString();
+  QString out;
+  out.reserve(sql.size() + 16);
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (c == u'\'' || c == u'"') {
+      // To the closing quote; a doubled one stays inside.
+      qsizetype j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == c) {
+          if (j + 1 < sql.size() && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      if (j >= sql.size()) return QString();
+      out += QStringView(sql).mid(i, j - i + 1);
+      i = j;
+      continue;
+    }
+    if (c == u'$' && i + 1 < sql.size() && sql[i + 1].isDigit()) {
+      qsizetype j = i + 1;
+      while (j < sql.size() && sql[j].isDigit()) ++j;
+      out += u'$' + QString::number(QStringView(sql).mid(i + 1, j - i - 1).toInt() + by);
+      i = j - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+const PgConnection::Prepared* PgConnection::Merged(const std::vector<CKvDatabase::Write>& writes,
+                                                   const QString& check) {
+  QString key = QChar(3) + check;
+  for (const CKvDatabase::Write& w : writes) key += QChar(0) + w.sql;
+  auto it = prepared.constFind(key);
+  if (it != prepared.constEnd()) return it->name.isEmpty() ? nullptr : &it.value();
+  // One statement runs its parts on one view of the data: none sees what
+  // another writes, and the triggers of a write run after all of them. So
+  // the parts become one only when no part names a table another writes,
+  // nor a derived table (which triggers keep); else each goes on its own.
+  Prepared merged;  // without a name: they cannot be one
+  QStringList texts, tables;
+  bool can = !writes.empty();
+  for (size_t i = 0; can && i <= writes.size(); ++i) {
+    const bool isCheck = i == writes.size();
+    const QString& jet = isCheck ? check : writes[i].sql;
+    const kvjet::ServerStatement st = kvjet::TranslateForServer(jet);
+    can = st.sql.size() == 1 && st.readOnly == isCheck;
+    if (!can) break;
+    if (!isCheck) {
+      const QString table = WrittenTable(jet);
+      can = !table.isEmpty();
+      tables << QString::fromUtf8(QuoteIdent(table.toLower()));
+    }
+    const int count = st.parameters + (st.clockParameter > 0 ? 1 : 0);
+    const QString text = ShiftParameters(st.sql.first(), merged.params);
+    can = can && !text.isEmpty() && !text.contains(QStringLiteral("\"kv__"), Qt::CaseInsensitive);
+    texts << text;
+    merged.parts.append({st.parameters, st.clockParameter});
+    merged.params += count;
+  }
+  for (qsizetype i = 0; can && i < tables.size(); ++i)
+    for (qsizetype j = 0; can && j < texts.size(); ++j)
+      if (j != i && texts[j].contains(tables[i])) can = false;
+  if (can) {
+    QString sql = QStringLiteral("WITH ");
+    QStringList wrote;
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+      sql += QStringLiteral("kv_write%1 AS (%2 RETURNING 1), ").arg(i).arg(texts[i]);
+      wrote << QStringLiteral("(EXISTS (SELECT FROM kv_write%1))::int").arg(i);
+    }
+    sql.chop(2);
+    sql += QStringLiteral(" SELECT 1/(%1 * coalesce(((SELECT * FROM (%2) kv_check LIMIT 1))::int,0))")
+               .arg(wrote.join(QStringLiteral(" * ")), texts.last());
+    merged.name = "kv" + QByteArray::number(++nextStatement);
+    Prepare(merged.name, sql.toUtf8());
+  } else {
+    merged = Prepared();
+  }
+  auto done = prepared.insert(key, merged);
+  return done->name.isEmpty() ? nullptr : &done.value();
+}
+
 std::optional<bool> PgConnection::ExecuteThenCommitIf(const std::vector<CKvDatabase::Write>& writes,
                                                       const QString& check, const QVariantList& params,
                                                       QSet<QString>* tables) {
@@ -1385,13 +1492,37 @@ std::optional<bool> PgConnection::ExecuteThenCommitIf(const std::vector<CKvDatab
     Own("DEALLOCATE ALL");
     prepared.clear();
   }
-  std::vector<Job> jobs(writes.size() + 1);
-  for (size_t i = 0; i <= writes.size(); ++i) {
-    const bool isCheck = i == writes.size();
-    const Prepared* p = Guarded(isCheck ? check : writes[i].sql, isCheck);
-    if (!p) return std::nullopt;
-    jobs[i].p = *p;
-    jobs[i].params = isCheck ? params : writes[i].params;
+  std::vector<Job> jobs;
+  QStringList written;
+  if (const Prepared* one = Merged(writes, check)) {
+    // The values of all parts in order, each part's clock among its own.
+    jobs.resize(1);
+    jobs[0].p = *one;
+    jobs[0].p.clock = 0;
+    QString now;
+    for (qsizetype i = 0; i < one->parts.size(); ++i) {
+      const QVariantList& values = i < qsizetype(writes.size()) ? writes[size_t(i)].params : params;
+      if (values.size() != one->parts[i].first)
+        throw CKvDbException(kvdbRange, QStringLiteral("参数个数不符: 需要 %1 个, 给出 %2 个")
+                                            .arg(one->parts[i].first)
+                                            .arg(values.size()));
+      jobs[0].params += values;
+      if (one->parts[i].second > 0) {
+        if (now.isEmpty()) now = KvClock::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        jobs[0].params << now;
+      }
+    }
+    for (const CKvDatabase::Write& w : writes) written << WrittenTable(w.sql);
+  } else {
+    jobs.resize(writes.size() + 1);
+    for (size_t i = 0; i <= writes.size(); ++i) {
+      const bool isCheck = i == writes.size();
+      const Prepared* p = Guarded(isCheck ? check : writes[i].sql, isCheck);
+      if (!p) return std::nullopt;
+      jobs[i].p = *p;
+      jobs[i].params = isCheck ? params : writes[i].params;
+      if (!isCheck) written << p->written;
+    }
   }
   Told(QString::fromUtf8("BEGIN; " + LockSql()));
   for (const CKvDatabase::Write& w : writes) Told(w.sql);
@@ -1409,8 +1540,8 @@ std::optional<bool> PgConnection::ExecuteThenCommitIf(const std::vector<CKvDatab
   if (!commit || !Succeeded(commit.get())) Fail(commit.release());
   if (std::strcmp(PQcmdStatus(commit.get()), "ROLLBACK") == 0)
     throw CKvDbException(kvdbAbort, QStringLiteral("事务中有语句失败，已回滚"));
-  for (size_t i = 0; i < writes.size(); ++i)
-    if (!jobs[i].p.written.isEmpty()) tables->insert(jobs[i].p.written);
+  for (const QString& table : written)
+    if (!table.isEmpty()) tables->insert(table);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "data/kvdbset.h"
 #include "support/testserver.h"
 #include "support/testsupport.h"
+#include "util/kvclock.h"
 #include "util/kvsettings.h"
 
 namespace {
@@ -386,6 +387,55 @@ TEST_F(DbTest, WritesAreKeptAtOnceOnlyWhenEachChangedARowAndTheCheckSaysYes) {
   EXPECT_EQ(QueryLong(&db, "Select N From U Where K=1"), n);
   CKvTransaction trans(&db);
   EXPECT_THROW(db.ExecuteThenCommitIf({{"Update U Set N=0", {}}}, "Select 1 From U"), CKvDbException);
+}
+
+// The same with a check of a table no write touches, and a write that takes
+// the clock: on a server the writes and the check then go as one statement,
+// which keeps or refuses them as the statements one by one do.
+TEST_F(DbTest, WritesAndACheckOfAnotherTableAreKeptOrRefusedTogether) {
+  KvClock::SetFixed(QDateTime(QDate(2027, 3, 4), QTime(5, 6, 7)));
+  db.Execute("Create Table T(A Long,B Char(4))");
+  db.Execute("Create Table U(K Long,N Long,D Char(19))");
+  db.Execute("Create Table V(S Char(1))");
+  db.Execute("Insert Into U(K,N) Values(1,0)");
+  db.Execute("Insert Into V(S) Values('o')");
+  std::vector<KvChangeNotice> notices;
+  CKvChangeSubscription listening([&](const KvChangeNotice& n) { notices.push_back(n); });
+  struct Case {
+    const char* what;
+    const char* b;  // the inserted row's text
+    int k;          // the row of U to count on
+    const char* s;  // what V must hold
+    int kept;       // 1 kept, 0 not kept, -1 throws
+  } const cases[] = {
+      {"kept", "x", 1, "o", 1},
+      {"an update that changed no row", "x", 2, "o", 0},
+      {"a check that says no", "x", 1, "c", 0},
+      {"a row too wide", "toolong", 1, "o", -1},
+      {"kept again after a failure", "y", 1, "o", 1},
+  };
+  int rows = 0;
+  for (const Case& c : cases) {
+    notices.clear();
+    const std::vector<CKvDatabase::Write> writes{
+        {"Insert Into T(A,B) Values(?,?)", {rows + 1, QString(c.b)}},
+        {"Update U Set N=N+1,D=Now() Where K=?", {c.k}}};
+    const QString check = "Select iif(Count(*)>0,1,0) From V Where S=?";
+    if (c.kept < 0) {
+      EXPECT_THROW(db.ExecuteThenCommitIf(writes, check, {QString(c.s)}), CKvDbException) << c.what;
+    } else {
+      EXPECT_EQ(db.ExecuteThenCommitIf(writes, check, {QString(c.s)}), c.kept == 1) << c.what;
+    }
+    if (c.kept == 1) ++rows;
+    EXPECT_EQ(db.TransactionDepth(), 0) << c.what;
+    EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), rows) << c.what;
+    EXPECT_EQ(QueryLong(&db, "Select N From U Where K=1"), rows) << c.what;
+    ASSERT_EQ(notices.size(), c.kept == 1 ? 1u : 0u) << c.what;
+    if (c.kept == 1) EXPECT_TRUE(notices[0].Touches("T") && notices[0].Touches("U")) << c.what;
+  }
+  EXPECT_EQ(QueryText(&db, "Select B From T Where A=2"), "y");
+  EXPECT_EQ(QueryText(&db, "Select D From U Where K=1"), "2027-03-04 05:06:07");
+  KvClock::Reset();
 }
 
 // Cursors own their statements and a transaction guard is one level: neither
