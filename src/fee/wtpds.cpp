@@ -621,7 +621,6 @@ QString PaymentDayTriggerSql(const PaymentDayTrigger& t, bool server) {
            t.addsNew ? AddPaymentToItsDay("NEW", match) : QString());
 }
 
-
 }  // namespace
 
 bool WtHasPaymentDays(CKvDatabase* pDb) {
