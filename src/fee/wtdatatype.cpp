@@ -76,11 +76,17 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
     const bool days = WtHasPaymentDays(pDb) || (quantities && pDb->IsReadOnly());
     if (quantities && days) {
       // A server's newest payments go into the sums at each log-in that
-      // may write, so that the lists sum few of them one by one.
+      // may write, so that the lists sum few of them one by one. Only a
+      // speed-up: while another PC keeps the year busy the log-in goes on
+      // without it, and a later log-in or the day's work folds them.
       if (!pDb->IsReadOnly() && pDb->IsOnServer()) {
-        CKvTransaction trans(pDb);
-        WtFoldPaymentDays(pDb);
-        trans.Commit();
+        try {
+          CKvTransaction trans(pDb);
+          WtFoldPaymentDays(pDb);
+          trans.Commit();
+        } catch (const CKvDbException& e) {
+          if (e.Code() != kvdbBusy) throw;
+        }
       }
       return;
     }

@@ -158,7 +158,8 @@ TEST_P(CashiersTest, TwoCashiersPostingForOneCustomerAtOnceChargeItOnce) {
 // without a word to the server: its first statement takes the lock and is
 // the one that fails; the transaction's levels then refuse every further
 // statement until they are rolled back, so that nothing runs without the
-// lock. Once the year is free the posting goes through.
+// lock. A log-in meanwhile still opens the year. Once the year is free the
+// posting goes through.
 TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothing) {
   cashiers::StartDay(&db, cashiers::kDates[0]);
   Child holder({"steps", year, ""});
@@ -205,6 +206,10 @@ TEST_P(CashiersTest, APostingOnAYearAnotherPostingHoldsFailsAsBusyAndKeepsNothin
     EXPECT_EQ(e.Message(), busy);
   }
   EXPECT_GE(waited.elapsed(), kBusyWaitMs);
+  EXPECT_EQ(db.TransactionDepth(), 0);
+  // A log-in meanwhile still opens the year (on a server the payments
+  // posted since the last fold wait for a later one).
+  EXPECT_NO_THROW(CWtDataType().CreateTables(&db));
   EXPECT_EQ(db.TransactionDepth(), 0);
 
   holder.Send("go");
