@@ -559,8 +559,8 @@ struct PgConnection : Connection {
   const Prepared* Guarded(const QString& jetSql, bool check);
   // The writes and the check of ExecuteThenCommitIf as one statement, which
   // fails in the same way (a write that changed no row, a check that said
-  // no) and changes the same rows; null when they cannot be one (see
-  // MergedSql).
+  // no) and changes the same rows; null when they cannot be one (no part
+  // may name a table another part writes, nor a derived table).
   const Prepared* Merged(const std::vector<CKvDatabase::Write>& writes, const QString& check);
   std::unique_ptr<CursorImpl> ExecuteThenQuery(const std::vector<CKvDatabase::Write>& writes, const QString& query,
                                                const QVariantList& params, std::vector<int>* affected,
