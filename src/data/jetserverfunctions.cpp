@@ -514,6 +514,40 @@ RETURN CASE WHEN octet_length($1) = char_length($1)
 CREATE FUNCTION @.jet_ord(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$
 ;;
+-- The first two terms of an Order By (both ascending) as one key. Where the
+-- first term has few values (a month, a category), a sort on two keys
+-- compares the second at nearly every step and reads it out of the row
+-- again each time: twice the time of a sort on one key. A text's part is
+-- 0x01 and its key (Null's part is 0x00), the parts joined by 0x00, which
+-- no key holds: the joined keys sort as the two terms do, Null first. A
+-- term that is not a text has no part, so that the key is Null on every
+-- row and the terms' own keys, which follow it, give the order; those keys
+-- are Null when both are texts (jet_texts). Polymorphic and inlined: each
+-- call resolves its parts for the types it is given (by the year's search
+-- path, as the bodies read when the planner inlines them: a restore makes
+-- the year under another name first), and the planner drops a key that
+-- comes out Null on every row.
+CREATE FUNCTION @.jet_ord_part(citext) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN CASE WHEN $1 IS NULL THEN '\x00'::bytea ELSE '\x01'::bytea || @.jet_ord($1) END
+;;
+CREATE FUNCTION @.jet_ord_part(text) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN CASE WHEN $1 IS NULL THEN '\x00'::bytea ELSE '\x01'::bytea || @.jet_ord($1) END
+;;
+CREATE FUNCTION @.jet_ord_part(anyelement) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT NULL::bytea$$
+;;
+CREATE FUNCTION @.jet_ord2(anyelement, anycompatible) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_ord_part($1) || '\x00'::bytea || jet_ord_part($2)$$
+;;
+CREATE FUNCTION @.jet_is_text(citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT true$$
+;;
+CREATE FUNCTION @.jet_is_text(text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT true$$
+;;
+CREATE FUNCTION @.jet_is_text(anyelement) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT false$$
+;;
+CREATE FUNCTION @.jet_texts(anyelement, anycompatible) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_is_text($1) AND jet_is_text($2)$$
+;;
 CREATE FUNCTION @.jet_lt(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) < jet_ord($2)$$
 ;;
 CREATE FUNCTION @.jet_gt(citext, citext) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT jet_ord($1) > jet_ord($2)$$

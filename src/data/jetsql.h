@@ -101,6 +101,9 @@ struct ServerStatement {
 // another schema or of the server's own catalog; and for functions the
 // dialect does not know.
 ServerStatement TranslateForServer(const QString& jetSql);
+// The same for a year whose functions are of an older installation
+// (ServerSchemaVersion): a form that only calls what that year has.
+ServerStatement TranslateForServer(const QString& jetSql, int schemaVersion);
 
 // The hidden first column of every table the server dialect makes. A
 // reader leaves a result column of this name out (Select * reads it), and
@@ -120,11 +123,11 @@ QString ServerName(const QString& name);
 QStringList ServerDatabaseSql();
 QStringList ServerSchemaSql(const QString& schema);
 // The installation's version, which ServerSchemaSql writes last into the
-// schema's comment ("qcfee 4"). An older year (a smaller version, or a
+// schema's comment ("qcfee 5"). An older year (a smaller version, or a
 // comment without one: the first) is brought up to date by running
 // ServerSchemaSql over it again: every part of it replaces or keeps what is
 // there.
-inline constexpr int kServerSchemaVersion = 4;
+inline constexpr int kServerSchemaVersion = 5;
 // The version a schema's comment names.
 int ServerSchemaVersion(const QString& comment);
 QString ServerSchemaVersionText();

@@ -175,9 +175,13 @@ std::vector<Node> Call(const QString& name, std::vector<Node> args) {
 
 void RefuseOtherSchemas(const std::vector<Token>& tokens);
 
+// The installation of a year's functions that brought jet_ord2.
+constexpr int kJoinedOrderSince = 5;
+
 class ServerTranslator {
  public:
-  explicit ServerTranslator(bool trigger = false) : m_bTrigger(trigger) {}
+  explicit ServerTranslator(bool trigger = false, int schemaVersion = kServerSchemaVersion)
+      : m_bTrigger(trigger), m_nSchemaVersion(schemaVersion) {}
 
   ServerStatement Translate(const QString& jetSql);
 
@@ -205,6 +209,8 @@ class ServerTranslator {
   QString EmitSegment(const std::vector<Node>& seq, size_t begin, size_t end);
 
   bool m_bTrigger;
+  // The installation of the year's functions the statement is for.
+  int m_nSchemaVersion;
   // The widths of the Text(n) columns a definition names, whose types the
   // statement makes first where the year lacks them.
   QList<int> m_textWidths;
@@ -842,9 +848,11 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     }
     return t;
   };
-  auto orderItems = [&](size_t from, size_t to, bool outputNames) {
+  auto orderItems = [&](size_t from, size_t to, bool outputNames, bool joinFirstTwo = false) {
     // Each term by its key, Null first as on the file.
     QStringList terms;
+    QStringList ascending;  // the terms' expressions while every term so far is ascending
+    bool allAscending = true;
     QString current;
     QString direction;
     auto close = [&]() {
@@ -865,6 +873,8 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
       }
       const bool desc = direction == u"desc";
       terms << QStringLiteral("jet_ord(%1)%2").arg(expr, desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+      allAscending = allAscending && !desc;
+      if (allAscending) ascending << expr;
       current.clear();
       direction.clear();
     };
@@ -878,6 +888,19 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
       }
     }
     close();
+    // Two ascending terms first: their joined key leads (jet_ord2), and
+    // their own keys follow where they are not both texts (jet_texts). The
+    // server cannot give a type to a bare literal or "?" in a polymorphic
+    // call: such a term keeps its key alone.
+    static const QRegularExpression untyped(QStringLiteral("^\\(*\\s*(?:'(?:[^']|'')*'|\\$\\d+|null)\\s*\\)*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (joinFirstTwo && m_nSchemaVersion >= kJoinedOrderSince && ascending.size() >= 2 &&
+        !untyped.match(ascending[0]).hasMatch() && !untyped.match(ascending[1]).hasMatch()) {
+      const QString a = ascending[0], b = ascending[1];
+      terms[0] = QStringLiteral("CASE WHEN jet_texts(%1,%2) THEN NULL ELSE jet_ord(%1) END NULLS FIRST").arg(a, b);
+      terms[1] = QStringLiteral("CASE WHEN jet_texts(%1,%2) THEN NULL ELSE jet_ord(%2) END NULLS FIRST").arg(a, b);
+      terms.prepend(QStringLiteral("jet_ord2(%1,%2) NULLS FIRST").arg(a, b));
+    }
     return terms.join(u',');
   };
 
@@ -915,7 +938,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
     // columns: sort the result as a whole.
     if (compound || distinct) return sorted(orderAt, orderItems(by + 1, to, true), to);
     const QString ties = plainRows() ? u',' + rowid : QString();
-    return prefix + join(selectAt, by + 1) + u' ' + orderItems(by + 1, to, false) + ties + u' ' + join(to, pieces.size());
+    return prefix + join(selectAt, by + 1) + u' ' + orderItems(by + 1, to, false, true) + ties + u' ' + join(to, pieces.size());
   }
   if (distinct && !compound && (ordered || SolidAt(seq, 0) != pieces[selectAt].begin)) {
     // The file finds distinct rows through a sorted index of them: they
@@ -1398,6 +1421,10 @@ const JetDialectTable& ServerDialect() {
 QString ServerName(const QString& name) { return LowerAscii(name); }
 
 ServerStatement TranslateForServer(const QString& jetSql) { return ServerTranslator().Translate(jetSql); }
+
+ServerStatement TranslateForServer(const QString& jetSql, int schemaVersion) {
+  return ServerTranslator(false, schemaVersion).Translate(jetSql);
+}
 
 QString Translate(const QString& jetSql, JetDialect dialect) {
   if (dialect == JetDialect::File) return Translate(jetSql);

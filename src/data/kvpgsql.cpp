@@ -416,6 +416,7 @@ struct PgConnection : Connection {
   QString schema;          // the year's schema
   QString sessionSchema;   // the year the session's settings and search path are set for; empty: none yet
   QByteArray schemaOid;    // the server's number of that year's schema when the statements were prepared
+  int schemaVersion = 1;   // the installation of the year's functions (kvjet::ServerSchemaVersion)
   qint32 yearKey = 0;
   mutable QByteArray lockSql;  // LockSql's text, made for lockSqlKey
   mutable qint32 lockSqlKey = 0;
@@ -872,8 +873,8 @@ bool SchemaExists(PGconn* pg, const QString& schema) { return SchemaVersion(pg, 
 // (the sessions of another program plan with the functions that change)
 // and nobody writes it; a year that cannot be brought up to date now
 // (another holder, a role without the rights to its objects) opens as it
-// is and works with the functions it has.
-void UpgradeSchema(PgConnection* c) {
+// is and works with the functions it has. Whether it was brought up to date.
+bool UpgradeSchema(PgConnection* c) {
   auto run = [c](const QByteArray& sql) {
     Result r(PQexec(c->pg, sql.constData()));
     const ExecStatusType st = PQresultStatus(r.get());
@@ -890,6 +891,7 @@ void UpgradeSchema(PgConnection* c) {
   }
   done = done && run("COMMIT");
   if (!done && PQstatus(c->pg) == CONNECTION_OK) Result back(PQexec(c->pg, "ROLLBACK"));
+  return done;
 }
 
 }  // namespace
@@ -1003,7 +1005,7 @@ const PgConnection::Prepared& PgConnection::PrepareJet(const QString& jetSql) {
   auto it = prepared.constFind(jetSql);
   if (it != prepared.constEnd()) return it.value();
   kvjet::RecordStatement(jetSql);
-  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql);
+  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql, schemaVersion);
   Prepared p;
   p.params = st.parameters;
   p.clock = st.clockParameter;
@@ -1364,7 +1366,7 @@ const PgConnection::Prepared* PgConnection::Guarded(const QString& jetSql, bool 
   auto it = prepared.constFind(key);
   if (it != prepared.constEnd()) return &it.value();
   kvjet::RecordStatement(jetSql);
-  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql);
+  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql, schemaVersion);
   if (st.sql.size() != 1 || st.readOnly != check) return nullptr;
   // A division by zero is the one failure a plain expression can be made
   // to raise where the server decides, so the COMMIT after it never runs.
@@ -1443,7 +1445,7 @@ const PgConnection::Prepared* PgConnection::Merged(const std::vector<CKvDatabase
   for (size_t i = 0; can && i <= writes.size(); ++i) {
     const bool isCheck = i == writes.size();
     const QString& jet = isCheck ? check : writes[i].sql;
-    const kvjet::ServerStatement st = kvjet::TranslateForServer(jet);
+    const kvjet::ServerStatement st = kvjet::TranslateForServer(jet, schemaVersion);
     can = st.sql.size() == 1 && st.readOnly == isCheck;
     if (!can) break;
     if (!isCheck) {
@@ -1828,7 +1830,7 @@ const PgConnection::Prepared* PgConnection::ManyRowsForm(const QString& jetSql) 
   if (it != prepared.constEnd()) return it->name.isEmpty() ? nullptr : &it.value();
   const Prepared row = PrepareJet(jetSql);
   Prepared many;  // without a name: none
-  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql);
+  const kvjet::ServerStatement st = kvjet::TranslateForServer(jetSql, schemaVersion);
   if (!row.name.isEmpty() && st.sql.size() == 1) {
     // The types the server gave the row's "?"s where they stand.
     Result described(PQdescribePrepared(pg, row.name.constData()));
@@ -2269,8 +2271,9 @@ std::shared_ptr<Connection> OpenServerYear(const CKvServerLocator& loc, bool exc
     conn->exclusive = exclusive;
     version = SetUpSession(conn.get(), exclusive);
   }
+  conn->schemaVersion = version;
   if (version < kvjet::kServerSchemaVersion) {
-    UpgradeSchema(conn.get());
+    if (UpgradeSchema(conn.get())) conn->schemaVersion = kvjet::kServerSchemaVersion;
     // Statements prepared here before read through the functions replaced.
     if (!conn->prepared.isEmpty()) {
       conn->prepared.clear();
@@ -2298,7 +2301,7 @@ std::shared_ptr<Connection> CreateServerYear(const CKvServerLocator& loc) {
     if (PQstatus(conn->pg) == CONNECTION_OK) Result r(PQexec(conn->pg, "ROLLBACK"));
     throw;
   }
-  SetUpSession(conn.get(), false);
+  conn->schemaVersion = SetUpSession(conn.get(), false);
   return conn;
 }
 

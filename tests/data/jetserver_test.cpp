@@ -224,6 +224,20 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
       // A backslash is a byte of the order like any other.
       "Select KNO From KH Where KNO & '\\' >= 'B\\' Order By KNO & '\\' Desc, KNO",
       "Select KNO From KH Order By KNA & '\\' & KNO",
+      // Two terms and more: the first tied, a prefix of another, Null
+      // beside "", a Hanzi, a number in either place, a term descending.
+      "Select KNO, KNA From KH Order By Left(KNA,1), KNO",
+      "Select KNO From KH Order By Left(KNA,SL Mod 3), KNO",
+      "Select KNO, BZ From KH Order By BZ, KNA, SL",
+      "Select KNO From KH Order By KNA, KNO",
+      "Select KNO From KH Order By SL Mod 2, KNA",
+      "Select KNO From KH Order By Left(KNO,1), SL Mod 3, MY",
+      "Select KNO From KH Order By SL Mod 3, MY",
+      "Select KNO From KH Order By Left(KNA,1), KNO Desc",
+      "Select KNO From KH Order By Left(KNA,1) Desc, KNO",
+      "Select KNO From KH Order By 'x', KNO",
+      "Select KNO From KH Order By KNA, Null, KNO",
+      "Select KNO From KH Where SL>? Order By UCase(Left(KNA,1)), Mid(KNO,?)",
       // Compares of order go by the same order.
       "Select KNO From KH Where KNA>'a' Order By KNO",
       "Select KNO From KH Where KNA Between 'abd' And '啊' Order By KNO",
@@ -244,6 +258,8 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
   ExpectSame("Select KNO From KH Where KNO=?", {QString("a1")});
   ExpectSame("Select KNO From KH Where KNO>=? And KNO<=? Order By KNO", {QString("7"), QString("b2")});
   ExpectSame("Select KNO From KH Where SL>=? And MY<? Order By SL", {3, 20.5});
+  ExpectSame("Select KNO From KH Where SL>? Order By UCase(Left(KNA,1)), Mid(KNO,?)", {1, 2});
+  ExpectSame("Select KNO From KH Order By KNA & ?, ?, KNO", {QString("x"), QString("y")});
   // Parameters in arithmetic and in texts, as the program binds them.
   ExpectSame("Select SL+?, MY*?, KNO & ?, ? & SL, Mid(KNA,?) From KH Where KNO=?", {2.5, 2, 7, QString("x"), 2, QString("a1")});
 }

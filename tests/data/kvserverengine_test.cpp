@@ -166,9 +166,12 @@ TEST_F(ServerEngine, BulkInsertNamesEachRefusedRowAndKeepsTheRestInFewStatements
 TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   const QString query = "Select KNO From KH Where Na>'a' Order By Na Desc, KNO";
   const QStringList rows{"0001", "0003", "0002"};  // 张三 after 李四 in GBK, both after abc
-  auto listed = [&](CKvDatabase* db) {
+  // Two ascending terms, the first tied on every row: abc, 李四, 张三.
+  const QString byTwo = "Select KNO From KH Order By Left(KNO,3), Na";
+  const QStringList rowsByTwo{"0002", "0003", "0001"};
+  auto listed = [&](CKvDatabase* db, const QString& sql) {
     QStringList out;
-    CKvCursor r = db->PrepareQuery(query);
+    CKvCursor r = db->PrepareQuery(sql);
     while (r.Next()) out << r.Text(0);
     return out;
   };
@@ -180,7 +183,8 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     db.Execute("Insert Into KH(KNO,Na) Values('0001','张三')");
     db.Execute("Insert Into KH(KNO,Na) Values('0002','abc')");
     db.Execute("Insert Into KH(KNO,Na) Values('0003','李四')");
-    EXPECT_EQ(listed(&db), rows);
+    EXPECT_EQ(listed(&db, query), rows);
+    EXPECT_EQ(listed(&db, byTwo), rowsByTwo);
   }
   const QString schema = "\"2026.wtd\"";
   auto version = [&] { return kvtest::ServerQuery("SELECT coalesce(obj_description('" + schema + "'::regnamespace, 'pg_namespace'), '-')"); };
@@ -208,7 +212,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     db->Execute("Delete From KH Where KNO='0005'", dbFailOnError);
   };
   // A year made now checks a text's width with its column's type.
-  EXPECT_EQ(version(), "qcfee 4");
+  EXPECT_EQ(version(), "qcfee 5");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
   EXPECT_EQ(typeOf("na"), "jet_text_12");
@@ -231,6 +235,9 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   auto makeOlder = [&] {
     ASSERT_TRUE(kvtest::ServerExec("COMMENT ON SCHEMA " + schema + " IS NULL"));
     ASSERT_TRUE(kvtest::ServerExec("ALTER TABLE " + schema + ".kh DROP CONSTRAINT kh_kv_rowid_key"));
+    ASSERT_TRUE(kvtest::ServerExec("DROP FUNCTION " + schema + ".jet_ord2(anyelement, anycompatible), " + schema +
+                                   ".jet_ord_part(citext), " + schema + ".jet_ord_part(text), " + schema +
+                                   ".jet_ord_part(anyelement)"));
     ASSERT_TRUE(kvtest::ServerExec(
         "CREATE OR REPLACE FUNCTION " + schema + ".jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT "
         "PARALLEL SAFE AS $$BEGIN IF octet_length($1::text) = char_length($1::text) THEN "
@@ -251,7 +258,8 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     EXPECT_EQ(rowidIndexes(), "0");
     EXPECT_NE(check("na").indexOf("convert_to"), -1);
     EXPECT_NE(check("kno").indexOf("jet_gbklen"), -1);
-    EXPECT_EQ(listed(db), rows);
+    EXPECT_EQ(listed(db, query), rows);
+    EXPECT_EQ(listed(db, byTwo), rowsByTwo);
     db->Execute("Insert Into KH(KNO,Na) Values('0004','0')");
     db->Execute("Delete From KH Where KNO='0004'");
   };
@@ -281,13 +289,14 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   CKvDatabase db;
   ASSERT_TRUE(OpenDataFile(&db, year));
   // An older year's columns keep their type, their checks made current.
-  EXPECT_EQ(version(), "qcfee 4");
+  EXPECT_EQ(version(), "qcfee 5");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
   EXPECT_EQ(typeOf("na"), "citext");
   EXPECT_EQ(check("na"), "CHECK (jet_fits(na, 12)) NOT VALID");
   EXPECT_EQ(check("kno"), "CHECK (jet_fits(kno, 4)) NOT VALID");
-  EXPECT_EQ(listed(&db), rows);
+  EXPECT_EQ(listed(&db, query), rows);
+  EXPECT_EQ(listed(&db, byTwo), rowsByTwo);
   refusesWhatIsTooWide(&db);
 }
 
