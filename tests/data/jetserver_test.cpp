@@ -237,6 +237,8 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
       "Select KNO From KH Order By Left(KNA,1) Desc, KNO",
       "Select KNO From KH Order By 'x', KNO",
       "Select KNO From KH Order By KNA, Null, KNO",
+      "Select KNA, Count(*) From KH Group By KNA Order By Count(*), KNA",
+      "Select KNA, Count(*) From KH Group By KNA Order By KNA, Count(*)",
       "Select KNO From KH Where SL>? Order By UCase(Left(KNA,1)), Mid(KNO,?)",
       // Compares of order go by the same order.
       "Select KNO From KH Where KNA>'a' Order By KNO",
