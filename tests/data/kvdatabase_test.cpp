@@ -339,6 +339,22 @@ TEST_F(DbTest, SeveralQueriesAtOnceComeBackInTheirOrder) {
   EXPECT_EQ(read(), "2,x,3,x,4,y,5,z|5,15|");
 }
 
+// Runs writes then a check at once and expects them kept (kept 1), not
+// kept (0) or refused with an error (-1); either way no transaction is left
+// open, and only what was kept is told, as one change of T and U.
+void ExpectKeptOrNot(CKvDatabase* db, const std::vector<CKvDatabase::Write>& writes, const QString& check,
+                     const QVariantList& params, int kept, const char* what, std::vector<KvChangeNotice>* notices) {
+  notices->clear();
+  if (kept < 0) {
+    EXPECT_THROW(db->ExecuteThenCommitIf(writes, check, params), CKvDbException) << what;
+  } else {
+    EXPECT_EQ(db->ExecuteThenCommitIf(writes, check, params), kept == 1) << what;
+  }
+  EXPECT_EQ(db->TransactionDepth(), 0) << what;
+  ASSERT_EQ(notices->size(), kept == 1 ? 1u : 0u) << what;
+  if (kept == 1) EXPECT_TRUE((*notices)[0].Touches("T") && (*notices)[0].Touches("U")) << what;
+}
+
 // Writes and a check kept together only when every write changed a row and
 // the check says yes: otherwise nothing of them, as after a failure, which
 // throws. Either way no transaction is left open and the next call works.
@@ -365,20 +381,13 @@ TEST_F(DbTest, WritesAreKeptAtOnceOnlyWhenEachChangedARowAndTheCheckSaysYes) {
   };
   int rows = 0, n = 0;
   for (const Case& c : cases) {
-    notices.clear();
     const std::vector<CKvDatabase::Write> writes{{"Insert Into T(A,B) Values(?,?)", {rows + 1, QString(c.b)}},
                                                  {"Update U Set N=N+1 Where K=?", {c.k}}};
-    if (c.kept < 0) {
-      EXPECT_THROW(db.ExecuteThenCommitIf(writes, c.check, {n + 1}), CKvDbException) << c.what;
-    } else {
-      EXPECT_EQ(db.ExecuteThenCommitIf(writes, c.check, {n + 1}), c.kept == 1) << c.what;
-    }
+    ExpectKeptOrNot(&db, writes, c.check, {n + 1}, c.kept, c.what, &notices);
+    if (HasFatalFailure()) return;
     if (c.kept == 1) ++rows, ++n;
-    EXPECT_EQ(db.TransactionDepth(), 0) << c.what;
     EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), rows) << c.what;
     EXPECT_EQ(QueryLong(&db, "Select N From U Where K=1"), n) << c.what;
-    ASSERT_EQ(notices.size(), c.kept == 1 ? 1u : 0u) << c.what;
-    if (c.kept == 1) EXPECT_TRUE(notices[0].Touches("T") && notices[0].Touches("U")) << c.what;
   }
   EXPECT_EQ(QueryText(&db, "Select B From T Where A=3"), "y");
   // A check of two columns, on either engine.
@@ -416,22 +425,15 @@ TEST_F(DbTest, WritesAndACheckOfAnotherTableAreKeptOrRefusedTogether) {
   };
   int rows = 0;
   for (const Case& c : cases) {
-    notices.clear();
     const std::vector<CKvDatabase::Write> writes{
         {"Insert Into T(A,B) Values(?,?)", {rows + 1, QString(c.b)}},
         {"Update U Set N=N+1,D=Now() Where K=?", {c.k}}};
-    const QString check = "Select iif(Count(*)>0,1,0) From V Where S=?";
-    if (c.kept < 0) {
-      EXPECT_THROW(db.ExecuteThenCommitIf(writes, check, {QString(c.s)}), CKvDbException) << c.what;
-    } else {
-      EXPECT_EQ(db.ExecuteThenCommitIf(writes, check, {QString(c.s)}), c.kept == 1) << c.what;
-    }
+    ExpectKeptOrNot(&db, writes, "Select iif(Count(*)>0,1,0) From V Where S=?", {QString(c.s)}, c.kept, c.what,
+                    &notices);
+    if (HasFatalFailure()) return;
     if (c.kept == 1) ++rows;
-    EXPECT_EQ(db.TransactionDepth(), 0) << c.what;
     EXPECT_EQ(QueryLong(&db, "Select Count(*) From T"), rows) << c.what;
     EXPECT_EQ(QueryLong(&db, "Select N From U Where K=1"), rows) << c.what;
-    ASSERT_EQ(notices.size(), c.kept == 1 ? 1u : 0u) << c.what;
-    if (c.kept == 1) EXPECT_TRUE(notices[0].Touches("T") && notices[0].Touches("U")) << c.what;
   }
   EXPECT_EQ(QueryText(&db, "Select B From T Where A=2"), "y");
   EXPECT_EQ(QueryText(&db, "Select D From U Where K=1"), "2027-03-04 05:06:07");
