@@ -635,10 +635,14 @@ QString EmitSeq(const std::vector<Node>& seq) {
 // Jet compared every text ignoring case, also the texts functions make; the
 // engine compares a function's result by its bytes unless the result names a
 // collation. Calls of the functions that make texts become
-// "(f(...) COLLATE NOCASE)" (after RewriteWords has named them).
+// "(f(...) COLLATE NOCASE)" (after RewriteWords has named them). Min and Max
+// pick their row by the column's collation but give a value without it: an
+// Order By or a Having over them would compare bytes. The collation leaves
+// a number as it is.
 void CollateTextResults(std::vector<Node>& seq) {
-  static const QSet<QString> textFunctions = {"jet_mid",  "jet_left", "jet_right", "upper", "lower", "jet_str",
-                                              "jet_cstr", "jet_space", "trim",     "ltrim", "rtrim"};
+  static const QSet<QString> textFunctions = {"jet_mid",  "jet_left",  "jet_right", "upper", "lower", "jet_str",
+                                              "jet_cstr", "jet_space", "trim",      "ltrim", "rtrim", "min",
+                                              "max"};
   for (Node& n : seq)
     if (n.group) CollateTextResults(n.kids);
   for (size_t i = 0; i < seq.size(); ++i) {

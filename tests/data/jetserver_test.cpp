@@ -250,6 +250,9 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
       "Select SL Mod 3, Count(*), Max(KNA) From KH Group By SL Mod 3",
       "Select KNA, Count(*) From KH Group By KNA",
       "Select SL Mod 2, Sum(MY) From KH Group By SL Mod 2",
+      // An aggregate's text orders and compares as its column's texts do.
+      "Select SL Mod 3, Max(KNA) From KH Group By SL Mod 3 Order By Max(KNA)",
+      "Select SL Mod 3 From KH Group By SL Mod 3 Having Min(KNA)='ABD' Or Max(KNA)>='中' Order By 1",
   };
   const QVariantList noParams;
   for (const char* q : queries) {
