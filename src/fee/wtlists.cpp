@@ -60,12 +60,13 @@ class CWtListRows : public CKvRowSource {
   // after its count, and the totals add them up.
   CWtListRows(CKvDatabase* pDb, const QString& keysSql, const QVariantList& params, const QString& rowSql,
               CWtFeeListDoc::RowFiller fill, const QString& groupSql = QString(),
-              const QVariantList& groupKeysParams = {}, const QList<QPair<int, int>>& groupSums = {})
+              const QVariantList& groupKeysParams = {}, const QList<QPair<int, int>>& groupSums = {},
+              bool groupOnePlan = false)
       : m_pDb(pDb), m_rowSql(rowSql), m_keysSql(keysSql), m_params(groupKeysParams), m_fill(std::move(fill)) {
     if (groupSql.isEmpty()) {
       TakeKeys(ReadKeys(keysSql, params));
     } else {
-      CKvCursor groups = pDb->PrepareQuery(groupSql, params);
+      CKvCursor groups = Read(groupSql, params, groupOnePlan);
       int first = 0;
       if (!groupSums.isEmpty()) {
         m_sumColumns = groupSums;
@@ -381,7 +382,8 @@ void CWtFeeListDoc::AddColumn(CFormDefine* pDef, int type, int fact, int less, i
 
 void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql,
                                  RowFiller fill, const QString& sumSql, const QList<QPair<int, int>>& sums,
-                                 const QString& groupSql, const std::optional<QVariantList>& groupKeysParams) {
+                                 const QString& groupSql, const std::optional<QVariantList>& groupKeysParams,
+                                 bool groupOnePlan) {
   CKvDoc::LoadRows();
   CKvWaitSplash splash;
   SetRowSource(nullptr);
@@ -389,7 +391,7 @@ void CWtFeeListDoc::LoadListRows(const QString& keysSql, const QVariantList& par
   const bool groupSums = sumSql.isEmpty() && !groupSql.isEmpty();
   auto rows = std::make_unique<CWtListRows>(m_pDb, keysSql, params, rowSql, std::move(fill), groupSql,
                                             groupKeysParams.value_or(params),
-                                            groupSums ? sums : QList<QPair<int, int>>{});
+                                            groupSums ? sums : QList<QPair<int, int>>{}, groupOnePlan);
   if (!sumSql.isEmpty() && !sums.isEmpty()) rows->SetSums(sumSql, params, sums);
   m_nListed = rows->RowCount();
   SetRowSource(std::move(rows));
@@ -655,10 +657,14 @@ void CWtSheetDoc::LoadRows() {
       },
       days ? QString() : QStringLiteral("Select %1 From %2 Where %3").arg(select, source, where), sums,
       // The days' counts: without the payments by day, through the index on T.
+      // The payments by day hold a row per day, unit, category and cashier,
+      // a few thousand in a year: one plan reads any range of them, where a
+      // server planning the statement anew at every opening spent more on
+      // the plan than on the reading.
       QStringLiteral("Select T,%1%2 From %3 Where %4 Group By T Order By T")
           .arg(WtPaymentTotalExpression(source, WT_TOTAL_COUNT), daySums,
                WtPaymentTotalsSource(m_pDb, false, days), where),
-      filters);
+      filters, days);
 }
 
 QString CWtSheetDoc::HeadText(const QString& prompt, const QString& stored) {

@@ -88,11 +88,12 @@ class CWtFeeListDoc : public CKvDoc {
   // of `params` (a group's value may imply conditions of the whole list).
   // With `groupSql` and no `sumSql` the group statement selects each
   // group's sums (one column per entry of `sums`) after its count, and the
-  // totals add them up.
+  // totals add them up. `groupOnePlan`: one plan serves the group
+  // statement whatever its values (see CKvDatabase::Read).
   void LoadListRows(const QString& keysSql, const QVariantList& params, const QString& rowSql, RowFiller fill,
                     const QString& sumSql = QString(), const QList<QPair<int, int>>& sums = {},
                     const QString& groupSql = QString(),
-                    const std::optional<QVariantList>& groupKeysParams = std::nullopt);
+                    const std::optional<QVariantList>& groupKeysParams = std::nullopt, bool groupOnePlan = false);
   // As LoadListRows without groups, the sums of `sums` added up by `tally`
   // from the rows of `keysSql` (the key first, then what the tally reads)
   // as the keys are read, without a statement of their own.
