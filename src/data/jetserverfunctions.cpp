@@ -489,7 +489,8 @@ CREATE OPERATOR @.!~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION 
 -- ASCII letters upper-cased, numbers as they are. IMMUTABLE so that an
 -- index can hold it (the conversion's table never changes). An ASCII
 -- text's GBK bytes are its own: a plain SQL expression of immutable parts
--- (its "\" doubled for decode's escape form), which the planner inlines
+-- (its "\" doubled for bytea's escape form, which also keeps a text that
+-- starts with "\x" from reading as hex), which the planner inlines
 -- into the statement, so that a sort or a range over a million rows calls
 -- no function per row; other texts go through jet_ord_wide. The body is
 -- bound when it is made (RETURN), not by the search path of the session
@@ -497,7 +498,9 @@ CREATE OPERATOR @.!~~~ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION 
 -- session (another year's, a maintenance run). The server's GB18030 and
 -- the program's differ in one pair of characters (U+1E3F and U+E7C7 trade
 -- their codes), which change places before the conversion. An index over
--- the older form of jet_ord holds the same keys.
+-- the older forms of jet_ord holds the same keys. The text becomes bytes by
+-- the cast, not by decode(..., 'escape'), which looks its format up by name
+-- at every call: a sort computes the key for every row.
 CREATE FUNCTION @.jet_ord_wide(text) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
 BEGIN
   RETURN convert_to(translate(upper($1 COLLATE "C"), E'\u1E3F\uE7C7', E'\uE7C7\u1E3F'), 'GB18030');
@@ -505,11 +508,11 @@ END$$
 ;;
 CREATE FUNCTION @.jet_ord(citext) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN CASE WHEN octet_length($1::text) = char_length($1::text)
-  THEN decode(replace(upper($1::text COLLATE "C"), '\', '\\'), 'escape') ELSE @.jet_ord_wide($1::text) END
+  THEN replace(upper($1::text COLLATE "C"), '\', '\\')::bytea ELSE @.jet_ord_wide($1::text) END
 ;;
 CREATE FUNCTION @.jet_ord(text) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN CASE WHEN octet_length($1) = char_length($1)
-  THEN decode(replace(upper($1 COLLATE "C"), '\', '\\'), 'escape') ELSE @.jet_ord_wide($1) END
+  THEN replace(upper($1 COLLATE "C"), '\', '\\')::bytea ELSE @.jet_ord_wide($1) END
 ;;
 CREATE FUNCTION @.jet_ord(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$

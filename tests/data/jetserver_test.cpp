@@ -224,6 +224,7 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
       // A backslash is a byte of the order like any other.
       "Select KNO From KH Where KNO & '\\' >= 'B\\' Order By KNO & '\\' Desc, KNO",
       "Select KNO From KH Order By KNA & '\\' & KNO",
+      "Select KNO From KH Order By '\\x4' & KNA, KNO",
       // Two terms and more: the first tied, a prefix of another, Null
       // beside "", a Hanzi, a number in either place, a term descending.
       "Select KNO, KNA From KH Order By Left(KNA,1), KNO",
