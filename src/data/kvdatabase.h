@@ -265,8 +265,9 @@ class CKvDatabase {
   // their cursors in the same order: a server gets them all in one round
   // trip instead of one each. Throws when any of them fails.
   // `onePlan`: one plan serves the statement whatever its values (they
-  // pick rows by a key's equality, not a range): a server plans it once
-  // per connection instead of at every run, its cursor's Rebind too.
+  // pick rows by a key's equality, or a range of a table small enough that
+  // any plan reads it at once): a server plans it once per connection
+  // instead of at every run, its cursor's Rebind too.
   struct Read {
     QString sql;
     QVariantList params;

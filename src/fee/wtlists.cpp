@@ -161,9 +161,9 @@ class CWtListRows : public CKvRowSource {
     bool loaded = false;
     std::vector<qint64> keys;
   };
-  // A reading statement; `onePlan` when its values pick rows by a key's
-  // equality (the rows of a group, of a block's keys): one plan then serves
-  // it on a server.
+  // A reading statement; `onePlan` when one plan serves it on a server
+  // whatever its values (see CKvDatabase::Read): the rows of a group, of a
+  // block's keys.
   CKvCursor Read(const QString& sql, const QVariantList& params, bool onePlan) {
     return std::move(m_pDb->PrepareQueries({{sql, params, onePlan}}).front());
   }
