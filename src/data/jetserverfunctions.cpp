@@ -629,6 +629,25 @@ $$SELECT substr($1, strpos($1, ' ') + 1)::citext COLLATE "C"$$
 CREATE FUNCTION @.jet_keyof(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$
 ;;
+-- A group's spelling: texts that differ in ASCII case alone fall in one
+-- group, which shows the smallest of them by their bytes (min over the text
+-- in the "C" collation), as a text of the year's collation again; other
+-- values pass as they are.
+CREATE FUNCTION @.jet_spellkey(citext) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1::text COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_spellkey(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_spellkey(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
+CREATE FUNCTION @.jet_spelling(text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_spelling(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1$$
+;;
 -- Sum of whole numbers is a whole number (the server's own would be exact
 -- decimal); Avg a real, as on the file.
 CREATE AGGREGATE @.jet_sum(bigint) (SFUNC = int8pl, STYPE = bigint, COMBINEFUNC = int8pl, PARALLEL = SAFE)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 #include "data/jetsql_p.h"
@@ -663,6 +664,406 @@ void CollateTextResults(std::vector<Node>& seq) {
   }
 }
 
+// ---- A group's spelling ----------------------------------------------------
+
+namespace {
+
+bool SpaceNode(const Node& n) { return !n.group && n.tok.kind == Kind::Space; }
+bool WordNode(const Node& n, const char* w) { return !n.group && WordIs(n.tok, w); }
+bool OpNodeIs(const Node& n, const char* op) {
+  return !n.group && n.tok.kind == Kind::Op && n.tok.text == QLatin1String(op);
+}
+size_t SolidFrom(const std::vector<Node>& seq, size_t i) {
+  while (i < seq.size() && SpaceNode(seq[i])) ++i;
+  return i;
+}
+bool IsSubquery(const Node& n) {
+  if (!n.group) return false;
+  const size_t first = SolidFrom(n.kids, 0);
+  return first < n.kids.size() && WordNode(n.kids[first], "SELECT");
+}
+
+// A name as both engines' forms of it compare: unquoted, case folded.
+QString NameKey(const Token& t) {
+  QString s = t.text;
+  if (s.size() >= 2 && ((s.front() == u'[' && s.back() == u']') || (s.front() == u'`' && s.back() == u'`') ||
+                        (s.front() == u'"' && s.back() == u'"')))
+    s = s.mid(1, s.size() - 2);
+  return s.toLower();
+}
+
+// seq[begin, end) as a text that two spellings of one expression share
+// (blanks, quotes of names and the case of words aside); empty when it holds
+// a parameter, which stands for a value of its own wherever it is written.
+QString ExpressionKey(const std::vector<Node>& seq, size_t begin, size_t end) {
+  QString out = QStringLiteral("\x02");
+  for (size_t i = begin; i < end; ++i) {
+    const Node& n = seq[i];
+    if (n.group) {
+      const QString inner = ExpressionKey(n.kids, 0, n.kids.size());
+      if (inner.isNull()) return QString();
+      out += u'(' + inner + u')';
+      continue;
+    }
+    if (n.tok.kind == Kind::Space) continue;
+    if (n.tok.kind == Kind::Param) return QString();
+    out += (n.tok.kind == Kind::Word || n.tok.kind == Kind::Quoted) ? NameKey(n.tok) : n.tok.text;
+    out += QChar(1);
+  }
+  return out;
+}
+
+bool IsAggregateCall(const Node& n) {
+  static const QSet<QString> names = {"count", "sum",  "avg",   "min",    "max", "jet_sum", "jet_avg",
+                                      "first", "last", "stdev", "stdevp", "var", "varp"};
+  return !n.group && n.tok.kind == Kind::Word && names.contains(n.tok.text.toLower());
+}
+
+bool NameToken(const Node& n) {
+  return !n.group && ((n.tok.kind == Kind::Word && !IsKeyword(n.tok) && !WordIs(n.tok, "NULL")) ||
+                      n.tok.kind == Kind::Quoted);
+}
+
+// The end of the name a.b.c that starts at seq[i] (a name token).
+size_t NameEnd(const std::vector<Node>& seq, size_t i, QStringList* parts) {
+  parts->clear();
+  parts->append(NameKey(seq[i].tok));
+  size_t end = i + 1;
+  for (;;) {
+    const size_t dot = SolidFrom(seq, end);
+    if (dot >= seq.size() || !OpNodeIs(seq[dot], ".")) break;
+    const size_t next = SolidFrom(seq, dot + 1);
+    if (next >= seq.size() || !NameToken(seq[next])) break;
+    parts->append(NameKey(seq[next].tok));
+    end = next + 1;
+  }
+  return end;
+}
+
+struct GroupKeys {
+  QSet<QString> exact;          // every key's ExpressionKey
+  QSet<QString> plainNames;     // keys that are a name alone
+  QSet<QString> qualifiedLast;  // the last part of keys that are a.b
+};
+
+bool IsRowIdName(const QString& name) { return name == u"rowid" || name == u"kv_rowid"; }
+
+// Whether the name `parts` stands for a key: the same name, or one side
+// names the table and the other does not (the unqualified name then
+// can only be that table's column, or the statement would not run).
+bool NameIsKey(const GroupKeys& keys, const QStringList& parts, const QString& nameKey) {
+  if (IsRowIdName(parts.back())) return false;
+  if (keys.exact.contains(nameKey)) return true;
+  if (parts.size() == 1) return keys.qualifiedLast.contains(parts[0]);
+  return keys.plainNames.contains(parts.back());
+}
+
+// Whether seq[begin, end) is an expression a key can be of: no compare,
+// logical word or sub-query at its own level (their results are no text).
+bool PlainExpression(const std::vector<Node>& seq, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    if (IsSubquery(seq[i])) return false;
+    if (IsBoundary(seq, i)) return false;
+  }
+  return true;
+}
+
+std::vector<Node> SpellWithin(const std::vector<Node>& seq, size_t begin, size_t end, const GroupKeys& keys,
+                              SpellGroupKey spell);
+
+// A group's inner expression: spelled whole when it is a key.
+std::vector<Node> SpellGroupKids(const std::vector<Node>& kids, const GroupKeys& keys, SpellGroupKey spell) {
+  const QString k = ExpressionKey(kids, 0, kids.size());
+  if (!k.isEmpty() && keys.exact.contains(k) && PlainExpression(kids, 0, kids.size())) return spell(kids);
+  return SpellWithin(kids, 0, kids.size(), keys, spell);
+}
+
+// seq[begin, end) with every operand that is a key (a name, a call, a
+// parenthesised expression) spelled; aggregates and sub-queries as they are.
+std::vector<Node> SpellWithin(const std::vector<Node>& seq, size_t begin, size_t end, const GroupKeys& keys,
+                              SpellGroupKey spell) {
+  std::vector<Node> out;
+  size_t i = begin;
+  while (i < end) {
+    const Node& n = seq[i];
+    if (SpaceNode(n)) {
+      out.push_back(n);
+      ++i;
+      continue;
+    }
+    if (n.group) {
+      if (IsSubquery(n)) {
+        out.push_back(n);
+      } else {
+        Node g = n;
+        g.kids = SpellGroupKids(n.kids, keys, spell);
+        out.push_back(std::move(g));
+      }
+      ++i;
+      continue;
+    }
+    const bool member = !out.empty() && OpNodeIs(out.back(), ".");
+    const size_t g = SolidFrom(seq, i + 1);
+    if (!member && n.tok.kind == Kind::Word && g < end && seq[g].group && !IsSubquery(seq[g])) {
+      // A call.
+      if (IsAggregateCall(n)) {
+        out.insert(out.end(), seq.begin() + static_cast<std::ptrdiff_t>(i), seq.begin() + static_cast<std::ptrdiff_t>(g) + 1);
+      } else if (keys.exact.contains(ExpressionKey(seq, i, g + 1))) {
+        const std::vector<Node> call(seq.begin() + static_cast<std::ptrdiff_t>(i), seq.begin() + static_cast<std::ptrdiff_t>(g) + 1);
+        const std::vector<Node> spelled = spell(call);
+        out.insert(out.end(), spelled.begin(), spelled.end());
+      } else {
+        out.insert(out.end(), seq.begin() + static_cast<std::ptrdiff_t>(i), seq.begin() + static_cast<std::ptrdiff_t>(g));
+        Node args = seq[g];
+        args.kids = SpellWithin(seq[g].kids, 0, seq[g].kids.size(), keys, spell);
+        out.push_back(std::move(args));
+      }
+      i = g + 1;
+      continue;
+    }
+    if (!member && NameToken(n)) {
+      QStringList parts;
+      const size_t nameEnd = std::min(NameEnd(seq, i, &parts), end);
+      const std::vector<Node> name(seq.begin() + static_cast<std::ptrdiff_t>(i), seq.begin() + static_cast<std::ptrdiff_t>(nameEnd));
+      if (NameIsKey(keys, parts, ExpressionKey(seq, i, nameEnd))) {
+        const std::vector<Node> spelled = spell(name);
+        out.insert(out.end(), spelled.begin(), spelled.end());
+      } else {
+        out.insert(out.end(), name.begin(), name.end());
+      }
+      i = nameEnd;
+      continue;
+    }
+    out.push_back(n);
+    ++i;
+  }
+  return out;
+}
+
+// The level's select items between `from` and `to`, split at commas:
+// [begin, end) of each, blanks trimmed.
+std::vector<std::pair<size_t, size_t>> ItemRanges(const std::vector<Node>& seq, size_t from, size_t to) {
+  std::vector<std::pair<size_t, size_t>> items;
+  size_t start = from;
+  for (size_t j = from; j <= to; ++j) {
+    if (j < to && !OpNodeIs(seq[j], ",")) continue;
+    size_t b = SolidFrom(seq, start);
+    size_t e = j;
+    while (e > b && SpaceNode(seq[e - 1])) --e;
+    if (b > e) b = e;
+    items.emplace_back(b, e);
+    start = j + 1;
+  }
+  return items;
+}
+
+// Where an item's expression ends: before "As name".
+size_t ExpressionEnd(const std::vector<Node>& seq, size_t begin, size_t end) {
+  std::vector<size_t> solid;
+  for (size_t i = begin; i < end; ++i)
+    if (!SpaceNode(seq[i])) solid.push_back(i);
+  if (solid.size() >= 3 && WordNode(seq[solid[solid.size() - 2]], "AS")) {
+    size_t e = solid[solid.size() - 2];
+    while (e > begin && SpaceNode(seq[e - 1])) --e;
+    return e;
+  }
+  return end;
+}
+
+bool HoldsAggregateOrParam(const std::vector<Node>& seq, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    const Node& n = seq[i];
+    if (n.group) {
+      if (!IsSubquery(n) && HoldsAggregateOrParam(n.kids, 0, n.kids.size())) return true;
+      continue;
+    }
+    if (n.tok.kind == Kind::Param) return true;
+    if (n.tok.kind == Kind::Op && n.tok.text == u"*") return true;  // "*" or a product: left alone
+    const size_t g = SolidFrom(seq, i + 1);
+    if (IsAggregateCall(n) && g < end && seq[g].group) return true;
+  }
+  return false;
+}
+
+// Whether an item is a constant, which neither groups nor needs a spelling.
+bool ConstantItem(const std::vector<Node>& seq, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    const Node& n = seq[i];
+    if (n.group) {
+      if (!ConstantItem(n.kids, 0, n.kids.size())) return false;
+      continue;
+    }
+    if (n.tok.kind == Kind::Word && !WordIs(n.tok, "NULL")) return false;
+    if (n.tok.kind == Kind::Quoted || n.tok.kind == Kind::Param) return false;
+  }
+  return true;
+}
+
+void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
+  for (size_t s = 0; s < seq.size(); ++s) {
+    if (!WordNode(seq[s], "SELECT")) continue;
+    size_t itemsFrom = SolidFrom(seq, s + 1);
+    size_t distinctAt = seq.size();
+    if (itemsFrom < seq.size() && (WordNode(seq[itemsFrom], "DISTINCT") || WordNode(seq[itemsFrom], "ALL"))) {
+      if (WordNode(seq[itemsFrom], "DISTINCT")) distinctAt = itemsFrom;
+      itemsFrom = SolidFrom(seq, itemsFrom + 1);
+    }
+    size_t itemsTo = itemsFrom;
+    while (itemsTo < seq.size() && !WordNode(seq[itemsTo], "FROM") && !WordNode(seq[itemsTo], "INTO") &&
+           !WordNode(seq[itemsTo], "UNION") && !OpNodeIs(seq[itemsTo], ";") && !WordNode(seq[itemsTo], "SELECT"))
+      ++itemsTo;
+    if (itemsTo >= seq.size() || !WordNode(seq[itemsTo], "FROM")) {
+      s = itemsTo;
+      continue;
+    }
+    // The clauses of this select: its Group By, and where it ends.
+    size_t groupAt = seq.size(), byEnd = seq.size(), clauseEnd = seq.size();
+    for (size_t j = itemsTo + 1; j < seq.size(); ++j) {
+      const Node& n = seq[j];
+      if (WordNode(n, "UNION") || WordNode(n, "SELECT") || OpNodeIs(n, ";")) {
+        if (groupAt < seq.size() && byEnd == seq.size()) byEnd = j;
+        if (clauseEnd == seq.size()) clauseEnd = j;
+        break;
+      }
+      if (WordNode(n, "HAVING") || WordNode(n, "ORDER") || WordNode(n, "LIMIT")) {
+        if (groupAt < seq.size() && byEnd == seq.size()) byEnd = j;
+        if (clauseEnd == seq.size()) clauseEnd = j;
+      }
+      if (WordNode(n, "GROUP") && groupAt == seq.size()) {
+        const size_t by = SolidFrom(seq, j + 1);
+        if (by < seq.size() && WordNode(seq[by], "BY")) groupAt = j;
+      }
+    }
+    std::vector<std::pair<size_t, size_t>> items = ItemRanges(seq, itemsFrom, itemsTo);
+
+    // Distinct rows are the groups of their items.
+    std::vector<std::pair<size_t, size_t>> keyRanges;
+    std::vector<Node> keyNodes;
+    if (groupAt < seq.size()) {
+      const size_t by = SolidFrom(seq, groupAt + 1);
+      keyRanges = ItemRanges(seq, by + 1, byEnd);
+    } else if (distinctAt < seq.size()) {
+      bool plain = !HoldsAggregateOrParam(seq, itemsFrom, itemsTo);
+      for (const auto& [b, e] : items) plain = plain && b < e;
+      if (!plain) {
+        s = itemsTo;
+        continue;
+      }
+      for (const auto& [b, e] : items) {
+        const size_t x = ExpressionEnd(seq, b, e);
+        if (ConstantItem(seq, b, x)) continue;
+        keyNodes.push_back(Node{{Kind::Op, QStringLiteral(",")}, false, false, {}, {}});
+        keyNodes.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+        keyNodes.insert(keyNodes.end(), seq.begin() + static_cast<std::ptrdiff_t>(b), seq.begin() + static_cast<std::ptrdiff_t>(x));
+      }
+      if (keyNodes.empty()) {
+        s = itemsTo;
+        continue;
+      }
+      keyNodes.erase(keyNodes.begin(), keyNodes.begin() + 2);
+      keyRanges = ItemRanges(keyNodes, 0, keyNodes.size());
+    } else {
+      s = itemsTo;
+      continue;
+    }
+    const std::vector<Node>& keySeq = keyNodes.empty() ? seq : keyNodes;
+    GroupKeys keys;
+    for (const auto& [b, e] : keyRanges) {
+      const QString k = ExpressionKey(keySeq, b, e);
+      if (k.isEmpty()) continue;
+      keys.exact.insert(k);
+      if (NameToken(keySeq[b])) {
+        QStringList parts;
+        if (NameEnd(keySeq, b, &parts) == e) {
+          if (parts.size() == 1) keys.plainNames.insert(parts[0]);
+          else keys.qualifiedLast.insert(parts.back());
+        }
+      }
+    }
+    if (keys.exact.isEmpty()) {
+      s = itemsTo;
+      continue;
+    }
+
+    // The items again, each spelled; a plain name keeps its column's name.
+    std::vector<Node> spelled;
+    for (size_t k = 0; k < items.size(); ++k) {
+      const auto [b, e] = items[k];
+      if (k > 0) spelled.push_back(Node{{Kind::Op, QStringLiteral(",")}, false, false, {}, {}});
+      spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+      const size_t x = ExpressionEnd(seq, b, e);
+      const QString whole = ExpressionKey(seq, b, x);
+      std::vector<Node> expr;
+      bool named = false;
+      if (!whole.isEmpty() && keys.exact.contains(whole) && PlainExpression(seq, b, x)) {
+        QStringList parts;
+        const bool name = NameToken(seq[b]) && NameEnd(seq, b, &parts) == x;
+        if (name && IsRowIdName(parts.back())) {
+          expr.assign(seq.begin() + static_cast<std::ptrdiff_t>(b), seq.begin() + static_cast<std::ptrdiff_t>(x));
+        } else {
+          expr = spell(std::vector<Node>(seq.begin() + static_cast<std::ptrdiff_t>(b), seq.begin() + static_cast<std::ptrdiff_t>(x)));
+          named = name;
+        }
+      } else {
+        expr = SpellWithin(seq, b, x, keys, spell);
+        QStringList parts;
+        named = NameToken(seq[b]) && NameEnd(seq, b, &parts) == x && NameIsKey(keys, parts, whole);
+      }
+      spelled.insert(spelled.end(), expr.begin(), expr.end());
+      if (x < e) {
+        spelled.insert(spelled.end(), seq.begin() + static_cast<std::ptrdiff_t>(x), seq.begin() + static_cast<std::ptrdiff_t>(e));
+      } else if (named) {
+        // The column keeps the name it had: the last part of the name.
+        spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+        spelled.push_back(Node{{Kind::Word, QStringLiteral("AS")}, false, false, {}, {}});
+        spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+        spelled.push_back(seq[x - 1]);
+      }
+    }
+    spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+    if (!keyNodes.empty()) {
+      // Group By the items, where the select's Where ends.
+      std::vector<Node> group = {Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
+                                 Node{{Kind::Word, QStringLiteral("GROUP")}, false, false, {}, {}},
+                                 Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
+                                 Node{{Kind::Word, QStringLiteral("BY")}, false, false, {}, {}},
+                                 Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}}};
+      group.insert(group.end(), keyNodes.begin(), keyNodes.end());
+      group.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+      seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(clauseEnd), group.begin(), group.end());
+      seq[distinctAt].tok = {Kind::Space, QString()};
+    }
+    const size_t removed = itemsTo - itemsFrom;
+    seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(itemsFrom), seq.begin() + static_cast<std::ptrdiff_t>(itemsTo));
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(itemsFrom), spelled.begin(), spelled.end());
+    s = itemsTo - removed + spelled.size();
+  }
+}
+
+}  // namespace
+
+void SpellGroupKeys(std::vector<Node>& seq, SpellGroupKey spell) {
+  for (Node& n : seq)
+    if (n.group) SpellGroupKeys(n.kids, spell);
+  SpellLevel(seq, spell);
+}
+
+namespace {
+
+// The smallest of a group's spellings by their bytes: min(x) compares in the
+// collation of what it reads.
+std::vector<Node> FileSpelling(std::vector<Node> expr) {
+  Node paren{{Kind::Op, QStringLiteral("(")}, true, true, std::move(expr), {}};
+  Node args{{Kind::Op, QStringLiteral("(")}, true, true, {}, {}};
+  args.kids = {std::move(paren), Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
+               Node{{Kind::Word, QStringLiteral("COLLATE")}, false, false, {}, {}},
+               Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
+               Node{{Kind::Word, QStringLiteral("BINARY")}, false, false, {}, {}}};
+  return {Node{{Kind::Word, QStringLiteral("min")}, false, false, {}, {}}, std::move(args)};
+}
+
+}  // namespace
+
 // Token-level rewrites that need no structure: function names, Mod,
 // True/False, DistinctRow.
 void RewriteWords(std::vector<Token>& tokens) {
@@ -802,6 +1203,7 @@ QString Translate(const QString& jetSql) {
   std::vector<Node> tree = BuildTree(tokens);
   const QString limit = TakeTop(tree);
   TakeTops(tree);
+  SpellGroupKeys(tree, FileSpelling);
   CollateTextResults(tree);
   QString out = EmitSeq(tree);
   if (!limit.isEmpty()) {

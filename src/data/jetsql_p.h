@@ -88,6 +88,16 @@ void TakeTops(std::vector<Node>& seq);
 // column, "*", or an alias after As.
 bool SelectItemNamed(const std::vector<Node>& seq, size_t begin, size_t end);
 
+// Texts that differ in ASCII case alone fall in one group (and are one
+// Distinct row); which spelling the group shows would be that of whichever
+// row each engine read last. Every select item, or operand of one, that is
+// a key of its select's Group By is given through `spell`, which makes it
+// the smallest of the group's spellings by their bytes; a Distinct select
+// (no aggregate, "*" or parameter in its items) becomes the Group By of
+// its items first. A plain name keeps its column's name.
+using SpellGroupKey = std::vector<Node> (*)(std::vector<Node> expr);
+void SpellGroupKeys(std::vector<Node>& seq, SpellGroupKey spell);
+
 // ---- Segments: what lies between two boundaries of a level ----------------------
 // A segment's operands and the operators between them, as emitted text.
 struct SegmentUnit {

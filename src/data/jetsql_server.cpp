@@ -177,6 +177,14 @@ void RefuseOtherSchemas(const std::vector<Token>& tokens);
 
 // The installation of a year's functions that brought jet_ord2.
 constexpr int kJoinedOrderSince = 5;
+// ... and jet_spellkey and jet_spelling.
+constexpr int kGroupSpellingSince = 7;
+
+// The smallest of a group's spellings by their bytes (jet_spellkey makes a
+// text one of the "C" collation for min, jet_spelling one of the year's).
+std::vector<Node> ServerSpelling(std::vector<Node> expr) {
+  return Call(QStringLiteral("jet_spelling"), Call(QStringLiteral("min"), Call(QStringLiteral("jet_spellkey"), std::move(expr))));
+}
 
 class ServerTranslator {
  public:
@@ -1398,6 +1406,7 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
   const QString limit = TakeTop(tree);
   TakeTops(tree);
   RewriteCalls(tree);
+  if (m_nSchemaVersion >= kGroupSpellingSince) SpellGroupKeys(tree, ServerSpelling);
   QString out = Trimmed(EmitLevel(tree, true));
   if (!limit.isEmpty()) out += QStringLiteral(" LIMIT ") + limit;
   ServerStatement st;

@@ -270,6 +270,39 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
   ExpectSame("Select SL+?, MY*?, KNO & ?, ? & SL, Mid(KNA,?) From KH Where KNO=?", {2.5, 2, 7, QString("x"), 2, QString("a1")});
 }
 
+// Texts that differ in ASCII case alone make one group, and one Distinct
+// row: both engines show the smallest of its spellings by bytes ("A" of
+// "A1" and "a0"), under the name the item had.
+TEST_F(JetBothTest, AGroupOfTextsThatDifferInCaseShowsItsSmallestSpelling) {
+  MakeCustomers();
+  const char* queries[] = {
+      "Select Left(KNO,1), Count(*) From KH Group By Left(KNO,1)",
+      "Select Left(KNO,1) & '-' & Count(*) From KH Group By Left(KNO,1) Order By 1",
+      "Select Left(KNO,1) As k, Sum(SL) From KH Group By Left(KNO,1) Having Count(*)>1 Order By k Desc",
+      "Select Count(*), LCase(Left(KNO,1)), Left(KNO,1) From KH Where SL>0 Group By Left(KNO,1) Order By Count(*), Left(KNO,1)",
+      "Select k, Max(n) From (Select Left(KNO,1) As k, KNA As n From KH) As t Group By k",
+      "Select t.k, Count(*) From (Select Left(KNO,1) As k From KH) As t Group By k",
+      "Select k & 'x' From (Select Left(KNO,1) As k From KH) As t Group By t.k",
+      "Select SL Mod 3, Count(*) From KH Group By SL Mod 3",
+      "Select Distinct Left(KNO,1) From KH",
+      "Select Distinct Left(KNO,1) As k, 'x', Null From KH Order By k Desc",
+      "Select Count(*) From (Select Distinct UCase(Left(KNO,1)) From KH) As t",
+      "Select Distinct Left(KNO,1) From KH Where SL<7 Union Select Left(KNA,1) From KH Order By 1",
+  };
+  for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+
+  QStringList fileNames, serverNames;
+  const QString sql = "Select k, Count(*) From (Select Left(KNO,1) As k From KH) As t Group By k Order By k";
+  const std::vector<SqlRow> fileRows = FileRows(sql, {}, &fileNames);
+  const std::vector<SqlRow> serverRows = server->Rows(sql, {}, &serverNames);
+  EXPECT_EQ(kvtest::Describe(serverRows), kvtest::Describe(fileRows));
+  EXPECT_EQ(fileNames.value(0), "k");
+  EXPECT_EQ(serverNames.value(0).toLower(), "k");
+  QStringList keys;
+  for (const SqlRow& row : fileRows) keys << row[0].text;
+  EXPECT_EQ(keys, QStringList({"1", "7", "9", "A", "B", "_"}));
+}
+
 TEST_F(JetBothTest, LikeTakesJetPatterns) {
   MakeCustomers();
   struct Case {

@@ -169,6 +169,10 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   // Two ascending terms, the first tied on every row: abc, 李四, 张三.
   const QString byTwo = "Select KNO From KH Order By Left(KNO,3), Na";
   const QStringList rowsByTwo{"0002", "0003", "0001"};
+  // A group's key, given as the group's spelling where the year has the
+  // functions for it.
+  const QString grouped = "Select Left(KNO,3) From KH Group By Left(KNO,3)";
+  const QStringList rowsGrouped{"000"};
   auto listed = [&](CKvDatabase* db, const QString& sql) {
     QStringList out;
     CKvCursor r = db->PrepareQuery(sql);
@@ -212,7 +216,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     db->Execute("Delete From KH Where KNO='0005'", dbFailOnError);
   };
   // A year made now checks a text's width with its column's type.
-  EXPECT_EQ(version(), "qcfee 6");
+  EXPECT_EQ(version(), "qcfee 7");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
   EXPECT_EQ(typeOf("na"), "jet_text_12");
@@ -237,7 +241,9 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     ASSERT_TRUE(kvtest::ServerExec("ALTER TABLE " + schema + ".kh DROP CONSTRAINT kh_kv_rowid_key"));
     ASSERT_TRUE(kvtest::ServerExec("DROP FUNCTION " + schema + ".jet_ord2(anyelement, anycompatible), " + schema +
                                    ".jet_ord_part(citext), " + schema + ".jet_ord_part(text), " + schema +
-                                   ".jet_ord_part(anyelement)"));
+                                   ".jet_ord_part(anyelement), " + schema + ".jet_spellkey(citext), " + schema +
+                                   ".jet_spellkey(text), " + schema + ".jet_spellkey(anyelement), " + schema +
+                                   ".jet_spelling(text), " + schema + ".jet_spelling(anyelement)"));
     ASSERT_TRUE(kvtest::ServerExec(
         "CREATE OR REPLACE FUNCTION " + schema + ".jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT "
         "PARALLEL SAFE AS $$BEGIN IF octet_length($1::text) = char_length($1::text) THEN "
@@ -260,6 +266,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     EXPECT_NE(check("kno").indexOf("jet_gbklen"), -1);
     EXPECT_EQ(listed(db, query), rows);
     EXPECT_EQ(listed(db, byTwo), rowsByTwo);
+    EXPECT_EQ(listed(db, grouped), rowsGrouped);
     db->Execute("Insert Into KH(KNO,Na) Values('0004','0')");
     db->Execute("Delete From KH Where KNO='0004'");
   };
@@ -289,7 +296,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   CKvDatabase db;
   ASSERT_TRUE(OpenDataFile(&db, year));
   // An older year's columns keep their type, their checks made current.
-  EXPECT_EQ(version(), "qcfee 6");
+  EXPECT_EQ(version(), "qcfee 7");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
   EXPECT_EQ(typeOf("na"), "citext");
@@ -297,6 +304,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   EXPECT_EQ(check("kno"), "CHECK (jet_fits(kno, 4)) NOT VALID");
   EXPECT_EQ(listed(&db, query), rows);
   EXPECT_EQ(listed(&db, byTwo), rowsByTwo);
+  EXPECT_EQ(listed(&db, grouped), rowsGrouped);
   refusesWhatIsTooWide(&db);
 }
 
