@@ -413,6 +413,39 @@ void RefuseOtherSchemas(const std::vector<Token>& tokens) {
 
 // ---- Expressions ------------------------------------------------------------------
 
+// A sub-query of From needs a name on the server; Jet gives it one of its
+// own when the statement names none (no statement can use that name).
+void NameDerivedTables(std::vector<Node>& seq, int* made) {
+  for (Node& n : seq)
+    if (n.group) NameDerivedTables(n.kids, made);
+  bool inFrom = false;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    const Node& n = seq[i];
+    if (!n.group) {
+      if (NodeWord(n, "FROM")) inFrom = true;
+      else if (NodeWord(n, "WHERE") || NodeWord(n, "GROUP") || NodeWord(n, "HAVING") || NodeWord(n, "ORDER") ||
+               NodeWord(n, "UNION") || NodeWord(n, "SELECT") || NodeWord(n, "LIMIT") || NodeWord(n, "SET") ||
+               NodeWord(n, "VALUES") || NodeOp(n, ";"))
+        inFrom = false;
+      continue;
+    }
+    const size_t first = SolidAt(n.kids, 0);
+    if (!inFrom || first >= n.kids.size() || !NodeWord(n.kids[first], "SELECT")) continue;
+    size_t p = i;
+    while (p > 0 && IsSpace(seq[p - 1])) --p;
+    if (p == 0 || !(NodeWord(seq[p - 1], "FROM") || NodeWord(seq[p - 1], "JOIN") || NodeOp(seq[p - 1], ","))) continue;
+    const size_t next = SolidAt(seq, i + 1);
+    if (next < seq.size() && !seq[next].group &&
+        (NodeWord(seq[next], "AS") || seq[next].tok.kind == Kind::Quoted ||
+         (seq[next].tok.kind == Kind::Word && !ServerKeywords().contains(seq[next].tok.text.toLower()))))
+      continue;
+    const std::vector<Node> alias = {Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}}, WordNode(QStringLiteral("AS")),
+                                     Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
+                                     Node{{Kind::Quoted, QStringLiteral("\"kv_from%1\"").arg(++*made)}, false, false, {}, {}}};
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, alias.begin(), alias.end());
+  }
+}
+
 bool IsAggregateName(const Node& n) {
   if (n.group || n.tok.kind != Kind::Word) return false;
   static const QSet<QString> names = {"count", "jet_sum", "jet_avg", "min", "max"};
@@ -1406,6 +1439,8 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
   const QString limit = TakeTop(tree);
   TakeTops(tree);
   RewriteCalls(tree);
+  int derived = 0;
+  NameDerivedTables(tree, &derived);
   if (m_nSchemaVersion >= kGroupSpellingSince) SpellGroupKeys(tree, ServerSpelling);
   QString out = Trimmed(EmitLevel(tree, true));
   if (!limit.isEmpty()) out += QStringLiteral(" LIMIT ") + limit;

@@ -303,6 +303,19 @@ TEST_F(JetBothTest, AGroupOfTextsThatDifferInCaseShowsItsSmallestSpelling) {
   EXPECT_EQ(keys, QStringList({"1", "7", "9", "A", "B", "_"}));
 }
 
+// Jet names a sub-query of From itself when the statement gives it no name.
+TEST_F(JetBothTest, ASubQueryOfFromNeedsNoName) {
+  MakeCustomers();
+  const char* queries[] = {
+      "Select Count(*), Sum(SL) From (Select SL From KH Where SL>2)",
+      "Select k, Count(*) From (Select Left(KNO,1) As k From KH) Group By k Order By k",
+      "Select KNO From KH Inner Join (Select KNO As c From KH Where SL>4) On KH.KNO=c Order By KNO",
+      "Select Count(*) From (Select KNO From KH), (Select SL As n From KH Where SL<2)",
+      "Select Count(*) From (Select KNO From KH) t Where KNO In (Select KNO From (Select KNO From KH Where SL=1))",
+  };
+  for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+}
+
 TEST_F(JetBothTest, LikeTakesJetPatterns) {
   MakeCustomers();
   struct Case {
