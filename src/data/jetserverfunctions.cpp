@@ -632,18 +632,25 @@ $$SELECT $1$$
 -- A group's spelling: texts that differ in ASCII case alone fall in one
 -- group, which shows the smallest of them by their bytes (min over the text
 -- in the "C" collation), as a text of the year's collation again; other
--- values pass as they are.
+-- values pass as they are. Bytes have no Min of their own: they go through
+-- an array of one, which Min orders by its element.
 CREATE FUNCTION @.jet_spellkey(citext) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1::text COLLATE "C"$$
 ;;
 CREATE FUNCTION @.jet_spellkey(text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1 COLLATE "C"$$
 ;;
+CREATE FUNCTION @.jet_spellkey(bytea) RETURNS bytea[] LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NOT NULL THEN ARRAY[$1] END$$
+;;
 CREATE FUNCTION @.jet_spellkey(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$
 ;;
 CREATE FUNCTION @.jet_spelling(text) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1::citext COLLATE "C"$$
+;;
+CREATE FUNCTION @.jet_spelling(bytea[]) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1[1]$$
 ;;
 CREATE FUNCTION @.jet_spelling(anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1$$

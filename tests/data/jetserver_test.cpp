@@ -290,6 +290,12 @@ TEST_F(JetBothTest, AGroupOfTextsThatDifferInCaseShowsItsSmallestSpelling) {
       "Select Distinct Left(KNO,1) From KH Where SL<7 Union Select Left(KNA,1) From KH Order By 1",
   };
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+  // A key of bytes has one spelling: it groups as before.
+  Both("CREATE TABLE B(K Long,V LongBinary)");
+  for (const QByteArray& v : {QByteArray("ab"), QByteArray("AB"), QByteArray("ab"), QByteArray()})
+    Both("Insert Into B(K,V) Values(?,?)", {QVariant(1), v.isNull() ? QVariant() : QVariant(v)});
+  ExpectSame("Select Count(*), Max(n) From (Select V, Count(*) As n From B Group By V)");
+  ExpectSame("Select Count(*) From (Select Distinct V, K From B)");
 
   QStringList fileNames, serverNames;
   const QString sql = "Select k, Count(*) From (Select Left(KNO,1) As k From KH) As t Group By k Order By k";

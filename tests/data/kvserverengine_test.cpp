@@ -242,8 +242,9 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     ASSERT_TRUE(kvtest::ServerExec("DROP FUNCTION " + schema + ".jet_ord2(anyelement, anycompatible), " + schema +
                                    ".jet_ord_part(citext), " + schema + ".jet_ord_part(text), " + schema +
                                    ".jet_ord_part(anyelement), " + schema + ".jet_spellkey(citext), " + schema +
-                                   ".jet_spellkey(text), " + schema + ".jet_spellkey(anyelement), " + schema +
-                                   ".jet_spelling(text), " + schema + ".jet_spelling(anyelement)"));
+                                   ".jet_spellkey(text), " + schema + ".jet_spellkey(bytea), " + schema + ".jet_spellkey(anyelement), " +
+                                   schema + ".jet_spelling(text), " + schema + ".jet_spelling(bytea[]), " + schema +
+                                   ".jet_spelling(anyelement)"));
     ASSERT_TRUE(kvtest::ServerExec(
         "CREATE OR REPLACE FUNCTION " + schema + ".jet_ord(citext) RETURNS bytea LANGUAGE plpgsql IMMUTABLE STRICT "
         "PARALLEL SAFE AS $$BEGIN IF octet_length($1::text) = char_length($1::text) THEN "
