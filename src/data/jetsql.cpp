@@ -406,6 +406,26 @@ void TakeTops(std::vector<Node>& seq) {
   }
 }
 
+bool IsSpace(const Node& n) { return !n.group && n.tok.kind == Kind::Space; }
+bool NodeWord(const Node& n, const char* w) { return !n.group && WordIs(n.tok, w); }
+bool NodeOp(const Node& n, const char* op) { return !n.group && n.tok.kind == Kind::Op && n.tok.text == QLatin1String(op); }
+
+bool IsSubquery(const Node& n) {
+  if (!n.group) return false;
+  const size_t first = SolidAt(n.kids, 0);
+  return first < n.kids.size() && NodeWord(n.kids[first], "SELECT");
+}
+
+size_t SolidAt(const std::vector<Node>& seq, size_t i) {
+  while (i < seq.size() && IsSpace(seq[i])) ++i;
+  return i;
+}
+
+Node BlankNode() { return Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}}; }
+Node WordNode(const QString& text) { return Node{{Kind::Word, text}, false, false, {}, {}}; }
+Node OpNode(const QString& text) { return Node{{Kind::Op, text}, false, false, {}, {}}; }
+Node GroupNode(std::vector<Node> kids) { return Node{{Kind::Op, QStringLiteral("(")}, true, true, std::move(kids), {}}; }
+
 std::vector<Node> BuildTree(const std::vector<Token>& tokens) {
   std::vector<Node> root;
   std::vector<std::vector<Node>*> stack{&root};
@@ -668,21 +688,6 @@ void CollateTextResults(std::vector<Node>& seq) {
 
 namespace {
 
-bool SpaceNode(const Node& n) { return !n.group && n.tok.kind == Kind::Space; }
-bool WordNode(const Node& n, const char* w) { return !n.group && WordIs(n.tok, w); }
-bool OpNodeIs(const Node& n, const char* op) {
-  return !n.group && n.tok.kind == Kind::Op && n.tok.text == QLatin1String(op);
-}
-size_t SolidFrom(const std::vector<Node>& seq, size_t i) {
-  while (i < seq.size() && SpaceNode(seq[i])) ++i;
-  return i;
-}
-bool IsSubquery(const Node& n) {
-  if (!n.group) return false;
-  const size_t first = SolidFrom(n.kids, 0);
-  return first < n.kids.size() && WordNode(n.kids[first], "SELECT");
-}
-
 // A name as both engines' forms of it compare: unquoted, case folded.
 QString NameKey(const Token& t) {
   QString s = t.text;
@@ -695,13 +700,14 @@ QString NameKey(const Token& t) {
 // seq[begin, end) as a text that two spellings of one expression share
 // (blanks, quotes of names and the case of words aside); empty when it holds
 // a parameter, which stands for a value of its own wherever it is written.
+// It starts with a mark, so that an empty expression has a key too.
 QString ExpressionKey(const std::vector<Node>& seq, size_t begin, size_t end) {
   QString out = QStringLiteral("\x02");
   for (size_t i = begin; i < end; ++i) {
     const Node& n = seq[i];
     if (n.group) {
       const QString inner = ExpressionKey(n.kids, 0, n.kids.size());
-      if (inner.isNull()) return QString();
+      if (inner.isEmpty()) return QString();
       out += u'(' + inner + u')';
       continue;
     }
@@ -730,9 +736,9 @@ size_t NameEnd(const std::vector<Node>& seq, size_t i, QStringList* parts) {
   parts->append(NameKey(seq[i].tok));
   size_t end = i + 1;
   for (;;) {
-    const size_t dot = SolidFrom(seq, end);
-    if (dot >= seq.size() || !OpNodeIs(seq[dot], ".")) break;
-    const size_t next = SolidFrom(seq, dot + 1);
+    const size_t dot = SolidAt(seq, end);
+    if (dot >= seq.size() || !NodeOp(seq[dot], ".")) break;
+    const size_t next = SolidAt(seq, dot + 1);
     if (next >= seq.size() || !NameToken(seq[next])) break;
     parts->append(NameKey(seq[next].tok));
     end = next + 1;
@@ -786,7 +792,7 @@ std::vector<Node> SpellWithin(const std::vector<Node>& seq, size_t begin, size_t
   size_t i = begin;
   while (i < end) {
     const Node& n = seq[i];
-    if (SpaceNode(n)) {
+    if (IsSpace(n)) {
       out.push_back(n);
       ++i;
       continue;
@@ -802,8 +808,8 @@ std::vector<Node> SpellWithin(const std::vector<Node>& seq, size_t begin, size_t
       ++i;
       continue;
     }
-    const bool member = !out.empty() && OpNodeIs(out.back(), ".");
-    const size_t g = SolidFrom(seq, i + 1);
+    const bool member = !out.empty() && NodeOp(out.back(), ".");
+    const size_t g = SolidAt(seq, i + 1);
     if (!member && n.tok.kind == Kind::Word && g < end && seq[g].group && !IsSubquery(seq[g])) {
       // A call.
       if (IsAggregateCall(n)) {
@@ -846,10 +852,10 @@ std::vector<std::pair<size_t, size_t>> ItemRanges(const std::vector<Node>& seq, 
   std::vector<std::pair<size_t, size_t>> items;
   size_t start = from;
   for (size_t j = from; j <= to; ++j) {
-    if (j < to && !OpNodeIs(seq[j], ",")) continue;
-    size_t b = SolidFrom(seq, start);
+    if (j < to && !NodeOp(seq[j], ",")) continue;
+    size_t b = SolidAt(seq, start);
     size_t e = j;
-    while (e > b && SpaceNode(seq[e - 1])) --e;
+    while (e > b && IsSpace(seq[e - 1])) --e;
     if (b > e) b = e;
     items.emplace_back(b, e);
     start = j + 1;
@@ -861,10 +867,10 @@ std::vector<std::pair<size_t, size_t>> ItemRanges(const std::vector<Node>& seq, 
 size_t ExpressionEnd(const std::vector<Node>& seq, size_t begin, size_t end) {
   std::vector<size_t> solid;
   for (size_t i = begin; i < end; ++i)
-    if (!SpaceNode(seq[i])) solid.push_back(i);
-  if (solid.size() >= 3 && WordNode(seq[solid[solid.size() - 2]], "AS")) {
+    if (!IsSpace(seq[i])) solid.push_back(i);
+  if (solid.size() >= 3 && NodeWord(seq[solid[solid.size() - 2]], "AS")) {
     size_t e = solid[solid.size() - 2];
-    while (e > begin && SpaceNode(seq[e - 1])) --e;
+    while (e > begin && IsSpace(seq[e - 1])) --e;
     return e;
   }
   return end;
@@ -879,7 +885,7 @@ bool HoldsAggregateOrParam(const std::vector<Node>& seq, size_t begin, size_t en
     }
     if (n.tok.kind == Kind::Param) return true;
     if (n.tok.kind == Kind::Op && n.tok.text == u"*") return true;  // "*" or a product: left alone
-    const size_t g = SolidFrom(seq, i + 1);
+    const size_t g = SolidAt(seq, i + 1);
     if (IsAggregateCall(n) && g < end && seq[g].group) return true;
   }
   return false;
@@ -901,18 +907,18 @@ bool ConstantItem(const std::vector<Node>& seq, size_t begin, size_t end) {
 
 void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
   for (size_t s = 0; s < seq.size(); ++s) {
-    if (!WordNode(seq[s], "SELECT")) continue;
-    size_t itemsFrom = SolidFrom(seq, s + 1);
+    if (!NodeWord(seq[s], "SELECT")) continue;
+    size_t itemsFrom = SolidAt(seq, s + 1);
     size_t distinctAt = seq.size();
-    if (itemsFrom < seq.size() && (WordNode(seq[itemsFrom], "DISTINCT") || WordNode(seq[itemsFrom], "ALL"))) {
-      if (WordNode(seq[itemsFrom], "DISTINCT")) distinctAt = itemsFrom;
-      itemsFrom = SolidFrom(seq, itemsFrom + 1);
+    if (itemsFrom < seq.size() && (NodeWord(seq[itemsFrom], "DISTINCT") || NodeWord(seq[itemsFrom], "ALL"))) {
+      if (NodeWord(seq[itemsFrom], "DISTINCT")) distinctAt = itemsFrom;
+      itemsFrom = SolidAt(seq, itemsFrom + 1);
     }
     size_t itemsTo = itemsFrom;
-    while (itemsTo < seq.size() && !WordNode(seq[itemsTo], "FROM") && !WordNode(seq[itemsTo], "INTO") &&
-           !WordNode(seq[itemsTo], "UNION") && !OpNodeIs(seq[itemsTo], ";") && !WordNode(seq[itemsTo], "SELECT"))
+    while (itemsTo < seq.size() && !NodeWord(seq[itemsTo], "FROM") && !NodeWord(seq[itemsTo], "INTO") &&
+           !NodeWord(seq[itemsTo], "UNION") && !NodeOp(seq[itemsTo], ";") && !NodeWord(seq[itemsTo], "SELECT"))
       ++itemsTo;
-    if (itemsTo >= seq.size() || !WordNode(seq[itemsTo], "FROM")) {
+    if (itemsTo >= seq.size() || !NodeWord(seq[itemsTo], "FROM")) {
       s = itemsTo;
       continue;
     }
@@ -920,18 +926,18 @@ void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
     size_t groupAt = seq.size(), byEnd = seq.size(), clauseEnd = seq.size();
     for (size_t j = itemsTo + 1; j < seq.size(); ++j) {
       const Node& n = seq[j];
-      if (WordNode(n, "UNION") || WordNode(n, "SELECT") || OpNodeIs(n, ";")) {
+      if (NodeWord(n, "UNION") || NodeWord(n, "SELECT") || NodeOp(n, ";")) {
         if (groupAt < seq.size() && byEnd == seq.size()) byEnd = j;
         if (clauseEnd == seq.size()) clauseEnd = j;
         break;
       }
-      if (WordNode(n, "HAVING") || WordNode(n, "ORDER") || WordNode(n, "LIMIT")) {
+      if (NodeWord(n, "HAVING") || NodeWord(n, "ORDER") || NodeWord(n, "LIMIT")) {
         if (groupAt < seq.size() && byEnd == seq.size()) byEnd = j;
         if (clauseEnd == seq.size()) clauseEnd = j;
       }
-      if (WordNode(n, "GROUP") && groupAt == seq.size()) {
-        const size_t by = SolidFrom(seq, j + 1);
-        if (by < seq.size() && WordNode(seq[by], "BY")) groupAt = j;
+      if (NodeWord(n, "GROUP") && groupAt == seq.size()) {
+        const size_t by = SolidAt(seq, j + 1);
+        if (by < seq.size() && NodeWord(seq[by], "BY")) groupAt = j;
       }
     }
     std::vector<std::pair<size_t, size_t>> items = ItemRanges(seq, itemsFrom, itemsTo);
@@ -940,7 +946,7 @@ void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
     std::vector<std::pair<size_t, size_t>> keyRanges;
     std::vector<Node> keyNodes;
     if (groupAt < seq.size()) {
-      const size_t by = SolidFrom(seq, groupAt + 1);
+      const size_t by = SolidAt(seq, groupAt + 1);
       keyRanges = ItemRanges(seq, by + 1, byEnd);
     } else if (distinctAt < seq.size()) {
       bool plain = !HoldsAggregateOrParam(seq, itemsFrom, itemsTo);
@@ -952,8 +958,8 @@ void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
       for (const auto& [b, e] : items) {
         const size_t x = ExpressionEnd(seq, b, e);
         if (ConstantItem(seq, b, x)) continue;
-        keyNodes.push_back(Node{{Kind::Op, QStringLiteral(",")}, false, false, {}, {}});
-        keyNodes.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+        keyNodes.push_back(OpNode(QStringLiteral(",")));
+        keyNodes.push_back(BlankNode());
         keyNodes.insert(keyNodes.end(), seq.begin() + static_cast<std::ptrdiff_t>(b), seq.begin() + static_cast<std::ptrdiff_t>(x));
       }
       if (keyNodes.empty()) {
@@ -989,8 +995,8 @@ void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
     std::vector<Node> spelled;
     for (size_t k = 0; k < items.size(); ++k) {
       const auto [b, e] = items[k];
-      if (k > 0) spelled.push_back(Node{{Kind::Op, QStringLiteral(",")}, false, false, {}, {}});
-      spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+      if (k > 0) spelled.push_back(OpNode(QStringLiteral(",")));
+      spelled.push_back(BlankNode());
       const size_t x = ExpressionEnd(seq, b, e);
       const QString whole = ExpressionKey(seq, b, x);
       std::vector<Node> expr;
@@ -1014,22 +1020,19 @@ void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
         spelled.insert(spelled.end(), seq.begin() + static_cast<std::ptrdiff_t>(x), seq.begin() + static_cast<std::ptrdiff_t>(e));
       } else if (named) {
         // The column keeps the name it had: the last part of the name.
-        spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
-        spelled.push_back(Node{{Kind::Word, QStringLiteral("AS")}, false, false, {}, {}});
-        spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+        spelled.push_back(BlankNode());
+        spelled.push_back(WordNode(QStringLiteral("AS")));
+        spelled.push_back(BlankNode());
         spelled.push_back(seq[x - 1]);
       }
     }
-    spelled.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+    spelled.push_back(BlankNode());
     if (!keyNodes.empty()) {
       // Group By the items, where the select's Where ends.
-      std::vector<Node> group = {Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
-                                 Node{{Kind::Word, QStringLiteral("GROUP")}, false, false, {}, {}},
-                                 Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
-                                 Node{{Kind::Word, QStringLiteral("BY")}, false, false, {}, {}},
-                                 Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}}};
+      std::vector<Node> group = {BlankNode(), WordNode(QStringLiteral("GROUP")), BlankNode(),
+                                 WordNode(QStringLiteral("BY")), BlankNode()};
       group.insert(group.end(), keyNodes.begin(), keyNodes.end());
-      group.push_back(Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}});
+      group.push_back(BlankNode());
       seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(clauseEnd), group.begin(), group.end());
       seq[distinctAt].tok = {Kind::Space, QString()};
     }
@@ -1053,13 +1056,9 @@ namespace {
 // The smallest of a group's spellings by their bytes: min(x) compares in the
 // collation of what it reads.
 std::vector<Node> FileSpelling(std::vector<Node> expr) {
-  Node paren{{Kind::Op, QStringLiteral("(")}, true, true, std::move(expr), {}};
-  Node args{{Kind::Op, QStringLiteral("(")}, true, true, {}, {}};
-  args.kids = {std::move(paren), Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
-               Node{{Kind::Word, QStringLiteral("COLLATE")}, false, false, {}, {}},
-               Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
-               Node{{Kind::Word, QStringLiteral("BINARY")}, false, false, {}, {}}};
-  return {Node{{Kind::Word, QStringLiteral("min")}, false, false, {}, {}}, std::move(args)};
+  return {WordNode(QStringLiteral("min")),
+          GroupNode({GroupNode(std::move(expr)), BlankNode(), WordNode(QStringLiteral("COLLATE")), BlankNode(),
+                     WordNode(QStringLiteral("BINARY"))})};
 }
 
 }  // namespace

@@ -78,6 +78,19 @@ struct Node {
   QString limit;  // a group's "Top n" as a Limit at its end
 };
 
+// Nodes read and made.
+bool IsSpace(const Node& n);
+bool NodeWord(const Node& n, const char* w);
+bool NodeOp(const Node& n, const char* op);
+// Whether a group is a sub-query: "(Select ...)".
+bool IsSubquery(const Node& n);
+// Index of the next node at or after `i` that is no blank; seq.size() when none.
+size_t SolidAt(const std::vector<Node>& seq, size_t i);
+Node BlankNode();
+Node WordNode(const QString& text);
+Node OpNode(const QString& text);
+Node GroupNode(std::vector<Node> kids);
+
 std::vector<Node> BuildTree(const std::vector<Token>& tokens);
 // Select [Distinct] Top n: takes n out of the level's first Select and
 // returns it (empty when none).

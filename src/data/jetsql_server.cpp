@@ -136,19 +136,6 @@ const QSet<QString>& AllowedFirstWords() {
 
 // ---- One statement ------------------------------------------------------------
 
-bool IsSpace(const Node& n) { return !n.group && n.tok.kind == Kind::Space; }
-bool NodeWord(const Node& n, const char* w) { return !n.group && WordIs(n.tok, w); }
-bool NodeOp(const Node& n, const char* op) { return !n.group && n.tok.kind == Kind::Op && n.tok.text == QLatin1String(op); }
-
-Node WordNode(const QString& text) { return Node{{Kind::Word, text}, false, false, {}, {}}; }
-Node OpNode(const QString& text) { return Node{{Kind::Op, text}, false, false, {}, {}}; }
-Node GroupNode(std::vector<Node> kids) { return Node{{Kind::Op, QStringLiteral("(")}, true, true, std::move(kids), {}}; }
-
-size_t SolidAt(const std::vector<Node>& seq, size_t i) {
-  while (i < seq.size() && IsSpace(seq[i])) ++i;
-  return i;
-}
-
 // A level's nodes split at its top-level commas.
 std::vector<std::vector<Node>> SplitAtCommas(const std::vector<Node>& seq) {
   std::vector<std::vector<Node>> parts(1);
@@ -429,8 +416,7 @@ void NameDerivedTables(std::vector<Node>& seq, int* made) {
         inFrom = false;
       continue;
     }
-    const size_t first = SolidAt(n.kids, 0);
-    if (!inFrom || first >= n.kids.size() || !NodeWord(n.kids[first], "SELECT")) continue;
+    if (!inFrom || !IsSubquery(n)) continue;
     size_t p = i;
     while (p > 0 && IsSpace(seq[p - 1])) --p;
     if (p == 0 || !(NodeWord(seq[p - 1], "FROM") || NodeWord(seq[p - 1], "JOIN") || NodeOp(seq[p - 1], ","))) continue;
@@ -439,8 +425,7 @@ void NameDerivedTables(std::vector<Node>& seq, int* made) {
         (NodeWord(seq[next], "AS") || seq[next].tok.kind == Kind::Quoted ||
          (seq[next].tok.kind == Kind::Word && !ServerKeywords().contains(seq[next].tok.text.toLower()))))
       continue;
-    const std::vector<Node> alias = {Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}}, WordNode(QStringLiteral("AS")),
-                                     Node{{Kind::Space, QStringLiteral(" ")}, false, false, {}, {}},
+    const std::vector<Node> alias = {BlankNode(), WordNode(QStringLiteral("AS")), BlankNode(),
                                      Node{{Kind::Quoted, QStringLiteral("\"kv_from%1\"").arg(++*made)}, false, false, {}, {}}};
     seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, alias.begin(), alias.end());
   }
@@ -637,8 +622,7 @@ bool HasAggregate(const std::vector<Node>& seq, size_t begin, size_t end) {
   for (size_t i = begin; i < end; ++i) {
     const Node& n = seq[i];
     if (n.group) {
-      const size_t first = SolidAt(n.kids, 0);
-      if (first < n.kids.size() && NodeWord(n.kids[first], "SELECT")) continue;
+      if (IsSubquery(n)) continue;
       if (HasAggregate(n.kids, 0, n.kids.size())) return true;
       continue;
     }
