@@ -905,6 +905,93 @@ bool ConstantItem(const std::vector<Node>& seq, size_t begin, size_t end) {
   return true;
 }
 
+// A Union (without All) keeps one of the rows that compare equal, and which
+// spelling it keeps would be each engine's own: a level that is such a
+// compound becomes the Group By of its columns over the same selects joined
+// by Union All. The first select names the columns; one without a name
+// gets the name the engines would give it (Expr1000 ...). A compound whose
+// columns cannot all be named apart ("*", two of one name) stays as it is.
+void GroupUnion(std::vector<Node>& seq, QString (*quote)(const QString& name)) {
+  const size_t first = SolidAt(seq, 0);
+  if (first >= seq.size() || !NodeWord(seq[first], "SELECT")) return;
+  std::vector<size_t> unions;
+  size_t fromAt = seq.size(), orderAt = seq.size(), end = seq.size();
+  for (size_t i = first + 1; i < seq.size(); ++i) {
+    if (NodeOp(seq[i], ";")) {
+      end = i;
+      break;
+    }
+    if (NodeWord(seq[i], "FROM") && unions.empty() && fromAt == seq.size()) fromAt = i;
+    if (NodeWord(seq[i], "UNION")) {
+      const size_t k = SolidAt(seq, i + 1);
+      if (k < seq.size() && NodeWord(seq[k], "ALL")) return;
+      if (orderAt < seq.size()) return;
+      unions.push_back(i);
+    }
+    if (NodeWord(seq[i], "ORDER") && !unions.empty() && orderAt == seq.size()) orderAt = i;
+  }
+  if (unions.empty() || fromAt >= unions.front()) return;
+  if (orderAt > end) orderAt = end;
+  size_t itemsFrom = SolidAt(seq, first + 1);
+  if (itemsFrom < fromAt && (NodeWord(seq[itemsFrom], "DISTINCT") || NodeWord(seq[itemsFrom], "ALL")))
+    itemsFrom = SolidAt(seq, itemsFrom + 1);
+  const std::vector<std::pair<size_t, size_t>> items = ItemRanges(seq, itemsFrom, fromAt);
+
+  // The columns' names, and where an unnamed item gets one.
+  std::vector<Node> names;
+  std::vector<std::pair<size_t, Node>> aliases;  // after seq[pos - 1]
+  QSet<QString> seen;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const auto [b, e] = items[k];
+    if (b >= e) return;
+    const size_t x = ExpressionEnd(seq, b, e);
+    QStringList parts;
+    Node name;
+    if (x < e) {
+      name = seq[e - 1];
+    } else if (NameToken(seq[b]) && NameEnd(seq, b, &parts) == e) {
+      name = seq[e - 1];
+    } else {
+      for (size_t i = b; i < e; ++i)
+        if (NodeOp(seq[i], "*") && (i + 1 == e || i == b)) return;
+      name = Node{{Kind::Quoted, quote(QStringLiteral("Expr%1").arg(1000 + k))}, false, false, {}, {}};
+      aliases.emplace_back(e, name);
+    }
+    if (name.group || seen.contains(NameKey(name.tok))) return;
+    seen.insert(NameKey(name.tok));
+    names.push_back(name);
+  }
+
+  std::vector<Node> inner(seq.begin() + static_cast<std::ptrdiff_t>(first), seq.begin() + static_cast<std::ptrdiff_t>(orderAt));
+  // Back to front, so that earlier positions hold.
+  for (auto u = unions.rbegin(); u != unions.rend(); ++u) {
+    const size_t at = *u - first + 1;
+    inner.insert(inner.begin() + static_cast<std::ptrdiff_t>(at), {BlankNode(), WordNode(QStringLiteral("ALL"))});
+  }
+  for (auto a = aliases.rbegin(); a != aliases.rend(); ++a) {
+    const size_t at = a->first - first;
+    inner.insert(inner.begin() + static_cast<std::ptrdiff_t>(at), {BlankNode(), WordNode(QStringLiteral("AS")), BlankNode(), a->second});
+  }
+  std::vector<Node> columns;
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) columns.push_back(OpNode(QStringLiteral(",")));
+    columns.push_back(BlankNode());
+    columns.push_back(names[k]);
+  }
+  std::vector<Node> outer = {WordNode(QStringLiteral("SELECT"))};
+  outer.insert(outer.end(), columns.begin(), columns.end());
+  outer.insert(outer.end(), {BlankNode(), WordNode(QStringLiteral("FROM")), BlankNode(), GroupNode(std::move(inner)),
+                             BlankNode(), WordNode(QStringLiteral("AS")), BlankNode(),
+                             Node{{Kind::Quoted, quote(QStringLiteral("kv_union"))}, false, false, {}, {}}, BlankNode(),
+                             WordNode(QStringLiteral("GROUP")),
+                             BlankNode(), WordNode(QStringLiteral("BY"))});
+  outer.insert(outer.end(), columns.begin(), columns.end());
+  outer.push_back(BlankNode());
+  outer.insert(outer.end(), seq.begin() + static_cast<std::ptrdiff_t>(orderAt), seq.end());
+  seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(first), seq.end());
+  seq.insert(seq.end(), outer.begin(), outer.end());
+}
+
 void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
   for (size_t s = 0; s < seq.size(); ++s) {
     if (!NodeWord(seq[s], "SELECT")) continue;
@@ -1045,9 +1132,10 @@ void SpellLevel(std::vector<Node>& seq, SpellGroupKey spell) {
 
 }  // namespace
 
-void SpellGroupKeys(std::vector<Node>& seq, SpellGroupKey spell) {
+void SpellGroupKeys(std::vector<Node>& seq, SpellGroupKey spell, QString (*quote)(const QString& name)) {
+  GroupUnion(seq, quote);
   for (Node& n : seq)
-    if (n.group) SpellGroupKeys(n.kids, spell);
+    if (n.group) SpellGroupKeys(n.kids, spell, quote);
   SpellLevel(seq, spell);
 }
 
@@ -1202,7 +1290,7 @@ QString Translate(const QString& jetSql) {
   std::vector<Node> tree = BuildTree(tokens);
   const QString limit = TakeTop(tree);
   TakeTops(tree);
-  SpellGroupKeys(tree, FileSpelling);
+  SpellGroupKeys(tree, FileSpelling, QuoteName);
   CollateTextResults(tree);
   QString out = EmitSeq(tree);
   if (!limit.isEmpty()) {

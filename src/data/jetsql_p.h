@@ -107,9 +107,11 @@ bool SelectItemNamed(const std::vector<Node>& seq, size_t begin, size_t end);
 // a key of its select's Group By is given through `spell`, which makes it
 // the smallest of the group's spellings by their bytes; a Distinct select
 // (no aggregate, "*" or parameter in its items) becomes the Group By of
-// its items first. A plain name keeps its column's name.
+// its items first, and a Union the Group By of its columns over the Union
+// All of its selects. A plain name keeps its column's name. `quote` writes
+// a name the pass makes as the engine reads it.
 using SpellGroupKey = std::vector<Node> (*)(std::vector<Node> expr);
-void SpellGroupKeys(std::vector<Node>& seq, SpellGroupKey spell);
+void SpellGroupKeys(std::vector<Node>& seq, SpellGroupKey spell, QString (*quote)(const QString& name));
 
 // ---- Segments: what lies between two boundaries of a level ----------------------
 // A segment's operands and the operators between them, as emitted text.

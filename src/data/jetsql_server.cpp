@@ -1425,7 +1425,7 @@ ServerStatement ServerTranslator::Translate(const QString& jetSql) {
   RewriteCalls(tree);
   int derived = 0;
   NameDerivedTables(tree, &derived);
-  if (m_nSchemaVersion >= kGroupSpellingSince) SpellGroupKeys(tree, ServerSpelling);
+  if (m_nSchemaVersion >= kGroupSpellingSince) SpellGroupKeys(tree, ServerSpelling, QuoteServerName);
   QString out = Trimmed(EmitLevel(tree, true));
   if (!limit.isEmpty()) out += QStringLiteral(" LIMIT ") + limit;
   ServerStatement st;

@@ -288,6 +288,9 @@ TEST_F(JetBothTest, AGroupOfTextsThatDifferInCaseShowsItsSmallestSpelling) {
       "Select Distinct Left(KNO,1) As k, 'x', Null From KH Order By k Desc",
       "Select Count(*) From (Select Distinct UCase(Left(KNO,1)) From KH) As t",
       "Select Distinct Left(KNO,1) From KH Where SL<7 Union Select Left(KNA,1) From KH Order By 1",
+      "Select Left(KNO,1) From KH Where SL<5 Union Select Left(KNO,1) From KH Where SL>=5",
+      "Select Left(KNO,1) As k, SL Mod 2 From KH Where SL>=5 Union Select Left(KNO,1), SL Mod 2 From KH Where SL<5 Order By 2, k Desc",
+      "Select Count(*) From (Select UCase(KNO) From KH Union Select LCase(KNO) From KH) As u",
   };
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
   // A key of bytes has one spelling: it groups as before.
