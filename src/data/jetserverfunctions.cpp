@@ -222,12 +222,20 @@ BEGIN
   RETURN substr(s, (p1 + 1)::int, least(p2, 2147483647)::int);
 END$$
 ;;
-CREATE FUNCTION @.jet_substr(citext, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL THEN NULL ELSE jet_substr_at($1::text, trunc($2)::bigint, 0, true) END$$
+-- Its part of a text compares as every text does, ASCII case ignored (as
+-- Mid's): an older year's form gave a plain text, which a new type cannot
+-- replace in place.
+DROP FUNCTION IF EXISTS @.jet_substr(citext, double precision)
 ;;
-CREATE FUNCTION @.jet_substr(citext, double precision, double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+DROP FUNCTION IF EXISTS @.jet_substr(citext, double precision, double precision)
+;;
+CREATE FUNCTION @.jet_substr(citext, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL THEN NULL
+   ELSE jet_substr_at($1::text, trunc($2)::bigint, 0, true)::citext COLLATE "C" END$$
+;;
+CREATE FUNCTION @.jet_substr(citext, double precision, double precision) RETURNS citext LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT CASE WHEN $1 IS NULL OR $2 IS NULL OR $3 IS NULL THEN NULL
-   ELSE jet_substr_at($1::text, trunc($2)::bigint, trunc($3)::bigint, false) END$$
+   ELSE jet_substr_at($1::text, trunc($2)::bigint, trunc($3)::bigint, false)::citext COLLATE "C" END$$
 ;;
 -- Val: blanks, tabs and line feeds anywhere are skipped; the leading number
 -- is read; &H and &O read hexadecimal and octal; "D" is an exponent letter.

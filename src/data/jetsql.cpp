@@ -653,19 +653,58 @@ QString EmitSeq(const std::vector<Node>& seq) {
   return out;
 }
 
+// The engine's "||" binds tighter than any other operator, and a collation
+// named on one of its operands is the collation of the joined text: each
+// operand after a "||" that is a name, a value, a call or a parenthesised
+// expression takes "COLLATE NOCASE". Any other operand (a Case, a sign)
+// is left as it is.
+void CollateJoinedTexts(std::vector<Node>& seq) {
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (!NodeOp(seq[i], "||")) continue;
+    const size_t first = SolidAt(seq, i + 1);
+    if (first >= seq.size()) return;
+    size_t last = first;  // the operand's last node
+    const Node& n = seq[first];
+    if (n.group) {
+      if (!n.closed) continue;
+    } else if (n.tok.kind == Kind::Word) {
+      if (IsKeyword(n.tok) && !WordIs(n.tok, "NULL")) continue;
+      // a.b.c, or a call f(...)
+      while (last + 2 < seq.size() && NodeOp(seq[last + 1], ".") && !seq[last + 2].group &&
+             (seq[last + 2].tok.kind == Kind::Word || seq[last + 2].tok.kind == Kind::Quoted))
+        last += 2;
+      const size_t call = SolidAt(seq, last + 1);
+      if (call < seq.size() && seq[call].group) {
+        if (!seq[call].closed) continue;
+        last = call;
+      }
+    } else if (n.tok.kind != Kind::Quoted && n.tok.kind != Kind::String && n.tok.kind != Kind::Number &&
+               n.tok.kind != Kind::Param) {
+      continue;
+    }
+    const std::vector<Node> collate = {BlankNode(), WordNode(QStringLiteral("COLLATE")), BlankNode(),
+                                       WordNode(QStringLiteral("NOCASE"))};
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(last) + 1, collate.begin(), collate.end());
+    i = last + collate.size();
+  }
+}
+
 // Jet compared every text ignoring case, also the texts functions make; the
 // engine compares a function's result by its bytes unless the result names a
 // collation. Calls of the functions that make texts become
 // "(f(...) COLLATE NOCASE)" (after RewriteWords has named them). Min and Max
 // pick their row by the column's collation but give a value without it: an
-// Order By or a Having over them would compare bytes. The collation leaves
-// a number as it is.
+// Order By or a Having over them would compare bytes. So do IIf and Nz, which
+// give one of their texts, and the engine's own coalesce, ifnull, substr and
+// "||" that typed statements may use. The collation leaves a number as it is.
 void CollateTextResults(std::vector<Node>& seq) {
-  static const QSet<QString> textFunctions = {"jet_mid",  "jet_left",  "jet_right", "upper", "lower", "jet_str",
-                                              "jet_cstr", "jet_space", "trim",      "ltrim", "rtrim", "min",
-                                              "max"};
+  static const QSet<QString> textFunctions = {"jet_mid", "jet_left", "jet_right", "upper",    "lower",
+                                              "jet_str", "jet_cstr", "jet_space", "trim",     "ltrim",
+                                              "rtrim",   "min",      "max",       "jet_iif",  "jet_nz",
+                                              "coalesce", "ifnull",  "substr"};
   for (Node& n : seq)
     if (n.group) CollateTextResults(n.kids);
+  CollateJoinedTexts(seq);
   for (size_t i = 0; i < seq.size(); ++i) {
     if (seq[i].group || seq[i].tok.kind != Kind::Word || !textFunctions.contains(seq[i].tok.text.toLower())) continue;
     if (i > 0 && !seq[i - 1].group && seq[i - 1].tok.text == u".") continue;

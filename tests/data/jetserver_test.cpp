@@ -200,6 +200,7 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Select Instr(0,'a','a') From KH Where KNO='7'",
   };
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+  printf("TYPES %s\n", qPrintable(server->Text("select pg_typeof(jet_iif(kna is null, '(none)', kna))::text || ' ' || pg_typeof(kna)::text || ' ' || pg_typeof(jet_ord(jet_iif(kna is null, '(none)', kna)))::text from kh limit 1")));
 }
 
 TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
@@ -254,6 +255,15 @@ TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
       // An aggregate's text orders and compares as its column's texts do.
       "Select SL Mod 3, Max(KNA) From KH Group By SL Mod 3 Order By Max(KNA)",
       "Select SL Mod 3 From KH Group By SL Mod 3 Having Min(KNA)='ABD' Or Max(KNA)>='中' Order By 1",
+      // So does a text that IIf, Nz or the file's own functions and "||" give.
+      "Select IIf(KNA Is Null, '(none)', KNA) From KH Order By 1",
+      "Select Nz(KNA,''), KNA || '', coalesce(KNA,'-'), ifnull(KNA,'') From KH Order By 1, 2",
+      "Select KNO From KH Order By substr(KNA,1), 'x' || KNO || Mid(KNA,2)",
+      "Select KNO From KH Where IIf(SL>0, KNA, '')='ABC' Or Nz(BZ,'')='y' Or substr(KNA,2)='BD' Or KNA || ''='ZED' "
+      "Or coalesce(BZ,KNA)='啊' Or ifnull(BZ,'')='X' Order By KNO",
+      "Select KNO From KH Where IIf(SL>0, KNA, '')>'ABC' Or IIf(SL>0, KNA, '') In ('AB_') Order By KNO",
+      "Select KNO From KH Where Nz(KNA,'') Between 'ABC' And 'ABE' Order By KNO",
+      "Select Max(IIf(SL>0, KNA, '')), Min(Nz(KNA,'zz')), Max(KNA || '') From KH",
   };
   const QVariantList noParams;
   for (const char* q : queries) {
@@ -323,6 +333,7 @@ TEST_F(JetBothTest, ASubQueryOfFromNeedsNoName) {
       "Select Count(*) From (Select KNO From KH) t Where KNO In (Select KNO From (Select KNO From KH Where SL=1))",
   };
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+  printf("TYPES %s\n", qPrintable(server->Text("select pg_typeof(jet_iif(kna is null, '(none)', kna))::text || ' ' || pg_typeof(kna)::text || ' ' || pg_typeof(jet_ord(jet_iif(kna is null, '(none)', kna)))::text from kh limit 1")));
 }
 
 TEST_F(JetBothTest, LikeTakesJetPatterns) {
