@@ -426,7 +426,7 @@ void NameDerivedTables(std::vector<Node>& seq, int* made) {
          (seq[next].tok.kind == Kind::Word && !ServerKeywords().contains(seq[next].tok.text.toLower()))))
       continue;
     const std::vector<Node> alias = {BlankNode(), WordNode(QStringLiteral("AS")), BlankNode(),
-                                     Node{{Kind::Quoted, QStringLiteral("\"kv_from%1\"").arg(++*made)}, false, false, {}, {}}};
+                                     Node{{Kind::Quoted, QuoteServerName(QStringLiteral("kv_from%1").arg(++*made))}, false, false, {}, {}}};
     seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1, alias.begin(), alias.end());
   }
 }
