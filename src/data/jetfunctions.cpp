@@ -117,33 +117,64 @@ void JetConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // ---- Text functions (counting characters) ------------------------------------
 
+// A character outside the Basic Multilingual Plane is one character, as the
+// server counts it, not the two halves UTF-16 holds it in: a cut between
+// them would store a broken text. Texts without one (nearly all) take the
+// direct way.
+bool HasPairs(const QString& s) {
+  for (const QChar c : s)
+    if (c.isSurrogate()) return true;
+  return false;
+}
+bool PairAt(const QString& s, qsizetype i) {
+  return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+}
+// The index in `s` after `n` characters from index `from` (its end at most).
+qsizetype Advance(const QString& s, qsizetype from, qint64 n) {
+  qsizetype i = from;
+  for (; i < s.size() && n > 0; --n) i += PairAt(s, i) ? 2 : 1;
+  return i;
+}
+qint64 CharCount(const QString& s) {
+  qint64 n = 0;
+  for (qsizetype i = 0; i < s.size(); ++n) i += PairAt(s, i) ? 2 : 1;
+  return n;
+}
+
 void JetMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
   const QString s = TextOf(argv[0]);
   const qint64 start = IntArg(argv[1]);
-  qint64 len = argc > 2 ? IntArg(argv[2]) : s.size();
+  const qint64 count = CharCount(s);
+  const qint64 len = argc > 2 ? IntArg(argv[2]) : count;
   if (start < 1 || len < 0) return InvalidCall(ctx);
-  if (start > s.size()) return ResultText(ctx, QString());
-  ResultText(ctx, s.mid(start - 1, len));
+  if (start > count) return ResultText(ctx, QString());
+  if (!HasPairs(s)) return ResultText(ctx, s.mid(start - 1, len));
+  const qsizetype from = Advance(s, 0, start - 1);
+  ResultText(ctx, s.mid(from, Advance(s, from, len) - from));
 }
 
 void JetLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
   const qint64 n = IntArg(argv[1]);
   if (n < 0) return InvalidCall(ctx);
-  ResultText(ctx, TextOf(argv[0]).left(n));
+  const QString s = TextOf(argv[0]);
+  ResultText(ctx, HasPairs(s) ? s.left(Advance(s, 0, n)) : s.left(n));
 }
 
 void JetRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
   const qint64 n = IntArg(argv[1]);
   if (n < 0) return InvalidCall(ctx);
-  ResultText(ctx, TextOf(argv[0]).right(n));
+  const QString s = TextOf(argv[0]);
+  if (!HasPairs(s)) return ResultText(ctx, s.right(n));
+  const qint64 count = CharCount(s);
+  ResultText(ctx, n >= count ? s : s.mid(Advance(s, 0, count - n)));
 }
 
 void JetLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(ctx);
-  sqlite3_result_int64(ctx, TextOf(argv[0]).size());
+  sqlite3_result_int64(ctx, CharCount(TextOf(argv[0])));
 }
 
 // Val: blanks, tabs and line feeds anywhere are skipped; the leading number
@@ -194,7 +225,8 @@ void JetIIf(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // Instr([start,] s1, s2 [, compare]): 1-based position of s2 in s1 from
-// start, 0 when absent; compare 0 is binary, otherwise case is ignored.
+// start, 0 when absent, both in characters; compare 0 is binary, otherwise
+// ASCII case is ignored, as texts compare.
 void JetInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   qint64 start = 1;
   int first = 0;
@@ -205,14 +237,20 @@ void JetInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (IsNull(argv[first]) || IsNull(argv[first + 1])) return sqlite3_result_null(ctx);
   if (start < 1) return InvalidCall(ctx);
-  Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-  if (argc == 4 && !IsNull(argv[3]) && IntArg(argv[3]) == 0) cs = Qt::CaseSensitive;
-  const QString s1 = TextOf(argv[first]);
-  const QString s2 = TextOf(argv[first + 1]);
-  if (start > s1.size()) return sqlite3_result_int64(ctx, s2.isEmpty() && start == s1.size() + 1 ? start : 0);
+  const bool exact = argc == 4 && !IsNull(argv[3]) && IntArg(argv[3]) == 0;
+  auto folded = [exact](QString t) {
+    if (!exact)
+      for (QChar& c : t)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+    return t;
+  };
+  const QString s1 = folded(TextOf(argv[first]));
+  const QString s2 = folded(TextOf(argv[first + 1]));
+  const qint64 count = CharCount(s1);
+  if (start > count) return sqlite3_result_int64(ctx, s2.isEmpty() && start == count + 1 ? start : 0);
   if (s2.isEmpty()) return sqlite3_result_int64(ctx, start);
-  const qsizetype at = s1.indexOf(s2, start - 1, cs);
-  sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
+  const qsizetype at = s1.indexOf(s2, Advance(s1, 0, start - 1), Qt::CaseSensitive);
+  sqlite3_result_int64(ctx, at < 0 ? 0 : CharCount(s1.left(at)) + 1);
 }
 
 // Bytes of a value in GBK: the width rule of Text(n) columns.
@@ -338,10 +376,8 @@ struct PatternItem {
   std::vector<std::pair<char32_t, char32_t>> ranges;
 };
 
-char32_t Fold(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-  return QChar::toUpper(c);
-}
+// ASCII letters alone fold, as texts compare.
+char32_t Fold(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 std::vector<PatternItem>* CompilePattern(const QString& pattern) {
   auto* items = new std::vector<PatternItem>;

@@ -601,4 +601,39 @@ TEST(JetServerDialect, NamesAreQuotedOnceFoldedAndValuesNeverPasted) {
   EXPECT_TRUE(kvjet::TranslateForServer("Select [a\"b] From KH").sql[0].contains("\"a\"\"b\""));
 }
 
+
+// A character outside the Basic Multilingual Plane (𠮷, four bytes in
+// GB18030) counts as one in every text function and is never cut in two;
+// Like and InStr fold ASCII letters alone, as texts compare.
+TEST_F(JetBothTest, TextFunctionsCountWholeCharactersAndFoldAsciiCaseAlone) {
+  MakeCustomers();
+  const QString jiAChinese = QString::fromUtf8("\xF0\xA0\xAE\xB7" "a中");
+  const QString fiveJi = QString::fromUtf8("\xF0\xA0\xAE\xB7").repeated(5);
+  Both("Insert Into KH(KNO,KNA,SL) Values('x1', ?, 9)", {jiAChinese});
+  Both("Insert Into KH(KNO,KNA) Values('x3', ?)", {fiveJi});
+  // Text(20): five of them are 20 GBK bytes; one more letter is too wide.
+  ExpectBothFail("Insert Into KH(KNO,KNA) Values('x2', ?)", {fiveJi + u'a'});
+  const char* queries[] = {
+      "Select Len(KNA), Mid(KNA,2), Mid(KNA,1,1), Left(KNA,2), Right(KNA,2), InStr(KNA,'a'), InStr(KNA,'中'), "
+      "InStr(2,KNA,'中') From KH Where KNO='x1'",
+      "Select Mid(KNA,3,2), Mid(KNA,6), Left(KNA,9), Right(KNA,1), InStr(3,KNA,'a') From KH Where KNO='x1'",
+      "Select substr(KNA,2), length(KNA), UCase(KNA), KNA & '' From KH Where KNO='x1'",
+      "Select KNO, Len(KNA), Mid(KNA,2,2) From KH Where KNO Like 'x*' Order By KNO",
+      "Select KNO From KH Order By KNA, KNO",
+      "Select KNO From KH Where KNA Like '?a*' Or KNA Like '[!a]a中'",
+      "Select InStr('ФЁa', 'ф'), InStr(1, 'ФЁa', 'ё', 1), InStr('ÀB', 'à'), InStr('ＡＢ', 'ｂ'), InStr('aBc', 'C'), "
+      "InStr(1, 'aBc', 'C', 0) From KH Where KNO='7'",
+      "Select KNO From KH Where 'Ф' = 'ф' Or 'À' = 'à' Or 'Ф' Like 'ф' Or 'ÀB' Like 'à*' Or 'ＡＢ' Like '[ａ-ｚ]*'",
+      "Select UCase('фàｂ'), LCase('ФÀＢ') From KH Where KNO='7'",
+  };
+  for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+  // What the file stores after a cut is what the server stores.
+  Both("Update KH Set BZ = Mid(KNA,1,1) & Right(KNA,2) Where KNO='x1'");
+  ExpectSame("Select BZ, Len(BZ) From KH Where KNO='x1'");
+  QStringList names;
+  const std::vector<SqlRow> rows = FileRows("Select BZ From KH Where KNO='x1'", {}, &names);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].text, jiAChinese);
+}
+
 }  // namespace
