@@ -258,6 +258,11 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
       if (tokens[i].kind != Kind::Space) return &tokens[i];
     return nullptr;
   };
+  // "On" names a table in a definition (an index's, a trigger's); in a
+  // query it starts a join's condition, whose calls are calls.
+  const size_t head = NextSolid(tokens, 0);
+  const bool definition = head < tokens.size() && (WordIs(tokens[head], "CREATE") || WordIs(tokens[head], "DROP") ||
+                                                   WordIs(tokens[head], "ALTER"));
   for (size_t i = 0; i < tokens.size(); ++i) {
     Token& t = tokens[i];
     const size_t next = NextSolid(tokens, i + 1);
@@ -294,7 +299,8 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
       case Kind::Word: {
         const QString lower = t.text.toLower();
         const bool call = after && after->kind == Kind::Op && after->text == u"(";
-        const bool tableBefore = before && (WordIs(*before, "INTO") || WordIs(*before, "TABLE") || WordIs(*before, "ON"));
+        const bool tableBefore =
+            before && (WordIs(*before, "INTO") || WordIs(*before, "TABLE") || (definition && WordIs(*before, "ON")));
         if (member) {
           t.text = lower == u"rowid" ? QuoteServerName(QLatin1String(kServerRowIdColumn)) : QuoteServerName(t.text);
         } else if (m_bTrigger && (lower == u"new" || lower == u"old") && after && after->text == u".") {

@@ -188,6 +188,8 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Select Now(), Date(), Len(Now()) From KH Where KNO='7'",
       // rowid is the file's.
       "Select rowid, KNO From KH Where KNO In ('12','b2')",
+      // Calls in a join's condition.
+      "Select a.KNO, b.KNO From KH a Left Join KH b On UCase(a.KNO) = b.KNO And Mid(a.KNO,1) <> 'x' Order By 1, 2",
       // Failures in the file's words.
       "Select Mid('abc',0) From KH Where KNO='7'",
       "Select Left('abc',-1) From KH Where KNO='7'",
