@@ -202,7 +202,6 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Select Instr(0,'a','a') From KH Where KNO='7'",
   };
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
-  printf("TYPES %s\n", qPrintable(server->Text("select pg_typeof(jet_iif(kna is null, '(none)', kna))::text || ' ' || pg_typeof(kna)::text || ' ' || pg_typeof(jet_ord(jet_iif(kna is null, '(none)', kna)))::text from kh limit 1")));
 }
 
 TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
@@ -335,7 +334,6 @@ TEST_F(JetBothTest, ASubQueryOfFromNeedsNoName) {
       "Select Count(*) From (Select KNO From KH) t Where KNO In (Select KNO From (Select KNO From KH Where SL=1))",
   };
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
-  printf("TYPES %s\n", qPrintable(server->Text("select pg_typeof(jet_iif(kna is null, '(none)', kna))::text || ' ' || pg_typeof(kna)::text || ' ' || pg_typeof(jet_ord(jet_iif(kna is null, '(none)', kna)))::text from kh limit 1")));
 }
 
 TEST_F(JetBothTest, LikeTakesJetPatterns) {
