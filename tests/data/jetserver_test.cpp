@@ -601,7 +601,6 @@ TEST(JetServerDialect, NamesAreQuotedOnceFoldedAndValuesNeverPasted) {
   EXPECT_TRUE(kvjet::TranslateForServer("Select [a\"b] From KH").sql[0].contains("\"a\"\"b\""));
 }
 
-
 // A character outside the Basic Multilingual Plane (𠮷, four bytes in
 // GB18030) counts as one in every text function and is never cut in two;
 // Like and InStr fold ASCII letters alone, as texts compare.
@@ -630,8 +629,7 @@ TEST_F(JetBothTest, TextFunctionsCountWholeCharactersAndFoldAsciiCaseAlone) {
   // What the file stores after a cut is what the server stores.
   Both("Update KH Set BZ = Mid(KNA,1,1) & Right(KNA,2) Where KNO='x1'");
   ExpectSame("Select BZ, Len(BZ) From KH Where KNO='x1'");
-  QStringList names;
-  const std::vector<SqlRow> rows = FileRows("Select BZ From KH Where KNO='x1'", {}, &names);
+  const std::vector<SqlRow> rows = FileRows("Select BZ From KH Where KNO='x1'", {});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].text, jiAChinese);
 }
