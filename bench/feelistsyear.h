@@ -52,18 +52,22 @@ inline void FillFeeListsYear(CKvApp* app, CKvDatabase* db, int customers) {
     kh.BindUtf8(3, xh.constData(), xh.size());
     kh.Insert();
   }
+  // Each customer pays once a month, on day i % 28 + 1; the payments are
+  // stored day by day, as the cashiers post them.
   for (int m = 1; m <= 12; ++m) {
     const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
-    for (int i = 0; i < customers; ++i) {
-      const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
-      const QByteArray lb = QByteArray::number(i % 9 + 1);
-      const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
-      pds.BindUtf8(0, kno.constData(), kno.size());
-      pds.BindUtf8(1, lb.constData(), lb.size());
-      pds.BindUtf8(2, day.constData(), day.size());
-      pds.BindUtf8(3, month.constData(), month.size());
-      pds.BindUtf8(4, month.constData(), month.size());
-      pds.Insert();
+    for (int d = 0; d < 28; ++d) {
+      for (int i = d; i < customers; i += 28) {
+        const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
+        const QByteArray lb = QByteArray::number(i % 9 + 1);
+        const QByteArray day = QString::asprintf("2026%02d%02d", m, d + 1).toUtf8();
+        pds.BindUtf8(0, kno.constData(), kno.size());
+        pds.BindUtf8(1, lb.constData(), lb.size());
+        pds.BindUtf8(2, day.constData(), day.size());
+        pds.BindUtf8(3, month.constData(), month.size());
+        pds.BindUtf8(4, month.constData(), month.size());
+        pds.Insert();
+      }
     }
   }
   trans.Commit();

@@ -47,7 +47,7 @@ QString ServerListsYear(kvbench::BenchServer* server, bool half) {
     const QByteArray month = "'2026" + QByteArray::number(m).rightJustified(2, '0') + "'";
     sql << "INSERT INTO pds(kno,lb,opr,sfdw,t,t0,t1,nu,mn,my,zn,ncs,dcs) SELECT lpad(i::text,6,'0'),"
            "(i%9+1)::text,'101','01'," + month + "||lpad((i%28+1)::text,2,'0')," + month + "," + month +
-           ",1,1,15,0.5,'1101000','0.090000 0.000000' FROM generate_series(0," + last + ") i ORDER BY i";
+           ",1,1,15,0.5,'1101000','0.090000 0.000000' FROM generate_series(0," + last + ") i ORDER BY i%28,i";
   }
   sql << "INSERT INTO kv__pdsday(t,sfdw,lb,opr,cnt,nu,mn,my,zn,myzn) SELECT t,sfdw,lb,opr,count(*),sum(nu),sum(mn),"
          "sum(my),sum(zn),sum(my+zn) FROM pds GROUP BY t,sfdw,lb,opr ORDER BY t,sfdw,lb,opr"
