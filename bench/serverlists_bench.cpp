@@ -119,7 +119,7 @@ void ServerBesideFile(benchmark::State& state, int moduleId, Setup setup) {
 void BM_ServerFeeArrearsListToCutoff(benchmark::State& state) {
   ServerBesideFile<CWtQfDoc>(state, 223, [](CWtQfDoc& d) { d.m_strCutoff = "202612"; });
 }
-BENCHMARK(BM_ServerFeeArrearsListToCutoff)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerFeeArrearsListToCutoff)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_ServerFeeDetailSheetOfAMonth(benchmark::State& state) {
   ServerBesideFile<CWtSheetDoc>(state, 222, [](CWtSheetDoc& d) {
@@ -127,7 +127,7 @@ void BM_ServerFeeDetailSheetOfAMonth(benchmark::State& state) {
     d.m_strTo = "0331";
   });
 }
-BENCHMARK(BM_ServerFeeDetailSheetOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerFeeDetailSheetOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_ServerFeeDetailSheetOfTheYear(benchmark::State& state) {
   ServerBesideFile<CWtSheetDoc>(state, 222, [](CWtSheetDoc& d) {
@@ -135,11 +135,11 @@ void BM_ServerFeeDetailSheetOfTheYear(benchmark::State& state) {
     d.m_strTo = "1231";
   });
 }
-BENCHMARK(BM_ServerFeeDetailSheetOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerFeeDetailSheetOfTheYear)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_ServerFeeCustomerLedger(benchmark::State& state) {
   ServerBesideFile<CWtBookDoc>(state, 221, [](CWtBookDoc& d) { d.m_customer.m_sKno = "000042"; });
 }
-BENCHMARK(BM_ServerFeeCustomerLedger)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerFeeCustomerLedger)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
