@@ -53,9 +53,12 @@ QString ServerListsYear(kvbench::BenchServer* server, bool half) {
          "sum(my),sum(zn),sum(my+zn) FROM pds GROUP BY t,sfdw,lb,opr ORDER BY t,sfdw,lb,opr"
       << "UPDATE kv__pdsdayto SET w = (SELECT max(kv_rowid) FROM pds)"
       << "ALTER TABLE pds ENABLE TRIGGER USER";
-  // The server plans with fresh statistics, as its autovacuum gives a year
-  // that has been in use for a while.
-  sql << "ANALYZE";
+  // Vacuumed and with fresh statistics, as the server's autovacuum keeps a
+  // year that has been in use for a while. The session's counts of the rows
+  // it wrote reach the server's statistics first: counted after the vacuum,
+  // they sent autovacuum over the year again, in the middle of the measured
+  // openings.
+  sql << "SELECT pg_stat_force_next_flush()" << "VACUUM ANALYZE";
   PGconn* raw = server->Raw();
   bool filled = true;
   for (const QByteArray& statement : sql) filled = filled && kvbench::BenchServer::Exec(raw, statement);
