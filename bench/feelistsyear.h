@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "app/kvapp.h"
+#include "benchpayment.h"
 #include "benchsize.h"
 #include "support/testsupport.h"
 #include "data/kvdbhelpers.h"
@@ -61,12 +62,7 @@ inline void FillFeeListsYear(CKvApp* app, CKvDatabase* db, int customers) {
         const QByteArray kno = QString::asprintf("%06d", i).toUtf8();
         const QByteArray lb = QByteArray::number(i % 9 + 1);
         const QByteArray day = QString::asprintf("2026%02d%02d", m, d + 1).toUtf8();
-        pds.BindUtf8(0, kno.constData(), kno.size());
-        pds.BindUtf8(1, lb.constData(), lb.size());
-        pds.BindUtf8(2, day.constData(), day.size());
-        pds.BindUtf8(3, month.constData(), month.size());
-        pds.BindUtf8(4, month.constData(), month.size());
-        pds.Insert();
+        InsertMonthPayment(pds, kno, lb, day, month);
       }
     }
   }

@@ -5,6 +5,7 @@
 // default).
 #include <benchmark/benchmark.h>
 
+#include "benchpayment.h"
 #include "benchsize.h"
 #include "businessday.h"
 
@@ -51,12 +52,7 @@ QString BusinessFile() {
     for (int m = 1; m <= kPaymentsPerCustomer; ++m) {
       const QByteArray month = QString::asprintf("2026%02d", m).toUtf8();
       const QByteArray day = QString::asprintf("2026%02d%02d", m, i % 28 + 1).toUtf8();
-      pds.BindUtf8(0, kno.constData(), kno.size());
-      pds.BindUtf8(1, lb.constData(), lb.size());
-      pds.BindUtf8(2, day.constData(), day.size());
-      pds.BindUtf8(3, month.constData(), month.size());
-      pds.BindUtf8(4, month.constData(), month.size());
-      pds.Insert();
+      kvbench::InsertMonthPayment(pds, kno, lb, day, month);
     }
   }
   trans.Commit();
