@@ -1,4 +1,4 @@
-// The Jet SQL dialect: translation, then a query read on a small data file,
+// The Jet SQL dialect: translation (for the file and for a server), then a query read on a small data file,
 // or a statement run inside a transaction that is rolled back.
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString sql = in.RestText();
   try {
     kvjet::Translate(sql);
+  } catch (const CKvDbException&) {
+  }
+  // The server's form too: the same text reaches it from a server year.
+  try {
+    kvjet::TranslateForServer(sql);
   } catch (const CKvDbException&) {
   }
   CKvDatabase* db = Db();

@@ -1206,10 +1206,52 @@ ServerStatement ServerTranslator::CreateIndex(const std::vector<Token>& tokens) 
     else Refuse(t.text);
   }
   close();
-  for (; i < tokens.size(); ++i)
-    if (WordIs(tokens[i], "PRIMARY")) unique = true;
   const QString stored = ServerName(QStringLiteral("jetidx_%1_%2").arg(table, index));
   ServerStatement out;
+  const size_t order = NextSolid(tokens, i + 1);
+  if (order < tokens.size() && WordIs(tokens[order], "ORDER")) {
+    // The program's own form, "(equal) ORDER BY texts": the rows of one
+    // value of the column in the order an Order By of the texts gives them
+    // (their joined sort key, then the row number), every column in the
+    // index, so that such a select reads the index alone and sorts
+    // nothing, where it computed every row's key and sorted them.
+    const size_t by = NextSolid(tokens, order + 1);
+    if (columns.size() != 1 || unique || by >= tokens.size() || !WordIs(tokens[by], "BY"))
+      Refuse(QStringLiteral("CREATE INDEX"));
+    QStringList ordered, jetNames;
+    for (size_t k = NextSolid(tokens, by + 1); k < tokens.size(); k = NextSolid(tokens, k + 1)) {
+      if (!ordered.isEmpty()) {
+        if (tokens[k].text != u",") Refuse(tokens[k].text);
+        k = NextSolid(tokens, k + 1);
+      }
+      if (k >= tokens.size() || (tokens[k].kind != Kind::Word && tokens[k].kind != Kind::Quoted))
+        Refuse(QStringLiteral("CREATE INDEX"));
+      jetNames << UnquoteName(tokens[k]);
+      ordered << QuoteServerName(jetNames.last());
+    }
+    if (ordered.isEmpty()) Refuse(QStringLiteral("CREATE INDEX"));
+    QStringList keys{columns.first()};
+    qsizetype from = 0;
+    if (m_nSchemaVersion >= kJoinedOrderSince && ordered.size() >= 2) {
+      // jet_ord2's key of two texts written out: whoever evaluates an
+      // index's expression (a vacuum's analysis among them) may have no
+      // search path that names the year, and jet_ord2 finds its parts by
+      // it at each call, where jet_ord_part's body is bound when it is
+      // made. The planner inlines both alike, so the Order By finds it.
+      keys << QStringLiteral("(jet_ord_part(%1) || '\\x00'::bytea || jet_ord_part(%2)) NULLS FIRST")
+                  .arg(ordered[0], ordered[1]);
+      from = 2;
+    }
+    for (qsizetype k = from; k < ordered.size(); ++k) keys << QStringLiteral("jet_ord(%1) NULLS FIRST").arg(ordered[k]);
+    keys << QStringLiteral("\"kv_rowid\"");
+    out.sql << QStringLiteral("CREATE INDEX %1 ON %2 (%3) INCLUDE (%4)")
+                   .arg(QuoteServerName(stored), QuoteServerName(table), keys.join(u','), ordered.join(u','));
+    out.sql << QStringLiteral("COMMENT ON INDEX %1 IS %2")
+                   .arg(QuoteServerName(stored), SqlQuote(written + u',' + jetNames.join(u',') + u')'));
+    return out;
+  }
+  for (; i < tokens.size(); ++i)
+    if (WordIs(tokens[i], "PRIMARY")) unique = true;
   // The index itself finds equal values (texts ignoring case); a second
   // one over the texts' sort keys serves the order and the ranges, which
   // compare those keys (jet_order_index makes it when a column is a text).

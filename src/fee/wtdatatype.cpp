@@ -87,6 +87,19 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
         } catch (const CKvDbException& e) {
           if (e.Code() != kvdbBusy) throw;
         }
+        // A year made by an earlier program gains the day's order once, at
+        // a log-in whose role may make indexes (the year's owner); making
+        // it holds the year for a few seconds on a large year. Also only a
+        // speed-up.
+        if (!WtHasPaymentDayOrder(pDb)) {
+          try {
+            CKvTransaction trans(pDb);
+            WtAddPaymentDayOrder(pDb);
+            trans.Commit();
+          } catch (const CKvDbException& e) {
+            if (e.Code() != kvdbBusy && e.Code() != kvdbAuth) throw;
+          }
+        }
       }
       return;
     }
@@ -102,6 +115,7 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
     }
     // After the quantities, so that the day sums take them.
     if (!WtHasPaymentDays(pDb)) WtCreatePaymentDays(pDb);
+    WtAddPaymentDayOrder(pDb);
     trans.Commit();
     return;
   }
@@ -121,6 +135,7 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
   CKvTransaction trans(pDb);
   for (const char* sql : kStatements) pDb->Execute(QString::fromUtf8(sql), dbFailOnError);
   WtCreatePaymentDays(pDb);
+  WtAddPaymentDayOrder(pDb);
   trans.Commit();
 }
 

@@ -16,7 +16,9 @@
 //   PDS   payments       KNO Char(10), LB Char(1), OPR Char(3), SFDW Char(4),
 //                        T Char(8), T0 Char(6), T1 Char(6), NU Long, MN Long,
 //                        MY Double, ZN Double, NCS Char(14), DCS Char(20);
-//                        indexes PDS0 on KNO, PDS1 on T
+//                        indexes PDS0 on KNO, PDS1 on T (and on a server
+//                        kv__PDSDAYORDER: a day's payments by code and
+//                        month, WtAddPaymentDayOrder)
 #include <QList>
 #include <QString>
 #include <QStringList>

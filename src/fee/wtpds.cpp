@@ -637,6 +637,24 @@ bool WtHasPaymentDays(CKvDatabase* pDb) {
   return pDb->HasSchemaObjects(objects);
 }
 
+namespace {
+// Named as the program's own objects are: no index of a user's.
+const char kServerPaymentDayOrderIndex[] = "kv__PDSDAYORDER";
+}  // namespace
+
+bool WtHasPaymentDayOrder(CKvDatabase* pDb) {
+  return !pDb->IsOnServer() ||
+         pDb->HasSchemaObject(KvSchemaObject::Index, QString::fromLatin1(kServerPaymentDayOrderIndex),
+                              QStringLiteral("PDS"));
+}
+
+void WtAddPaymentDayOrder(CKvDatabase* pDb) {
+  if (WtHasPaymentDayOrder(pDb)) return;
+  pDb->Execute(QStringLiteral("CREATE Index %1 On PDS(T) Order By KNO,T1")
+                   .arg(QLatin1String(kServerPaymentDayOrderIndex)),
+               dbFailOnError);
+}
+
 void WtDropPaymentDays(CKvDatabase* pDb) {
   QList<const char*> names(std::begin(kEarlierPaymentDayTriggers), std::end(kEarlierPaymentDayTriggers));
   for (const auto& trigger : kPaymentDayTriggers) names << trigger.name;

@@ -208,6 +208,14 @@ bool WtHasPaymentTotalsIndex(CKvDatabase* pDb);
 extern const char kWtPaymentDaysTable[];
 // Whether the table and all of its triggers are there.
 bool WtHasPaymentDays(CKvDatabase* pDb);
+// On a server year, the index through which the payments of one day come
+// in the order of code and month (the detail sheet's order) without their
+// sort keys computed and sorted at every opening. A file's engine finds and
+// sorts a day's payments quickly through its own indexes: it is not made
+// there, and a file is always taken as having it. The caller of the
+// second holds the transaction; it makes the index when it is missing.
+bool WtHasPaymentDayOrder(CKvDatabase* pDb);
+void WtAddPaymentDayOrder(CKvDatabase* pDb);
 // Makes the table anew from the payments, with its triggers; whatever was
 // there of them goes first (WtDropPaymentDays). The caller holds the
 // transaction.

@@ -405,6 +405,24 @@ TEST_F(JetBothTest, UnnamedColumnsTopAndTheFilesRowOrder) {
   ExpectSame("Select N From R Order By K");
   ExpectSame("Select N From R Where T=? Order By K Desc", {QString("20261202")});
   ExpectSame("Select N, K From R Where T>=? Order By T, K", {QString("20261201")});
+  // A server's index of one column's rows in the order of two texts (the
+  // program's own form of Create Index) keeps the order the file gives.
+  Both("Create Table RO(T Char(8),K Char(4),M Char(6))");
+  const char* keys[] = {"b", "A", "中", "a", nullptr, "_", "B", "啊"};
+  for (int n = 0; n < 64; ++n) {
+    const char* k = keys[n % 8];
+    const char* m = keys[n / 8 % 8];
+    Both("Insert Into RO(T,K,M) Values(?,?,?)", {QString::number(20261201 + n % 2),
+                                                 k ? QVariant(QString::fromUtf8(k)) : QVariant(),
+                                                 m ? QVariant(QString::fromUtf8(m)) : QVariant()});
+  }
+  server->Jet("Create Index RO On RO(T) Order By K,M");
+  ExpectSame("Select rowid, K, M From RO Where T=? Order By K, M", {QString("20261202")});
+  server->Exec("SET enable_sort = off");
+  ExpectSame("Select rowid, K, M From RO Where T=? Order By K, M", {QString("20261202")});
+  EXPECT_TRUE(server->Text("EXPLAIN " + kvjet::TranslateForServer("Select rowid From RO Where T='20261202' Order By K,M").sql.first())
+                  .startsWith("Index Only Scan using jetidx_ro_ro"));
+  server->Exec("RESET enable_sort");
 }
 
 TEST_F(JetBothTest, TextsWiderThanTheirColumnInGbkBytesAreRefused) {
@@ -579,7 +597,9 @@ TEST(JetServerDialect, RefusesWhatNoStatementOfTheProgramNeeds) {
         "Select set_config('search_path', 'x', false)", "Select Count(*) From pg_authid",
         "Select * From pg_catalog.pg_roles", "Select [pg_sleep](1)", "Insert Or Replace Into KH(KNO) Values('1')", "Select `set_config`('a','b',false)",
         "Create Table X(A Long Default pg_sleep(1))", "Create Table X(A Long, Check (version() > 'x'))",
-        "Select KNO From KH Where KNO=pg_catalog.version()"}) {
+        "Select KNO From KH Where KNO=pg_catalog.version()", "Create Index X On R(T,K) Order By N",
+        "Create Index X On R(T) Order By", "Create Index X On R(T) Order K", "Create Unique Index X On R(T) Order By K",
+        "Create Index X On R(T) Order By K,", "Create Index X On R(T) Order By K+1", "Create Index X On R(T) Order By K M"}) {
     SCOPED_TRACE(sql);
     EXPECT_THROW(kvjet::TranslateForServer(QString::fromUtf8(sql)), CKvDbException);
   }

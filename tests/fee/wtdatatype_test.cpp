@@ -3,6 +3,8 @@
 // transfer items and template registration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QLabel>
 
@@ -61,13 +63,15 @@ TEST_F(WtDataTypeTest, NewFileGetsTheFiveEmptyTablesTheirFiveIndexesAndNoParamet
     EXPECT_EQ(Count(QString("Select Count(*) From %1").arg(table)), 0) << table;
   QStringList indexes = Indexes(&db);
   indexes.removeIf([](const QString& s) { return s.startsWith("SYSCSTAB:"); });
-  EXPECT_EQ(indexes, QStringList({"KH:" + Stored("KH", "KH") + "(KNO)",
-                                  "KV__PDSDAY:" +
-                                      Stored("kv__PDSDAY", kvtest::YearsOnServer() ? "kv__PDSDAYW" : "kv__PDSDAY") +
-                                      "(T,SFDW,LB,OPR)",
-                                  "OPLOG:" + Stored("OPLOG", "OPLOG") + "(T)",
-                                  "PDS:" + Stored("PDS", "PDS0") + "(KNO)",
-                                  "PDS:" + Stored("PDS", "PDS1") + "(T)"}));
+  QStringList expected{"KH:" + Stored("KH", "KH") + "(KNO)",
+                       "KV__PDSDAY:" + Stored("kv__PDSDAY", kvtest::YearsOnServer() ? "kv__PDSDAYW" : "kv__PDSDAY") +
+                           "(T,SFDW,LB,OPR)",
+                       "OPLOG:" + Stored("OPLOG", "OPLOG") + "(T)",
+                       "PDS:" + Stored("PDS", "PDS0") + "(KNO)",
+                       "PDS:" + Stored("PDS", "PDS1") + "(T)"};
+  // A server's own: a day's payments in their order.
+  if (kvtest::YearsOnServer()) expected.insert(3, "PDS:" + Stored("PDS", "kv__PDSDAYORDER") + "(T,KNO,T1)");
+  EXPECT_EQ(indexes, expected);
   EXPECT_EQ(Count("Select Count(*) From SysCsTab Where Cs=9150"), 0);
   // The payments by day are the file's own: no table of the user's.
   EXPECT_TRUE(WtHasPaymentDays(&db));
@@ -513,6 +517,53 @@ TEST_F(WtDataTypeTest, OnAServerAPaymentFindsItsDayThroughTheIndex) {
       "SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'kv__pdsday'");
   EXPECT_EQ(scans, "0");
   ExpectDaysMatchPayments(&db, "after the server's own writes");
+}
+
+// On a server year the payments of a day come in the detail sheet's order
+// (code, then month) through an index that holds their sort keys: the
+// sheet's statement, with the plan the server keeps for every day, reads
+// that index alone and sorts nothing. A year made before the index gains
+// it at the next log-in that may write; a file has no such index.
+TEST_F(WtDataTypeTest, OnAServerADaysPaymentsComeInOrderThroughTheirIndex) {
+  if (!kvtest::YearsOnServer()) {
+    EXPECT_TRUE(WtHasPaymentDayOrder(&db));
+    EXPECT_FALSE(db.HasSchemaObject(KvSchemaObject::Index, "kv__PDSDAYORDER", "PDS"));
+    return;
+  }
+  ASSERT_TRUE(db.HasSchemaObject(KvSchemaObject::Index, "kv__PDSDAYORDER", "PDS"));
+  CKvServerLocator loc;
+  ASSERT_TRUE(KvParseServerLocation(db.GetName(), &loc));
+  const QString schema = "\"" + QString(loc.name).replace("\"", "\"\"") + "\"";
+  // Twenty days of 500 payments, the codes in an order of their own
+  // (committed to disk, as a vacuum marks only such rows visible to all).
+  ASSERT_TRUE(kvtest::ServerExec("SET synchronous_commit = on; SET search_path TO " + schema + ", public; " +
+                                 "INSERT INTO pds(kno,lb,opr,sfdw,t,t0,t1,nu,mn,my,zn) SELECT "
+                                 "lpad((i * 7919 % 10000)::text,4,'0'),'1','101','01','202601'||lpad((i % 20 + 1)::text,2,'0'),"
+                                 "'202601','2026'||lpad((i % 12 + 1)::text,2,'0'),1,1,15,0 FROM generate_series(0,9999) i"));
+  // Vacuumed as the server's autovacuum keeps a year in use: the pages
+  // visible to all, which the index alone may then answer for.
+  ASSERT_TRUE(kvtest::ServerExec("VACUUM ANALYZE " + schema + ".pds"));
+  const QString day = "Select rowid From PDS Where T=? Order By KNO,T1";
+  auto plan = [&] {
+    const kvjet::ServerStatement st = kvjet::TranslateForServer(day, kvjet::kServerSchemaVersion);
+    return kvtest::ServerQuery("SET search_path TO " + schema + ", public; SET plan_cache_mode = force_generic_plan; " +
+                               "PREPARE kv_day AS " + st.sql.first() + "; EXPLAIN EXECUTE kv_day('20260105')");
+  };
+  EXPECT_TRUE(plan().startsWith("Index Only Scan using jetidx_pds_kv__pdsdayorder")) << plan().toStdString();
+  // The rows in the order the sheet lists them, as the file sorts them.
+  QStringList listed, sorted;
+  CKvCursor rows = db.PrepareQuery("Select KNO,T1 From PDS Where T=? Order By KNO,T1", {QString("20260105")});
+  while (rows.Next()) listed << rows.Text(0) + '|' + rows.Text(1);
+  ASSERT_EQ(listed.size(), 500);
+  sorted = listed;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listed, sorted);
+  // An earlier year: without it until the log-in.
+  db.Execute("Drop Index kv__PDSDAYORDER On PDS");
+  ASSERT_FALSE(WtHasPaymentDayOrder(&db));
+  CWtDataType().CreateTables(&db);
+  EXPECT_TRUE(WtHasPaymentDayOrder(&db));
+  EXPECT_EQ(db.TransactionDepth(), 0);
 }
 
 // On a server the payments posted since the last fold are summed where the
