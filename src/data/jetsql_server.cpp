@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
 #include <vector>
 
 #include "data/jetsql.h"
@@ -20,6 +21,15 @@ namespace {
 
 [[noreturn]] void Refuse(const QString& what) {
   throw CKvDbException(kvdbAuth, QStringLiteral("不支持的 SQL 语句: %1").arg(what));
+}
+
+// Whether a token is an operator of arithmetic (Mod included).
+bool IsArithmetic(const Token* t) {
+  if (!t) return false;
+  if (t->kind == Kind::Op)
+    return t->text == u"+" || t->text == u"-" || t->text == u"*" || t->text == u"/" || t->text == u"\\" ||
+           t->text == u"^";
+  return WordIs(*t, "MOD");
 }
 
 // ---- The server's table --------------------------------------------------------
@@ -279,8 +289,15 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
         // server would make it an exact numeric); a whole number beyond 64
         // bits too.
         bool whole = false;
-        t.text.toLongLong(&whole);
-        if (!whole) t.text += QStringLiteral("::float8");
+        const qlonglong value = t.text.toLongLong(&whole);
+        if (!whole) {
+          t.text += QStringLiteral("::float8");
+        } else if (value <= std::numeric_limits<qint32>::max() && (IsArithmetic(before) || IsArithmetic(after))) {
+          // The server types a whole literal that fits 32 bits as such, and
+          // arithmetic of two of them overflows there; the file computes in
+          // 64 bits, as a column's numbers are on both.
+          t.text += QStringLiteral("::int8");
+        }
         break;
       }
       case Kind::Quoted: {

@@ -149,6 +149,9 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       "Select 2*3+1, 10-2+1, -SL+10, 10--SL, 7 Mod 4, SL Mod 2+1 From KH Where KNO='7'",
       // "/" divides exactly, "\" whole; by zero gives Null; Mod of reals.
       "Select SL/2, 7/2*2-SL, 7\\2, MY/0, 7\\0, 7 Mod 0, 7.5 Mod 2, -7 Mod 3 From KH Where KNO='7'",
+      // Whole literals compute in 64 bits, as a column's numbers do.
+      "Select 2147483647 * 2, 2147483647 + 1, -2147483647 - 2, 4 * 1000000000, 2147483647 \\ 1 + 1, "
+      "(2147483647 + 1) Mod 3, SL + 2147483647 * 2, -(2147483647 + 1) From KH Where KNO='7'",
       // Numbers written into texts.
       "Select 1/3 & '', MY & '', MY*3 & '', (0.1+0.2) & '', 1e15 & '', 2.5e-7 & '', -0.0 & '' From KH Where KNO='_9'",
       "Select Str(SL), Str(-1.5), Str(MY), CStr(MY), CStr(SL) From KH Where KNO='B3'",
