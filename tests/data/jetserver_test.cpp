@@ -152,6 +152,8 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
       // Whole literals compute in 64 bits, as a column's numbers do.
       "Select 2147483647 * 2, 2147483647 + 1, -2147483647 - 2, 4 * 1000000000, 2147483647 \\ 1 + 1, "
       "(2147483647 + 1) Mod 3, SL + 2147483647 * 2, -(2147483647 + 1) From KH Where KNO='7'",
+      "Select Mid('abcdef', 1+1, 2*1), Left(KNA, 3-1), Space(1+1) & '|', Instr(1+0,'abc','b'), Str(1+1), "
+      "CStr(2*3), IIf(1+1=2,'y','n'), Int(7/2), CLng(1+1), Val(1+1), Nz(Null,1+1), Sgn(0-1) From KH Where KNO='12'",
       // Numbers written into texts.
       "Select 1/3 & '', MY & '', MY*3 & '', (0.1+0.2) & '', 1e15 & '', 2.5e-7 & '', -0.0 & '' From KH Where KNO='_9'",
       "Select Str(SL), Str(-1.5), Str(MY), CStr(MY), CStr(SL) From KH Where KNO='B3'",
