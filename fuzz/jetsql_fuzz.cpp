@@ -1,5 +1,6 @@
-// The Jet SQL dialect: translation (for the file and for a server), then a query read on a small data file,
-// or a statement run inside a transaction that is rolled back.
+// The Jet SQL dialect: translation (for the file and for a server), then a
+// query read on a small data file, or a statement run inside a transaction
+// that is rolled back.
 #include <QDir>
 #include <QTemporaryDir>
 

@@ -27,8 +27,7 @@ namespace {
 bool IsArithmetic(const Token* t) {
   if (!t) return false;
   if (t->kind == Kind::Op)
-    return t->text == u"+" || t->text == u"-" || t->text == u"*" || t->text == u"/" || t->text == u"\\" ||
-           t->text == u"^";
+    return t->text == u"+" || t->text == u"-" || t->text == u"*" || t->text == u"/" || t->text == u"\\";
   return WordIs(*t, "MOD");
 }
 

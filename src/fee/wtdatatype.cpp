@@ -87,10 +87,10 @@ void CWtDataType::CreateTables(CKvDatabase* pDb) {
         } catch (const CKvDbException& e) {
           if (e.Code() != kvdbBusy) throw;
         }
-        // A year made by an earlier program gains the day's order once, at
-        // a log-in whose role may make indexes (the year's owner); making
-        // it holds the year for a few seconds on a large year. Also only a
-        // speed-up.
+        // A year made by an earlier program gains the index of a day's
+        // order once, at a log-in whose role may make indexes (the year's
+        // owner); making it holds the year a few seconds on a large year.
+        // Only a speed-up too: a busy year or another role goes without.
         if (!WtHasPaymentDayOrder(pDb)) {
           try {
             CKvTransaction trans(pDb);
