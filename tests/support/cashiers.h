@@ -503,7 +503,14 @@ inline int RunChild() {
   const QString role = Env("QCFEE_CASHIER_ROLE");
   try {
     CKvDatabase db;
-    if (!OpenDataFile(&db, Env("QCFEE_CASHIER_YEAR"))) throw CKvException("cannot open " + Env("QCFEE_CASHIER_YEAR"));
+    // A log-in told that the year is in use (on a file whose commits wait
+    // for a slow disk, the other cashiers' commits may keep it busy past
+    // the wait) is tried again, as a cashier would.
+    bool inUse = true;
+    QString why;
+    for (int attempt = 0; inUse && attempt < 6; ++attempt)
+      if (OpenDataFile(&db, Env("QCFEE_CASHIER_YEAR"), &inUse, &why)) break;
+    if (!db.IsOpen()) throw CKvException("cannot open " + Env("QCFEE_CASHIER_YEAR") + ": " + why);
     if (role == "once") RunOnce(db);
     else if (role == "post") RunPoster(db);
     else if (role == "cycle") RunCycle(db);
