@@ -31,6 +31,17 @@ bool IsArithmetic(const Token* t) {
   return WordIs(*t, "MOD");
 }
 
+// Whether a token is an operator that makes an expression of its neighbours
+// (arithmetic, joining texts, a name's qualifier).
+bool JoinsAnExpression(const Token* t) {
+  return IsArithmetic(t) || (t && t->kind == Kind::Op && (t->text == u"&" || t->text == u"||" || t->text == u"."));
+}
+
+bool IsComparison(const Token* t) {
+  static const QSet<QString> ops = {"=", "==", "<>", "!=", "<", ">", "<=", ">="};
+  return t && t->kind == Kind::Op && ops.contains(t->text);
+}
+
 // ---- The server's table --------------------------------------------------------
 
 QString LowerAscii(const QString& name) {
@@ -257,6 +268,72 @@ std::vector<Token> ServerTranslator::Prepare(const QString& jetSql) {
   return tokens;
 }
 
+// Whether the number tokens[at] stands alone on one side of a comparison
+// whose other side is a column alone: "col op N", "N op col", a bound of
+// "col [Not] Between N And M" or an item of "col [Not] In (N, M)".
+namespace {
+bool ComparedWithAColumn(const std::vector<Token>& tokens, size_t at) {
+  const QSet<QString>& keywords = ServerKeywords();
+  const size_t none = tokens.size();
+  auto prev = [&](size_t i) -> size_t {
+    while (i-- > 0)
+      if (tokens[i].kind != Kind::Space) return i;
+    return none;
+  };
+  auto next = [&](size_t i) { return i < none ? NextSolid(tokens, i + 1) : none; };
+  auto tokenAt = [&](size_t i) -> const Token* { return i < none ? &tokens[i] : nullptr; };
+  auto isName = [&](size_t i) {
+    if (i >= none) return false;
+    const Token& t = tokens[i];
+    return t.kind == Kind::Quoted || (t.kind == Kind::Word && !keywords.contains(t.text.toLower()));
+  };
+  // A column alone ending at `last` (its qualifiers before it), nothing
+  // that joins an expression before it.
+  auto columnEndingAt = [&](size_t last) {
+    if (!isName(last)) return false;
+    size_t first = last;
+    while (prev(first) < none && tokens[prev(first)].text == u"." && isName(prev(prev(first))))
+      first = prev(prev(first));
+    return !JoinsAnExpression(tokenAt(prev(first)));
+  };
+  // A column alone starting at `first`, nothing after it that joins an
+  // expression or calls it.
+  auto columnStartingAt = [&](size_t first) {
+    if (!isName(first)) return false;
+    size_t last = first;
+    while (next(last) < none && tokens[next(last)].text == u"." && isName(next(next(last)))) last = next(next(last));
+    const Token* after = tokenAt(next(last));
+    return !JoinsAnExpression(after) && !(after && after->kind == Kind::Op && after->text == u"(");
+  };
+  // The column before "[Not] Between" or "[Not] In".
+  auto beforeBetween = [&](size_t between) {
+    size_t col = prev(between);
+    if (col < none && WordIs(tokens[col], "NOT")) col = prev(col);
+    return columnEndingAt(col);
+  };
+  const size_t before = prev(at), after = next(at);
+  if (IsComparison(tokenAt(before)) && columnEndingAt(prev(before))) return true;
+  if (IsComparison(tokenAt(after)) && columnStartingAt(next(after))) return true;
+  if (before < none && WordIs(tokens[before], "BETWEEN"))
+    return after < none && WordIs(tokens[after], "AND") && beforeBetween(before);
+  if (before < none && WordIs(tokens[before], "AND")) {
+    const size_t low = prev(before), between = prev(low);
+    return between < none && WordIs(tokens[between], "BETWEEN") && beforeBetween(between);
+  }
+  // An item of "col [Not] In (…)" whose items are values alone.
+  const Token* afterTok = tokenAt(after);
+  if (!afterTok || afterTok->kind != Kind::Op || (afterTok->text != u"," && afterTok->text != u")")) return false;
+  size_t k = before;
+  while (k < none && tokens[k].text == u"," && prev(k) < none &&
+         (tokens[prev(k)].kind == Kind::Number || tokens[prev(k)].kind == Kind::String ||
+          tokens[prev(k)].kind == Kind::Param))
+    k = prev(prev(k));
+  if (k >= none || tokens[k].text != u"(") return false;
+  const size_t in = prev(k);
+  return in < none && WordIs(tokens[in], "IN") && beforeBetween(in);
+}
+}  // namespace
+
 // Token-level rewrites: names quoted, parameters numbered, Jet's operators
 // and words in the server's forms.
 void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
@@ -296,6 +373,13 @@ void ServerTranslator::RewriteTokens(std::vector<Token>& tokens) {
           // arithmetic of two of them overflows there; the file computes in
           // 64 bits, as a column's numbers are on both.
           t.text += QStringLiteral("::int8");
+        } else if (!JoinsAnExpression(before) && !JoinsAnExpression(after) && ComparedWithAColumn(tokens, i)) {
+          // The file compares a column with a bare number in the column's
+          // own kind: a text column with the number's text ("KNO=12" finds
+          // code "12", "T0>=202601" compares months as texts), a number
+          // column with the number. Untyped, the server's literal takes the
+          // type of what it is compared with, and so compares the same.
+          t = {Kind::String, QStringLiteral("'%1'").arg(value)};
         }
         break;
       }
@@ -704,7 +788,7 @@ QString ServerTranslator::EmitLevel(const std::vector<Node>& seq, bool ordered) 
       pieces.push_back({false, EmitSegment(seq, s, k + 1), QString(), s, k + 1, it.value()});
       s = k + 1;
     }
-    if (end > s) pieces.push_back({false, EmitSegment(seq, s, end), QString(), s, end});
+    if (end > s) pieces.push_back({false, EmitSegment(seq, s, end), QString(), s, end, QString()});
   };
   for (size_t i = 0; i < seq.size(); ++i) {
     if (!IsServerBoundary(seq, i)) continue;

@@ -209,6 +209,38 @@ TEST_F(JetBothTest, ExpressionsAndFunctionsGiveTheFilesValues) {
   for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
 }
 
+// A bare number compared with a column compares in the column's kind: with
+// a text column as the number's text (codes and months typed as numbers),
+// with a number column as a number. The server refused the first before.
+TEST_F(JetBothTest, ANumberComparedWithAColumnComparesInTheColumnsKind) {
+  MakeCustomers();
+  const char* queries[] = {
+      "Select KNO From KH Where KNO = 12",
+      "Select KNO From KH Where 12 = KNO",
+      "Select KNO From KH Where KNO > 10 Order By KNO",
+      "Select KNO From KH Where 10 < KNO Order By KNO",
+      "Select KNO From KH Where KH.KNO <> 7 Order By KNO",
+      "Select KNO From KH Where KNO Between 1 And 5 Order By KNO",
+      "Select KNO From KH Where KNO Not Between 1 And 5 Order By KNO",
+      "Select KNO From KH Where BZ = 12",
+      "Select KNO From KH Where KNO In (12, 7, 'A1') Order By KNO",
+      "Select KNO From KH Where KNO Not In (12,7) Order By KNO",
+      "Select KNO From KH Where SL In (2, 3) Order By KNO",
+      "Select KNO From KH Where KNO = 123456789012",  // wider than the column
+      "Select KNO, IIf(KNO=12,1,0), IIf(KNA>=1,'t','f') From KH Order By KNO",
+      // Numbers against number columns, and literals alone, as before.
+      "Select KNO From KH Where SL = 3",
+      "Select KNO From KH Where SL Between 2 And 4 Order By KNO",
+      "Select KNO From KH Where MY >= 1 And 5 > SL Order By KNO",
+      "Select KNO From KH Where 2 > 10",
+      "Select KNO, SL From KH Where SL = 1 + 2",
+  };
+  for (const char* q : queries) ExpectSame(QString::fromUtf8(q));
+  // Written as the file writes it: the number's text into a text column.
+  Both("Update KH Set KNA = 12, SL = 8 Where KNO = 7");
+  ExpectSame("Select KNA, SL From KH Where KNA = 12");
+}
+
 TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
   MakeCustomers();
   const char* queries[] = {
