@@ -596,6 +596,24 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
     }
     for (int k : TextArguments(name, count))
       if (k < count) args[k] = Call(QStringLiteral("jet_text"), args[k]);
+    if (name == u"iif" && count == 3) {
+      // A text literal beside a value of another kind ("IIf(Sum(MY)>0,
+      // Sum(MY),'')"): the file gives each row the value it picks, the
+      // server one type for the column, so the value is given as its text.
+      auto alone = [](const std::vector<Node>& arg, auto is) {
+        const size_t at = SolidAt(arg, 0);
+        return at < arg.size() && SolidAt(arg, at + 1) >= arg.size() && !arg[at].group && is(arg[at].tok);
+      };
+      auto text = [&](const std::vector<Node>& arg) {
+        return alone(arg, [](const Token& t) { return t.kind == Kind::String; });
+      };
+      auto textOrNull = [&](const std::vector<Node>& arg) {
+        return alone(arg, [](const Token& t) { return t.kind == Kind::String || WordIs(t, "NULL"); });
+      };
+      for (int k : {1, 2})
+        if (text(args[static_cast<size_t>(3 - k)]) && !textOrNull(args[static_cast<size_t>(k)]))
+          args[static_cast<size_t>(k)] = Call(QStringLiteral("jet_text"), args[static_cast<size_t>(k)]);
+    }
     seq[g].kids = JoinWithCommas(args);
     seq[i].tok.text = names.value(name);
   }

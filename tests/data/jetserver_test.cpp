@@ -105,6 +105,32 @@ class JetBothTest : public ::testing::Test {
     EXPECT_EQ(kvtest::Describe(serverRows), kvtest::Describe(fileRows));
   }
 
+  // The query's values read as texts, as the program reads a column whose
+  // values differ in kind from row to row on the file, are the same on both.
+  void ExpectSameTexts(const QString& sql) {
+    SCOPED_TRACE(sql.toStdString());
+    auto asTexts = [](std::vector<SqlRow> rows) {
+      for (SqlRow& row : rows)
+        for (SqlValue& v : row)
+          if (v.kind != SqlValue::Null) v.kind = SqlValue::Text;
+      return kvtest::Describe(rows);
+    };
+    std::vector<SqlRow> fileRows, serverRows;
+    try {
+      fileRows = FileRows(sql, {});
+    } catch (const CKvDbException& e) {
+      ADD_FAILURE() << "file: " << e.Message().toStdString();
+    }
+    try {
+      serverRows = server->Rows(sql, {});
+    } catch (const CKvDbException& e) {
+      ADD_FAILURE() << "server: " << e.Message().toStdString();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "server: " << e.what();
+    }
+    EXPECT_EQ(asTexts(serverRows), asTexts(fileRows));
+  }
+
   // Fails on both (a refused row, a function's error).
   void ExpectBothFail(const QString& sql, const QVariantList& params = {}) {
     SCOPED_TRACE(sql.toStdString());
@@ -239,6 +265,24 @@ TEST_F(JetBothTest, ANumberComparedWithAColumnComparesInTheColumnsKind) {
   // Written as the file writes it: the number's text into a text column.
   Both("Update KH Set KNA = 12, SL = 8 Where KNO = 7");
   ExpectSame("Select KNA, SL From KH Where KNA = 12");
+}
+
+// IIf of a text literal and a value of another kind, as reports blank their
+// zeros: the file gives each row the value it picks; the server gives the
+// column as texts, the same texts. The server refused them before.
+TEST_F(JetBothTest, IIfOfATextAndANumberGivesTheFilesTexts) {
+  MakeCustomers();
+  for (const char* q : {
+           "Select KNO, IIf(SL>3,SL,'') From KH Order By KNO",
+           "Select KNO, IIf(SL>3,'-',MY) From KH Order By KNO",
+           "Select KNO, IIf(SL>3,'big',SL*1.5) From KH Order By KNO",
+           "Select LB, IIf(Sum(MY)>0,Sum(MY),''), IIf(Count(*)>1,'',Count(*)) From (Select Left(KNO,1) As LB, MY From KH) "
+           "Group By LB Order By LB",
+           "Select KNO, IIf(SL>3,'x',Null), IIf(SL>3,Null,''), IIf(SL>3,KNA,''), IIf(SL>3,'a','b') From KH Order By KNO",
+       })
+    ExpectSameTexts(QString::fromUtf8(q));
+  // Without a text literal the values keep their kinds.
+  ExpectSame("Select KNO, IIf(SL>3,SL,0), IIf(SL>3,MY,Null), IIf(SL>3,KNO,'') From KH Order By KNO");
 }
 
 TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {
