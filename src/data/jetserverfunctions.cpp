@@ -78,6 +78,43 @@ $$SELECT CASE WHEN $1 IS NULL THEN NULL
      THEN btrim($1::text, E' \t\n\r\v\f')::double precision
    ELSE jet_fail_num('数据类型不匹配') END$$
 ;;
+-- "-" and "*" of a text: its leading number (0 without one), Null of Null,
+-- as the file's engine reads a text in arithmetic ("T1-1" of month
+-- 202603 is 202602).
+CREATE FUNCTION @.jet_lead(citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1 IS NULL THEN NULL ELSE coalesce(substring($1::text
+   from '^[ \t\n\r\v\f]*([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)')::double precision, 0) END$$
+;;
+CREATE FUNCTION @.jet_sub(citext, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_lead($1) - $2$$
+;;
+CREATE FUNCTION @.jet_sub(double precision, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 - jet_lead($2)$$
+;;
+CREATE FUNCTION @.jet_sub(citext, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_lead($1) - jet_lead($2)$$
+;;
+CREATE FUNCTION @.jet_mul(citext, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_lead($1) * $2$$
+;;
+CREATE FUNCTION @.jet_mul(double precision, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT $1 * jet_lead($2)$$
+;;
+CREATE FUNCTION @.jet_mul(citext, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_lead($1) * jet_lead($2)$$
+;;
+CREATE OPERATOR @.- (LEFTARG = citext, RIGHTARG = double precision, FUNCTION = @.jet_sub)
+;;
+CREATE OPERATOR @.- (LEFTARG = double precision, RIGHTARG = citext, FUNCTION = @.jet_sub)
+;;
+CREATE OPERATOR @.- (LEFTARG = citext, RIGHTARG = citext, FUNCTION = @.jet_sub)
+;;
+CREATE OPERATOR @.* (LEFTARG = citext, RIGHTARG = double precision, FUNCTION = @.jet_mul)
+;;
+CREATE OPERATOR @.* (LEFTARG = double precision, RIGHTARG = citext, FUNCTION = @.jet_mul)
+;;
+CREATE OPERATOR @.* (LEFTARG = citext, RIGHTARG = citext, FUNCTION = @.jet_mul)
+;;
 -- "+": texts concatenate, numbers add.
 CREATE FUNCTION @.jet_add(bigint, bigint) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT $1 + $2$$

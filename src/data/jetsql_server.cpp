@@ -614,6 +614,26 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
         if (text(args[static_cast<size_t>(3 - k)]) && !textOrNull(args[static_cast<size_t>(k)]))
           args[static_cast<size_t>(k)] = Call(QStringLiteral("jet_text"), args[static_cast<size_t>(k)]);
     }
+    if ((name == u"iif" && count == 3) || (name == u"nz" && count == 2)) {
+      // A whole number beside a value of any kind ("Nz(BZ,0)", "IIf(c,0,KNO)")
+      // is written untyped and takes that value's type: a text gets the
+      // number's text, as the program reads the file's number.
+      const size_t first = name == u"iif" ? 1 : 0;
+      auto single = [](const std::vector<Node>& arg) -> const Node* {
+        const size_t at = SolidAt(arg, 0);
+        return at < arg.size() && SolidAt(arg, at + 1) >= arg.size() && !arg[at].group ? &arg[at] : nullptr;
+      };
+      for (size_t k = first; k < first + 2; ++k) {
+        const Node* number = single(args[k]);
+        const Node* other = single(args[first + first + 1 - k]);
+        bool whole = false;
+        if (number && number->tok.kind == Kind::Number) number->tok.text.toLongLong(&whole);
+        if (!whole) continue;
+        if (other && (other->tok.kind == Kind::Number || other->tok.kind == Kind::String || WordIs(other->tok, "NULL")))
+          continue;
+        args[k] = {Node{{Kind::String, u'\'' + number->tok.text + u'\''}, false, false, {}, {}}};
+      }
+    }
     seq[g].kids = JoinWithCommas(args);
     seq[i].tok.text = names.value(name);
   }

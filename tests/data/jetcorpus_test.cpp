@@ -181,8 +181,9 @@ TEST_F(JetCorpusTest, EveryStatementOfTheProgramPreparesOnTheServerAsOnTheFile) 
       // (An insert without a column list meets a table that several tests
       // define with other columns: the file counts them, the server fills
       // what is missing with its default.)
-      if (!onFile.contains(QLatin1String("values were supplied")))
+      if (!onFile.contains(QLatin1String("values were supplied"))) {
         EXPECT_FALSE(onServer.isEmpty()) << "refused on the file (" << onFile.toStdString() << ") but not on the server";
+      }
       continue;
     }
     EXPECT_EQ(onServer.toStdString(), "");

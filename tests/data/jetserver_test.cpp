@@ -267,9 +267,9 @@ TEST_F(JetBothTest, ANumberComparedWithAColumnComparesInTheColumnsKind) {
   ExpectSame("Select KNA, SL From KH Where KNA = 12");
 }
 
-// IIf of a text literal and a value of another kind, as reports blank their
-// zeros: the file gives each row the value it picks; the server gives the
-// column as texts, the same texts. The server refused them before.
+// IIf and Nz of a text and a number, as reports blank their zeros: the file
+// gives each row the value it picks; the server gives the column as texts,
+// the same texts. The server refused them before.
 TEST_F(JetBothTest, IIfOfATextAndANumberGivesTheFilesTexts) {
   MakeCustomers();
   for (const char* q : {
@@ -282,7 +282,23 @@ TEST_F(JetBothTest, IIfOfATextAndANumberGivesTheFilesTexts) {
        })
     ExpectSameTexts(QString::fromUtf8(q));
   // Without a text literal the values keep their kinds.
-  ExpectSame("Select KNO, IIf(SL>3,SL,0), IIf(SL>3,MY,Null), IIf(SL>3,KNO,'') From KH Order By KNO");
+  ExpectSame("Select KNO, IIf(SL>3,SL,0), IIf(SL>3,MY,Null), IIf(SL>3,KNO,''), IIf(SL>3,0,Null), IIf(SL>3,1,2), "
+             "Nz(SL,0), Nz(Null,0) From KH Order By KNO");
+  // A whole and a real: one real column on the server.
+  ExpectSameTexts("Select KNO, IIf(SL>3,2.5,SL), Nz(Sum(MY),0) From KH Group By KNO, SL Order By KNO");
+  // A whole number beside a text column gives its text there.
+  ExpectSameTexts("Select KNO, Nz(BZ,0), IIf(BZ Is Null,0,BZ), IIf(SL>3,KNA,12), IIf(SL>3,12,Left(KNA,1)) "
+                  "From KH Order By KNO");
+}
+
+// "-" and "*" of a text take its leading number, 0 without one, as the
+// file's engine does (a month less one); the server refused them before.
+TEST_F(JetBothTest, ArithmeticOfATextTakesItsLeadingNumber) {
+  MakeCustomers();
+  Both("Insert Into KH(KNO,KNA,SL) Values('202603',' 12.5e1x',1)");
+  ExpectSameTexts("Select KNO, KNO-1, 2*KNO, KNO*SL, KNA-KNO, KNO-'1', BZ-1, (KNO-1)/2 From KH Order By KNO");
+  ExpectSameTexts("Select Count(*) From KH Where KNO-1 > 10");
+  ExpectSame("Select Len(Now()-1) From KH Where KNO='7'");
 }
 
 TEST_F(JetBothTest, TextsCompareIgnoringAsciiCaseAndSortInGbkOrder) {

@@ -90,6 +90,12 @@ TEST_F(ChildTest, SqlReadsOneValue) {
                         {"sql(\"SELECT KNO FROM KH Where JE>2 Order By KNO\", 2)", true, "01-3", 5, 0, nullptr},
                         {"sql(\"SELECT KNO FROM KH Where JE>99\", 2)", true, "", 5, 0, nullptr},
                         {"sql(\"SELECT Count(*) FROM \"+\"KH\", 0, #z)", true, "3", 4, 0, nullptr},
+                        // Typed as Jet is typed: a code compared with a number,
+                        // a sum blanked when small, a code's number in arithmetic.
+                        {"sql(\"SELECT Count(*) FROM KH Where XH=0\", 0)", true, "2", 4, 0, nullptr},
+                        {"sql(\"SELECT IIf(Sum(JE)>99,Sum(JE),'') FROM KH\", 2)", true, "", 5, 0, nullptr},
+                        {"sql(\"SELECT IIf(Sum(JE)>1,Sum(JE),'') FROM KH\", 1)", true, "6.75", 4, 0, nullptr},
+                        {"sql(\"SELECT Max(KNO)*2 FROM KH\", 0)", true, "42", 4, 0, nullptr},
                         {"sql()", false, "", 0, -11, nullptr},
                         {"sql(1,2,3,4)", false, "", 0, -12, nullptr},
                         // A blank query fails without a code.
