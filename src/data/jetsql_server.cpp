@@ -596,42 +596,36 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
     }
     for (int k : TextArguments(name, count))
       if (k < count) args[k] = Call(QStringLiteral("jet_text"), args[k]);
+    // The one token an argument holds, if it holds one alone.
+    auto single = [](const std::vector<Node>& arg) -> const Node* {
+      const size_t at = SolidAt(arg, 0);
+      return at < arg.size() && SolidAt(arg, at + 1) >= arg.size() && !arg[at].group ? &arg[at] : nullptr;
+    };
+    auto literal = [&](const std::vector<Node>& arg, bool orNumber) {
+      const Node* n = single(arg);
+      return n && (n->tok.kind == Kind::String || WordIs(n->tok, "NULL") || (orNumber && n->tok.kind == Kind::Number));
+    };
     if (name == u"iif" && count == 3) {
       // A text literal beside a value of another kind ("IIf(Sum(MY)>0,
       // Sum(MY),'')"): the file gives each row the value it picks, the
       // server one type for the column, so the value is given as its text.
-      auto alone = [](const std::vector<Node>& arg, auto is) {
-        const size_t at = SolidAt(arg, 0);
-        return at < arg.size() && SolidAt(arg, at + 1) >= arg.size() && !arg[at].group && is(arg[at].tok);
-      };
-      auto text = [&](const std::vector<Node>& arg) {
-        return alone(arg, [](const Token& t) { return t.kind == Kind::String; });
-      };
-      auto textOrNull = [&](const std::vector<Node>& arg) {
-        return alone(arg, [](const Token& t) { return t.kind == Kind::String || WordIs(t, "NULL"); });
-      };
-      for (int k : {1, 2})
-        if (text(args[static_cast<size_t>(3 - k)]) && !textOrNull(args[static_cast<size_t>(k)]))
-          args[static_cast<size_t>(k)] = Call(QStringLiteral("jet_text"), args[static_cast<size_t>(k)]);
+      for (size_t k : {1, 2}) {
+        const Node* other = single(args[3 - k]);
+        if (other && other->tok.kind == Kind::String && !literal(args[k], false))
+          args[k] = Call(QStringLiteral("jet_text"), args[k]);
+      }
     }
     if ((name == u"iif" && count == 3) || (name == u"nz" && count == 2)) {
-      // A whole number beside a value of any kind ("Nz(BZ,0)", "IIf(c,0,KNO)")
-      // is written untyped and takes that value's type: a text gets the
-      // number's text, as the program reads the file's number.
+      // A whole number beside a value that is no literal ("Nz(BZ,0)",
+      // "IIf(c,0,KNO)") is written untyped and takes that value's type: a
+      // text gets the number's text, as the program reads the file's number.
       const size_t first = name == u"iif" ? 1 : 0;
-      auto single = [](const std::vector<Node>& arg) -> const Node* {
-        const size_t at = SolidAt(arg, 0);
-        return at < arg.size() && SolidAt(arg, at + 1) >= arg.size() && !arg[at].group ? &arg[at] : nullptr;
-      };
       for (size_t k = first; k < first + 2; ++k) {
         const Node* number = single(args[k]);
-        const Node* other = single(args[first + first + 1 - k]);
         bool whole = false;
-        if (number && number->tok.kind == Kind::Number) number->tok.text.toLongLong(&whole);
-        if (!whole) continue;
-        if (other && (other->tok.kind == Kind::Number || other->tok.kind == Kind::String || WordIs(other->tok, "NULL")))
-          continue;
-        args[k] = {Node{{Kind::String, u'\'' + number->tok.text + u'\''}, false, false, {}, {}}};
+        const qlonglong value = number && number->tok.kind == Kind::Number ? number->tok.text.toLongLong(&whole) : 0;
+        if (!whole || literal(args[k == first ? first + 1 : first], true)) continue;
+        args[k] = {Node{{Kind::String, QStringLiteral("'%1'").arg(value)}, false, false, {}, {}}};
       }
     }
     seq[g].kids = JoinWithCommas(args);

@@ -287,7 +287,7 @@ TEST_F(JetBothTest, IIfOfATextAndANumberGivesTheFilesTexts) {
   // A whole and a real: one real column on the server.
   ExpectSameTexts("Select KNO, IIf(SL>3,2.5,SL), Nz(Sum(MY),0) From KH Group By KNO, SL Order By KNO");
   // A whole number beside a text column gives its text there.
-  ExpectSameTexts("Select KNO, Nz(BZ,0), IIf(BZ Is Null,0,BZ), IIf(SL>3,KNA,12), IIf(SL>3,12,Left(KNA,1)) "
+  ExpectSameTexts("Select KNO, Nz(BZ,0), IIf(BZ Is Null,0,BZ), IIf(SL>3,KNA,012), IIf(SL>3,12,Left(KNA,1)) "
                   "From KH Order By KNO");
 }
 
