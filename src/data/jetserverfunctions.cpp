@@ -210,6 +210,76 @@ $$SELECT (trunc($1)::bigint % nullif(trunc($2)::bigint, 0))::double precision$$
 ;;
 CREATE OPERATOR @.% (LEFTARG = double precision, RIGHTARG = double precision, FUNCTION = @.jet_mod)
 ;;
+-- Mod of a text: its leading number's whole part, as of a real.
+CREATE FUNCTION @.jet_mod(citext, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_mod(jet_lead($1), $2)$$
+;;
+CREATE FUNCTION @.jet_mod(double precision, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_mod($1, jet_lead($2))$$
+;;
+CREATE FUNCTION @.jet_mod(citext, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_mod(jet_lead($1), jet_lead($2))$$
+;;
+CREATE OPERATOR @.% (LEFTARG = citext, RIGHTARG = double precision, FUNCTION = @.jet_mod)
+;;
+CREATE OPERATOR @.% (LEFTARG = double precision, RIGHTARG = citext, FUNCTION = @.jet_mod)
+;;
+CREATE OPERATOR @.% (LEFTARG = citext, RIGHTARG = citext, FUNCTION = @.jet_mod)
+;;
+-- A division with a text: the file's engine reads a text that is a whole
+-- number alone (after blanks, with its sign, within 64 bits) as that whole
+-- number, and divides two whole numbers whole ("T1\100" of month 202603
+-- is 2026); any other text by its leading number, dividing exactly. By 0
+-- it gives Null. jet_whole is the text's whole number, Null for any other.
+CREATE FUNCTION @.jet_whole(citext) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $1::text ~ '^[ \t\n\r\v\f]*[+-]?[0-9]{1,19}$' THEN
+   CASE WHEN ($1::text)::numeric BETWEEN -9223372036854775808 AND 9223372036854775807
+   THEN ($1::text)::numeric::bigint END END$$
+;;
+CREATE FUNCTION @.jet_divide(bigint, double precision, bigint, double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $4 = 0 THEN NULL WHEN $1 IS NOT NULL AND $3 IS NOT NULL THEN ($1 / $3)::double precision
+   ELSE $2 / $4 END$$
+;;
+CREATE FUNCTION @.jet_div(citext, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide(jet_whole($1), jet_lead($1), jet_whole($2), jet_lead($2))$$
+;;
+CREATE FUNCTION @.jet_div(citext, bigint) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide(jet_whole($1), jet_lead($1), $2, $2)$$
+;;
+CREATE FUNCTION @.jet_div(citext, integer) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide(jet_whole($1), jet_lead($1), $2, $2)$$
+;;
+CREATE FUNCTION @.jet_div(citext, double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide(NULL, jet_lead($1), NULL, $2)$$
+;;
+CREATE FUNCTION @.jet_div(bigint, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide($1, $1, jet_whole($2), jet_lead($2))$$
+;;
+CREATE FUNCTION @.jet_div(integer, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide($1, $1, jet_whole($2), jet_lead($2))$$
+;;
+CREATE FUNCTION @.jet_div(double precision, citext) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT jet_divide(NULL, $1, NULL, jet_lead($2))$$
+;;
+CREATE OPERATOR @./ (LEFTARG = citext, RIGHTARG = citext, FUNCTION = @.jet_div)
+;;
+CREATE OPERATOR @./ (LEFTARG = citext, RIGHTARG = bigint, FUNCTION = @.jet_div)
+;;
+CREATE OPERATOR @./ (LEFTARG = citext, RIGHTARG = integer, FUNCTION = @.jet_div)
+;;
+CREATE OPERATOR @./ (LEFTARG = citext, RIGHTARG = double precision, FUNCTION = @.jet_div)
+;;
+CREATE OPERATOR @./ (LEFTARG = bigint, RIGHTARG = citext, FUNCTION = @.jet_div)
+;;
+CREATE OPERATOR @./ (LEFTARG = integer, RIGHTARG = citext, FUNCTION = @.jet_div)
+;;
+CREATE OPERATOR @./ (LEFTARG = double precision, RIGHTARG = citext, FUNCTION = @.jet_div)
+;;
+-- Sum of a compare counts where it holds (true is 1 on the file).
+CREATE FUNCTION @.jet_sum_true(bigint, boolean) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN $2 IS NULL THEN $1 ELSE coalesce($1, 0) + $2::int END$$
+;;
 -- A whole number argument: reals rounded half away from zero, texts by
 -- their leading number.
 CREATE FUNCTION @.jet_intarg(double precision) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
@@ -705,6 +775,8 @@ $$SELECT $1$$
 CREATE AGGREGATE @.jet_sum(bigint) (SFUNC = int8pl, STYPE = bigint, COMBINEFUNC = int8pl, PARALLEL = SAFE)
 ;;
 CREATE AGGREGATE @.jet_sum(double precision) (SFUNC = float8pl, STYPE = double precision, COMBINEFUNC = float8pl, PARALLEL = SAFE)
+;;
+CREATE AGGREGATE @.jet_sum(boolean) (SFUNC = jet_sum_true, STYPE = bigint, COMBINEFUNC = int8pl, PARALLEL = SAFE)
 ;;
 CREATE AGGREGATE @.jet_avg(double precision) (SFUNC = float8_accum, STYPE = double precision[], FINALFUNC = float8_avg,
   COMBINEFUNC = float8_combine, INITCOND = '{0,0,0}', PARALLEL = SAFE)

@@ -123,11 +123,11 @@ QString ServerName(const QString& name);
 QStringList ServerDatabaseSql();
 QStringList ServerSchemaSql(const QString& schema);
 // The installation's version, which ServerSchemaSql writes last into the
-// schema's comment ("qcfee 9"). An older year (a smaller version, or a
+// schema's comment ("qcfee 10"). An older year (a smaller version, or a
 // comment without one: the first) is brought up to date by running
 // ServerSchemaSql over it again: every part of it replaces or keeps what is
 // there.
-inline constexpr int kServerSchemaVersion = 9;
+inline constexpr int kServerSchemaVersion = 10;
 // The version a schema's comment names.
 int ServerSchemaVersion(const QString& comment);
 QString ServerSchemaVersionText();

@@ -677,8 +677,17 @@ QString ServerTranslator::EmitSegment(const std::vector<Node>& seq, size_t begin
         // The file gives Null for a division by 0; the server would fail.
         const size_t stop = OperandEnd(seq, i + 1, end);
         const QString rhs = EmitSegment(seq, i + 1, stop).trimmed();
+        // A divisor that is no literal may be a text, which the file reads
+        // by its number (the year's "/" and "%" of a text do too): its zero
+        // is written untyped so that it takes the divisor's own type. A
+        // literal or a value bound to the statement keeps a number's zero,
+        // which types it as a number.
+        const size_t first = SolidAt(seq, i + 1);
+        const bool lone = first < stop && SolidAt(seq, first + 1) >= stop && !seq[first].group &&
+                          (seq[first].tok.kind == Kind::Number || seq[first].tok.kind == Kind::String ||
+                           seq[first].tok.kind == Kind::Param);
         const QString text = (o == u"/" ? QStringLiteral("*1.0::float8/") : o == u"\\" ? QStringLiteral("/") : o) +
-                             QStringLiteral("NULLIF(") + rhs + QStringLiteral(",0)");
+                             QStringLiteral("NULLIF(") + rhs + (lone ? QStringLiteral(",0)") : QStringLiteral(",'0')"));
         units.push_back({text, QChar(), true});
         units.push_back({QString(), QChar(), false, true});  // the operand, already in the text
         i = stop - 1;

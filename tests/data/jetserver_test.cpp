@@ -752,3 +752,25 @@ TEST_F(JetBothTest, TextFunctionsCountWholeCharactersAndFoldAsciiCaseAlone) {
 }
 
 }  // namespace
+
+TEST_F(JetBothTest, DivisionAndModOfATextTakeItsNumber) {
+  // The file reads a text that is a whole number alone as that number and
+  // divides two whole numbers whole; a text with a point, an exponent or
+  // anything after its number by its leading number, exactly; a text
+  // without one as 0, which as a divisor gives Null.
+  Both("CREATE TABLE T(A Text(20), N Long, D Double)");
+  for (const char* a : {"202603", "0012", " 7", "-3", "+3", "12.0", "1e2", "12x", "7 ", "x", "", "-0", ".5"})
+    Both("Insert Into T(A,N,D) Values(?,7,2.5)", {QString::fromUtf8(a)});
+  Both("Insert Into T(N,D) Values(3,2.5)");
+  ExpectSameTexts("Select A, A\\100, A\\2, 7\\A, N\\A, A\\A, D\\A, A\\D, A\\(N-4), A\\'4' From T Order By A, N");
+  ExpectSameTexts("Select A, A Mod 100, N Mod A, A Mod A, 5 Mod A, A Mod D, A Mod '4' From T Order By A, N");
+  ExpectSameTexts("Select A, A/4, 2/A, N/A, A/A, A/(N-4) From T Order By A, N");
+  ExpectSameTexts("Select Count(*) From T Where A\\100=2026 Or A Mod 10=2");
+}
+
+TEST_F(JetBothTest, ACompareSummedCountsWhereItHolds) {
+  MakeCustomers();
+  ExpectSameTexts("Select Sum(MY>1), Abs(Sum(MY>1)), -Sum(KNA='abc'), Sum(BZ Is Null), Sum(SL>100) From KH");
+  ExpectSameTexts("Select SL Mod 2, Sum(MY>1) From KH Group By SL Mod 2 Order By 1");
+  ExpectSameTexts("Select Sum(MY>1) From KH Where SL>100");
+}

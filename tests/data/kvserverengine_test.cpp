@@ -216,7 +216,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
     db->Execute("Delete From KH Where KNO='0005'", dbFailOnError);
   };
   // A year made now checks a text's width with its column's type.
-  EXPECT_EQ(version(), "qcfee 9");
+  EXPECT_EQ(version(), "qcfee 10");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
   EXPECT_EQ(typeOf("na"), "jet_text_12");
@@ -297,7 +297,7 @@ TEST_F(ServerEngine, AYearOfOlderFunctionsGetsTheCurrentOnesWhenOpened) {
   CKvDatabase db;
   ASSERT_TRUE(OpenDataFile(&db, year));
   // An older year's columns keep their type, their checks made current.
-  EXPECT_EQ(version(), "qcfee 9");
+  EXPECT_EQ(version(), "qcfee 10");
   EXPECT_EQ(ordLanguage(), "sql");
   EXPECT_EQ(rowidIndexes(), "1");
   EXPECT_EQ(typeOf("na"), "citext");

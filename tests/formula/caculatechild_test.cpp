@@ -96,6 +96,12 @@ TEST_F(ChildTest, SqlReadsOneValue) {
                         {"sql(\"SELECT IIf(Sum(JE)>99,Sum(JE),'') FROM KH\", 2)", true, "", 5, 0, nullptr},
                         {"sql(\"SELECT IIf(Sum(JE)>1,Sum(JE),'') FROM KH\", 1)", true, "6.75", 4, 0, nullptr},
                         {"sql(\"SELECT Max(KNO)*2 FROM KH\", 0)", true, "42", 4, 0, nullptr},
+                        // A code's whole number divided whole and its remainder; a
+                        // compare summed counts where it holds.
+                        {"sql(\"SELECT Max(KNO)\\4 FROM KH\", 0)", true, "5", 4, 0, nullptr},
+                        {"sql(\"SELECT Max(KNO) Mod 4 FROM KH\", 0)", true, "1", 4, 0, nullptr},
+                        {"sql(\"SELECT Sum(JE>2) FROM KH\", 0)", true, "2", 4, 0, nullptr},
+                        {"sql(\"SELECT Abs(Sum(XH='0')) FROM KH\", 0)", true, "2", 4, 0, nullptr},
                         {"sql()", false, "", 0, -11, nullptr},
                         {"sql(1,2,3,4)", false, "", 0, -12, nullptr},
                         // A blank query fails without a code.
