@@ -98,6 +98,11 @@ TEST_F(ChildTest, SqlReadsOneValue) {
                         {"sql(\"SELECT IIf(Sum(JE)>99,Sum(JE),'') FROM KH\", 2)", true, "", 5, 0, nullptr},
                         {"sql(\"SELECT IIf(Sum(JE)>1,Sum(JE),'') FROM KH\", 1)", true, "6.75", 4, 0, nullptr},
                         {"sql(\"SELECT Max(KNO)*2 FROM KH\", 0)", true, "42", 4, 0, nullptr},
+                        // A text standing in for a missing number: the number
+                        // where there is one, the text where there is none.
+                        {"sql(\"SELECT Nz(Sum(JE),'') FROM KH\", 1)", true, "6.75", 4, 0, nullptr},
+                        {"sql(\"SELECT Nz(Sum(JE),'-') FROM KH Where XH='9'\", 2)", true, "-", 5, 0, nullptr},
+                        {"sql(\"SELECT Nz('-',Max(JE)) FROM KH\", 2)", true, "-", 5, 0, nullptr},
                         {"sql()", false, "", 0, -11, nullptr},
                         {"sql(1,2,3,4)", false, "", 0, -12, nullptr},
                         // A blank query fails without a code.
