@@ -11,6 +11,7 @@
 #include "util/kvclock.h"
 #include "util/kvgbk.h"
 #include "util/kvnumtext.h"
+#include "util/textfuncs.h"
 
 namespace kvjet {
 
@@ -238,12 +239,7 @@ void JetInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (IsNull(argv[first]) || IsNull(argv[first + 1])) return sqlite3_result_null(ctx);
   if (start < 1) return InvalidCall(ctx);
   const bool exact = argc == 4 && !IsNull(argv[3]) && IntArg(argv[3]) == 0;
-  auto folded = [exact](QString t) {
-    if (!exact)
-      for (QChar& c : t)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-    return t;
-  };
+  auto folded = [exact](QString t) { return exact ? t : UpperAsciiLetters(std::move(t)); };
   const QString s1 = folded(TextOf(argv[first]));
   const QString s2 = folded(TextOf(argv[first + 1]));
   const qint64 count = CharCount(s1);

@@ -605,21 +605,20 @@ void ServerTranslator::RewriteCalls(std::vector<Node>& seq) {
       const Node* n = single(arg);
       return n && (n->tok.kind == Kind::String || WordIs(n->tok, "NULL") || (orNumber && n->tok.kind == Kind::Number));
     };
-    if (name == u"iif" && count == 3) {
+    if ((name == u"iif" && count == 3) || (name == u"nz" && count == 2)) {
       // A text literal beside a value of another kind ("IIf(Sum(MY)>0,
-      // Sum(MY),'')"): the file gives each row the value it picks, the
-      // server one type for the column, so the value is given as its text.
-      for (size_t k : {1, 2}) {
-        const Node* other = single(args[3 - k]);
+      // Sum(MY),'')", "Nz(Sum(MY),'')"): the file gives each row the value
+      // it picks, the server one type for the column, so the value is given
+      // as its text.
+      const size_t first = name == u"iif" ? 1 : 0;
+      for (size_t k = first; k < first + 2; ++k) {
+        const Node* other = single(args[k == first ? first + 1 : first]);
         if (other && other->tok.kind == Kind::String && !literal(args[k], false))
           args[k] = Call(QStringLiteral("jet_text"), args[k]);
       }
-    }
-    if ((name == u"iif" && count == 3) || (name == u"nz" && count == 2)) {
       // A whole number beside a value that is no literal ("Nz(BZ,0)",
       // "IIf(c,0,KNO)") is written untyped and takes that value's type: a
       // text gets the number's text, as the program reads the file's number.
-      const size_t first = name == u"iif" ? 1 : 0;
       for (size_t k = first; k < first + 2; ++k) {
         const Node* number = single(args[k]);
         bool whole = false;

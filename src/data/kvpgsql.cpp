@@ -29,6 +29,7 @@
 #include "data/jetsql.h"
 #include "libpq-fe.h"
 #include "util/kvclock.h"
+#include "util/kvnumtext.h"
 
 namespace kvdata_detail {
 
@@ -153,7 +154,8 @@ bool DecodeNumeric(const char* p, int len, qint64* pInt, double* pReal) {
     }
     whole = false;
   }
-  // Otherwise through the decimal text, which strtod reads exactly rounded.
+  // Otherwise through the decimal text, read exactly rounded whatever the
+  // process's locale (strtod would stop at the point under a decimal comma).
   QByteArray text = negative ? "-" : "";
   if (weight < 0) text += "0";
   for (int k = 0; k <= weight; ++k) {
@@ -170,16 +172,15 @@ bool DecodeNumeric(const char* p, int len, qint64* pInt, double* pReal) {
     std::snprintf(buf, sizeof buf, "%04d", digit);
     text += buf;
   }
-  *pReal = std::strtod(text.constData(), nullptr);
+  *pReal = kvnum::FromText(QString::fromLatin1(text));
   return false;
 }
 
 // The leading number of a text, as the file engine reads a text column
-// asked for a number.
-double LeadingReal(const char* p, int len) {
-  const QByteArray s(p, len);
-  return std::strtod(s.constData(), nullptr);
-}
+// asked for a number: decimal digits with a point and an exponent, in no
+// locale's form; a hexadecimal number, "inf" or "nan" (which strtod reads)
+// is 0 there.
+double LeadingReal(const char* p, int len) { return kvnum::Scan(QString::fromUtf8(p, len)); }
 qint64 LeadingInt(const char* p, int len) {
   const QByteArray s(p, len);
   return std::strtoll(s.constData(), nullptr, 10);

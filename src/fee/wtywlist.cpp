@@ -14,6 +14,7 @@
 #include "framework/kvmessagebox.h"
 #include "res/kvresid.h"
 #include "util/kvexception.h"
+#include "util/textfuncs.h"
 
 CWtywListView::CWtywListView(QWidget* parent) : CKvListView(parent) {
   MapCommand(ID_WTYW_OVERLAY_PRINT, [this] { OnOverlayPrint(); });
@@ -77,20 +78,21 @@ void CWtywListView::FillList() {
   CWtPdsRec::LoadAll(QStringLiteral("Where T=? And OPR=? And SFDW=?"), QStringLiteral("Order By KNO,T0"),
                      payments, doc->m_pDb, day);
   // The customers of the day's receipts in one statement, however many
-  // receipts there are; codes match as the engine compares them (case
-  // ignored), the first row of a code as a lookup by code finds it.
+  // receipts there are; codes match as the engines compare them (ASCII
+  // letters in either case, every other character as it is), the first row
+  // of a code as a lookup by code finds it.
   CWtKhArray customers;
   CWtKhTable(doc->m_pDb)
       .LoadList(customers, QStringLiteral("Where KNO In (Select KNO From Pds Where T=? And OPR=? And SFDW=?)"),
                 QString(), day);
   QHash<QString, CWtKhRec> byCode;
   for (const CWtKhRec& kh : std::as_const(customers))
-    if (!byCode.contains(kh.m_sKno.toUpper())) byCode.insert(kh.m_sKno.toUpper(), kh);
+    if (const QString key = UpperAsciiLetters(kh.m_sKno); !byCode.contains(key)) byCode.insert(key, kh);
   std::vector<CKvListModel::Row> rows;
   rows.reserve(payments.size());
   for (const CWtPdsRec& p : payments) {
     CWtKhRec kh;
-    const auto found = byCode.constFind(p.m_sKno.toUpper());
+    const auto found = byCode.constFind(UpperAsciiLetters(p.m_sKno));
     if (found != byCode.constEnd())
       kh = found.value();
     else

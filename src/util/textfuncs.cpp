@@ -134,6 +134,12 @@ bool IsTextOfChars(const QString& text, const QString& chars) {
   return true;
 }
 
+QString UpperAsciiLetters(QString text) {
+  for (QChar& c : text)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  return text;
+}
+
 QString CutAtWhitespace(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t u = text[i].unicode();

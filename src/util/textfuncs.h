@@ -45,6 +45,9 @@ bool IsDigitText(const QString& text);
 bool IsAlphaText(const QString& text);
 // True when every character of `text` occurs in `chars` (true for "").
 bool IsTextOfChars(const QString& text, const QString& chars);
+// The text with "a"-"z" as "A"-"Z" and every other character as it is: a
+// text as the database engines fold it when they compare ignoring case.
+QString UpperAsciiLetters(QString text);
 
 // The text up to its first blank, tab, carriage return or line feed.
 QString CutAtWhitespace(const QString& text);

@@ -406,6 +406,26 @@ TEST_F(WtywWindowTest, ListShowsOnlyThisCashierUnitAndDate) {
 // Opening the window reads the day's receipts with their customers in as
 // many statements however many receipts the day holds (one per receipt
 // would be a round trip each on a server); showing one is as many again.
+// Codes that differ in the case of letters outside ASCII (full-width ones,
+// typed in a Chinese input method's full-width mode) are two customers on
+// both engines, which fold ASCII letters alone; a code in ASCII case of its
+// own is still the customer's.
+TEST_F(WtywWindowTest, ListNamesEachReceiptsOwnCustomer) {
+  AddCustomer("ａ1", "小写", "1", "202611", 1);
+  AddCustomer("Ａ1", "大写", "1", "202611", 1);
+  AddCustomer("b2", "乙", "1", "202611", 1);
+  for (const char* kno : {"ａ1", "Ａ1", "B2"})
+    Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "
+         "Values(?,'1','101','01','20261214','202612','202612',1,1,15,0,'1','')",
+         {QString::fromUtf8(kno)});
+  CWtywDoc* doc = OpenFocused();
+  ASSERT_TRUE(doc);
+  CKvListCtrl* list = List(doc)->GetListCtrl();
+  QStringList rows;
+  for (int i = 0; i < list->GetItemCount(); ++i) rows << list->GetItemText(i, 0) + "/" + list->GetItemText(i, 1);
+  EXPECT_EQ(rows, (QStringList{"B2/乙", "Ａ1/大写", "ａ1/小写"}));
+}
+
 TEST_F(WtywWindowTest, OpeningAndShowingReceiptsSendTheSameStatementsHoweverManyReceipts) {
   auto add = [this](const QString& kno, const QString& t0) {
     Exec("Insert Into PDS(KNO,LB,OPR,SFDW,T,T0,T1,NU,MN,MY,ZN,NCS,DCS) "

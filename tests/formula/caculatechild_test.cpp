@@ -2,6 +2,8 @@
 // functions, reports and data files.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "childfixture.h"
 #include "data/kvdbset.h"
 
@@ -102,12 +104,50 @@ TEST_F(ChildTest, SqlReadsOneValue) {
                         {"sql(\"SELECT Max(KNO) Mod 4 FROM KH\", 0)", true, "1", 4, 0, nullptr},
                         {"sql(\"SELECT Sum(JE>2) FROM KH\", 0)", true, "2", 4, 0, nullptr},
                         {"sql(\"SELECT Abs(Sum(XH='0')) FROM KH\", 0)", true, "2", 4, 0, nullptr},
+                        // A text standing in for a missing number: the number
+                        // where there is one, the text where there is none.
+                        {"sql(\"SELECT Nz(Sum(JE),'') FROM KH\", 1)", true, "6.75", 4, 0, nullptr},
+                        {"sql(\"SELECT Nz(Sum(JE),'-') FROM KH Where XH='9'\", 2)", true, "-", 5, 0, nullptr},
+                        {"sql(\"SELECT Nz('-',Max(JE)) FROM KH\", 2)", true, "-", 5, 0, nullptr},
                         {"sql()", false, "", 0, -11, nullptr},
                         {"sql(1,2,3,4)", false, "", 0, -12, nullptr},
                         // A blank query fails without a code.
                         {"sql(\"\")", false, "", 0, 0, nullptr},
                         {"sql(\"SELECT 1\", 0, \"/nowhere/x.wtd\")", false, "", 0, -206, nullptr},
                     });
+}
+
+// A text read as a number gives its leading decimal number, as the file's
+// engine reads it, whatever the engine and the process's locale: a point
+// is the decimal point under a locale of decimal commas too, and a
+// hexadecimal number, "inf" or "nan" is no number.
+TEST_F(ChildTest, SqlReadsATextAsItsLeadingDecimalNumber) {
+  db.Execute("Create Table NT(N Long,T Char(20))");
+  const struct {
+    const char* text;
+    const char* number;
+  } texts[] = {{"12.5", "12.5"}, {" -1.5e-2x", "-0.015"}, {".25", "0.25"}, {"1,5", "1"},
+               {"0x1A", ""},     {"inf", ""},           {"nan", ""},      {"１２", ""}};
+  int n = 0;
+  for (const auto& t : texts) db.Execute("Insert Into NT(N,T) Values(?,?)", {++n, QString::fromUtf8(t.text)});
+  CCaculateChild calc;
+  calc.m_varTable.SetDefaults();
+  ASSERT_TRUE(calc.Prepare());
+  auto expectAll = [&](const char* locale) {
+    n = 0;
+    for (const auto& t : texts) {
+      const QString f = QStringLiteral("sql(\"SELECT T FROM NT Where N=%1\", 1)").arg(++n);
+      const formulatest::Outcome o = Run(calc, f);
+      EXPECT_TRUE(o.ok) << locale << ' ' << t.text;
+      EXPECT_EQ(o.result, QString::fromUtf8(t.number)) << locale << ' ' << t.text;
+    }
+  };
+  expectAll("the process's");
+  const QByteArray before = setlocale(LC_NUMERIC, nullptr);
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "de_DE.utf8")) {
+    expectAll("de_DE");
+    setlocale(LC_NUMERIC, before.constData());
+  }
 }
 
 // Formulas arrive with report files from other offices: sql() only ever
