@@ -22,6 +22,7 @@
 #include <string>
 
 #include "report/data/qrdocstore.h"
+#include "report/view/kvqrrowcoldlg.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
@@ -304,6 +305,76 @@ TEST_F(ReportDocuments, ACellChangedInBothWindowsIsNamedBeforeTheLaterSave) {
     EXPECT_EQ(Compare(a), "");
     EXPECT_EQ(Compare(b), "");
   }
+}
+
+// Rows inserted in one window of a report without sub tables while the
+// other window changes cells: neither save writes over what the other
+// stored. The window that inserted cannot carry a cell the other saved
+// meanwhile and is refused in words; a window still showing the rows as
+// they were before another window's insertion was stored is refused in
+// words too, instead of writing its cells into the rows they no longer
+// are. Nothing stored changes at either refusal.
+TEST_F(ReportDocuments, RowsInsertedInOneWindowNeverCostTheOthersCells) {
+  CKvqrData t = qrtest::MakeTable(6, 5);
+  t.m_sNa = t.m_sTableNa = QStringLiteral("收入表");
+  for (int i = 0; i < 30; ++i)
+    if (i % 5 != 3) t.m_arCell[i] = ColumnIndexToLetters(i % 5) + QString::number(i / 5 + 1);
+  t.SaveAllToDb(2, QString(), false, owned->GetYearDatabase());
+  GetQrDataType()->GetTree()->Refill();
+  Settle();
+  auto insertRowBefore2 = [&](CKvqrChildFrm* frame) {
+    ToWindow(frame);
+    CKvqrRowColDlg::s_runHook = [](CKvqrRowColDlg& dlg) {
+      dlg.m_nStartRow = 1, dlg.m_nRowCount = 1, dlg.m_nStartCol = 0, dlg.m_nColCount = 0;
+      return true;
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(43302));
+    CKvqrRowColDlg::s_runHook = nullptr;
+    Settle();
+    EXPECT_EQ(DocOf(frame)->m_qrData.m_nRowNum, 7);
+  };
+  CKvqrChildFrm* a = OpenFromTree("(2)收入表");
+  CKvqrChildFrm* b = OpenFromTree("(2)收入表");
+  ASSERT_TRUE(a && b);
+  const QStringList before = Stored(DocOf(a));
+
+  // A inserts, B then saves D6, then A saves: refused, D6 stays.
+  insertRowBefore2(a);
+  TypeIn(b, "D6", "SB6");
+  Save(b);
+  boxes.Clear();
+  boxes.Queue(KVID_OK);
+  Save(a);
+  EXPECT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts().join("").contains(QStringLiteral("其他窗口或程序"))) << boxes.Texts().join("").toStdString();
+  QStringList expected = before;
+  expected[CellIndex("D6", 5)] = CKvqrDocStore::SetStoredCellPart(expected[CellIndex("D6", 5)], 0, "SB6");
+  EXPECT_EQ(Stored(DocOf(a)), expected);
+  EXPECT_TRUE(DocOf(a)->IsModified());
+
+  // A opened afresh inserts and saves; B, still showing six rows, types
+  // in D5 (the seventh row holds its old fifth now) and is refused.
+  ToWindow(a);
+  boxes.Queue(KVID_NO);
+  Press(Qt::Key_F4, Qt::ControlModifier);
+  a = OpenFromTree("(2)收入表");
+  ASSERT_TRUE(a);
+  insertRowBefore2(a);
+  boxes.Clear();
+  Save(a);
+  EXPECT_EQ(boxes.Texts(), QStringList());
+  const QStringList inserted = Stored(DocOf(a));
+  ASSERT_EQ(inserted.size(), 35);
+  EXPECT_EQ(Parts(inserted[CellIndex("D7", 5)])[0], "SB6");
+  EXPECT_EQ(Parts(inserted[CellIndex("C6", 5)])[0], "C5");
+  TypeIn(b, "D5", "SB5");
+  boxes.Queue(KVID_OK);
+  Save(b);
+  EXPECT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts().join("").contains(QStringLiteral("其他窗口或程序"))) << boxes.Texts().join("").toStdString();
+  EXPECT_EQ(Stored(DocOf(a)), inserted);
+  EXPECT_TRUE(DocOf(b)->IsModified());
 }
 
 // ---- A second program on the same year file -------------------------------------

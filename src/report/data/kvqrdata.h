@@ -262,6 +262,9 @@ class CKvqrData {
   // cell text that the file holds otherwise than *pSaved and than this
   // table (another saved it meanwhile) is not written over: the save
   // throws CKvqrStoredConflict naming every such cell and writes nothing.
+  // A report whose stored rows or columns are no longer those of *pSaved
+  // (another inserted or deleted some meanwhile) is refused in words
+  // (CKvRefusal) before anything is written.
   // The stored texts are read once per save, in the save's transaction,
   // whatever the number of cells. A sub table's save keeps the master's
   // reporting number.
@@ -271,6 +274,11 @@ class CKvqrData {
   // fourth when it is given. Empty when the stored report has no header row
   // or other rows or columns than this table.
   QStringList ReadStoredCells(int nNo, const QString& sSubNo, CKvDatabase* pDb) const;
+  // Whether report nNo (with the values of sub table sSubNo when given)
+  // holds in pDb what this table holds in every part a whole save writes:
+  // false when another document or program stored anything else there
+  // since this copy was read or saved, or the report is gone.
+  bool MatchesStored(int nNo, const QString& sSubNo, CKvDatabase* pDb) const;
   // Writes every part (copying a report into another file or number).
   void SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
   void WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);

@@ -400,6 +400,25 @@ QStringList CKvqrData::ReadStoredCells(int nNo, const QString& sSubNo, CKvDataba
   return out;
 }
 
+bool CKvqrData::MatchesStored(int nNo, const QString& sSubNo, CKvDatabase* pDb) const {
+  CKvqrData stored;
+  if (!stored.LoadFromDb(nNo, sSubNo, false, pDb)) return false;
+  if (!IsHeaderEqual(&stored) || !IsLayoutEqual(&stored) || !IsBreaksEqual(&stored) || !IsSizesEqual(&stored) ||
+      !IsAttributesEqual(&stored) || !IsVariablesEqual(&stored) || m_arCell.size() != stored.m_arCell.size())
+    return false;
+  // Part by part: a missing trailing part is an empty one.
+  for (qsizetype i = 0; i < m_arCell.size(); ++i) {
+    if (m_arCell[i] == stored.m_arCell[i]) continue;
+    QStringView mine[3], theirs[3];
+    SplitParts(m_arCell[i], mine);
+    SplitParts(stored.m_arCell[i], theirs);
+    for (int p = 0; p < 3; ++p)
+      if (mine[p] != theirs[p]) return false;
+    if (!sSubNo.isEmpty() && SubValueOf(m_arCell[i]) != SubValueOf(stored.m_arCell[i])) return false;
+  }
+  return true;
+}
+
 QList<KvqrStoredCell> CKvqrData::FindStoredConflicts(int nNo, const QString& sSubNo, CKvDatabase* pDb,
                                                      const CKvqrData& saved) const {
   QList<KvqrStoredCell> found;
@@ -515,6 +534,17 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
   // The write lock is taken first: what is read here stays what is stored
   // until the save's commit, for two documents or two programs alike.
   CKvTransaction trans(pDb);
+  // Rows or columns another document or program inserted or deleted since
+  // the copy was read: its cells stand elsewhere now, and none of this
+  // table's would land where it belongs.
+  if (compare) {
+    CKvqrData stored;
+    if (stored.ReadHeaderFromDb(nNo, pDb) &&
+        (stored.m_nRowNum != pSaved->m_nRowNum || stored.m_nColNum != pSaved->m_nColNum))
+      throw CKvRefusal(QStringLiteral("报表的行、栏在本窗口读出以后已被其他窗口或程序增删并存盘，报表未存盘！\n\n"
+                                      "请关闭本报表后重新打开。"),
+                       KV_REFUSAL_ICONWARNING);
+  }
   if (byCell) {
     QList<KvqrStoredCell> conflicts = FindStoredConflicts(nNo, sSubNo, pDb, *pSaved);
     if (!conflicts.isEmpty()) throw CKvqrStoredConflict(std::move(conflicts), m_nColNum);
