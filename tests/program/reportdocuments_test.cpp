@@ -23,6 +23,7 @@
 
 #include "report/data/qrdocstore.h"
 #include "report/view/kvqrrowcoldlg.h"
+#include "report/view/kvqrsizedlg.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
@@ -375,6 +376,44 @@ TEST_F(ReportDocuments, RowsInsertedInOneWindowNeverCostTheOthersCells) {
   EXPECT_TRUE(boxes.Texts().join("").contains(QStringLiteral("其他窗口或程序"))) << boxes.Texts().join("").toStdString();
   EXPECT_EQ(Stored(DocOf(a)), inserted);
   EXPECT_TRUE(DocOf(b)->IsModified());
+}
+
+// Column widths and row heights set in two windows of one report through
+// 行高、栏宽 and saved in turn: the later save writes the sizes its window
+// changed, and the ones the other window saved stay.
+TEST_F(ReportDocuments, SizesSetInTwoWindowsBothStay) {
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  auto setSize = [&](CKvqrChildFrm* frame, int index, bool width, int size) {
+    ToWindow(frame);
+    CKvqrCellSizeDlg::s_runHook = [&](CKvqrCellSizeDlg& dlg) {
+      dlg.m_rcArea = {index, index, index, index};
+      dlg.m_nWidth = dlg.m_nHeight = size;
+      dlg.m_bApplyWidth = width;
+      dlg.m_bApplyHeight = !width;
+      return int(IDOK);
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(43305));
+    CKvqrCellSizeDlg::s_runHook = nullptr;
+    Settle();
+  };
+  const QList<int> widths = DocOf(a)->m_qrData.m_arColWidth, heights = DocOf(a)->m_qrData.m_arRowHeight;
+  setSize(a, 1, true, 400);
+  setSize(a, 2, false, 90);
+  setSize(b, 3, true, 500);
+  setSize(b, 4, false, 120);
+  Save(a);
+  Save(b);
+  CKvqrData stored;
+  ASSERT_TRUE(stored.LoadFromDb(1, QString(), false, owned->GetYearDatabase()));
+  QList<int> bothWidths = widths, bothHeights = heights;
+  bothWidths[1] = 400, bothWidths[3] = 500;
+  bothHeights[2] = 90, bothHeights[4] = 120;
+  EXPECT_EQ(stored.m_arColWidth, bothWidths);
+  EXPECT_EQ(stored.m_arRowHeight, bothHeights);
+  EXPECT_EQ(boxes.Texts(), QStringList());
 }
 
 // ---- A second program on the same year file -------------------------------------

@@ -256,8 +256,8 @@ class CKvqrData {
   // Writes the parts that differ from *pSaved (all when !bCompare or pSaved
   // is null), then the sub table's values that differ when sSubNo is given,
   // then the variables: one transaction. *pSaved is what the caller last
-  // read or saved: of a part that differs only the cells and nodes that
-  // changed are rewritten, so what another document or program stored in
+  // read or saved: of a part that differs only the cells, nodes, column
+  // widths and row heights that changed are rewritten, so what another document or program stored in
   // other cells stays, and a table equal to it writes nothing. A changed
   // cell text that the file holds otherwise than *pSaved and than this
   // table (another saved it meanwhile) is not written over: the save
@@ -409,7 +409,9 @@ class CKvqrData {
   void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
   void WriteLayoutRows(int nNo, CKvDatabase* pDb);
   void WriteBreakRows(int nNo, CKvDatabase* pDb);
-  void WriteSizeRows(int nNo, CKvDatabase* pDb);
+  // Of a saved copy of the same shape (when given), only the sizes that
+  // differ from it.
+  void WriteSizeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   void WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   void WriteCellTextRows(int nNo, CKvDatabase* pDb);
   // Of the cells whose part differs from *pSaved (of the same shape), only

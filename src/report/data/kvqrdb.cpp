@@ -552,7 +552,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
   if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb);
-  if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb);
+  if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (!compare || !IsAttributesEqual(pSaved)) WriteAttributeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (byCell)
     WriteChangedCellTextRows(nNo, pDb, *pSaved);
@@ -577,7 +577,7 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
   WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   WriteLayoutRows(nNo, pDb);
   WriteBreakRows(nNo, pDb);
-  WriteSizeRows(nNo, pDb);
+  WriteSizeRows(nNo, pDb, nullptr);
   WriteAttributeRows(nNo, pDb, nullptr);
   WriteCellTextRows(nNo, pDb);
   if (!sSubNo.isEmpty()) WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
@@ -760,13 +760,33 @@ int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
   CheckFitsDb(kCheckShape, QString(), false);
   CKvTransaction trans(pDb);
-  WriteSizeRows(nNo, pDb);
+  WriteSizeRows(nNo, pDb, nullptr);
   trans.Commit();
 }
 
-void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
+void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  const QString insertSql = QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)");
+  // Against a saved copy of the same shape only the widths and heights
+  // that changed are rewritten, so that those another document or program
+  // set meanwhile stay.
+  if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
+      pSaved->m_arColWidth.size() == m_arColWidth.size() && pSaved->m_arRowHeight.size() == m_arRowHeight.size()) {
+    QList<std::pair<int, int>> changed;  // (flag: 0 a column, 1 a row; index)
+    for (int c = 0; c < m_arColWidth.size(); ++c)
+      if (m_arColWidth[c] != pSaved->m_arColWidth[c]) changed.append({0, c});
+    for (int r = 0; r < m_arRowHeight.size(); ++r)
+      if (m_arRowHeight[r] != pSaved->m_arRowHeight[r]) changed.append({1, r});
+    if (changed.isEmpty()) return;
+    // Their stored rows go first, then the new ones come.
+    RowWriter del(pDb, QStringLiteral("Delete From qrInfo3 Where nNo=? And sFlg=? And nxy=?"));
+    for (const auto& [flag, i] : changed) del.Long(0, nNo).Flag(1, flag).Long(2, i + 1).Run();
+    RowWriter ins(pDb, insertSql);
+    for (const auto& [flag, i] : changed)
+      ins.Long(0, nNo).Flag(1, flag).Long(2, i + 1).Long(3, flag == 0 ? m_arColWidth[i] : m_arRowHeight[i]).Run();
+    return;
+  }
   pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
-  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
+  RowWriter ins(pDb, insertSql);
   for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Run();
   for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Run();
 }
