@@ -24,6 +24,7 @@
 #include "report/data/qrdocstore.h"
 #include "report/view/kvqrrowcoldlg.h"
 #include "report/view/kvqrsizedlg.h"
+#include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
@@ -413,6 +414,39 @@ TEST_F(ReportDocuments, SizesSetInTwoWindowsBothStay) {
   bothHeights[2] = 90, bothHeights[4] = 120;
   EXPECT_EQ(stored.m_arColWidth, bothWidths);
   EXPECT_EQ(stored.m_arRowHeight, bothHeights);
+  EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
+// The page setup changed in two windows of one report, each in a field of
+// its own, and saved in turn: both fields stay, whatever else each window's
+// dialog handed back unchanged.
+TEST_F(ReportDocuments, PageSetupFieldsSetInTwoWindowsBothStay) {
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  auto setUp = [&](CKvqrChildFrm* frame, int id, const QString& text) {
+    ToWindow(frame);
+    CKvqrPageSetupDlg::s_runHook = [&](CKvqrPageSetupDlg& dlg) {
+      dlg.OnInitDialog();
+      dlg.SetText(id, text);
+      dlg.UpdateData(false);
+      return dlg.CheckAndApply() ? int(IDOK) : int(IDCANCEL);
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(ID_FILE_PAGE_SETUP));
+    CKvqrPageSetupDlg::s_runHook = nullptr;
+    Settle();
+  };
+  setUp(a, CKvqrPageSetupDlg::IDC_LEFT, "30");
+  setUp(b, CKvqrPageSetupDlg::IDC_HEAD_ROWS, "3");
+  EXPECT_EQ(DocOf(a)->m_qrData.m_rectBound.left, 300);
+  EXPECT_EQ(DocOf(b)->m_qrData.m_rectStatic.top, 3);
+  Save(a);
+  Save(b);
+  CKvqrData stored;
+  ASSERT_TRUE(stored.LoadFromDb(1, QString(), false, owned->GetYearDatabase()));
+  EXPECT_EQ(stored.m_rectBound.left, 300);
+  EXPECT_EQ(stored.m_rectStatic.top, 3);
   EXPECT_EQ(boxes.Texts(), QStringList());
 }
 

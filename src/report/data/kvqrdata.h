@@ -257,11 +257,12 @@ class CKvqrData {
   // is null), then the sub table's values that differ when sSubNo is given,
   // then the variables: one transaction. *pSaved is what the caller last
   // read or saved: of a part that differs only the cells, nodes, column
-  // widths and row heights that changed are rewritten, so what another document or program stored in
-  // other cells stays, and a table equal to it writes nothing. A changed
-  // cell text that the file holds otherwise than *pSaved and than this
-  // table (another saved it meanwhile) is not written over: the save
-  // throws CKvqrStoredConflict naming every such cell and writes nothing.
+  // widths, row heights and page settings that changed are rewritten, so
+  // what another document or program stored in other cells stays, and a
+  // table equal to it writes nothing. A changed cell text that the file
+  // holds otherwise than *pSaved and than this table (another saved it
+  // meanwhile) is not written over: the save throws CKvqrStoredConflict
+  // naming every such cell and writes nothing.
   // A report whose stored rows or columns are no longer those of *pSaved
   // (another inserted or deleted some meanwhile) is refused in words
   // (CKvRefusal) before anything is written.
@@ -407,7 +408,8 @@ class CKvqrData {
   QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
-  void WriteLayoutRows(int nNo, CKvDatabase* pDb);
+  // With a saved copy, the settings it did not change as stored now.
+  void WriteLayoutRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   void WriteBreakRows(int nNo, CKvDatabase* pDb);
   // Of a saved copy of the same shape (when given), only the sizes that
   // differ from it.

@@ -550,7 +550,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
     if (!conflicts.isEmpty()) throw CKvqrStoredConflict(std::move(conflicts), m_nColNum);
   }
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
-  if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
+  if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb, compare ? pSaved : nullptr);
   if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb);
   if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (!compare || !IsAttributesEqual(pSaved)) WriteAttributeRows(nNo, pDb, compare ? pSaved : nullptr);
@@ -575,7 +575,7 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
   CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, bValuesOnly);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
-  WriteLayoutRows(nNo, pDb);
+  WriteLayoutRows(nNo, pDb, nullptr);
   WriteBreakRows(nNo, pDb);
   WriteSizeRows(nNo, pDb, nullptr);
   WriteAttributeRows(nNo, pDb, nullptr);
@@ -678,17 +678,32 @@ bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteLayoutToDb(int nNo, CKvDatabase* pDb) {
   CheckFitsDb(kCheckLayout, QString(), false);
   CKvTransaction trans(pDb);
-  WriteLayoutRows(nNo, pDb);
+  WriteLayoutRows(nNo, pDb, nullptr);
   trans.Commit();
 }
 
-void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb) {
+void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  KvqrRect bound = m_rectBound, fixed = m_rectStatic;
+  KvqrSize paper = m_sizePaper;
+  int flags = m_nPrintFlags, zoom = m_nZoom, printZoom = m_nPrintZoom;
+  // Against a saved copy, a setting it did not change keeps what is stored
+  // now, which another document or program may have set meanwhile. The
+  // orientation and the paper go together: the paper is kept turned.
+  CKvqrData stored;
+  if (pSaved && stored.ReadLayoutFromDb(nNo, pDb)) {
+    if (bound == pSaved->m_rectBound) bound = stored.m_rectBound;
+    if (fixed == pSaved->m_rectStatic) fixed = stored.m_rectStatic;
+    if (flags == pSaved->m_nPrintFlags && paper == pSaved->m_sizePaper)
+      flags = stored.m_nPrintFlags, paper = stored.m_sizePaper;
+    if (zoom == pSaved->m_nZoom) zoom = stored.m_nZoom;
+    if (printZoom == pSaved->m_nPrintZoom) printZoom = stored.m_nPrintZoom;
+  }
   pDb->Execute(QStringLiteral("Delete From qrInfo1 Where nNo=?"), QVariantList{nNo});
-  const QString paper = IsLandscape() ? PairText(m_sizePaper.cy, m_sizePaper.cx) : PairText(m_sizePaper.cx, m_sizePaper.cy);
+  const bool landscape = flags / 2 != 0;
+  const QString paperText = landscape ? PairText(paper.cy, paper.cx) : PairText(paper.cx, paper.cy);
   pDb->Execute(QStringLiteral("Insert Into qrInfo1(nNo,rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact) "
                               "Values(?,?,?,?,?,?,?)"),
-               QVariantList{nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom,
-                            m_nPrintZoom});
+               QVariantList{nNo, RectText(bound), RectText(fixed), paperText, flags, zoom, printZoom});
 }
 
 bool CKvqrData::IsLayoutEqual(const CKvqrData* pOther) const {
