@@ -22,6 +22,9 @@
 #include <string>
 
 #include "report/data/qrdocstore.h"
+#include "report/view/kvqrrowcoldlg.h"
+#include "report/view/kvqrsizedlg.h"
+#include "report/view/kvqrpagesetupdlg.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
@@ -304,6 +307,147 @@ TEST_F(ReportDocuments, ACellChangedInBothWindowsIsNamedBeforeTheLaterSave) {
     EXPECT_EQ(Compare(a), "");
     EXPECT_EQ(Compare(b), "");
   }
+}
+
+// Rows inserted in one window of a report without sub tables while the
+// other window changes cells: neither save writes over what the other
+// stored. The window that inserted cannot carry a cell the other saved
+// meanwhile and is refused in words; a window still showing the rows as
+// they were before another window's insertion was stored is refused in
+// words too, instead of writing its cells into the rows they no longer
+// are. Nothing stored changes at either refusal.
+TEST_F(ReportDocuments, RowsInsertedInOneWindowNeverCostTheOthersCells) {
+  CKvqrData t = qrtest::MakeTable(6, 5);
+  t.m_sNa = t.m_sTableNa = QStringLiteral("收入表");
+  for (int i = 0; i < 30; ++i)
+    if (i % 5 != 3) t.m_arCell[i] = ColumnIndexToLetters(i % 5) + QString::number(i / 5 + 1);
+  t.SaveAllToDb(2, QString(), false, owned->GetYearDatabase());
+  GetQrDataType()->GetTree()->Refill();
+  Settle();
+  auto insertRowBefore2 = [&](CKvqrChildFrm* frame) {
+    ToWindow(frame);
+    CKvqrRowColDlg::s_runHook = [](CKvqrRowColDlg& dlg) {
+      dlg.m_nStartRow = 1, dlg.m_nRowCount = 1, dlg.m_nStartCol = 0, dlg.m_nColCount = 0;
+      return true;
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(43302));
+    CKvqrRowColDlg::s_runHook = nullptr;
+    Settle();
+    EXPECT_EQ(DocOf(frame)->m_qrData.m_nRowNum, 7);
+  };
+  CKvqrChildFrm* a = OpenFromTree("(2)收入表");
+  CKvqrChildFrm* b = OpenFromTree("(2)收入表");
+  ASSERT_TRUE(a && b);
+  const QStringList before = Stored(DocOf(a));
+
+  // A inserts, B then saves D6, then A saves: refused, D6 stays.
+  insertRowBefore2(a);
+  TypeIn(b, "D6", "SB6");
+  Save(b);
+  boxes.Clear();
+  boxes.Queue(KVID_OK);
+  Save(a);
+  EXPECT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts().join("").contains(QStringLiteral("其他窗口或程序"))) << boxes.Texts().join("").toStdString();
+  QStringList expected = before;
+  expected[CellIndex("D6", 5)] = CKvqrDocStore::SetStoredCellPart(expected[CellIndex("D6", 5)], 0, "SB6");
+  EXPECT_EQ(Stored(DocOf(a)), expected);
+  EXPECT_TRUE(DocOf(a)->IsModified());
+
+  // A opened afresh inserts and saves; B, still showing six rows, types
+  // in D5 (the seventh row holds its old fifth now) and is refused.
+  ToWindow(a);
+  boxes.Queue(KVID_NO);
+  Press(Qt::Key_F4, Qt::ControlModifier);
+  a = OpenFromTree("(2)收入表");
+  ASSERT_TRUE(a);
+  insertRowBefore2(a);
+  boxes.Clear();
+  Save(a);
+  EXPECT_EQ(boxes.Texts(), QStringList());
+  const QStringList inserted = Stored(DocOf(a));
+  ASSERT_EQ(inserted.size(), 35);
+  EXPECT_EQ(Parts(inserted[CellIndex("D7", 5)])[0], "SB6");
+  EXPECT_EQ(Parts(inserted[CellIndex("C6", 5)])[0], "C5");
+  TypeIn(b, "D5", "SB5");
+  boxes.Queue(KVID_OK);
+  Save(b);
+  EXPECT_EQ(boxes.Texts().size(), 1);
+  EXPECT_TRUE(boxes.Texts().join("").contains(QStringLiteral("其他窗口或程序"))) << boxes.Texts().join("").toStdString();
+  EXPECT_EQ(Stored(DocOf(a)), inserted);
+  EXPECT_TRUE(DocOf(b)->IsModified());
+}
+
+// Column widths and row heights set in two windows of one report through
+// 行高、栏宽 and saved in turn: the later save writes the sizes its window
+// changed, and the ones the other window saved stay.
+TEST_F(ReportDocuments, SizesSetInTwoWindowsBothStay) {
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  auto setSize = [&](CKvqrChildFrm* frame, int index, bool width, int size) {
+    ToWindow(frame);
+    CKvqrCellSizeDlg::s_runHook = [&](CKvqrCellSizeDlg& dlg) {
+      dlg.m_rcArea = {index, index, index, index};
+      dlg.m_nWidth = dlg.m_nHeight = size;
+      dlg.m_bApplyWidth = width;
+      dlg.m_bApplyHeight = !width;
+      return int(IDOK);
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(43305));
+    CKvqrCellSizeDlg::s_runHook = nullptr;
+    Settle();
+  };
+  const QList<int> widths = DocOf(a)->m_qrData.m_arColWidth, heights = DocOf(a)->m_qrData.m_arRowHeight;
+  setSize(a, 1, true, 400);
+  setSize(a, 2, false, 90);
+  setSize(b, 3, true, 500);
+  setSize(b, 4, false, 120);
+  Save(a);
+  Save(b);
+  CKvqrData stored;
+  ASSERT_TRUE(stored.LoadFromDb(1, QString(), false, owned->GetYearDatabase()));
+  QList<int> bothWidths = widths, bothHeights = heights;
+  bothWidths[1] = 400, bothWidths[3] = 500;
+  bothHeights[2] = 90, bothHeights[4] = 120;
+  EXPECT_EQ(stored.m_arColWidth, bothWidths);
+  EXPECT_EQ(stored.m_arRowHeight, bothHeights);
+  EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
+// The page setup changed in two windows of one report, each in a field of
+// its own, and saved in turn: both fields stay, whatever else each window's
+// dialog handed back unchanged.
+TEST_F(ReportDocuments, PageSetupFieldsSetInTwoWindowsBothStay) {
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  auto setUp = [&](CKvqrChildFrm* frame, int id, const QString& text) {
+    ToWindow(frame);
+    CKvqrPageSetupDlg::s_runHook = [&](CKvqrPageSetupDlg& dlg) {
+      dlg.OnInitDialog();
+      dlg.SetText(id, text);
+      dlg.UpdateData(false);
+      return dlg.CheckAndApply() ? int(IDOK) : int(IDCANCEL);
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(ID_FILE_PAGE_SETUP));
+    CKvqrPageSetupDlg::s_runHook = nullptr;
+    Settle();
+  };
+  setUp(a, CKvqrPageSetupDlg::IDC_LEFT, "30");
+  setUp(b, CKvqrPageSetupDlg::IDC_HEAD_ROWS, "3");
+  EXPECT_EQ(DocOf(a)->m_qrData.m_rectBound.left, 300);
+  EXPECT_EQ(DocOf(b)->m_qrData.m_rectStatic.top, 3);
+  Save(a);
+  Save(b);
+  CKvqrData stored;
+  ASSERT_TRUE(stored.LoadFromDb(1, QString(), false, owned->GetYearDatabase()));
+  EXPECT_EQ(stored.m_rectBound.left, 300);
+  EXPECT_EQ(stored.m_rectStatic.top, 3);
+  EXPECT_EQ(boxes.Texts(), QStringList());
 }
 
 // ---- A second program on the same year file -------------------------------------

@@ -256,12 +256,16 @@ class CKvqrData {
   // Writes the parts that differ from *pSaved (all when !bCompare or pSaved
   // is null), then the sub table's values that differ when sSubNo is given,
   // then the variables: one transaction. *pSaved is what the caller last
-  // read or saved: of a part that differs only the cells and nodes that
-  // changed are rewritten, so what another document or program stored in
-  // other cells stays, and a table equal to it writes nothing. A changed
-  // cell text that the file holds otherwise than *pSaved and than this
-  // table (another saved it meanwhile) is not written over: the save
-  // throws CKvqrStoredConflict naming every such cell and writes nothing.
+  // read or saved: of a part that differs only the cells, nodes, column
+  // widths, row heights and page settings that changed are rewritten, so
+  // what another document or program stored in other cells stays, and a
+  // table equal to it writes nothing. A changed cell text that the file
+  // holds otherwise than *pSaved and than this table (another saved it
+  // meanwhile) is not written over: the save throws CKvqrStoredConflict
+  // naming every such cell and writes nothing.
+  // A report whose stored rows or columns are no longer those of *pSaved
+  // (another inserted or deleted some meanwhile) is refused in words
+  // (CKvRefusal) before anything is written.
   // The stored texts are read once per save, in the save's transaction,
   // whatever the number of cells. A sub table's save keeps the master's
   // reporting number.
@@ -271,6 +275,11 @@ class CKvqrData {
   // fourth when it is given. Empty when the stored report has no header row
   // or other rows or columns than this table.
   QStringList ReadStoredCells(int nNo, const QString& sSubNo, CKvDatabase* pDb) const;
+  // Whether report nNo (with the values of sub table sSubNo when given)
+  // holds in pDb what this table holds in every part a whole save writes:
+  // false when another document or program stored anything else there
+  // since this copy was read or saved, or the report is gone.
+  bool MatchesStored(int nNo, const QString& sSubNo, CKvDatabase* pDb) const;
   // Writes every part (copying a report into another file or number).
   void SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
   void WriteSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb);
@@ -399,9 +408,12 @@ class CKvqrData {
   QString CheckDbLengths(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void CheckFitsDb(int nParts, const QString& sSubNo, bool bValuesOnly) const;
   void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
-  void WriteLayoutRows(int nNo, CKvDatabase* pDb);
+  // With a saved copy, the settings it did not change as stored now.
+  void WriteLayoutRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   void WriteBreakRows(int nNo, CKvDatabase* pDb);
-  void WriteSizeRows(int nNo, CKvDatabase* pDb);
+  // Of a saved copy of the same shape (when given), only the sizes that
+  // differ from it.
+  void WriteSizeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   void WriteAttributeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   void WriteCellTextRows(int nNo, CKvDatabase* pDb);
   // Of the cells whose part differs from *pSaved (of the same shape), only

@@ -400,6 +400,25 @@ QStringList CKvqrData::ReadStoredCells(int nNo, const QString& sSubNo, CKvDataba
   return out;
 }
 
+bool CKvqrData::MatchesStored(int nNo, const QString& sSubNo, CKvDatabase* pDb) const {
+  CKvqrData stored;
+  if (!stored.LoadFromDb(nNo, sSubNo, false, pDb)) return false;
+  if (!IsHeaderEqual(&stored) || !IsLayoutEqual(&stored) || !IsBreaksEqual(&stored) || !IsSizesEqual(&stored) ||
+      !IsAttributesEqual(&stored) || !IsVariablesEqual(&stored) || m_arCell.size() != stored.m_arCell.size())
+    return false;
+  // Part by part: a missing trailing part is an empty one.
+  for (qsizetype i = 0; i < m_arCell.size(); ++i) {
+    if (m_arCell[i] == stored.m_arCell[i]) continue;
+    QStringView mine[3], theirs[3];
+    SplitParts(m_arCell[i], mine);
+    SplitParts(stored.m_arCell[i], theirs);
+    for (int p = 0; p < 3; ++p)
+      if (mine[p] != theirs[p]) return false;
+    if (!sSubNo.isEmpty() && SubValueOf(m_arCell[i]) != SubValueOf(stored.m_arCell[i])) return false;
+  }
+  return true;
+}
+
 QList<KvqrStoredCell> CKvqrData::FindStoredConflicts(int nNo, const QString& sSubNo, CKvDatabase* pDb,
                                                      const CKvqrData& saved) const {
   QList<KvqrStoredCell> found;
@@ -515,14 +534,25 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
   // The write lock is taken first: what is read here stays what is stored
   // until the save's commit, for two documents or two programs alike.
   CKvTransaction trans(pDb);
+  // Rows or columns another document or program inserted or deleted since
+  // the copy was read: its cells stand elsewhere now, and none of this
+  // table's would land where it belongs.
+  if (compare) {
+    CKvqrData stored;
+    if (stored.ReadHeaderFromDb(nNo, pDb) &&
+        (stored.m_nRowNum != pSaved->m_nRowNum || stored.m_nColNum != pSaved->m_nColNum))
+      throw CKvRefusal(QStringLiteral("报表的行、栏在本窗口读出以后已被其他窗口或程序增删并存盘，报表未存盘！\n\n"
+                                      "请关闭本报表后重新打开。"),
+                       KV_REFUSAL_ICONWARNING);
+  }
   if (byCell) {
     QList<KvqrStoredCell> conflicts = FindStoredConflicts(nNo, sSubNo, pDb, *pSaved);
     if (!conflicts.isEmpty()) throw CKvqrStoredConflict(std::move(conflicts), m_nColNum);
   }
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
-  if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb);
+  if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb, compare ? pSaved : nullptr);
   if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb);
-  if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb);
+  if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (!compare || !IsAttributesEqual(pSaved)) WriteAttributeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (byCell)
     WriteChangedCellTextRows(nNo, pDb, *pSaved);
@@ -545,9 +575,9 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
   CheckFitsDb(kCheckAll & ~(sSubNo.isEmpty() ? kCheckSubValues : 0), sSubNo, bValuesOnly);
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
-  WriteLayoutRows(nNo, pDb);
+  WriteLayoutRows(nNo, pDb, nullptr);
   WriteBreakRows(nNo, pDb);
-  WriteSizeRows(nNo, pDb);
+  WriteSizeRows(nNo, pDb, nullptr);
   WriteAttributeRows(nNo, pDb, nullptr);
   WriteCellTextRows(nNo, pDb);
   if (!sSubNo.isEmpty()) WriteSubValueRows(nNo, sSubNo, bValuesOnly, pDb);
@@ -648,17 +678,32 @@ bool CKvqrData::ReadLayoutFromDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteLayoutToDb(int nNo, CKvDatabase* pDb) {
   CheckFitsDb(kCheckLayout, QString(), false);
   CKvTransaction trans(pDb);
-  WriteLayoutRows(nNo, pDb);
+  WriteLayoutRows(nNo, pDb, nullptr);
   trans.Commit();
 }
 
-void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb) {
+void CKvqrData::WriteLayoutRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  KvqrRect bound = m_rectBound, fixed = m_rectStatic;
+  KvqrSize paper = m_sizePaper;
+  int flags = m_nPrintFlags, zoom = m_nZoom, printZoom = m_nPrintZoom;
+  // Against a saved copy, a setting it did not change keeps what is stored
+  // now, which another document or program may have set meanwhile. The
+  // orientation and the paper go together: the paper is kept turned.
+  CKvqrData stored;
+  if (pSaved && stored.ReadLayoutFromDb(nNo, pDb)) {
+    if (bound == pSaved->m_rectBound) bound = stored.m_rectBound;
+    if (fixed == pSaved->m_rectStatic) fixed = stored.m_rectStatic;
+    if (flags == pSaved->m_nPrintFlags && paper == pSaved->m_sizePaper)
+      flags = stored.m_nPrintFlags, paper = stored.m_sizePaper;
+    if (zoom == pSaved->m_nZoom) zoom = stored.m_nZoom;
+    if (printZoom == pSaved->m_nPrintZoom) printZoom = stored.m_nPrintZoom;
+  }
   pDb->Execute(QStringLiteral("Delete From qrInfo1 Where nNo=?"), QVariantList{nNo});
-  const QString paper = IsLandscape() ? PairText(m_sizePaper.cy, m_sizePaper.cx) : PairText(m_sizePaper.cx, m_sizePaper.cy);
+  const bool landscape = flags / 2 != 0;
+  const QString paperText = landscape ? PairText(paper.cy, paper.cx) : PairText(paper.cx, paper.cy);
   pDb->Execute(QStringLiteral("Insert Into qrInfo1(nNo,rectBound,rectStatic,sizePaper,bIsRowFirst,nScrFact,nLpFact) "
                               "Values(?,?,?,?,?,?,?)"),
-               QVariantList{nNo, RectText(m_rectBound), RectText(m_rectStatic), paper, m_nPrintFlags, m_nZoom,
-                            m_nPrintZoom});
+               QVariantList{nNo, RectText(bound), RectText(fixed), paperText, flags, zoom, printZoom});
 }
 
 bool CKvqrData::IsLayoutEqual(const CKvqrData* pOther) const {
@@ -730,13 +775,33 @@ int CKvqrData::ReadSizesFromDb(int nNo, CKvDatabase* pDb) {
 void CKvqrData::WriteSizesToDb(int nNo, CKvDatabase* pDb) {
   CheckFitsDb(kCheckShape, QString(), false);
   CKvTransaction trans(pDb);
-  WriteSizeRows(nNo, pDb);
+  WriteSizeRows(nNo, pDb, nullptr);
   trans.Commit();
 }
 
-void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb) {
+void CKvqrData::WriteSizeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  const QString insertSql = QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)");
+  // Against a saved copy of the same shape only the widths and heights
+  // that changed are rewritten, so that those another document or program
+  // set meanwhile stay.
+  if (pSaved && pSaved->m_nRowNum == m_nRowNum && pSaved->m_nColNum == m_nColNum &&
+      pSaved->m_arColWidth.size() == m_arColWidth.size() && pSaved->m_arRowHeight.size() == m_arRowHeight.size()) {
+    QList<std::pair<int, int>> changed;  // (flag: 0 a column, 1 a row; index)
+    for (int c = 0; c < m_arColWidth.size(); ++c)
+      if (m_arColWidth[c] != pSaved->m_arColWidth[c]) changed.append({0, c});
+    for (int r = 0; r < m_arRowHeight.size(); ++r)
+      if (m_arRowHeight[r] != pSaved->m_arRowHeight[r]) changed.append({1, r});
+    if (changed.isEmpty()) return;
+    // Their stored rows go first, then the new ones come.
+    RowWriter del(pDb, QStringLiteral("Delete From qrInfo3 Where nNo=? And sFlg=? And nxy=?"));
+    for (const auto& [flag, i] : changed) del.Long(0, nNo).Flag(1, flag).Long(2, i + 1).Run();
+    RowWriter ins(pDb, insertSql);
+    for (const auto& [flag, i] : changed)
+      ins.Long(0, nNo).Flag(1, flag).Long(2, i + 1).Long(3, flag == 0 ? m_arColWidth[i] : m_arRowHeight[i]).Run();
+    return;
+  }
   pDb->Execute(QStringLiteral("Delete From qrInfo3 Where nNo=?"), QVariantList{nNo});
-  RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)"));
+  RowWriter ins(pDb, insertSql);
   for (int c = 0; c < m_nColNum; ++c) ins.Long(0, nNo).Flag(1, 0).Long(2, c + 1).Long(3, m_arColWidth[c]).Run();
   for (int r = 0; r < m_nRowNum; ++r) ins.Long(0, nNo).Flag(1, 1).Long(2, r + 1).Long(3, m_arRowHeight[r]).Run();
 }

@@ -336,7 +336,7 @@ void CKvqrDocStore::CollectSubTableFiles(const QString& pattern, QString folder,
   for (const QString& s : subs) CollectSubTableFiles(pattern, JoinPath(folder, s), pOut, pOk);
 }
 
-bool CKvqrDocStore::SaveWithSubTables() {
+bool CKvqrDocStore::SaveWithSubTables(const CKvqrData* pRead) {
   // A table the open would refuse is refused before any sub table is
   // written.
   if (const QString limits = m_qrData.CheckValueLimits(); !limits.isEmpty()) {
@@ -369,6 +369,14 @@ bool CKvqrDocStore::SaveWithSubTables() {
   if (m_bDatabase) {
     CKvDatabase* pDb = Db();
     CKvTransaction trans(pDb);
+    // Read in the save's transaction: what is stored stays so until it
+    // commits.
+    if (pRead && !pRead->MatchesStored(m_nTableNo, m_strSubNo, pDb)) {
+      KvMessageBox(QStringLiteral("报表在本窗口读出以后已被其他窗口或程序存盘，增删的行、栏不能存盘，报表未存盘！\n\n"
+                                  "请关闭本报表后重新打开，再增删行、栏。"),
+                   QString(), KVMB_ICONWARNING);
+      return false;
+    }
     QList<std::pair<QString, const CKvqrData*>> subs;
     for (const PendingSub& sub : pending) subs.append({sub.subNo, &sub.table});
     CKvqrData::WriteSubTables(m_nTableNo, subs, pDb);

@@ -69,8 +69,12 @@ class CKvqrDocStore {
   // counters and the change list, so the document stays modified.
   bool SaveToFiles();
   // The save when rows or columns were inserted or deleted: carries them
-  // into every sub table first. False when nothing was saved.
-  bool SaveWithSubTables();
+  // into every sub table first. False when nothing was saved. It writes
+  // the table whole: given what the document last read or saved (pRead),
+  // a data file's report that holds anything else by now (another document
+  // or program saved it meanwhile) is refused in words instead of being
+  // written over.
+  bool SaveWithSubTables(const CKvqrData* pRead = nullptr);
   // True, after a message naming them, when other documents show this report.
   bool CheckOpenReports();
   // Applies the change list to `report` (a sub table's cells); false after

@@ -195,8 +195,12 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
       if (!m_rowColChanges.isEmpty()) {
         CKvWaitSplash wait;
         const bool ok = SaveWithSubTablesShown();
-        if (ok) keepSaved();
-        return ok;
+        if (!ok) return false;
+        keepSaved();
+        // The copy takes the texts as the file gives them back (trimmed,
+        // cleaned), so that the next whole save finds the report as read.
+        KvRunGuarded(QString(), [this] { TakeStoredCells(); });
+        return true;
       }
       m_nTableNo = nTableNo;
     }
@@ -393,7 +397,7 @@ void CKvqrDoc::ShowProcessing(const QString& label) {
 bool CKvqrDoc::SaveWithSubTablesShown() {
   bool ok = false;
   try {
-    ok = SaveWithSubTables();
+    ok = SaveWithSubTables(m_bDatabase ? &m_qrSaved : nullptr);
   } catch (...) {
     ShowProcessing(QString());
     throw;
