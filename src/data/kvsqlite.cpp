@@ -81,8 +81,16 @@ struct SqliteConnection : Connection {
   void Rekey(const QByteArray& newKey) override;
   void Compact() override { Exec("VACUUM"); }
   // The file's own lock turned exclusive: the system grants it only while
-  // no other descriptor (another program) holds one.
-  bool TakeAlone() override { return lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0; }
+  // no other descriptor (another program) holds one. The system turns a
+  // lock by giving it up first: a refusal leaves none, and the shared one
+  // is taken again, or another program's exclusive work would find this
+  // program gone while it still works in the file.
+  bool TakeAlone() override {
+    if (lockFd < 0) return false;
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    ::flock(lockFd, LOCK_SH | LOCK_NB);
+    return false;
+  }
   void LeaveAlone() override {
     if (lockFd >= 0 && !exclusive) ::flock(lockFd, LOCK_SH | LOCK_NB);
   }

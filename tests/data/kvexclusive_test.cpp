@@ -40,6 +40,13 @@ TEST_F(ExclusiveWork, AloneWhileNoOtherProgramHoldsTheYearAndNobodyOpensItMeanwh
     kvtest::StopYearHolder(&other);
   }
   {
+    // The refusal left this program holding the year: another program's
+    // exclusive work (a restore on another PC) is refused in turn.
+    QProcess otherAlone;
+    EXPECT_FALSE(kvtest::StartYearHolder(&otherAlone, year, true));
+    kvtest::StopYearHolder(&otherAlone);
+  }
+  {
     CKvWorkAlone alone(&db);
     ASSERT_TRUE(alone.IsHeld());
     // Another program that comes meanwhile is told to wait.
