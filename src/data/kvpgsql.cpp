@@ -944,7 +944,18 @@ void PgConnection::EnsureConnected() {
   prepared.clear();
   sessionSchema.clear();
   lost = false;
-  SetUpSession(this, exclusive);
+  try {
+    SetUpSession(this, exclusive);
+  } catch (...) {
+    // A session that does not hold the year (exclusive work runs there
+    // now, or the year is gone) is given up again: the next command tries
+    // anew, and none works in the year without holding it.
+    PQfinish(pg);
+    pg = nullptr;
+    prepared.clear();
+    sessionSchema.clear();
+    throw;
+  }
   if (alone && !TakeAlone()) alone = false;
 }
 

@@ -345,6 +345,41 @@ TEST_F(ServerEngine, AYearReplacedUnderItsNameIsReadAsItIsNowAfterAReopen) {
   EXPECT_EQ(columnsAndFirst(&db), "2|新");
 }
 
+// A connection that went (the server restarted) while another PC began
+// exclusive work meanwhile (a restore): each command tries to connect
+// again and is told to wait as long as that work runs, never works in the
+// year without holding it; once the work ended the year is held again.
+TEST_F(ServerEngine, AConnectionThatWentWaitsForExclusiveWorkElsewhereBeforeWorkingAgain) {
+  CKvDatabase db;
+  ASSERT_TRUE(CreateDataFile(&db, year));
+  db.Execute("Create Table T(A Long)");
+  db.Execute("Insert Into T(A) Values(1)");
+  ASSERT_TRUE(kvtest::ServerExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+  QProcess restoring;
+  ASSERT_TRUE(kvtest::StartYearHolder(&restoring, year, true));
+  auto failure = [&db](const QString& sql) -> std::pair<int, QString> {
+    try {
+      db.Execute(sql);
+      return {0, QString()};
+    } catch (const CKvDbException& e) {
+      return {e.Code(), e.Message()};
+    }
+  };
+  EXPECT_EQ(failure("Insert Into T(A) Values(2)").first, kvdbIoErr);
+  for (int i = 0; i < 3; ++i) {
+    const auto [code, words] = failure("Insert Into T(A) Values(3)");
+    EXPECT_EQ(code, kvdbBusy) << i << ": " << words.toStdString();
+    EXPECT_TRUE(words.contains("请稍候再试")) << words.toStdString();
+  }
+  kvtest::StopYearHolder(&restoring);
+  EXPECT_EQ(failure("Insert Into T(A) Values(4)").first, 0);
+  EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 5);
+  QProcess late;
+  EXPECT_FALSE(kvtest::StartYearHolder(&late, year, true));
+  kvtest::StopYearHolder(&late);
+}
+
 TEST(ServerPassword, AWrongPasswordIsRefusedInWordsAndTheRightOneIsAskedForOnce) {
   KV_NEED_TEST_SERVER();
   const QString year = kvtest::ServerYearLocation(QStringLiteral("2026.wtd"));
