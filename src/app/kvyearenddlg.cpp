@@ -107,6 +107,14 @@ QString TransferFailureText(const QStringList& failures) {
 }
 
 bool RunYearEndTransfer(CKvDatabase* pSrc, CKvDatabase* pDst, QWidget* pParent) {
+  // Exclusive work on the new year, as in the year-end dialog: a PC that
+  // logged in to it since it was made keeps it as it is.
+  CKvWorkAlone alone(pDst);
+  if (!alone.IsHeld()) {
+    KvMessageBox(CKvAccountSet::WorkAloneRefusal(QStringLiteral("年末转账")), QString(), KVMB_OK | KVMB_ICONWARNING,
+                 pParent);
+    return false;
+  }
   KvTransferItems items;
   items.Load();
   QList<int> rows;

@@ -65,7 +65,8 @@ QString TransferFailureText(const QStringList& failures);
 
 // The whole transfer offered after a new year's file was made: every item of
 // every module from pSrc into pDst, under the wait splash, then "结转完毕！"
-// (or the items that failed). True when every item was carried.
+// (or the items that failed). True when every item was carried. Refused
+// in words, carrying nothing, while another program holds pDst.
 bool RunYearEndTransfer(CKvDatabase* pSrc, CKvDatabase* pDst, QWidget* pParent = nullptr);
 
 // The list of transfer items, several selectable. Its open command

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 
 #include "app/kvaccountset.h"
 #include "app/kvlogtask.h"
@@ -202,12 +203,26 @@ TEST_F(YearEndTest, AFailingItemLeavesItsTablesAsTheyWereAndIsNamed) {
   EXPECT_EQ(app.GetYearDatabase()->TransactionDepth(), 0);
 }
 
+// The whole transfer after a new year is the year-end's exclusive work on
+// the new year: refused in words while another program (a PC that logged
+// in to it meanwhile) holds it, which leaves it as it was.
 TEST_F(YearEndTest, TheWholeTransferAfterANewYear) {
   MakeSourceAndTarget();
   CKvDatabase srcDb, dstDb;
   ASSERT_TRUE(OpenDataFile(&srcDb, src));
   ASSERT_TRUE(OpenDataFile(&dstDb, dst));
   kvtest::MessageBoxRecorder boxes;
+  {
+    QProcess other;
+    ASSERT_TRUE(kvtest::StartYearHolder(&other, dst));
+    boxes.Queue(KVID_OK);
+    EXPECT_FALSE(RunYearEndTransfer(&srcDb, &dstDb));
+    kvtest::StopYearHolder(&other);
+  }
+  EXPECT_EQ(boxes.Texts(), QStringList{CKvAccountSet::WorkAloneRefusal("年末转账")});
+  EXPECT_EQ(module->calls, QList<int>());
+  EXPECT_EQ(Count(dst, "KH"), 0);
+  boxes.Clear();
   boxes.Queue(KVID_OK);  // 结转完毕！
   EXPECT_TRUE(RunYearEndTransfer(&srcDb, &dstDb));
   EXPECT_EQ(boxes.Texts(), QStringList({"结转完毕！"}));
