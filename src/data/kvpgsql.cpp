@@ -944,19 +944,31 @@ void PgConnection::EnsureConnected() {
   prepared.clear();
   sessionSchema.clear();
   lost = false;
-  try {
-    SetUpSession(this, exclusive);
-  } catch (...) {
-    // A session that does not hold the year (exclusive work runs there
-    // now, or the year is gone) is given up again: the next command tries
-    // anew, and none works in the year without holding it.
+  // A session that does not hold the year as this connection held it
+  // (exclusive work runs there now, the year is gone, or a PC came while
+  // exclusive work here was cut off) is given up again: the next command
+  // tries anew, and none works in the year without that hold.
+  auto giveUp = [this] {
     PQfinish(pg);
     pg = nullptr;
     prepared.clear();
     sessionSchema.clear();
+  };
+  const bool wasAlone = alone;
+  bool held = false;
+  try {
+    SetUpSession(this, exclusive);
+    held = !wasAlone || TakeAlone();
+  } catch (...) {
+    giveUp();
+    alone = wasAlone;
     throw;
   }
-  if (alone && !TakeAlone()) alone = false;
+  if (!held) {
+    giveUp();
+    alone = wasAlone;
+    throw CKvDbException(kvdbBusy, QStringLiteral("年度数据“%1”正在使用").arg(path));
+  }
 }
 
 Result PgConnection::Own(const QByteArray& sql) {

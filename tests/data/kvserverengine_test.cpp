@@ -345,39 +345,50 @@ TEST_F(ServerEngine, AYearReplacedUnderItsNameIsReadAsItIsNowAfterAReopen) {
   EXPECT_EQ(columnsAndFirst(&db), "2|新");
 }
 
-// A connection that went (the server restarted) while another PC began
-// exclusive work meanwhile (a restore): each command tries to connect
-// again and is told to wait as long as that work runs, never works in the
-// year without holding it; once the work ended the year is held again.
-TEST_F(ServerEngine, AConnectionThatWentWaitsForExclusiveWorkElsewhereBeforeWorkingAgain) {
-  CKvDatabase db;
-  ASSERT_TRUE(CreateDataFile(&db, year));
-  db.Execute("Create Table T(A Long)");
-  db.Execute("Insert Into T(A) Values(1)");
-  ASSERT_TRUE(kvtest::ServerExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-  QProcess restoring;
-  ASSERT_TRUE(kvtest::StartYearHolder(&restoring, year, true));
-  auto failure = [&db](const QString& sql) -> std::pair<int, QString> {
-    try {
-      db.Execute(sql);
-      return {0, QString()};
-    } catch (const CKvDbException& e) {
-      return {e.Code(), e.Message()};
+// A connection that went (the server restarted) while another PC came
+// meanwhile: each command tries to connect again and is told to wait as
+// long as that PC keeps what this one needs (exclusive work elsewhere, or
+// a log-in there while this one was doing exclusive work), never working
+// in the year without its hold; once that PC let go, the hold is back.
+TEST_F(ServerEngine, AConnectionThatWentWaitsUntilItHoldsTheYearAsBeforeWorkingAgain) {
+  struct Case {
+    const char* name;
+    bool hereAlone;  // this program was doing exclusive work
+  } cases[] = {{"exclusive work elsewhere", false}, {"a log-in during exclusive work here", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKvDatabase db;
+    ASSERT_TRUE(c.hereAlone ? OpenDataFile(&db, year) : CreateDataFile(&db, year));
+    if (!c.hereAlone) db.Execute("Create Table T(A Long)");
+    db.Execute("Delete From T");
+    db.Execute("Insert Into T(A) Values(1)");
+    CKvWorkAlone alone(c.hereAlone ? &db : nullptr);
+    ASSERT_EQ(alone.IsHeld(), c.hereAlone);
+    ASSERT_TRUE(kvtest::ServerExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    QProcess other;
+    ASSERT_TRUE(kvtest::StartYearHolder(&other, year, !c.hereAlone));
+    auto failure = [&db](const QString& sql) -> std::pair<int, QString> {
+      try {
+        db.Execute(sql);
+        return {0, QString()};
+      } catch (const CKvDbException& e) {
+        return {e.Code(), e.Message()};
+      }
+    };
+    EXPECT_EQ(failure("Insert Into T(A) Values(2)").first, kvdbIoErr);
+    for (int i = 0; i < 3; ++i) {
+      const auto [code, words] = failure("Insert Into T(A) Values(3)");
+      EXPECT_EQ(code, kvdbBusy) << i << ": " << words.toStdString();
+      EXPECT_TRUE(words.contains(KvLocationFileName(year))) << words.toStdString();
     }
-  };
-  EXPECT_EQ(failure("Insert Into T(A) Values(2)").first, kvdbIoErr);
-  for (int i = 0; i < 3; ++i) {
-    const auto [code, words] = failure("Insert Into T(A) Values(3)");
-    EXPECT_EQ(code, kvdbBusy) << i << ": " << words.toStdString();
-    EXPECT_TRUE(words.contains("请稍候再试")) << words.toStdString();
+    kvtest::StopYearHolder(&other);
+    EXPECT_EQ(failure("Insert Into T(A) Values(4)").first, 0);
+    EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 5);
+    QProcess late;
+    EXPECT_FALSE(kvtest::StartYearHolder(&late, year, !c.hereAlone));
+    kvtest::StopYearHolder(&late);
   }
-  kvtest::StopYearHolder(&restoring);
-  EXPECT_EQ(failure("Insert Into T(A) Values(4)").first, 0);
-  EXPECT_EQ(QueryLong(&db, "Select Sum(A) From T"), 5);
-  QProcess late;
-  EXPECT_FALSE(kvtest::StartYearHolder(&late, year, true));
-  kvtest::StopYearHolder(&late);
 }
 
 TEST(ServerPassword, AWrongPasswordIsRefusedInWordsAndTheRightOneIsAskedForOnce) {
