@@ -547,6 +547,68 @@ TEST_F(ReportDocuments, PageBreaksSetInTwoWindowsBothStay) {
   EXPECT_EQ(boxes.Texts(), QStringList());
 }
 
+// Report variables changed, added and deleted in two windows of one report
+// through 变量表 and saved in turn: a save writes the variables its window
+// changed, the other window's stay. A variable both windows changed takes
+// the later save's formula, without a question.
+TEST_F(ReportDocuments, VariablesChangedInTwoWindowsBothStay) {
+  CKvVarTable vars;
+  vars.m_nModule = 3;
+  vars.m_nDocument = 1;
+  for (const char* name : {"#a", "#b", "#c"}) vars.Add(CKvFormulaVar(name, "1", CKvFormulaVar::TYPE_NUMBER, ""));
+  vars.Save(owned->GetYearDatabase());
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  // In the dialog: each (name, formula) set, added when new; an empty
+  // formula deletes the variable.
+  auto edit = [&](CKvqrChildFrm* frame, const QList<std::pair<QString, QString>>& changes) {
+    KvqrSetDialogHook([&](CKvDlg* dlg) {
+      CKvVarTable table = static_cast<CKvVarTableDlg*>(dlg)->GetList()->Table();
+      for (const auto& [name, formula] : changes) {
+        const int i = table.IndexOf(name);
+        if (formula.isEmpty())
+          table.RemoveAt(i);
+        else if (i < 0)
+          table.Add(CKvFormulaVar(name, formula, CKvFormulaVar::TYPE_NUMBER, ""));
+        else
+          table.m_vars[i].m_strExpression = formula;
+      }
+      static_cast<CKvVarTableDlg*>(dlg)->GetList()->SetTable(table);
+      dlg->OnOK();
+      return dlg->result();
+    });
+    Run(frame, 43119);
+    KvqrSetDialogHook(nullptr);
+  };
+  auto shown = [&](CKvqrChildFrm* frame) { return VariablesText(DocOf(frame)->m_qrData).toStdString(); };
+  auto stored = [&] { return VariablesText(StoredReport(a)).toStdString(); };
+
+  edit(a, {{"#a", "10"}, {"#d", "4"}});
+  edit(b, {{"#b", "20"}, {"#c", ""}});
+  Save(a);
+  EXPECT_EQ(stored(), "#a=10 #b=1 #c=1 #d=4");
+  EXPECT_EQ(shown(a), "#a=10 #b=1 #c=1 #d=4");
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=4") << "B shows A's variables beside its own changes";
+  Save(b);
+  EXPECT_EQ(stored(), "#a=10 #b=20 #d=4");
+  EXPECT_EQ(shown(a), "#a=10 #b=20 #d=4");
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=4");
+
+  // Both change #d: the later save's formula stays, and both show it.
+  edit(a, {{"#d", "5"}});
+  edit(b, {{"#d", "6"}});
+  Save(a);
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=6");
+  Save(b);
+  EXPECT_EQ(stored(), "#a=10 #b=20 #d=6");
+  EXPECT_EQ(shown(a), "#a=10 #b=20 #d=6");
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=6");
+  EXPECT_FALSE(DocOf(a)->IsModified());
+  EXPECT_FALSE(DocOf(b)->IsModified());
+  EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
 // ---- A second program on the same year file -------------------------------------
 
 // The other program: this executable run again with only the test below,

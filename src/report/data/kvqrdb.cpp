@@ -357,12 +357,16 @@ bool CKvqrData::LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKv
   if (!sSubNo.isEmpty()) ReadSubValues(nNo, sSubNo, bHeaderOnly, pDb);
   m_varTable.m_nModule = 3;
   m_varTable.m_nDocument = nNo;
-  if (!bHeaderOnly) {
-    m_varTable.RemoveAll();
-    m_varTable.Load(pDb);
-    if (m_varTable.GetCount() == 0) m_varTable.SetDefaults();
-  }
+  if (!bHeaderOnly) ReadVariablesFromDb(nNo, pDb);
   return true;
+}
+
+void CKvqrData::ReadVariablesFromDb(int nNo, CKvDatabase* pDb) {
+  m_varTable.m_nModule = 3;
+  m_varTable.m_nDocument = nNo;
+  m_varTable.RemoveAll();
+  m_varTable.Load(pDb);
+  if (m_varTable.GetCount() == 0) m_varTable.SetDefaults();
 }
 
 void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
@@ -566,8 +570,43 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
   }
   m_varTable.m_nModule = 3;
   m_varTable.m_nDocument = nNo;
-  if (!compare || !IsVariablesEqual(pSaved)) m_varTable.Save(pDb);
+  if (!compare || !IsVariablesEqual(pSaved)) WriteVariableRows(nNo, pDb, compare ? pSaved : nullptr);
   trans.Commit();
+}
+
+void CKvqrData::WriteVariableRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  if (!pSaved) {
+    m_varTable.Save(pDb);
+    return;
+  }
+  // Against a saved copy only the variables this table added, changed or
+  // deleted change: those another document or program saved meanwhile
+  // stay as stored.
+  CKvqrData stored, merged;
+  stored.ReadVariablesFromDb(nNo, pDb);
+  merged.m_varTable = m_varTable;
+  merged.MergeStoredVariables(stored, *pSaved);
+  if (merged.IsVariablesEqual(&stored)) return;
+  merged.m_varTable.Save(pDb);
+}
+
+void CKvqrData::MergeStoredVariables(const CKvqrData& stored, const CKvqrData& saved) {
+  CKvVarTable merged = stored.m_varTable;
+  merged.m_nModule = m_varTable.m_nModule;
+  merged.m_nDocument = m_varTable.m_nDocument;
+  for (const CKvFormulaVar& was : saved.m_varTable.m_vars) {
+    if (m_varTable.Find(was.m_strName)) continue;
+    if (const int i = merged.IndexOf(was.m_strName); i >= 0) merged.RemoveAt(i);
+  }
+  for (const CKvFormulaVar& now : m_varTable.m_vars) {
+    const CKvFormulaVar* was = saved.m_varTable.Find(now.m_strName);
+    if (was && *was == now) continue;
+    if (const int i = merged.IndexOf(now.m_strName); i >= 0)
+      merged.SetAt(i, now);
+    else
+      merged.Add(now);
+  }
+  m_varTable = merged;
 }
 
 void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {

@@ -66,13 +66,13 @@ CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
   m_storeChanges = CKvChangeSubscription([this](const KvChangeNotice& notice) {
     if (m_bSavingToDb || !m_bDatabase || m_nTableNo < 0) return;
     const bool cells = notice.Touches(QStringLiteral("qrInfo5")) || notice.Touches(QStringLiteral("qrInfo6"));
-    const bool breaks = notice.Touches(QStringLiteral("qrInfo2"));
-    if (!cells && !breaks) return;
+    const bool others = notice.Touches(QStringLiteral("qrInfo2")) || notice.Touches(QStringLiteral("KVVAR"));
+    if (!cells && !others) return;
     CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
     if (!notice.IsAbout(pDb)) return;
     KvRunGuarded(QString(), [&] {
       if (cells) TakeStoredCells();
-      if (breaks) TakeStoredBreaks();
+      if (others) TakeStoredBreaksAndVariables();
     });
   });
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] {
@@ -206,7 +206,7 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
         // cleaned), so that the next whole save finds the report as read.
         KvRunGuarded(QString(), [this] {
           TakeStoredCells();
-          TakeStoredBreaks();
+          TakeStoredBreaksAndVariables();
         });
         return true;
       }
@@ -220,7 +220,7 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
     // also what another program saved there since this document read them.
     KvRunGuarded(QString(), [this] {
       TakeStoredCells();
-      TakeStoredBreaks();
+      TakeStoredBreaksAndVariables();
     });
     return true;
   }
@@ -350,23 +350,31 @@ void CKvqrDoc::TakeStoredCells() {
   UpdateAllViews(nullptr);
 }
 
-void CKvqrDoc::TakeStoredBreaks() {
+void CKvqrDoc::TakeStoredBreaksAndVariables() {
   CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+  CKvqrData stored;
+  if (!pDb || !stored.ReadHeaderFromDb(m_nTableNo, pDb)) return;
+  bool taken = false;
+  stored.ReadVariablesFromDb(m_nTableNo, pDb);
+  if (!stored.IsVariablesEqual(&m_qrSaved)) {
+    m_qrData.MergeStoredVariables(stored, m_qrSaved);
+    m_qrSaved.m_varTable = stored.m_varTable;
+    taken = true;
+  }
   // A break names a row or a column: not across rows or columns inserted
   // or deleted here or by another.
-  if (!pDb || !m_rowColChanges.isEmpty() || m_qrSaved.m_nRowNum != m_qrData.m_nRowNum ||
-      m_qrSaved.m_nColNum != m_qrData.m_nColNum)
-    return;
-  CKvqrData stored;
-  if (!stored.ReadHeaderFromDb(m_nTableNo, pDb) || stored.m_nRowNum != m_qrSaved.m_nRowNum ||
-      stored.m_nColNum != m_qrSaved.m_nColNum)
-    return;
-  stored.ReadBreaksFromDb(m_nTableNo, pDb);
-  if (stored.IsBreaksEqual(&m_qrSaved)) return;
-  m_qrData.MergeStoredBreaks(stored, m_qrSaved);
-  m_qrSaved.m_arColBreaks = stored.m_arColBreaks;
-  m_qrSaved.m_arRowBreaks = stored.m_arRowBreaks;
-  UpdateAllViews(nullptr);
+  if (m_rowColChanges.isEmpty() && m_qrSaved.m_nRowNum == m_qrData.m_nRowNum &&
+      m_qrSaved.m_nColNum == m_qrData.m_nColNum && stored.m_nRowNum == m_qrSaved.m_nRowNum &&
+      stored.m_nColNum == m_qrSaved.m_nColNum) {
+    stored.ReadBreaksFromDb(m_nTableNo, pDb);
+    if (!stored.IsBreaksEqual(&m_qrSaved)) {
+      m_qrData.MergeStoredBreaks(stored, m_qrSaved);
+      m_qrSaved.m_arColBreaks = stored.m_arColBreaks;
+      m_qrSaved.m_arRowBreaks = stored.m_arRowBreaks;
+      taken = true;
+    }
+  }
+  if (taken) UpdateAllViews(nullptr);
 }
 
 void CKvqrDoc::SettleStoredAhead() {
