@@ -609,6 +609,52 @@ TEST_F(ReportDocuments, VariablesChangedInTwoWindowsBothStay) {
   EXPECT_EQ(boxes.Texts(), QStringList());
 }
 
+// A row inserted (deleted) and saved in one window, a cell saved in
+// another window and shown in the first, then the change undone there: the
+// table as before the change keeps the cell the other window saved, and so
+// does the file after the first window's next save.
+TEST_F(ReportDocuments, UndoingASavedRowChangeKeepsTheCellsSavedMeanwhile) {
+  const struct {
+    int command;     // 插入行栏, 删除行栏: row 2
+    const char* by;  // the cell B saves, in the changed table
+  } cases[] = {{43302, "D7"}, {43317, "D5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    CloseAll();
+    boxes.Clear();
+    StoreReport2();
+    CKvqrChildFrm* a = OpenFromTree("(2)收入表");
+    ASSERT_TRUE(a);
+    CKvqrRowColDlg::s_runHook = [](CKvqrRowColDlg& dlg) {
+      dlg.m_nStartRow = 1, dlg.m_nRowCount = 1, dlg.m_nStartCol = 0, dlg.m_nColCount = 0;
+      return true;
+    };
+    Run(a, c.command);
+    CKvqrRowColDlg::s_runHook = nullptr;
+    Save(a);
+    EXPECT_EQ(Compare(a), "");
+    CKvqrChildFrm* b = OpenFromTree("(2)收入表");
+    ASSERT_TRUE(b);
+    TypeIn(b, c.by, "SB");
+    Save(b);
+    EXPECT_EQ(StoredText(DocOf(a), c.by), "SB");
+    EXPECT_EQ(Compare(a), "") << "A shows B's cell";
+    EXPECT_EQ(Compare(b), "");
+
+    Run(a, 57643);  // 撤消
+    const CKvqrData& shown = DocOf(a)->m_qrData;
+    ASSERT_EQ(shown.m_nRowNum, 6);
+    EXPECT_EQ(Parts(shown.m_arCell[CellIndex("D6", 5)])[0], "SB") << "B's cell is where it was before the change";
+    for (const char* cell : {"C2", "C6"}) EXPECT_EQ(Parts(shown.m_arCell[CellIndex(cell, 5)])[0], cell);
+    Save(a);
+    EXPECT_EQ(boxes.Texts(), QStringList());
+    const QStringList stored = Stored(DocOf(a));
+    ASSERT_EQ(stored.size(), 30);
+    EXPECT_EQ(Parts(stored[CellIndex("D6", 5)])[0], "SB");
+    EXPECT_EQ(Compare(a), "");
+  }
+}
+
 // ---- A second program on the same year file -------------------------------------
 
 // The other program: this executable run again with only the test below,
