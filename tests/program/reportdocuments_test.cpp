@@ -12,6 +12,7 @@
 #include "programfixture.h"
 #include "windowmanager.h"
 
+#include <QListWidget>
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -25,9 +26,11 @@
 #include "report/view/kvqrrowcoldlg.h"
 #include "report/view/kvqrsizedlg.h"
 #include "report/view/kvqrpagesetupdlg.h"
+#include "report/view/kvqrcalcdlg.h"
 #include "report/view/kvqrframe.h"
 #include "report/view/kvqrview.h"
 #include "report/view/qrtree.h"
+#include "ui/kvvardlg.h"
 #include "util/textfuncs.h"
 
 using namespace programtest;
@@ -190,6 +193,62 @@ class ReportDocuments : public WindowManagedTest {
   QString StoredText(const CKvqrDoc* doc, const QString& cell) const {
     return Parts(Stored(doc).value(CellIndex(cell, 5)))[doc->m_bSubTable ? 3 : 0];
   }
+
+  // Report 2 收入表, 6 rows x 5 columns, without sub tables: each cell
+  // holds its name but those of column D, which are empty.
+  void StoreReport2() {
+    CKvqrData t = qrtest::MakeTable(6, 5);
+    t.m_sNa = t.m_sTableNa = QStringLiteral("收入表");
+    for (int i = 0; i < 30; ++i)
+      if (i % 5 != 3) t.m_arCell[i] = ColumnIndexToLetters(i % 5) + QString::number(i / 5 + 1);
+    t.SaveAllToDb(2, QString(), false, owned->GetYearDatabase());
+    GetQrDataType()->GetTree()->Refill();
+    Settle();
+  }
+  // In window `frame`, 插入行栏 with one row before the second.
+  void InsertRowBefore2(CKvqrChildFrm* frame) {
+    ToWindow(frame);
+    const int rows = DocOf(frame)->m_qrData.m_nRowNum;
+    CKvqrRowColDlg::s_runHook = [](CKvqrRowColDlg& dlg) {
+      dlg.m_nStartRow = 1, dlg.m_nRowCount = 1, dlg.m_nStartCol = 0, dlg.m_nColCount = 0;
+      return true;
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(43302));
+    CKvqrRowColDlg::s_runHook = nullptr;
+    Settle();
+    EXPECT_EQ(DocOf(frame)->m_qrData.m_nRowNum, rows + 1);
+  }
+  // A command of window `frame`'s menus.
+  void Run(CKvqrChildFrm* frame, int id) {
+    ToWindow(frame);
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(id)) << id;
+    Settle();
+  }
+  // The report of window `frame` as the file holds it now, whole.
+  CKvqrData StoredReport(const CKvqrChildFrm* frame) const {
+    CKvqrData stored;
+    if (const CKvqrDoc* doc = DocOf(frame)) stored.LoadFromDb(doc->m_nTableNo, doc->m_strSubNo, false, owned->GetYearDatabase());
+    return stored;
+  }
+  // Page breaks as "rows/columns", each ascending: "2,4/3".
+  static QString BreaksText(const CKvqrData& d) {
+    auto list = [](QList<int> marks) {
+      std::sort(marks.begin(), marks.end());
+      QStringList out;
+      for (int m : marks) out << QString::number(m);
+      return out.join(',');
+    };
+    return list(d.m_arRowBreaks) + '/' + list(d.m_arColBreaks);
+  }
+  // Variables as "name=formula" by name, joined with spaces.
+  static QString VariablesText(const CKvqrData& d) {
+    QStringList out;
+    for (const CKvFormulaVar& v : d.m_varTable.m_vars) out << v.m_strName + '=' + v.m_strExpression;
+    out.sort();
+    return out.join(' ');
+  }
 };
 
 // The steps, in sub table 1 and in the master table: two windows of
@@ -317,32 +376,14 @@ TEST_F(ReportDocuments, ACellChangedInBothWindowsIsNamedBeforeTheLaterSave) {
 // words too, instead of writing its cells into the rows they no longer
 // are. Nothing stored changes at either refusal.
 TEST_F(ReportDocuments, RowsInsertedInOneWindowNeverCostTheOthersCells) {
-  CKvqrData t = qrtest::MakeTable(6, 5);
-  t.m_sNa = t.m_sTableNa = QStringLiteral("收入表");
-  for (int i = 0; i < 30; ++i)
-    if (i % 5 != 3) t.m_arCell[i] = ColumnIndexToLetters(i % 5) + QString::number(i / 5 + 1);
-  t.SaveAllToDb(2, QString(), false, owned->GetYearDatabase());
-  GetQrDataType()->GetTree()->Refill();
-  Settle();
-  auto insertRowBefore2 = [&](CKvqrChildFrm* frame) {
-    ToWindow(frame);
-    CKvqrRowColDlg::s_runHook = [](CKvqrRowColDlg& dlg) {
-      dlg.m_nStartRow = 1, dlg.m_nRowCount = 1, dlg.m_nStartCol = 0, dlg.m_nColCount = 0;
-      return true;
-    };
-    CKvIdle::RunNow();
-    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(43302));
-    CKvqrRowColDlg::s_runHook = nullptr;
-    Settle();
-    EXPECT_EQ(DocOf(frame)->m_qrData.m_nRowNum, 7);
-  };
+  StoreReport2();
   CKvqrChildFrm* a = OpenFromTree("(2)收入表");
   CKvqrChildFrm* b = OpenFromTree("(2)收入表");
   ASSERT_TRUE(a && b);
   const QStringList before = Stored(DocOf(a));
 
   // A inserts, B then saves D6, then A saves: refused, D6 stays.
-  insertRowBefore2(a);
+  InsertRowBefore2(a);
   TypeIn(b, "D6", "SB6");
   Save(b);
   boxes.Clear();
@@ -362,7 +403,7 @@ TEST_F(ReportDocuments, RowsInsertedInOneWindowNeverCostTheOthersCells) {
   Press(Qt::Key_F4, Qt::ControlModifier);
   a = OpenFromTree("(2)收入表");
   ASSERT_TRUE(a);
-  insertRowBefore2(a);
+  InsertRowBefore2(a);
   boxes.Clear();
   Save(a);
   EXPECT_EQ(boxes.Texts(), QStringList());
@@ -448,6 +489,170 @@ TEST_F(ReportDocuments, PageSetupFieldsSetInTwoWindowsBothStay) {
   EXPECT_EQ(stored.m_rectBound.left, 300);
   EXPECT_EQ(stored.m_rectStatic.top, 3);
   EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
+// Page breaks set and taken away in two windows of one report through
+// 页面设置 and saved in turn: a save writes the breaks its window added or
+// took away, the other window's stay, and each window shows what the file
+// holds beside its own unsaved change.
+TEST_F(ReportDocuments, PageBreaksSetInTwoWindowsBothStay) {
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  // The marks of rows (columns) at these indexes toggled in the dialog
+  // (rows 3 and 5, columns B and D lie outside the fixed ones).
+  auto toggle = [&](CKvqrChildFrm* frame, const QList<int>& rows, const QList<int>& cols) {
+    ToWindow(frame);
+    CKvqrPageSetupDlg::s_runHook = [&](CKvqrPageSetupDlg& dlg) {
+      dlg.OnInitDialog();
+      for (int r : rows) dlg.RowList()->item(r)->setSelected(!dlg.RowList()->item(r)->isSelected());
+      for (int c : cols) dlg.ColList()->item(c)->setSelected(!dlg.ColList()->item(c)->isSelected());
+      return dlg.CheckAndApply() ? int(IDOK) : int(IDCANCEL);
+    };
+    CKvIdle::RunNow();
+    EXPECT_TRUE(main->GetCommands()->ExecuteIfEnabled(ID_FILE_PAGE_SETUP));
+    CKvqrPageSetupDlg::s_runHook = nullptr;
+    Settle();
+  };
+  auto shown = [&](CKvqrChildFrm* frame) { return BreaksText(DocOf(frame)->m_qrData).toStdString(); };
+  auto stored = [&] { return BreaksText(StoredReport(a)).toStdString(); };
+
+  // Each adds its own; A saves, then B.
+  toggle(a, {2}, {});
+  toggle(b, {4}, {3});
+  EXPECT_EQ(shown(a), "2/");
+  EXPECT_EQ(shown(b), "4/3");
+  EXPECT_EQ(stored(), "/");
+  Save(a);
+  EXPECT_EQ(stored(), "2/");
+  EXPECT_EQ(shown(a), "2/");
+  EXPECT_EQ(shown(b), "2,4/3") << "B shows A's break beside its own";
+  Save(b);
+  EXPECT_EQ(stored(), "2,4/3");
+  EXPECT_EQ(shown(a), "2,4/3");
+  EXPECT_EQ(shown(b), "2,4/3");
+
+  // A takes its break away, B adds one; B saves first.
+  toggle(a, {2}, {});
+  toggle(b, {}, {1});
+  Save(b);
+  EXPECT_EQ(stored(), "2,4/1,3");
+  EXPECT_EQ(shown(a), "4/1,3") << "A keeps its change and shows B's";
+  Save(a);
+  EXPECT_EQ(stored(), "4/1,3");
+  EXPECT_EQ(shown(a), "4/1,3");
+  EXPECT_EQ(shown(b), "4/1,3");
+  EXPECT_FALSE(DocOf(a)->IsModified());
+  EXPECT_FALSE(DocOf(b)->IsModified());
+  EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
+// Report variables changed, added and deleted in two windows of one report
+// through 变量表 and saved in turn: a save writes the variables its window
+// changed, the other window's stay. A variable both windows changed takes
+// the later save's formula, without a question.
+TEST_F(ReportDocuments, VariablesChangedInTwoWindowsBothStay) {
+  CKvVarTable vars;
+  vars.m_nModule = 3;
+  vars.m_nDocument = 1;
+  for (const char* name : {"#a", "#b", "#c"}) vars.Add(CKvFormulaVar(name, "1", CKvFormulaVar::TYPE_NUMBER, ""));
+  vars.Save(owned->GetYearDatabase());
+  CKvqrChildFrm* a = OpenFromTree("(1)金额表");
+  CKvqrChildFrm* b = OpenFromTree("(1)金额表");
+  ASSERT_TRUE(a && b);
+  // In the dialog: each (name, formula) set, added when new; an empty
+  // formula deletes the variable.
+  auto edit = [&](CKvqrChildFrm* frame, const QList<std::pair<QString, QString>>& changes) {
+    KvqrSetDialogHook([&](CKvDlg* dlg) {
+      CKvVarTable table = static_cast<CKvVarTableDlg*>(dlg)->GetList()->Table();
+      for (const auto& [name, formula] : changes) {
+        const int i = table.IndexOf(name);
+        if (formula.isEmpty())
+          table.RemoveAt(i);
+        else if (i < 0)
+          table.Add(CKvFormulaVar(name, formula, CKvFormulaVar::TYPE_NUMBER, ""));
+        else
+          table.m_vars[i].m_strExpression = formula;
+      }
+      static_cast<CKvVarTableDlg*>(dlg)->GetList()->SetTable(table);
+      dlg->OnOK();
+      return dlg->result();
+    });
+    Run(frame, 43119);
+    KvqrSetDialogHook(nullptr);
+  };
+  auto shown = [&](CKvqrChildFrm* frame) { return VariablesText(DocOf(frame)->m_qrData).toStdString(); };
+  auto stored = [&] { return VariablesText(StoredReport(a)).toStdString(); };
+
+  edit(a, {{"#a", "10"}, {"#d", "4"}});
+  edit(b, {{"#b", "20"}, {"#c", ""}});
+  Save(a);
+  EXPECT_EQ(stored(), "#a=10 #b=1 #c=1 #d=4");
+  EXPECT_EQ(shown(a), "#a=10 #b=1 #c=1 #d=4");
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=4") << "B shows A's variables beside its own changes";
+  Save(b);
+  EXPECT_EQ(stored(), "#a=10 #b=20 #d=4");
+  EXPECT_EQ(shown(a), "#a=10 #b=20 #d=4");
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=4");
+
+  // Both change #d: the later save's formula stays, and both show it.
+  edit(a, {{"#d", "5"}});
+  edit(b, {{"#d", "6"}});
+  Save(a);
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=6");
+  Save(b);
+  EXPECT_EQ(stored(), "#a=10 #b=20 #d=6");
+  EXPECT_EQ(shown(a), "#a=10 #b=20 #d=6");
+  EXPECT_EQ(shown(b), "#a=10 #b=20 #d=6");
+  EXPECT_FALSE(DocOf(a)->IsModified());
+  EXPECT_FALSE(DocOf(b)->IsModified());
+  EXPECT_EQ(boxes.Texts(), QStringList());
+}
+
+// A row inserted (deleted) and saved in one window, a cell saved in
+// another window and shown in the first, then the change undone there: the
+// table as before the change keeps the cell the other window saved, and so
+// does the file after the first window's next save.
+TEST_F(ReportDocuments, UndoingASavedRowChangeKeepsTheCellsSavedMeanwhile) {
+  const struct {
+    int command;     // 插入行栏, 删除行栏: row 2
+    const char* by;  // the cell B saves, in the changed table
+  } cases[] = {{43302, "D7"}, {43317, "D5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    CloseAll();
+    boxes.Clear();
+    StoreReport2();
+    CKvqrChildFrm* a = OpenFromTree("(2)收入表");
+    ASSERT_TRUE(a);
+    CKvqrRowColDlg::s_runHook = [](CKvqrRowColDlg& dlg) {
+      dlg.m_nStartRow = 1, dlg.m_nRowCount = 1, dlg.m_nStartCol = 0, dlg.m_nColCount = 0;
+      return true;
+    };
+    Run(a, c.command);
+    CKvqrRowColDlg::s_runHook = nullptr;
+    Save(a);
+    EXPECT_EQ(Compare(a), "");
+    CKvqrChildFrm* b = OpenFromTree("(2)收入表");
+    ASSERT_TRUE(b);
+    TypeIn(b, c.by, "SB");
+    Save(b);
+    EXPECT_EQ(StoredText(DocOf(a), c.by), "SB");
+    EXPECT_EQ(Compare(a), "") << "A shows B's cell";
+    EXPECT_EQ(Compare(b), "");
+
+    Run(a, 57643);  // 撤消
+    const CKvqrData& shown = DocOf(a)->m_qrData;
+    ASSERT_EQ(shown.m_nRowNum, 6);
+    EXPECT_EQ(Parts(shown.m_arCell[CellIndex("D6", 5)])[0], "SB") << "B's cell is where it was before the change";
+    for (const char* cell : {"C2", "C6"}) EXPECT_EQ(Parts(shown.m_arCell[CellIndex(cell, 5)])[0], cell);
+    Save(a);
+    EXPECT_EQ(boxes.Texts(), QStringList());
+    const QStringList stored = Stored(DocOf(a));
+    ASSERT_EQ(stored.size(), 30);
+    EXPECT_EQ(Parts(stored[CellIndex("D6", 5)])[0], "SB");
+    EXPECT_EQ(Compare(a), "");
+  }
 }
 
 // ---- A second program on the same year file -------------------------------------

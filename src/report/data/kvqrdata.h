@@ -257,12 +257,12 @@ class CKvqrData {
   // is null), then the sub table's values that differ when sSubNo is given,
   // then the variables: one transaction. *pSaved is what the caller last
   // read or saved: of a part that differs only the cells, nodes, column
-  // widths, row heights and page settings that changed are rewritten, so
-  // what another document or program stored in other cells stays, and a
-  // table equal to it writes nothing. A changed cell text that the file
-  // holds otherwise than *pSaved and than this table (another saved it
-  // meanwhile) is not written over: the save throws CKvqrStoredConflict
-  // naming every such cell and writes nothing.
+  // widths, row heights, page settings, page breaks and variables that
+  // changed are rewritten, so what another document or program stored in
+  // the others stays, and a table equal to it writes nothing. A changed
+  // cell text that the file holds otherwise than *pSaved and than this
+  // table (another saved it meanwhile) is not written over: the save throws
+  // CKvqrStoredConflict naming every such cell and writes nothing.
   // A report whose stored rows or columns are no longer those of *pSaved
   // (another inserted or deleted some meanwhile) is refused in words
   // (CKvRefusal) before anything is written.
@@ -318,6 +318,10 @@ class CKvqrData {
   int ReadBreaksFromDb(int nNo, CKvDatabase* pDb);
   void WriteBreaksToDb(int nNo, CKvDatabase* pDb);
   bool IsBreaksEqual(const CKvqrData* pOther) const;
+  // This table's page breaks become those of `stored` (as another document
+  // or program left them) with the breaks this table added or took away
+  // against `saved`, the copy it was last read or saved as.
+  void MergeStoredBreaks(const CKvqrData& stored, const CKvqrData& saved);
   int ReadSizesFromDb(int nNo, CKvDatabase* pDb);
   void WriteSizesToDb(int nNo, CKvDatabase* pDb);
   bool IsSizesEqual(const CKvqrData* pOther) const;
@@ -330,6 +334,14 @@ class CKvqrData {
   void ReadTableNameFromDb(int nNo, const QString& sSubNo, CKvDatabase* pDb);
   void WriteTableNameToDb(int nNo, const QString& sSubNo, CKvDatabase* pDb);
   bool IsVariablesEqual(const CKvqrData* pOther) const;
+  // The report's variables as LoadFromDb reads them: the defaults when it
+  // has none stored.
+  void ReadVariablesFromDb(int nNo, CKvDatabase* pDb);
+  // This table's variables become those of `stored` with the ones this
+  // table added, changed or deleted against `saved`, by name. A variable
+  // changed (or deleted) both here and in `stored` takes this table's
+  // formula (or goes): the later save's decides.
+  void MergeStoredVariables(const CKvqrData& stored, const CKvqrData& saved);
 
   // ---- Passwords ---------------------------------------------------------------
   // Whether `typed` opens a report whose stored password is `stored` (the
@@ -410,7 +422,12 @@ class CKvqrData {
   void WriteHeaderRows(int nNo, CKvDatabase* pDb, bool bKeepMasterRptNo);
   // With a saved copy, the settings it did not change as stored now.
   void WriteLayoutRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
-  void WriteBreakRows(int nNo, CKvDatabase* pDb);
+  // With a saved copy of the same shape, only the breaks added or taken
+  // away against it (MergeStoredBreaks).
+  void WriteBreakRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
+  // With a saved copy, only the variables changed against it
+  // (MergeStoredVariables).
+  void WriteVariableRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);
   // Of a saved copy of the same shape (when given), only the sizes that
   // differ from it.
   void WriteSizeRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved);

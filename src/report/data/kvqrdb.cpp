@@ -357,12 +357,16 @@ bool CKvqrData::LoadFromDb(int nNo, const QString& sSubNo, bool bHeaderOnly, CKv
   if (!sSubNo.isEmpty()) ReadSubValues(nNo, sSubNo, bHeaderOnly, pDb);
   m_varTable.m_nModule = 3;
   m_varTable.m_nDocument = nNo;
-  if (!bHeaderOnly) {
-    m_varTable.RemoveAll();
-    m_varTable.Load(pDb);
-    if (m_varTable.GetCount() == 0) m_varTable.SetDefaults();
-  }
+  if (!bHeaderOnly) ReadVariablesFromDb(nNo, pDb);
   return true;
+}
+
+void CKvqrData::ReadVariablesFromDb(int nNo, CKvDatabase* pDb) {
+  m_varTable.m_nModule = 3;
+  m_varTable.m_nDocument = nNo;
+  m_varTable.RemoveAll();
+  m_varTable.Load(pDb);
+  if (m_varTable.GetCount() == 0) m_varTable.SetDefaults();
 }
 
 void CKvqrData::ReadSubValues(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
@@ -551,7 +555,7 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
   }
   if (!compare || !IsHeaderEqual(pSaved)) WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   if (!compare || !IsLayoutEqual(pSaved)) WriteLayoutRows(nNo, pDb, compare ? pSaved : nullptr);
-  if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb);
+  if (!compare || !IsBreaksEqual(pSaved)) WriteBreakRows(nNo, pDb, byCell ? pSaved : nullptr);
   if (!compare || !IsSizesEqual(pSaved)) WriteSizeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (!compare || !IsAttributesEqual(pSaved)) WriteAttributeRows(nNo, pDb, compare ? pSaved : nullptr);
   if (byCell)
@@ -566,8 +570,43 @@ void CKvqrData::SaveToDb(const CKvqrData* pSaved, bool bCompare, int nNo, const 
   }
   m_varTable.m_nModule = 3;
   m_varTable.m_nDocument = nNo;
-  if (!compare || !IsVariablesEqual(pSaved)) m_varTable.Save(pDb);
+  if (!compare || !IsVariablesEqual(pSaved)) WriteVariableRows(nNo, pDb, compare ? pSaved : nullptr);
   trans.Commit();
+}
+
+void CKvqrData::WriteVariableRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  if (!pSaved) {
+    m_varTable.Save(pDb);
+    return;
+  }
+  // Against a saved copy only the variables this table added, changed or
+  // deleted change: those another document or program saved meanwhile
+  // stay as stored.
+  CKvqrData stored, merged;
+  stored.ReadVariablesFromDb(nNo, pDb);
+  merged.m_varTable = m_varTable;
+  merged.MergeStoredVariables(stored, *pSaved);
+  if (merged.IsVariablesEqual(&stored)) return;
+  merged.m_varTable.Save(pDb);
+}
+
+void CKvqrData::MergeStoredVariables(const CKvqrData& stored, const CKvqrData& saved) {
+  CKvVarTable merged = stored.m_varTable;
+  merged.m_nModule = m_varTable.m_nModule;
+  merged.m_nDocument = m_varTable.m_nDocument;
+  for (const CKvFormulaVar& was : saved.m_varTable.m_vars) {
+    if (m_varTable.Find(was.m_strName)) continue;
+    if (const int i = merged.IndexOf(was.m_strName); i >= 0) merged.RemoveAt(i);
+  }
+  for (const CKvFormulaVar& now : m_varTable.m_vars) {
+    const CKvFormulaVar* was = saved.m_varTable.Find(now.m_strName);
+    if (was && *was == now) continue;
+    if (const int i = merged.IndexOf(now.m_strName); i >= 0)
+      merged.SetAt(i, now);
+    else
+      merged.Add(now);
+  }
+  m_varTable = merged;
 }
 
 void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CKvDatabase* pDb) {
@@ -576,7 +615,7 @@ void CKvqrData::SaveAllToDb(int nNo, const QString& sSubNo, bool bValuesOnly, CK
   CKvTransaction trans(pDb);
   WriteHeaderRows(nNo, pDb, !sSubNo.isEmpty());
   WriteLayoutRows(nNo, pDb, nullptr);
-  WriteBreakRows(nNo, pDb);
+  WriteBreakRows(nNo, pDb, nullptr);
   WriteSizeRows(nNo, pDb, nullptr);
   WriteAttributeRows(nNo, pDb, nullptr);
   WriteCellTextRows(nNo, pDb);
@@ -735,16 +774,51 @@ int CKvqrData::ReadBreaksFromDb(int nNo, CKvDatabase* pDb) {
 
 void CKvqrData::WriteBreaksToDb(int nNo, CKvDatabase* pDb) {
   CKvTransaction trans(pDb);
-  WriteBreakRows(nNo, pDb);
+  WriteBreakRows(nNo, pDb, nullptr);
   trans.Commit();
 }
 
-void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb) {
+void CKvqrData::WriteBreakRows(int nNo, CKvDatabase* pDb, const CKvqrData* pSaved) {
+  const CKvqrData* pWrite = this;
+  CKvqrData merged;
+  if (pSaved) {
+    // Against a saved copy only the breaks this table added or took away
+    // change: those another document or program added or took away
+    // meanwhile stay as stored.
+    CKvqrData stored;
+    stored.ReadBreaksFromDb(nNo, pDb);
+    merged.m_arColBreaks = m_arColBreaks;
+    merged.m_arRowBreaks = m_arRowBreaks;
+    merged.MergeStoredBreaks(stored, *pSaved);
+    if (merged.IsBreaksEqual(&stored)) return;
+    pWrite = &merged;
+  }
   pDb->Execute(QStringLiteral("Delete From qrInfo2 Where nNo=?"), QVariantList{nNo});
-  if (m_arColBreaks.isEmpty() && m_arRowBreaks.isEmpty()) return;
+  if (pWrite->m_arColBreaks.isEmpty() && pWrite->m_arRowBreaks.isEmpty()) return;
   RowWriter ins(pDb, QStringLiteral("Insert Into qrInfo2(nNo,sFlg,sValue) Values(?,?,?)"));
-  for (int b : std::as_const(m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Run();
-  for (int b : std::as_const(m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Run();
+  for (int b : std::as_const(pWrite->m_arColBreaks)) ins.Long(0, nNo).Flag(1, 0).Number(2, b).Run();
+  for (int b : std::as_const(pWrite->m_arRowBreaks)) ins.Long(0, nNo).Flag(1, 1).Number(2, b).Run();
+}
+
+namespace {
+
+// The marks of `stored` but those `saved` has and `mine` has not, then
+// those `mine` has and `saved` has not: what `mine` changed against
+// `saved`, carried into `stored`.
+QList<int> MergeMarks(const QList<int>& stored, const QList<int>& saved, const QList<int>& mine) {
+  QList<int> out;
+  for (int m : stored)
+    if (!saved.contains(m) || mine.contains(m)) out.append(m);
+  for (int m : mine)
+    if (!saved.contains(m) && !out.contains(m)) out.append(m);
+  return out;
+}
+
+}  // namespace
+
+void CKvqrData::MergeStoredBreaks(const CKvqrData& stored, const CKvqrData& saved) {
+  m_arColBreaks = MergeMarks(stored.m_arColBreaks, saved.m_arColBreaks, m_arColBreaks);
+  m_arRowBreaks = MergeMarks(stored.m_arRowBreaks, saved.m_arRowBreaks, m_arRowBreaks);
 }
 
 bool CKvqrData::IsBreaksEqual(const CKvqrData* pOther) const {

@@ -65,10 +65,15 @@ CKvqrDoc::CKvqrDoc(QObject* parent) : CKvDocumentBase(parent) {
   // What other documents and programs store in the report's cells.
   m_storeChanges = CKvChangeSubscription([this](const KvChangeNotice& notice) {
     if (m_bSavingToDb || !m_bDatabase || m_nTableNo < 0) return;
-    if (!notice.Touches(QStringLiteral("qrInfo5")) && !notice.Touches(QStringLiteral("qrInfo6"))) return;
+    const bool cells = notice.Touches(QStringLiteral("qrInfo5")) || notice.Touches(QStringLiteral("qrInfo6"));
+    const bool others = notice.Touches(QStringLiteral("qrInfo2")) || notice.Touches(QStringLiteral("KVVAR"));
+    if (!cells && !others) return;
     CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
     if (!notice.IsAbout(pDb)) return;
-    KvRunGuarded(QString(), [this] { TakeStoredCells(); });
+    KvRunGuarded(QString(), [&] {
+      if (cells) TakeStoredCells();
+      if (others) TakeStoredBreaksAndVariables();
+    });
   });
   connect(CKvIdle::Instance(), &CKvIdle::idle, this, [this] {
     if (!m_storedAhead.isEmpty()) SettleStoredAhead();
@@ -199,7 +204,10 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
         keepSaved();
         // The copy takes the texts as the file gives them back (trimmed,
         // cleaned), so that the next whole save finds the report as read.
-        KvRunGuarded(QString(), [this] { TakeStoredCells(); });
+        KvRunGuarded(QString(), [this] {
+          TakeStoredCells();
+          TakeStoredBreaksAndVariables();
+        });
         return true;
       }
       m_nTableNo = nTableNo;
@@ -208,9 +216,12 @@ bool CKvqrDoc::SaveReport(const QString& path, int nTableNo) {
     AfterDatabaseSave();
     keepSaved();
     m_bCompareOnSave = true;
-    // The cells it did not write show what the file holds now, also what
-    // another program saved there since this document read them.
-    KvRunGuarded(QString(), [this] { TakeStoredCells(); });
+    // The cells and breaks it did not write show what the file holds now,
+    // also what another program saved there since this document read them.
+    KvRunGuarded(QString(), [this] {
+      TakeStoredCells();
+      TakeStoredBreaksAndVariables();
+    });
     return true;
   }
   if (path.isEmpty()) {
@@ -337,6 +348,33 @@ void CKvqrDoc::TakeStoredCells() {
   if (!taken) return;
   KeepTextPositionsInText();
   UpdateAllViews(nullptr);
+}
+
+void CKvqrDoc::TakeStoredBreaksAndVariables() {
+  CKvDatabase* pDb = m_pDb ? m_pDb : GetYearDatabase();
+  CKvqrData stored;
+  if (!pDb || !stored.ReadHeaderFromDb(m_nTableNo, pDb)) return;
+  bool taken = false;
+  stored.ReadVariablesFromDb(m_nTableNo, pDb);
+  if (!stored.IsVariablesEqual(&m_qrSaved)) {
+    m_qrData.MergeStoredVariables(stored, m_qrSaved);
+    m_qrSaved.m_varTable = stored.m_varTable;
+    taken = true;
+  }
+  // A break names a row or a column: not across rows or columns inserted
+  // or deleted here or by another.
+  if (m_rowColChanges.isEmpty() && m_qrSaved.m_nRowNum == m_qrData.m_nRowNum &&
+      m_qrSaved.m_nColNum == m_qrData.m_nColNum && stored.m_nRowNum == m_qrSaved.m_nRowNum &&
+      stored.m_nColNum == m_qrSaved.m_nColNum) {
+    stored.ReadBreaksFromDb(m_nTableNo, pDb);
+    if (!stored.IsBreaksEqual(&m_qrSaved)) {
+      m_qrData.MergeStoredBreaks(stored, m_qrSaved);
+      m_qrSaved.m_arColBreaks = stored.m_arColBreaks;
+      m_qrSaved.m_arRowBreaks = stored.m_arRowBreaks;
+      taken = true;
+    }
+  }
+  if (taken) UpdateAllViews(nullptr);
 }
 
 void CKvqrDoc::SettleStoredAhead() {

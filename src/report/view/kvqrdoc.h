@@ -95,6 +95,11 @@ class CKvqrDoc : public CKvDocumentBase, public CKvqrDocStore {
   // writes this document's texts over them, 否 keeps the stored ones (the
   // document takes them), 取消 saves nothing.
   void TakeStoredCells();
+  // The variables and page breaks likewise: those this document has not
+  // added, changed or taken away since it last read or saved them follow
+  // what is stored now; the breaks only while its rows and columns are
+  // still the stored ones.
+  void TakeStoredBreaksAndVariables();
   // The question before a save that found such parts; false after 取消.
   bool AnswerStoredConflict(const QList<KvqrStoredCell>& cells);
   // The question's text.

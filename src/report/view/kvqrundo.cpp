@@ -402,6 +402,40 @@ void CKvqrDoc::PushRowColChange(int nStartCol, int nStartRow, int nColCount, int
   PushUndoRecord(rec, true, true, true);
 }
 
+namespace {
+
+// A row/column change from (startCol, startRow) between two tables, one
+// of them as it was before the change and the other after it: on each
+// axis the larger table has the rows (columns) the change inserted or
+// deleted, at the start (appended when the start lay beyond the end), and
+// the smaller has not. Every cell the two have both takes into *pTo the
+// string it has in `from`: the change moved such a cell but never changed
+// its text.
+void CarrySharedCellTexts(const CKvqrData& from, CKvqrData* pTo, int startCol, int startRow) {
+  struct Axis {
+    int shared, at, gap;
+    bool fromLarger;
+    int From(int i) const { return fromLarger && i >= at ? i + gap : i; }
+    int To(int i) const { return !fromLarger && i >= at ? i + gap : i; }
+  };
+  auto axis = [](int fromCount, int toCount, int start) {
+    const int shared = qMin(fromCount, toCount);
+    return Axis{shared, start < 0 || start > shared ? shared : start, qAbs(fromCount - toCount), fromCount > toCount};
+  };
+  const Axis rows = axis(from.m_nRowNum, pTo->m_nRowNum, startRow);
+  const Axis cols = axis(from.m_nColNum, pTo->m_nColNum, startCol);
+  for (int r = 0; r < rows.shared; ++r) {
+    for (int c = 0; c < cols.shared; ++c) {
+      const qsizetype i = qsizetype(rows.From(r)) * from.m_nColNum + cols.From(c);
+      const qsizetype k = qsizetype(rows.To(r)) * pTo->m_nColNum + cols.To(c);
+      if (i < from.m_arCell.size() && k < pTo->m_arCell.size() && pTo->m_arCell[k] != from.m_arCell[i])
+        pTo->m_arCell[k] = from.m_arCell[i];
+    }
+  }
+}
+
+}  // namespace
+
 // ---- Re-application ---------------------------------------------------------------------
 
 bool CKvqrDoc::ReapplyCellText(CKvqrUndoRec rec, bool bUndo) {
@@ -485,6 +519,13 @@ bool CKvqrDoc::ReapplySnapshot(CKvqrUndoRec rec, bool bUndo) {
     rec.nChangeId = AppendRowColChange(ToInt(v[0]), ToInt(v[1]), sign * ToInt(v[2]), sign * ToInt(v[3]));
   }
   CKvqrData snapshot = from.takeLast();
+  // The table goes back (forth) to the snapshot but for the texts of the
+  // cells the change kept: the change did not write them, and every later
+  // change of this document is undone before this one, so where one shows
+  // another text than the snapshot it was taken from the file since (what
+  // another window or program saved). The snapshot's text would write
+  // over that at the next save.
+  CarrySharedCellTexts(m_qrData, &snapshot, ToInt(v[0]), ToInt(v[1]));
   to.append(m_qrData);
   m_qrData = snapshot;
   rec.nKind = UNDO_SNAPSHOT;
