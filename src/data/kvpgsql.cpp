@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QtEndian>
 
 #include <poll.h>
@@ -40,6 +41,24 @@ namespace {
 // whole seconds of the clock (it may wait up to the full count): a server
 // that does not answer gives its message well within 5 seconds.
 constexpr int kConnectTimeoutSeconds = 3;
+
+// A link that goes silent (a cable pulled, a switch off, the other end's
+// power gone) says nothing to either end, so both ends watch for it
+// themselves. A connection idle kKeepAliveIdleSeconds is probed every
+// kKeepAliveIntervalSeconds, kKeepAliveCount probes unanswered give it up,
+// and whatever was sent stays unanswered at most kUserTimeoutMs (which also
+// bounds the probing): a command on a silent link is the dropped
+// connection's message within about half a minute, and the server gives
+// up the session of a PC that vanished (rolling its transaction back and
+// freeing the year's lock for the other PCs) as soon. An office's network
+// answers in milliseconds and either kernel answers the probes, so a
+// statement that merely runs long on the server is not cut off; a PC that
+// sleeps loses its open transaction, as a pulled cable does, and its next
+// command connects again.
+constexpr int kKeepAliveIdleSeconds = 10;
+constexpr int kKeepAliveIntervalSeconds = 5;
+constexpr int kKeepAliveCount = 3;
+constexpr int kUserTimeoutMs = 20000;
 
 // The two numbers of the year's advisory locks: the first says which lock,
 // the second which year (a hash of the schema name, the same on every PC).
@@ -622,15 +641,41 @@ PGconn* Connect(const CKvServerLocator& loc, const QString& password) {
   if (loc.port > 0) put("port", QString::number(loc.port));
   if (!loc.user.isEmpty()) put("user", loc.user);
   put("dbname", loc.database);
-  bool timeout = false, ssl = false;
+  // The server's side of the same watch, set for this session alone. The
+  // locator's own options (or libpq's PGOPTIONS without them) come after
+  // it: what they set wins.
+  QString serverOptions = QStringLiteral("-c tcp_keepalives_idle=%1 -c tcp_keepalives_interval=%2 "
+                                         "-c tcp_keepalives_count=%3 -c tcp_user_timeout=%4")
+                              .arg(kKeepAliveIdleSeconds)
+                              .arg(kKeepAliveIntervalSeconds)
+                              .arg(kKeepAliveCount)
+                              .arg(kUserTimeoutMs);
+  QString givenOptions = qEnvironmentVariable("PGOPTIONS");
+  QSet<QString> given;
   for (const auto& [k, v] : loc.params) {
-    if (k == u"connect_timeout") timeout = true;
-    if (k == u"sslmode") ssl = true;
+    given.insert(k);
+    if (k == u"options") {
+      givenOptions = v;
+      continue;
+    }
     keys << k.toUtf8();
     values << v.toUtf8();
   }
-  // Never a hang: a server that does not answer is a message within seconds.
-  if (!timeout) put("connect_timeout", QString::number(kConnectTimeoutSeconds));
+  if (!givenOptions.trimmed().isEmpty()) serverOptions += u' ' + givenOptions;
+  put("options", serverOptions);
+  auto putUnlessGiven = [&](const char* k, int v) {
+    if (!given.contains(QLatin1String(k))) put(k, QString::number(v));
+  };
+  // Never a hang: a server that does not answer is a message within seconds,
+  // a link that went silent within about half a minute (a unix socket has
+  // no link to watch: libpq ignores these there).
+  putUnlessGiven("connect_timeout", kConnectTimeoutSeconds);
+  putUnlessGiven("keepalives", 1);
+  putUnlessGiven("keepalives_idle", kKeepAliveIdleSeconds);
+  putUnlessGiven("keepalives_interval", kKeepAliveIntervalSeconds);
+  putUnlessGiven("keepalives_count", kKeepAliveCount);
+  putUnlessGiven("tcp_user_timeout", kUserTimeoutMs);
+  const bool ssl = given.contains(QStringLiteral("sslmode"));
   // TLS wherever the server offers it.
   if (!ssl) put("sslmode", QStringLiteral("prefer"));
   put("application_name", QStringLiteral("qcfee"));
